@@ -1,0 +1,52 @@
+# kvx_module(<target> [QT] [PROGRAM <name>] [DEPS <targets...>] [TEST_DEPS <targets...>])
+#
+# One target per folder: every *.cpp of the folder except *_test.cpp and main.cpp
+# makes the library <target>; the folder's *_test.cpp files make <target>_tests,
+# registered with ctest; a main.cpp makes the program <name> on top of the library.
+# QT turns on moc/rcc and gives the tests a QApplication (offscreen).
+function(kvx_module target)
+  cmake_parse_arguments(M "QT" "PROGRAM" "DEPS;TEST_DEPS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*_test.h)
+  if(tests)
+    list(REMOVE_ITEM srcs ${tests})
+  endif()
+  list(REMOVE_ITEM srcs ${dir}/main.cpp)
+
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${M_DEPS} Threads::Threads)
+  if(M_QT)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+  endif()
+
+  if(M_PROGRAM AND EXISTS ${dir}/main.cpp)
+    add_executable(${target}_program ${dir}/main.cpp)
+    set_target_properties(${target}_program PROPERTIES OUTPUT_NAME "${M_PROGRAM}"
+      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+    if(M_QT)
+      set_target_properties(${target}_program PROPERTIES AUTOMOC ON AUTORCC ON)
+    endif()
+    target_link_libraries(${target}_program PRIVATE ${target})
+  endif()
+
+  if(tests)
+    add_executable(${target}_tests ${tests})
+    target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gtest GTest::gmock)
+    if(M_QT)
+      set_target_properties(${target}_tests PROPERTIES AUTOMOC ON)
+      target_link_libraries(${target}_tests PRIVATE kvx_qt_test_main Qt6::Test)
+    else()
+      target_link_libraries(${target}_tests PRIVATE GTest::gtest_main)
+    endif()
+    add_test(NAME ${target} COMMAND ${target}_tests)
+    set_tests_properties(${target} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVX_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output"
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+endfunction()
+
+# gtest main that owns a QApplication, for tests of widgets.
+add_library(kvx_qt_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/qt_test_main.cpp)
+target_link_libraries(kvx_qt_test_main PUBLIC Qt6::Widgets GTest::gtest)

@@ -1,0 +1,11 @@
+// gtest entry point for tests that create widgets: one QApplication for the
+// whole run (tests are started with QT_QPA_PLATFORM=offscreen by ctest).
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
