@@ -1,0 +1,21 @@
+#pragma once
+// Colour values as the windows store them: 0x00BBGGRR, or a system colour
+// 0x800000nn (button face, highlight, application workspace ...), which is
+// taken from the application palette so themes and styles still apply.
+#include <QColor>
+#include <cstdint>
+
+namespace kvx {
+
+inline constexpr int64_t kButtonFace = 0x8000000F;
+inline constexpr int64_t kHighlight = 0x8000000D;
+inline constexpr int64_t kAppWorkspace = 0x8000000C;
+inline constexpr int64_t kButtonText = 0x80000012;
+inline constexpr int64_t kWindowBackground = 0x80000005;
+inline constexpr int64_t kWindowText = 0x80000008;
+
+QColor ColorFromWin(int64_t value);
+// The 0x00BBGGRR value of a colour (system colours are not recovered).
+int64_t WinFromColor(const QColor& colour);
+
+}  // namespace kvx
