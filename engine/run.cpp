@@ -40,16 +40,6 @@ std::vector<int> IntLoop(int from, int to, int step) {
 
 int Outcome(bool win, bool tie) { return tie ? 0 : (win ? 1 : -1); }
 
-// The power-rating points of a team: its total rating in ordinary text read
-// back, less 100, as currency; below -50 counts nothing.
-float PowerPoints(float rating) {
-    double d = 0;
-    ParseNumber(SingleText(rating), d);
-    double v = CurrencyRound(d - 100.0);
-    if (v < -50) v = 0;
-    return Store(v);
-}
-
 float RoundToTenth(float v) {
     double d = 0;
     ParseNumber(FormatFixed(v, 1, true), d);
@@ -57,6 +47,14 @@ float RoundToTenth(float v) {
 }
 
 }  // namespace
+
+float PowerPoints(float rating) {
+    double d = 0;
+    ParseNumber(SingleText(rating), d);
+    double v = CurrencyRound(d - 100.0);
+    if (v < -50) v = 0;
+    return Store(v);
+}
 
 RunState::RunState(DEZarirar& engine, bool sortByWin_, int homeTeam_, int awayTeam_, const FormulaVector& from_,
                    const FormulaVector& to_, bool saveFiles_, const LimitsArray& limits_, bool weeklyReport_,

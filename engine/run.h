@@ -164,6 +164,10 @@ public:
 // Sweeps the quick search: each batch is one sweep, committed in order.
 void RunQuick(RunState& rs, BatchEvaluator& ev);
 
+// The power-rating points of a team: its total rating in ordinary text read
+// back, less 100, as currency; below -50 counts nothing.
+float PowerPoints(float rating);
+
 // The two evaluators.
 void RunStraight(RunState& rs);
 void RunFast(RunState& rs, int threads);
