@@ -31,7 +31,7 @@ void BM_StatsOneRollingValue(benchmark::State& state) {
     }
     state.SetItemsProcessed(games);
 }
-BENCHMARK(BM_StatsOneRollingValue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatsOneRollingValue)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -87,7 +87,16 @@ void Search(benchmark::State& state, SearchEvaluator evaluator) {
 }
 
 void BM_SearchStraight(benchmark::State& state) { Search(state, SearchEvaluator::Straight); }
-BENCHMARK(BM_SearchStraight)->Args({0, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchStraight)->Args({1, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStraight)->Args({0, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStraight)->Args({1, 0})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Argument 1: worker threads (0: one per core).
+void BM_SearchFast(benchmark::State& state) { Search(state, SearchEvaluator::Fast); }
+BENCHMARK(BM_SearchFast)->Args({0, 0})->Args({0, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFast)->Args({1, 1})->Args({1, 8})->Args({1, 0})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -241,32 +241,14 @@ std::vector<SlotStats> RunState::PrepareStats(float rolling) {
 }
 
 SlotResult RunState::Predict(const ActiveSlot& s, const SlotStats& g, const Combo& c) const {
-    const double off = c.off, def = 100 - c.off, rush = c.rush, pass = 100 - c.rush;
-    const float hy = Store((rush * (static_cast<double>(g[1]) + g[2]) + pass * (static_cast<double>(g[3]) + g[4])) / 100.0);
-    const float ay = Store((rush * (static_cast<double>(g[5]) + g[6]) + pass * (static_cast<double>(g[7]) + g[8])) / 100.0);
-    const float hypp = Store((off * g[9] + def * g[10]) / 100.0);
-    const float aypp = Store((off * g[11] + def * g[12]) / 100.0);
-    const float hb = hypp == 0 ? 0.0f : Store(hy / static_cast<double>(hypp));
-    const float ab = aypp == 0 ? 0.0f : Store(ay / static_cast<double>(aypp));
+    float hb, ab;
+    BasePoints(g, c.off, c.rush, hb, ab);
     return Complete(s, g, c, hb, ab);
 }
 
 SlotResult RunState::Complete(const ActiveSlot& s, const SlotStats& g, const Combo& c, float hb, float ab) const {
-    const double F = s.other;
-    const double turn = static_cast<double>(c.to) * g[13] / 10.0;
-    double home, away;
-    if (s.homeField) {
-        home = c.mult * static_cast<double>(hb) + c.hfa / 2.0 + turn + F / 2.0;
-        away = c.mult * static_cast<double>(ab) - c.hfa / 2.0 - turn - F / 2.0;
-    } else {
-        home = c.mult * static_cast<double>(hb) + turn + F / 2.0;
-        away = c.mult * static_cast<double>(ab) - turn - F / 2.0;
-    }
     SlotResult r;
-    r.home = Store(static_cast<double>(Store(home)) + g[14]);
-    r.away = Store(static_cast<double>(Store(away)) + g[15]);
-    if (r.home < 0) r.home = 0;
-    if (r.away < 0) r.away = 0;
+    PredictedPoints(hb, ab, s.homeField, s.other, g[13], g[14], g[15], c, r.home, r.away);
     if (singleGame || WeekOneRule(s, c)) return r;
     int outcome = 2;
     if (totalsMode) {
@@ -346,7 +328,8 @@ void RunState::BeginCombination() {
     const int64_t count = ++e.CombinationCount;
     const int64_t total = e.CombinationTotal;
     if (total > 100) {
-        if (count % 20 == 0) {
+        if (--untilProgress_ == 0) {  // every 20th combination
+            untilProgress_ = 20;
             RaiseProgress(PercentText(static_cast<double>(count) / static_cast<double>(total)));
             statusPending_ = false;
             status_.clear();
@@ -601,6 +584,7 @@ void RunState::Run() {
                       (e.Evaluator == SearchEvaluator::Automatic && e.CombinationTotal > 1);
     if (fast && e.CombinationTotal > 1) RunFast(*this, e.Threads);
     else RunStraight(*this);
+    SettleStatus();
     Finish();
 }
 
@@ -616,7 +600,8 @@ void RunQuick(RunState& rs, BatchEvaluator& ev) {
     auto run = [&]() {
         tallies.resize(batch.size());
         ev.Evaluate(batch, tallies, wantWeeks ? &weeks : nullptr);
-        return rs.Commit(batch, tallies, wantWeeks ? &weeks : nullptr);
+        const bool have = wantWeeks && weeks.size() == batch.size();
+        return rs.Commit(batch, tallies, have ? &weeks : nullptr);
     };
     auto& b = e.BestFormula;
     for (int r : rs.quickRolling) {
