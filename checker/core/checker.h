@@ -9,6 +9,7 @@
 
 #include "checker/core/list_file.h"
 #include "checker/core/location.h"
+#include "checker/core/version_info.h"
 
 namespace mendar {
 

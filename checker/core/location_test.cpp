@@ -70,7 +70,9 @@ TEST_F(Location, EachCodeLetterFindsItsPathOrItsFailureText) {
         EXPECT_EQ(LocateComponent(machine, c.location, preferred, local), c.found) << c.location;
         EXPECT_EQ(local.name, c.path) << c.location;
         EXPECT_EQ(local.ProductName, "") << c.location;
-        if (c.found) EXPECT_FALSE(local.DiskInfo.empty()) << c.location;
+        if (c.found) {
+            EXPECT_FALSE(local.DiskInfo.empty()) << c.location;
+        }
     }
 }
 
