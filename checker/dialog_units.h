@@ -1,11 +1,25 @@
 #pragma once
-// The checker's dialogs are laid out in dialog units of an 8-point sans-serif
-// font: a horizontal unit is a quarter of its average character width, a
-// vertical one an eighth of its height.
+// The checker's dialogs are laid out in dialog units, which follow the
+// dialog's font as on the system they were designed for: a horizontal unit is
+// a quarter of the font's average character width, a vertical one an eighth of
+// its height. Whatever font the desktop gives, the layout keeps its proportions.
+#include <QFont>
+#include <QFontMetrics>
 #include <QRect>
 
-inline QRect DialogUnits(int x, int y, int w, int h) {
-    auto px = [](int du) { return du * 3 / 2; };
-    auto py = [](int du) { return du * 13 / 8; };
-    return QRect(px(x), py(y), px(w), py(h));
-}
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font) {
+        QFontMetrics fm(font);
+        baseX_ = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+        baseY_ = fm.height();
+        if (baseX_ < 1) baseX_ = 1;
+        if (baseY_ < 1) baseY_ = 1;
+    }
+    int X(int du) const { return du * baseX_ / 4; }
+    int Y(int du) const { return du * baseY_ / 8; }
+    QRect operator()(int x, int y, int w, int h) const { return QRect(X(x), Y(y), X(w), Y(h)); }
+
+private:
+    int baseX_ = 6, baseY_ = 13;
+};

@@ -10,19 +10,21 @@ DLG_ABOUT::DLG_ABOUT(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DLG_ABOUT"));
     setWindowTitle(QStringLiteral("About"));
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(DialogUnits(0, 0, 162, 115).size());
+    DialogUnits du(font());
+    setFixedSize(du(0, 0, 162, 115).size());
 
-    lblProduct = new QLabel(QStringLiteral("Quelva Mendar 3.0\n\nChecks that the components Korvex needs\n"
+    lblProduct = new QLabel(QStringLiteral("Quelva Mendar 3.0\n\nChecks that the components Korvex needs "
                                            "are installed as expected."),
                             this);
     lblProduct->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblProduct->setWordWrap(true);
-    lblProduct->setGeometry(DialogUnits(2, 7, 160, 54));
+    lblProduct->setGeometry(du(2, 7, 160, 54));
 
     lblSystem = new QLabel(this);
     lblSystem->setObjectName(QStringLiteral("1001"));
     lblSystem->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblSystem->setGeometry(DialogUnits(2, 67, 160, 48));
+    lblSystem->setWordWrap(true);
+    lblSystem->setGeometry(du(2, 67, 160, 48));
     mendar::OsVersion os = mendar::ReadOsVersion();
     // The kernel's build text is long and says little; the distribution's name
     // is what a user looks for in its place.

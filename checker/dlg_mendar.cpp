@@ -80,11 +80,12 @@ DLG_MENDAR::DLG_MENDAR(std::string commandLine, mendar::Machine machine, mendar:
     setObjectName(QStringLiteral("AS_MENDAR"));
     setWindowTitle(QStringLiteral("Mendar Component List"));
     setWindowIcon(ProgramIcon());
-    setFixedSize(DialogUnits(0, 0, 341, 209).size());
+    DialogUnits du(font());
+    setFixedSize(du(0, 0, 341, 209).size());
 
     lstComponents = new QTreeWidget(this);
     lstComponents->setObjectName(QStringLiteral("1052"));
-    lstComponents->setGeometry(DialogUnits(7, 4, 327, 180));
+    lstComponents->setGeometry(du(7, 4, 327, 180));
     lstComponents->setRootIsDecorated(false);
     lstComponents->setIndentation(0);
     lstComponents->setUniformRowHeights(true);
@@ -101,10 +102,10 @@ DLG_MENDAR::DLG_MENDAR(std::string commandLine, mendar::Machine machine, mendar:
     lstComponents->setColumnWidth(2, 900);
     columnCount = 3;
 
-    auto button = [this](const char* text, int x, const char* id) {
+    auto button = [this, &du](const char* text, int x, const char* id) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setObjectName(QString::fromLatin1(id));
-        b->setGeometry(DialogUnits(x, 190, 50, 14));
+        b->setGeometry(du(x, 190, 50, 14));
         return b;
     };
     cmdLoad = button("&Load", 69, "3");
