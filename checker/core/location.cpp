@@ -37,7 +37,7 @@ std::pair<std::string, std::string> ShortBasis(std::string_view name) {
 
 // The entry of `folder` whose short alias is `alias` ("PROGRA~1"), or whose name
 // equals it without regard to case.
-std::optional<std::string> LongNameOf(const std::string& folder, std::string_view alias) {
+std::optional<std::string> LongNameOf(const std::string& folder, std::string_view alias, bool aliases) {
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
     if (ec) return std::nullopt;
@@ -49,6 +49,7 @@ std::optional<std::string> LongNameOf(const std::string& folder, std::string_vie
     std::sort(names.begin(), names.end());
     for (const auto& n : names)
         if (EqualsNoCase(n, alias)) return n;
+    if (!aliases) return std::nullopt;
 
     std::string a = ToLowerAscii(alias);
     std::size_t tilde = a.find('~');
@@ -103,9 +104,13 @@ std::optional<std::string> ResolveServerPath(const Machine& machine, std::string
     return path;
 }
 
-void ExpandLongPath(std::string& path) {
-    if (path.find('~') == std::string::npos) return;
-    // The root is kept as it is ("/" for an absolute path, nothing otherwise).
+namespace {
+
+// Walks the path's components; a component that does not exist as written is
+// replaced by the entry its folder holds under that name without regard to
+// case, or (with `aliases`) under that short name. The root is kept as it is
+// ("/" for an absolute path, nothing otherwise).
+std::string WalkPath(const std::string& path, bool aliases) {
     std::string result = !path.empty() && path[0] == '/' ? "/" : "";
     std::vector<std::string> parts;
     std::size_t start = result.size();
@@ -118,12 +123,25 @@ void ExpandLongPath(std::string& path) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
         std::string candidate = result + parts[i];
         if (!Exists(candidate)) {
-            if (auto name = LongNameOf(result, parts[i])) candidate = result + *name;
+            if (auto name = LongNameOf(result, parts[i], aliases)) candidate = result + *name;
         }
         result = candidate;
         if (i + 1 < parts.size()) result += '/';
     }
-    path = result;
+    return result;
+}
+
+}  // namespace
+
+void ExpandLongPath(std::string& path) {
+    if (path.find('~') == std::string::npos) return;
+    path = WalkPath(path, true);
+}
+
+std::string MatchPathCase(const std::string& path) {
+    if (path.empty() || Exists(path)) return path;
+    std::string matched = WalkPath(path, false);
+    return Exists(matched) ? matched : path;
 }
 
 std::optional<std::string> SearchComponent(const Machine& machine, std::string_view name) {
@@ -186,7 +204,9 @@ int LocateComponent(const Machine& machine, std::string_view location, const Com
         default:
             break;  // an unknown code leaves the path empty, which is then not found
     }
-    local.name = path;
+    // The names a list file or registry holds were written for a file system
+    // that ignores case; the file is found here the same way.
+    local.name = MatchPathCase(path);
     if (ReadLocalVersionInfo(local)) return 1;
     local.name = kNotFound;
     return 0;

@@ -31,6 +31,9 @@ std::optional<std::string> ResolveServerPath(const Machine& machine, std::string
 // stand for; only paths holding "~" are touched, and a component that matches
 // nothing stays as it is.
 void ExpandLongPath(std::string& path);
+// The path of the file that `path` names without regard to case, when it does
+// not exist as written; the path itself when nothing matches.
+std::string MatchPathCase(const std::string& path);
 // Code S: the first search folder holding the name (matched without regard to case).
 std::optional<std::string> SearchComponent(const Machine& machine, std::string_view name);
 

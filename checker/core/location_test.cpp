@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "checker/core/fixtures_test.h"
 
 namespace mendar {
@@ -58,6 +60,8 @@ TEST_F(Location, EachCodeLetterFindsItsPathOrItsFailureText) {
         {"x", "OMissing", 0, kNotInRegistry},
         {"x", "R" + sys + "/server.exe", 1, sys + "/server.exe"},
         {"x", "R" + sys + "/absent.dll", 0, kNotFound},
+        {"x", "R" + dir.path() + "/SYS/Server.EXE", 1, sys + "/server.exe"},
+        {"x", "R" + dir.path() + "/SYS/absent.dll", 0, kNotFound},
         {"grid.ocx", "S", 1, sys + "/GRID.OCX"},
         {"absent.dll", "S", 0, kNotLocated},
         {"x", "r" + sys + "/server.exe", 0, kNotFound},
@@ -96,6 +100,26 @@ TEST_F(Location, LongPathsAreExpandedOnlyWhereAShortNameStands) {
     std::string plain = dir.path() + "/SYS/grid.ocx/";
     ExpandLongPath(plain);
     EXPECT_EQ(plain, dir.path() + "/SYS/grid.ocx/");
+}
+
+}  // namespace
+}  // namespace mendar
+
+namespace mendar {
+namespace {
+
+TEST(DefaultSearchFolders, TheProgramFolderFirstThenLibrariesThenTheCurrentFolderAndPath) {
+    const char* savedPath = std::getenv("PATH");
+    std::string keep = savedPath ? savedPath : "";
+    setenv("PATH", "/first/bin:/second/bin", 1);
+    auto folders = DefaultSearchFolders("/opt/korvex");
+    setenv("PATH", keep.c_str(), 1);
+    ASSERT_GE(folders.size(), 5u);
+    EXPECT_EQ(folders.front(), "/opt/korvex");
+    EXPECT_EQ(folders[folders.size() - 2], "/first/bin");
+    EXPECT_EQ(folders.back(), "/second/bin");
+    auto at = [&](const std::string& f) { return std::find(folders.begin(), folders.end(), f) - folders.begin(); };
+    EXPECT_LT(at("/usr/lib"), at(std::filesystem::current_path().string()));
 }
 
 }  // namespace
