@@ -32,8 +32,8 @@ public:
     void Warn(const std::string& text) override { warnings.push_back(text); }
     void Success(const std::string& text) override { successes.push_back(text); }
     std::optional<std::string> AskListFile() override {
-        return fileQuestions < static_cast<int>(fileAnswers.size()) ? fileAnswers[fileQuestions++]
-                                                                    : (++fileQuestions, std::nullopt);
+        std::size_t asked = static_cast<std::size_t>(fileQuestions++);
+        return asked < fileAnswers.size() ? fileAnswers[asked] : std::nullopt;
     }
 };
 
