@@ -30,7 +30,9 @@ TEST(Teams, IndexByNameOrAliasIsExact) {
                    {"South West Missouri State", 177}, {"Nicholls State", 265}, {" UTEP", -1}, {"", -1}})
         EXPECT_EQ(TeamIndex(c.name), c.team) << c.name;
     for (int t = 0; t < 278; ++t) {
-        if (!TeamName(t).empty()) EXPECT_EQ(TeamIndex(TeamName(t)), t) << t;
+        if (!TeamName(t).empty()) {
+            EXPECT_EQ(TeamIndex(TeamName(t)), t) << t;
+        }
     }
 }
 
