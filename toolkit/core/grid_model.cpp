@@ -67,10 +67,16 @@ void GridModel::SetDefaultRowHeight(int pixels) {
 }
 
 void GridModel::Clear(bool columnsToo) {
-    GridWillReset();
-    rows_.clear();
-    if (columnsToo) columns_.clear();
-    GridDidReset();
+    if (!rows_.empty()) {
+        GridWillRemoveRows(1, Rows());
+        rows_.clear();
+        GridDidRemoveRows();
+    }
+    if (columnsToo && !columns_.empty()) {
+        GridWillRemoveColumns(1, Columns());
+        columns_.clear();
+        GridDidRemoveColumns();
+    }
 }
 
 // --- columns ---

@@ -167,8 +167,8 @@ class GridModel : public GridReader {
     virtual void GridDidRemoveRows() {}
     virtual void GridWillInsertColumns(int /*first*/, int /*last*/) {}
     virtual void GridDidInsertColumns() {}
-    virtual void GridWillReset() {}
-    virtual void GridDidReset() {}
+    virtual void GridWillRemoveColumns(int /*first*/, int /*last*/) {}
+    virtual void GridDidRemoveColumns() {}
     virtual void GridWillReorderRows() {}
     // newRowOfOld[i] is where the row that stood at i + 1 now stands (from 1).
     virtual void GridDidReorderRows(const std::vector<int>& /*newRowOfOld*/) {}
