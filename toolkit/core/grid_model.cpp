@@ -250,7 +250,8 @@ GridModel::Cell& GridModel::WritableCell(int row, int column) {
         GridDidInsertRows();
     }
     Row& r = rows_[row - 1];
-    if (static_cast<int>(r.cells.size()) < column) r.cells.resize(column);
+    // All of the row's cells at once: a row is mostly written left to right.
+    if (static_cast<int>(r.cells.size()) < column) r.cells.resize(Columns());
     return r.cells[column - 1];
 }
 
