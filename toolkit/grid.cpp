@@ -99,7 +99,7 @@ int Grid::SelectedRow() const {
 void Grid::SetSelectedRow(int row) {
     if (row < 1 || row > Rows()) throw std::out_of_range("Grid: row " + std::to_string(row) + " does not exist");
     const int column = std::max(SelectedCol(), 1);
-    setCurrentIndex(itemModel_->index(row - 1, column - 1));
+    MoveCurrent(row, column, false);
 }
 
 int Grid::SelectedCol() const {
@@ -112,7 +112,29 @@ void Grid::SetSelectedCol(int column) {
         throw std::out_of_range("Grid: column " + std::to_string(column) + " does not exist");
     const int row = std::max(SelectedRow(), 1);
     if (row > Rows()) return;
+    MoveCurrent(row, column, false);
+}
+
+void Grid::MoveCurrent(int row, int column, bool raiseEvent) {
+    const bool was = quiet_;
+    quiet_ = !raiseEvent;
     setCurrentIndex(itemModel_->index(row - 1, column - 1));
+    quiet_ = was;
+}
+
+void Grid::TabAlongRow(bool forward) {
+    const QModelIndex current = currentIndex();
+    const QHeaderView* header = horizontalHeader();
+    const int count = Columns();
+    int visual = header->visualIndex(current.column());
+    for (int step = 0; step < count; ++step) {
+        visual = (visual + (forward ? 1 : count - 1)) % count;
+        const int logical = header->logicalIndex(visual);
+        if (!isColumnHidden(logical)) {
+            MoveCurrent(current.row() + 1, logical + 1, true);
+            return;
+        }
+    }
 }
 
 GridCellBoundary Grid::CellBoundary(int row, int column) const {
@@ -135,6 +157,11 @@ void Grid::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
     if (editing_ && event->key() == Qt::Key_Escape) {
         CancelEdit();
+        return;
+    }
+    if (current.isValid() && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        // Tab stays in the row; the windows decide when to go on to the next one.
+        TabAlongRow(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
         return;
     }
     if (editable_ && current.isValid()) {
@@ -176,7 +203,7 @@ void Grid::scrollContentsBy(int dx, int dy) {
 
 void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    if (current.isValid()) emit SelectionChange(current.row() + 1, current.column() + 1);
+    if (current.isValid() && !quiet_) emit SelectionChange(current.row() + 1, current.column() + 1);
 }
 
 void Grid::paintEvent(QPaintEvent* event) {

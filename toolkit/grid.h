@@ -55,7 +55,10 @@ class Grid : public QTableView, public GridModel {
     bool InEditMode() const { return editing_; }
     void EndEdit() { editing_ = false; }
     void CancelEdit();
-    // The current cell, from 1; 0 when there is none.
+    // The current cell, from 1; 0 when there is none. Setting it raises no
+    // SelectionChange, which is the user's moves only, so a handler that moves
+    // the selection does not call itself. Tab and Shift+Tab move along the row,
+    // wrapping within it and passing hidden columns.
     int SelectedRow() const;
     void SetSelectedRow(int row);
     int SelectedCol() const;
@@ -103,6 +106,8 @@ class Grid : public QTableView, public GridModel {
 
  private:
     void BeginEdit(const QModelIndex& index, int keyCode);
+    void MoveCurrent(int row, int column, bool raiseEvent);
+    void TabAlongRow(bool forward);
     void ApplyColumn(int column);
     void ApplyRows(int first, int last);
     void ApplyColumnOrder();
@@ -113,6 +118,7 @@ class Grid : public QTableView, public GridModel {
     QPixmap picture_;
     bool editable_ = false;
     bool editing_ = false;
+    bool quiet_ = false;    // the current cell is moved by the window, not the user
     bool syncing_ = false;  // our own header changes are not echoed back
     int pendingFirst_ = 0, pendingLast_ = 0;
 };

@@ -148,10 +148,18 @@ TEST_F(GridViewTest, EditRequestsCarryTheKeyCodeAndCancelLeavesEditMode) {
     EXPECT_EQ(cancels.count(), 1);
     EXPECT_FALSE(grid.InEditMode());
 
-    // Tab moves on to the next cell, wrapping to the next row.
+    // Tab moves along the row past the hidden column and wraps within the row;
+    // only the user's moves are reported.
+    QSignalSpy moves(&grid, &Grid::SelectionChange);
     QTest::keyClick(&grid, Qt::Key_Tab);
-    EXPECT_EQ(grid.SelectedRow(), 3);
+    EXPECT_EQ(grid.SelectedRow(), 2);
     EXPECT_EQ(grid.SelectedCol(), 1);
+    ASSERT_EQ(moves.count(), 1);
+    EXPECT_EQ(moves[0], (QList<QVariant>{2, 1}));
+    QTest::keyClick(&grid, Qt::Key_Backtab);
+    EXPECT_EQ(grid.SelectedCol(), 3);
+    grid.SetSelectedRow(3);
+    EXPECT_EQ(moves.count(), 2);
 
     const GridCellBoundary box = grid.CellBoundary(2, 3);
     EXPECT_NEAR(box.Width, PixelsToTwips(40, &grid), 1);
