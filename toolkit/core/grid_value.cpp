@@ -89,7 +89,6 @@ std::string GridFormatNumber(double value, bool single, std::string_view format)
     std::string whole = scaled.substr(0, scaled.size() - maxDec);
     std::string decimals = scaled.substr(scaled.size() - maxDec);
     while (static_cast<int>(decimals.size()) > minDec && decimals.back() == '0') decimals.pop_back();
-    const bool zero = scaled.find_first_not_of('0') == std::string::npos;
 
     size_t nz = whole.find_first_not_of('0');
     whole = nz == std::string::npos ? "" : whole.substr(nz);
@@ -99,8 +98,9 @@ std::string GridFormatNumber(double value, bool single, std::string_view format)
     }
 
     std::string out(prefix);
-    // A value that rounds to zero shows no sign: -0.04 with "0.0" reads 0.0.
-    if (value < 0 && !zero) out += '-';
+    // A negative value keeps its sign even when it rounds to zero, as the
+    // program's other number formatting does: -0.04 with "0.0" reads -0.0.
+    if (value < 0) out += '-';
     out += whole;
     if (!decimals.empty()) out += '.' + decimals;
     out += suffix;

@@ -59,7 +59,8 @@ std::string GridNumberText(double value, bool single);
 // A number through a pattern of '0' (digit always shown), '#' (digit shown when
 // significant), one optional '.', optional ',' grouping and literal text
 // around. Rounding is done on the decimal digits of the value's own text, halves
-// away from zero, so 2.25 with "0.0" gives 2.3 and -2.25 gives -2.3.
+// away from zero, so 2.25 with "0.0" gives 2.3 and -2.25 gives -2.3; a negative
+// value keeps its sign even when it rounds to zero.
 std::string GridFormatNumber(double value, bool single, std::string_view format);
 
 }  // namespace kvx
