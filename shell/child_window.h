@@ -26,6 +26,22 @@ public:
     virtual QAbstractButton* RefreshButton() = 0;
     // The theme picture for the window's grid or text box; empty removes it.
     virtual void SetBackgroundPicture(const std::string& path) = 0;
+
+    // Runs the window's unload steps (saved preferences, a reload after games
+    // were added ...) once. The frame calls it before it closes the window;
+    // a window closed by the user calls it from its closeEvent. A failure
+    // propagates to the caller, which still closes the window.
+    void RunUnload() {
+        if (unloadDone_) return;
+        unloadDone_ = true;
+        Form_Unload();
+    }
+
+protected:
+    virtual void Form_Unload() {}
+
+private:
+    bool unloadDone_ = false;
 };
 
 // The eight child windows, in the order the refresh looks for them.

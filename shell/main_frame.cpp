@@ -27,6 +27,10 @@
 #include <cmath>
 #include <stdexcept>
 
+// The icons and help pages live in the library; a static library's resources
+// are registered by hand.
+static void InitShellResources() { Q_INIT_RESOURCE(shell); }
+
 namespace kvx {
 
 namespace {
@@ -78,6 +82,7 @@ Main::Main(ShellServices services, QWidget* parent)
       services_(std::move(services)),
       weekList_(nullptr),
       confList_(nullptr) {
+    InitShellResources();
     g_main = this;
     setObjectName("Main");
     setWindowTitle("Korvex");
@@ -507,9 +512,16 @@ void Main::UnloadChild(ChildId id) {
     if (!sub) return;
     QPointer<QMdiSubWindow> s = sub;
     sub = nullptr;
-    // close() runs the window's own unload steps (closeEvent); the objects go
-    // with deleteLater, never under the code that is running now.
-    s->close();
+    // The window goes even when its unload steps fail; the failure goes on
+    // to the caller. The objects go with deleteLater, never under the code
+    // that is running now.
+    struct Close {
+        QPointer<QMdiSubWindow> s;
+        ~Close() {
+            if (s) s->close();
+        }
+    } closer{s};
+    if (auto* child = dynamic_cast<ChildWindow*>(s->widget())) child->RunUnload();
 }
 
 void Main::cToolbar1_ButtonClick(int index) {
