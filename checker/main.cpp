@@ -1,7 +1,8 @@
 // Quelva Mendar: checks the components installed on this machine against a
 // component list file (*.MNX) given on the command line or found in the
 // current folder. Class registrations are read from the registry export named
-// by MENDAR_REGISTRY, when there is one.
+// by MENDAR_REGISTRY, when there is one; drive paths ("C:\\...") in it or in the
+// list lead into the drive folder named by MENDAR_DRIVES.
 #include <QApplication>
 #include <QMessageBox>
 #include <QStringList>
@@ -24,6 +25,12 @@ int main(int argc, char** argv) {
     std::optional<mendar::RegistryExport> registry;
     mendar::Machine machine;
     machine.searchFolders = mendar::DefaultSearchFolders(QCoreApplication::applicationDirPath().toStdString());
+    if (const char* drives = std::getenv("MENDAR_DRIVES"); drives && *drives) {
+        machine.driveFolder = mendar::DriveFolderOf(drives);
+        if (machine.driveFolder.empty())
+            QMessageBox::warning(nullptr, QStringLiteral("Attention"),
+                                 QString::fromStdString(mendar::CanNotOpenText(drives)));
+    }
     const char* registryFile = std::getenv("MENDAR_REGISTRY");
     if (registryFile && *registryFile) {
         registry = mendar::RegistryExport::Load(registryFile);

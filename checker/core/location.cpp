@@ -1,6 +1,7 @@
 #include "checker/core/location.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -72,10 +73,31 @@ std::optional<std::string> LongNameOf(const std::string& folder, std::string_vie
 
 }  // namespace
 
+std::string NativePath(const Machine& machine, const std::string& path) {
+    bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                 (path[2] == '\\' || path[2] == '/');
+    if (!drive || machine.driveFolder.empty()) return path;
+    std::string native = machine.driveFolder;
+    if (native.back() != '/') native += '/';
+    native += static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
+    native += ':';
+    for (std::size_t i = 2; i < path.size(); ++i) native += path[i] == '\\' ? '/' : path[i];
+    return native;
+}
+
+std::string DriveFolderOf(const std::string& prefix) {
+    if (prefix.empty()) return std::string();
+    std::error_code ec;
+    fs::path folder = fs::path(prefix) / "dosdevices";
+    if (fs::is_directory(folder, ec)) return folder.string();
+    return fs::is_directory(prefix, ec) ? prefix : std::string();
+}
+
 std::optional<std::string> ReadRegistryPath(const Machine& machine, std::string_view key) {
     if (!machine.registry) return std::nullopt;
     auto value = machine.registry->DefaultValue(key);
     if (!value || value->empty()) return std::nullopt;
+    *value = NativePath(machine, *value);
     ExpandLongPath(*value);
     return value;
 }
@@ -100,6 +122,7 @@ std::optional<std::string> ResolveServerPath(const Machine& machine, std::string
         while (sw > 0 && (*path)[sw - 1] == ' ') --sw;
         path->erase(sw);
     }
+    *path = NativePath(machine, *path);
     ExpandLongPath(*path);
     return path;
 }
@@ -190,7 +213,7 @@ int LocateComponent(const Machine& machine, std::string_view location, const Com
             break;
         }
         case 'R':
-            path = std::string(argument);
+            path = NativePath(machine, std::string(argument));
             break;
         case 'S': {
             auto found = SearchComponent(machine, preferred.name);

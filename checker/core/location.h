@@ -12,16 +12,25 @@
 namespace mendar {
 
 // What the checker looks components up in: the class registry (none when no
-// export is given: then nothing is registered) and the folders the file search
-// goes through, in order.
+// export is given: then nothing is registered), the folders the file search
+// goes through, in order, and the folder whose entries "c:", "d:", ... stand
+// for the drives of a compatibility installation (empty when there is none).
 struct Machine {
     const RegistryExport* registry = nullptr;
     std::vector<std::string> searchFolders;
+    std::string driveFolder;
 };
 
 inline constexpr const char* kNotInRegistry = "This component can not be located in the registry";
 inline constexpr const char* kNotLocated = "This component can not be located";
 inline constexpr const char* kNotFound = "This component can not be found on this machine";
+
+// A path written for a drive ("C:\\Windows\\x.dll") as the path of the same
+// file below the machine's drive folder; other paths are kept as they are.
+std::string NativePath(const Machine& machine, const std::string& path);
+// The drive folder of a compatibility installation: the "dosdevices" folder of
+// `prefix` when it has one, else `prefix` itself; "" when it is no folder.
+std::string DriveFolderOf(const std::string& prefix);
 
 // Code C: the default value of the key below HKEY_CLASSES_ROOT.
 std::optional<std::string> ReadRegistryPath(const Machine& machine, std::string_view key);

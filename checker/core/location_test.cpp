@@ -124,3 +124,37 @@ TEST(DefaultSearchFolders, TheProgramFolderFirstThenLibrariesThenTheCurrentFolde
 
 }  // namespace
 }  // namespace mendar
+
+namespace mendar {
+namespace {
+
+TEST(NativePath, DrivePathsOfACompatibilityInstallationLeadToItsDriveFolder) {
+    TempDir prefix;
+    WriteFile(prefix / "drive_c/windows/system32/GRID.OCX", "grid");
+    std::filesystem::create_directories(prefix / "dosdevices");
+    std::filesystem::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
+    auto reg = *RegistryExport::Parse(
+        "REGEDIT4\n[HKEY_CLASSES_ROOT\\Grid.Grid\\CLSID]\n@=\"{G}\"\n"
+        "[HKEY_CLASSES_ROOT\\CLSID\\{G}\\InprocServer32]\n@=\"C:\\\\WINDOWS\\\\SYSTEM32\\\\grid.ocx\"\n");
+    Machine machine;
+    machine.registry = &reg;
+    EXPECT_EQ(DriveFolderOf(prefix.path()), prefix / "dosdevices");
+    EXPECT_EQ(DriveFolderOf(prefix / "drive_c"), prefix / "drive_c");
+    EXPECT_EQ(DriveFolderOf(prefix / "missing"), "");
+
+    // Without a drive folder a drive path names nothing here.
+    ComponentRecord preferred, local;
+    EXPECT_EQ(LocateComponent(machine, "OGrid.Grid", preferred, local), 0);
+    EXPECT_EQ(local.name, kNotFound);
+
+    machine.driveFolder = DriveFolderOf(prefix.path());
+    EXPECT_EQ(NativePath(machine, "/usr/lib/x.so"), "/usr/lib/x.so");
+    EXPECT_EQ(NativePath(machine, "D:\\a\\b.dll"), prefix / "dosdevices/d:/a/b.dll");
+    EXPECT_EQ(LocateComponent(machine, "OGrid.Grid", preferred, local), 1);
+    EXPECT_EQ(local.name, prefix / "dosdevices/c:/windows/system32/GRID.OCX");
+    EXPECT_EQ(LocateComponent(machine, "Rc:\\Windows\\System32\\grid.ocx", preferred, local), 1);
+    EXPECT_EQ(local.name, prefix / "dosdevices/c:/windows/system32/GRID.OCX");
+}
+
+}  // namespace
+}  // namespace mendar
