@@ -55,9 +55,7 @@ LoadResult SeasonLoader::LOAD_ARRAY(int16_t& n, const LoadRequest& request) {
     return Load(n, request);
 }
 
-namespace {
-
-void FillGameFields(SharedTables& t, int w, int g, const GameRecord& r) {
+void FillGameSlot(SharedTables& t, int w, int g, const GameRecord& r) {
     int16_t* f = &t.Games[static_cast<size_t>(w) * kWeekStride + static_cast<size_t>(g) * kFieldsPerSlot];
     f[kWeek] = r.Week;
     f[kAwayTeam] = r.AwayTeam;
@@ -94,8 +92,6 @@ void FillGameFields(SharedTables& t, int w, int g, const GameRecord& r) {
     f[kHomeField] = r.HasHomeTeam;
     f[kRecordByte] = r.Byte16;
 }
-
-}  // namespace
 
 LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
     LoadResult result;
@@ -251,7 +247,7 @@ LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
             prevWeekIndex = w;
 
             // 6.-10.
-            FillGameFields(t_, w, g, rec);
+            FillGameSlot(t_, w, g, rec);
             t_.TeamNames[static_cast<size_t>(rec.HomeTeam)] = TeamName(rec.HomeTeam);
             t_.TeamNames[static_cast<size_t>(rec.AwayTeam)] = TeamName(rec.AwayTeam);
             t_.TeamConference[static_cast<size_t>(rec.HomeTeam)] = TeamConferenceCode(rec.HomeTeam, t_.SeasonYear);

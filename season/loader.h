@@ -10,6 +10,7 @@
 #include "platform/services.h"
 #include "platform/shell.h"
 #include "platform/values.h"
+#include "season/season_file.h"
 #include "season/tables.h"
 
 namespace kvx {
@@ -58,6 +59,10 @@ private:
 // weeks: the calendar rule of the 2001 season; otherwise, and whenever the rule
 // would name a week that is not loaded, the last loaded week.
 float DefaultCurrentWeek(double today, int seasonStart0, int loadedWeeks, bool chosenIs2001);
+
+// Fields 0 to 28 of game slot g of week block w from a record, as the loader
+// maps them (both points -1 for a game without a score).
+void FillGameSlot(SharedTables& t, int w, int g, const GameRecord& rec);
 
 // "Wk 3 of 2001"
 std::string WeekLabel(int week, int year);
