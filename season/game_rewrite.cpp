@@ -53,11 +53,8 @@ bool WriteDurably(const fs::path& file, const std::string& bytes) {
 // therefore always holds either the old or the new contents in full.
 FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHook& hook,
                    const std::function<FileStatus(std::string& records)>& change) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return FileStatus::Fail(FileStatus::Missing, file.string() + " not found");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + file.string());
-    in.close();
+    std::string bytes;
+    if (FileStatus st = ReadWholeFile(file, bytes); !st) return st;
     const size_t whole = bytes.size() / kRecordSize * kRecordSize;
     std::string records = bytes.substr(0, whole);
     const std::string tail = bytes.substr(whole);
