@@ -232,14 +232,26 @@ FileStatus WriteRecord(const fs::path& file, int record, const GameRecord& rec) 
     return {};
 }
 
+FileStatus ReadWholeFile(const fs::path& file, std::string& bytes) {
+    bytes.clear();
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return Missing(file);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + Name(file));
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size < 0) return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + Name(file));
+    bytes.resize(static_cast<size_t>(size));
+    if (!in.read(bytes.data(), size)) return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + Name(file));
+    return {};
+}
+
 FileStatus ReadAllRecords(const fs::path& file, std::vector<GameRecord>& records, bool* partialTail) {
     records.clear();
     if (partialTail) *partialTail = false;
-    std::ifstream in(file, std::ios::binary);
-    std::error_code ec;
-    if (!in || !fs::is_regular_file(file, ec)) return Missing(file);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + Name(file));
+    std::string bytes;
+    if (FileStatus st = ReadWholeFile(file, bytes); !st) return st;
     size_t n = bytes.size() / kRecordSize;
     if (partialTail) *partialTail = bytes.size() % kRecordSize != 0;
     records.reserve(n);

@@ -94,6 +94,8 @@ FileStatus ReadRecord(const std::filesystem::path& file, int record, GameRecord&
 // Rewrites record 1..count in place or appends record count + 1; the file must
 // exist (a write never creates a season file or leaves a gap in one).
 FileStatus WriteRecord(const std::filesystem::path& file, int record, const GameRecord& rec);
+// The file's bytes in one read.
+FileStatus ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
 // The whole file in one read.
 FileStatus ReadAllRecords(const std::filesystem::path& file, std::vector<GameRecord>& records,
                           bool* partialTail = nullptr);

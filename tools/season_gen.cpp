@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/shell.h"
+#include "season/loader.h"
 #include "season/teams.h"
 
 namespace kvx::tools {
@@ -238,6 +240,19 @@ FileStatus WriteSampleSeasons(const fs::path& folder, int firstYear, int count, 
         if (!st) return st;
     }
     return {};
+}
+
+std::vector<std::string> LoadSeasonsQuietly(SharedTables& tables, const fs::path& folder, int chosenYear,
+                                            int count) {
+    ScriptedMessages messages;
+    MemoryChooserList weeks;
+    ScriptedSplash splash;
+    ScriptedShell shell;
+    SeasonLoader loader(tables, LoadServices{messages, weeks, splash, shell});
+    tables.SeasonYear = static_cast<int16_t>(chosenYear);
+    int16_t n = static_cast<int16_t>(count);
+    loader.LOAD_ARRAY(n, LoadRequest{folder, std::to_string(chosenYear)});
+    return weeks.items;
 }
 
 std::string ImportLineOf(const GameRecord& r, int flag) {

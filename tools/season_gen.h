@@ -40,6 +40,12 @@ std::vector<GameRecord> GenerateSeason(int year, const SeasonGenOptions& options
 FileStatus WriteSampleSeasons(const std::filesystem::path& folder, int firstYear, int count,
                               const SeasonGenOptions& options = {});
 
+// Loads `count` seasons up to `chosenYear` from `folder` into the tables the way
+// the main frame does, without windows: for tests and benchmarks of code that
+// reads the tables. Returns the week labels in week index order.
+std::vector<std::string> LoadSeasonsQuietly(SharedTables& tables, const std::filesystem::path& folder,
+                                            int chosenYear, int count);
+
 // One line of a weekly statistics file (*.C01) for a record: the 43 values in
 // the file's order, the last being the line flag (1 new, -1 remove, 0 update).
 std::string ImportLineOf(const GameRecord& rec, int flag = 0);

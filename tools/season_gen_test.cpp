@@ -75,6 +75,11 @@ TEST(SeasonGenerator, WritesASampleFolderAndImportLines) {
         ASSERT_TRUE(ReadAllRecords(dir / (std::to_string(year) + ".kvx"), back));
         EXPECT_EQ(back.size(), GenerateSeason(year).size());
     }
+    SharedTables t;
+    std::vector<std::string> labels = LoadSeasonsQuietly(t, dir, 2001, 3);
+    EXPECT_EQ(t.WeekCount, 57);
+    EXPECT_EQ(labels, t.WeekLabels);
+    EXPECT_EQ(labels.front(), "Wk 1 of 1999");
     fs::remove_all(dir);
 
     GameRecord g = GenerateSeason(2001).front();
