@@ -204,7 +204,7 @@ void ChartPlot::DrawChartData(ChartCanvas& canvas, MessageService& messages) {
         int32_t every = 1;
         Assign(every, HorizontalTickFrequency);
         if (every < 1) every = 1;
-        for (int j = 0; j <= points - 1; j += every) {
+        for (int64_t j = 0; j <= points - 1; j += every) {
             int32_t tx = 0;
             Assign(tx, margin + pointStep * j);
             canvas.Line(tx, bottom, tx, bottom - 60, std::nullopt);
