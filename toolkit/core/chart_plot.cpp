@@ -108,7 +108,7 @@ void ChartPlot::DrawChartLegend(ChartCanvas& canvas) {
     const int series = static_cast<int>(ChartData.size()) - 1;
     if (series > kChartSeriesLimit) return;
     auto fail = [] {
-        throw ChartError(32007, "ZozorAzodProject.ZozorAzod", "Error 6 plotting legend: Overflow");
+        throw RaisedError(32007, "ZozorAzodProject.ZozorAzod", "Error 6 plotting legend: Overflow");
     };
     const double width = canvas.ScaleWidth();
     int32_t left = 0;
