@@ -108,7 +108,7 @@ void ChartPlot::DrawChartLegend(ChartCanvas& canvas) {
     const int series = static_cast<int>(ChartData.size()) - 1;
     if (series > kChartSeriesLimit) return;
     auto fail = [] {
-        throw ChartError(32007, "ZozorAzodProject.ZozorAzod", "Error 6 plotting legend: Overflow");
+        throw RaisedError(32007, "ZozorAzodProject.ZozorAzod", "Error 6 plotting legend: Overflow");
     };
     const double width = canvas.ScaleWidth();
     int32_t left = 0;
@@ -204,7 +204,7 @@ void ChartPlot::DrawChartData(ChartCanvas& canvas, MessageService& messages) {
         int32_t every = 1;
         Assign(every, HorizontalTickFrequency);
         if (every < 1) every = 1;
-        for (int j = 0; j <= points - 1; j += every) {
+        for (int64_t j = 0; j <= points - 1; j += every) {
             int32_t tx = 0;
             Assign(tx, margin + pointStep * j);
             canvas.Line(tx, bottom, tx, bottom - 60, std::nullopt);

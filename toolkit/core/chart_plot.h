@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "toolkit/core/raised_error.h"
 
 namespace kvx {
 
@@ -40,14 +41,6 @@ public:
     virtual void Print(double x, double y, const std::string& text) = 0;
 };
 
-// Raised by Refresh when the legend cannot be drawn.
-struct ChartError : std::runtime_error {
-    ChartError(int number, std::string source, const std::string& description)
-        : std::runtime_error(description), number(number), source(std::move(source)) {}
-    int number;
-    std::string source;
-};
-
 inline constexpr int kChartSeriesLimit = 16;
 
 class ChartPlot {
@@ -72,8 +65,8 @@ public:
     // the fallback palette. More than 16 data rows: std::out_of_range, with the
     // rows before it copied.
     void RegisterData(const ChartTable& data);
-    // Clears the canvas and draws the whole chart. Throws ChartError when the
-    // legend fails for a reason other than missing data.
+    // Clears the canvas and draws the whole chart. Throws RaisedError 32007
+    // when the legend fails for a reason other than missing data.
     void Refresh(ChartCanvas& canvas, MessageService& messages);
 
     // The fallback colour of series n (0x00BBGGRR).

@@ -253,6 +253,24 @@ TEST(ChartPlot, LegendMovesLeftForAWideName) {
     EXPECT_EQ(right1 - right2, 7 * 60);
 }
 
+TEST(ChartPlot, ALegendThatCannotBeDrawnIsRaisedAndStopsTheDrawing) {
+    ChartPlot chart;
+    chart.DisplayLegend = true;
+    chart.RegisterData(Table(1, 3, [](int, int j) { return j + 0.0; }));
+    Recorder canvas;
+    canvas.width = 1e10;  // beyond any 32-bit position
+    ScriptedMessages messages;
+    try {
+        chart.Refresh(canvas, messages);
+        FAIL() << "no error raised";
+    } catch (const RaisedError& e) {
+        EXPECT_EQ(e.Number(), 32007);
+        EXPECT_EQ(e.Source(), "ZozorAzodProject.ZozorAzod");
+        EXPECT_EQ(e.Description(), "Error 6 plotting legend: Overflow");
+    }
+    EXPECT_TRUE(canvas.Of('F').empty());
+}
+
 TEST(ChartPlot, SeriesOptionsAndPalette) {
     ChartPlot chart;
     ScriptedMessages messages;
