@@ -57,7 +57,6 @@ class GridDelegate : public QStyledItemDelegate {
  public:
     explicit GridDelegate(Grid& grid);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
     Grid& grid_;
