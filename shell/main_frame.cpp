@@ -87,6 +87,7 @@ Main::Main(ShellServices services, QWidget* parent)
     setObjectName("Main");
     setWindowTitle("Korvex");
     setProperty("HelpContextID", kHelpMain);
+    setWindowIcon(ToolbarImage(10));
     if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (services_.currentYear == 0) services_.currentYear = QDate::currentDate().year();
 
@@ -274,12 +275,14 @@ opening* Main::Splash() {
 }
 void Main::AdoptSplash(opening* splash) { splash_ = splash; }
 
-bool Main::FileExists(const std::string& path) const {
-    if (path.empty() || path.find_first_of("*?") != std::string::npos) return false;
+std::string Main::FindFile(const std::string& path) const {
+    if (path.empty() || path.find_first_of("*?") != std::string::npos) return {};
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    return !FindFileIgnoringCase(folder, path.substr(slash == std::string::npos ? 0 : slash + 1)).empty();
+    return FindFileIgnoringCase(folder, path.substr(slash == std::string::npos ? 0 : slash + 1));
 }
+
+bool Main::FileExists(const std::string& path) const { return !FindFile(path).empty(); }
 
 // ---------------------------------------------------------------- load
 
@@ -352,7 +355,9 @@ void Main::Form_Load() {
 }
 
 void Main::Form_Activate() {
-    RebuildThemePopup();
+    // The frame is activated again while its own theme popup is open; the
+    // entries must stay whole until the choice is read.
+    if (!cPop->isVisible()) RebuildThemePopup();
     if (services_.tables) services_.tables->SuppressRefresh = false;
 }
 
@@ -500,7 +505,7 @@ void Main::ShowChild(ChildId id) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         sub = mdiArea->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowIcon(windowIcon());
+        sub->setWindowIcon(ToolbarImage(10));
     }
     sub->show();
     sub->widget()->show();
@@ -632,7 +637,7 @@ std::string Main::ApplyTheme(int n) {
     const std::string stored =
         n == 0 && services_.settings ? services_.settings->GetSetting("Settings", "Theme", "") : std::string();
     return kvx::ApplyTheme(theme_, n, stored, services_.programFolder,
-                           [this](const std::string& p) { return FileExists(p); });
+                           [this](const std::string& p) { return FindFile(p); });
 }
 
 void Main::UpdateBackground() {

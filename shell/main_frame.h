@@ -157,6 +157,7 @@ private:
     void ThemePopup();
     void ShowFormulaEditor();
     bool FileExists(const std::string& path) const;
+    std::string FindFile(const std::string& path) const;
     int ChildIndexOf(const QWidget* w) const;
 
     ShellServices services_;

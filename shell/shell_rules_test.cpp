@@ -105,7 +105,7 @@ TEST(Themes, StartUpWithoutStoredThemeIsNone) {
 
 TEST(Themes, TableAndPictures) {
     ThemeState s;
-    auto exists = [](const std::string& p) { return p == "/p/images/Korvex.gif"; };
+    auto exists = [](const std::string& p) { return p == "/p/images/Korvex.gif" ? p : std::string(); };
     EXPECT_EQ(ApplyTheme(s, 2, "", "/p", exists), "Korvex");
     EXPECT_EQ(s.BackgroundPicture, "/p/images/Korvex.gif");
     EXPECT_EQ(s.ThemeOn, "Yes");
@@ -121,7 +121,7 @@ TEST(Themes, NumberOutsideTheTable) {
     ThemeState s;
     ApplyTheme(s, 6, "", "/p", nullptr);  // Black/Red
     // Asked for directly, 18 keeps the colours in force.
-    EXPECT_EQ(ApplyTheme(s, 18, "", "/p", [](const std::string&) { return false; }), "");
+    EXPECT_EQ(ApplyTheme(s, 18, "", "/p", [](const std::string&) { return std::string(); }), "");
     EXPECT_EQ(s.ThemeForeColour, 0x0);
     EXPECT_EQ(s.ThemeBackColour, 0xFF);
     // Stored, it falls back to theme 1: never black on black at start-up.

@@ -35,7 +35,7 @@ const ThemeEntry* ThemeByNumber(int n) {
 
 std::string ApplyTheme(ThemeState& state, int n, std::string_view storedTheme,
                        const std::string& programFolder,
-                       const std::function<bool(const std::string&)>& fileExists) {
+                       const std::function<std::string(const std::string&)>& findFile) {
     if (n == 0) {
         n = RoundHalfEven(LeadingNumber(storedTheme));
         // A damaged or foreign stored value must not leave the windows in the
@@ -52,7 +52,7 @@ std::string ApplyTheme(ThemeState& state, int n, std::string_view storedTheme,
     }
     state.ThemeName = name;
     const std::string picture = programFolder + "/images/" + name + ".gif";
-    state.BackgroundPicture = fileExists && fileExists(picture) ? picture : std::string();
+    state.BackgroundPicture = findFile ? findFile(picture) : std::string();
     state.ThemeForeColour = state.ThemeColour1;
     state.ThemeBackColour = state.ThemeColour2;
     return name;
