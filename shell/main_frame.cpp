@@ -5,6 +5,8 @@
 #include "shell/opening.h"
 #include "shell/shell_rules.h"
 
+#include "platform/values.h"
+
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
 
@@ -119,8 +121,8 @@ Main::Main(ShellServices services, QWidget* parent)
     cboConf->setObjectName("cboConf");
     cboConf->setFont(arial);
     cboConf->hide();
-    weekList_ = ComboChooser(cboWeek);
-    confList_ = ComboChooser(cboConf);
+    weekList_ = ComboChooserList(cboWeek);
+    confList_ = ComboChooserList(cboConf);
 
     cToolbar1 = new QToolBar("Windows", Picture1);
     cToolbar1->setObjectName("cToolbar1");
@@ -320,7 +322,7 @@ void Main::Form_Load() {
     });
     step([&] {
         if (services_.settings &&
-            QString::fromStdString(services_.settings->GetSetting("Preference", "Toolbar Text", "False"))
+            QString::fromStdString(services_.settings->GetSetting("Korvex", "Preference", "Toolbar Text", "False"))
                     .compare("True", Qt::CaseInsensitive) == 0) {
             cToolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
             cToolbar2->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -628,14 +630,14 @@ void Main::ThemePopup() {
     // Dismissing the popup chooses nothing: the theme in force stays.
     if (!chosen) return;
     const int n = chosen->data().toInt();
-    if (services_.settings) services_.settings->SaveSetting("Settings", "Theme", std::to_string(n));
+    if (services_.settings) services_.settings->SaveSetting("Korvex", "Settings", "Theme", std::to_string(n));
     ApplyTheme(n);
     UpdateBackground();
 }
 
 std::string Main::ApplyTheme(int n) {
     const std::string stored =
-        n == 0 && services_.settings ? services_.settings->GetSetting("Settings", "Theme", "") : std::string();
+        n == 0 && services_.settings ? services_.settings->GetSetting("Korvex", "Settings", "Theme", "") : std::string();
     return kvx::ApplyTheme(theme_, n, stored, services_.programFolder,
                            [this](const std::string& p) { return FindFile(p); });
 }
@@ -724,7 +726,7 @@ void Main::ExitProgram() {
     };
     attempt("Names", [this] {
         if (services_.settings)
-            services_.settings->SaveSetting("Preference", "Names", buttons2_[8]->isChecked() ? "True" : "False");
+            services_.settings->SaveSetting("Korvex", "Preference", "Names", buttons2_[8]->isChecked() ? "True" : "False");
     });
     for (ChildId id : kExitOrder) attempt(ChildName(id), [&] { UnloadChild(id); });
     attempt("frmFormula", [this] {

@@ -271,7 +271,7 @@ TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
     };
     choose("Black/Red");
     frame->ToolbarButton(2, 8)->trigger();
-    EXPECT_EQ(settings.values["Settings/Theme"], "6");
+    EXPECT_EQ(settings.GetSetting("Korvex", "Settings", "Theme"), "6");
     EXPECT_EQ(frame->Theme().ThemeOn, "Yes");
     EXPECT_TRUE(child->themed);
     EXPECT_EQ(child->fore, 0x0);
@@ -280,19 +280,19 @@ TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
     // Dismissing the popup changes nothing.
     choose("");
     frame->ToolbarButton(2, 8)->trigger();
-    EXPECT_EQ(settings.values["Settings/Theme"], "6");
+    EXPECT_EQ(settings.GetSetting("Korvex", "Settings", "Theme"), "6");
     EXPECT_EQ(frame->Theme().ThemeForeColour, 0x0);
 
     choose("None");
     frame->ToolbarButton(2, 8)->trigger();
-    EXPECT_EQ(settings.values["Settings/Theme"], "1");
+    EXPECT_EQ(settings.GetSetting("Korvex", "Settings", "Theme"), "1");
     EXPECT_FALSE(child->themed);
     EXPECT_EQ(child->fore, 0x800000);
 }
 
 TEST_F(MainFrameTest, StoredThemeIsAppliedAtStartUp) {
     Touch("2001.kvx");
-    settings.values["Settings/Theme"] = "14";
+    settings.SaveSetting("Korvex", "Settings", "Theme", "14");
     Start();
     EXPECT_EQ(frame->Theme().ThemeForeColour, 0xFF);
     EXPECT_TRUE(Fake(ChildId::Form1)->themed);
@@ -342,7 +342,7 @@ TEST_F(MainFrameTest, ExitSavesThePreferenceAndClosesEveryWindow) {
 
     frame->ToolbarButton(2, 10)->trigger();  // Exit
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(settings.values["Preference/Names"], "False");
+    EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "Names"), "False");
     EXPECT_TRUE(child.isNull());
     EXPECT_TRUE(editor.isNull());
     EXPECT_TRUE(about.isNull());
