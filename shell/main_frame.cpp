@@ -220,7 +220,10 @@ void Main::BuildMenus() {
     file = menuBar()->addMenu("&File");
     exit = file->addAction("E&xit");
     connect(exit, &QAction::triggered, this, &Main::exit_Click);
-    Help = menuBar()->addMenu("Help");
+    // The Help menu sits at the right end of the menu bar.
+    auto* rightBar = new QMenuBar(menuBar());
+    Help = rightBar->addMenu("Help");
+    menuBar()->setCornerWidget(rightBar, Qt::TopRightCorner);
     Hlp = Help->addAction("Help");
     Hlp->setShortcut(QKeySequence(Qt::Key_F1));
     Hlp->setShortcutContext(Qt::WidgetShortcut);  // F1 itself is handled application-wide

@@ -298,6 +298,19 @@ TEST_F(MainFrameTest, StoredThemeIsAppliedAtStartUp) {
     EXPECT_TRUE(Fake(ChildId::Form1)->themed);
 }
 
+TEST_F(MainFrameTest, ToolbarTextPreferenceAndRefreshSuppressionAtStartUp) {
+    Touch("2001.kvx");
+    settings.SaveSetting("Korvex", "Preference", "Toolbar Text", "True");
+    Start();
+    EXPECT_EQ(frame->cToolbar1->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(frame->cToolbar2->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(frame->ToolbarButton(2, 0)->toolTip(), "Import Stats");
+    // The formula editor's changes stay quiet until the frame is first activated.
+    EXPECT_TRUE(tables.SuppressRefresh);
+    frame->Form_Activate();
+    EXPECT_FALSE(tables.SuppressRefresh);
+}
+
 TEST_F(MainFrameTest, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
     QPushButton button("throws");
     int clicks = 0;
