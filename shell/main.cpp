@@ -4,16 +4,18 @@
 #include "shell/application.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
-#include "shell/standins.h"
+#include "platform/files.h"
+#include "platform/qt/messages.h"
+#include "platform/qt/settings_store_qt.h"
 
 #include <QDate>
 #include <memory>
 
 int main(int argc, char** argv) {
     kvx::KorvexApplication app(argc, argv);
-    kvx::QtMessages messages;
+    kvx::QtMessageService messages;
     app.SetMessages(&messages);
-    kvx::UserSettings settings;
+    kvx::QtSettingsStore settings;
     kvx::SharedTables tables;
 
     std::unique_ptr<kvx::Main> frame;
@@ -23,7 +25,7 @@ int main(int argc, char** argv) {
         services.tables = &tables;
         services.messages = &messages;
         services.settings = &settings;
-        services.programFolder = kvx::ProgramFolder();
+        services.programFolder = kvx::ProgramFolder().string();
         services.currentYear = QDate::currentDate().year();
         frame = std::make_unique<kvx::Main>(std::move(services));
         frame->AdoptSplash(splash);

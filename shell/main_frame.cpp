@@ -5,6 +5,8 @@
 #include "shell/opening.h"
 #include "shell/shell_rules.h"
 
+#include "platform/values.h"
+
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
 
@@ -87,6 +89,7 @@ Main::Main(ShellServices services, QWidget* parent)
     setObjectName("Main");
     setWindowTitle("Korvex");
     setProperty("HelpContextID", kHelpMain);
+    setWindowIcon(ToolbarImage(10));
     if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (services_.currentYear == 0) services_.currentYear = QDate::currentDate().year();
 
@@ -118,8 +121,8 @@ Main::Main(ShellServices services, QWidget* parent)
     cboConf->setObjectName("cboConf");
     cboConf->setFont(arial);
     cboConf->hide();
-    weekList_ = ComboChooser(cboWeek);
-    confList_ = ComboChooser(cboConf);
+    weekList_ = ComboChooserList(cboWeek);
+    confList_ = ComboChooserList(cboConf);
 
     cToolbar1 = new QToolBar("Windows", Picture1);
     cToolbar1->setObjectName("cToolbar1");
@@ -217,7 +220,10 @@ void Main::BuildMenus() {
     file = menuBar()->addMenu("&File");
     exit = file->addAction("E&xit");
     connect(exit, &QAction::triggered, this, &Main::exit_Click);
-    Help = menuBar()->addMenu("Help");
+    // The Help menu sits at the right end of the menu bar.
+    auto* rightBar = new QMenuBar(menuBar());
+    Help = rightBar->addMenu("Help");
+    menuBar()->setCornerWidget(rightBar, Qt::TopRightCorner);
     Hlp = Help->addAction("Help");
     Hlp->setShortcut(QKeySequence(Qt::Key_F1));
     Hlp->setShortcutContext(Qt::WidgetShortcut);  // F1 itself is handled application-wide
@@ -274,12 +280,14 @@ opening* Main::Splash() {
 }
 void Main::AdoptSplash(opening* splash) { splash_ = splash; }
 
-bool Main::FileExists(const std::string& path) const {
-    if (path.empty() || path.find_first_of("*?") != std::string::npos) return false;
+std::string Main::FindFile(const std::string& path) const {
+    if (path.empty() || path.find_first_of("*?") != std::string::npos) return {};
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    return !FindFileIgnoringCase(folder, path.substr(slash == std::string::npos ? 0 : slash + 1)).empty();
+    return FindFileIgnoringCase(folder, path.substr(slash == std::string::npos ? 0 : slash + 1));
 }
+
+bool Main::FileExists(const std::string& path) const { return !FindFile(path).empty(); }
 
 // ---------------------------------------------------------------- load
 
@@ -317,7 +325,7 @@ void Main::Form_Load() {
     });
     step([&] {
         if (services_.settings &&
-            QString::fromStdString(services_.settings->GetSetting("Preference", "Toolbar Text", "False"))
+            QString::fromStdString(services_.settings->GetSetting("Korvex", "Preference", "Toolbar Text", "False"))
                     .compare("True", Qt::CaseInsensitive) == 0) {
             cToolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
             cToolbar2->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -352,7 +360,9 @@ void Main::Form_Load() {
 }
 
 void Main::Form_Activate() {
-    RebuildThemePopup();
+    // The frame is activated again while its own theme popup is open; the
+    // entries must stay whole until the choice is read.
+    if (!cPop->isVisible()) RebuildThemePopup();
     if (services_.tables) services_.tables->SuppressRefresh = false;
 }
 
@@ -500,7 +510,7 @@ void Main::ShowChild(ChildId id) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         sub = mdiArea->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowIcon(windowIcon());
+        sub->setWindowIcon(ToolbarImage(10));
     }
     sub->show();
     sub->widget()->show();
@@ -623,16 +633,16 @@ void Main::ThemePopup() {
     // Dismissing the popup chooses nothing: the theme in force stays.
     if (!chosen) return;
     const int n = chosen->data().toInt();
-    if (services_.settings) services_.settings->SaveSetting("Settings", "Theme", std::to_string(n));
+    if (services_.settings) services_.settings->SaveSetting("Korvex", "Settings", "Theme", std::to_string(n));
     ApplyTheme(n);
     UpdateBackground();
 }
 
 std::string Main::ApplyTheme(int n) {
     const std::string stored =
-        n == 0 && services_.settings ? services_.settings->GetSetting("Settings", "Theme", "") : std::string();
+        n == 0 && services_.settings ? services_.settings->GetSetting("Korvex", "Settings", "Theme", "") : std::string();
     return kvx::ApplyTheme(theme_, n, stored, services_.programFolder,
-                           [this](const std::string& p) { return FileExists(p); });
+                           [this](const std::string& p) { return FindFile(p); });
 }
 
 void Main::UpdateBackground() {
@@ -719,7 +729,7 @@ void Main::ExitProgram() {
     };
     attempt("Names", [this] {
         if (services_.settings)
-            services_.settings->SaveSetting("Preference", "Names", buttons2_[8]->isChecked() ? "True" : "False");
+            services_.settings->SaveSetting("Korvex", "Preference", "Names", buttons2_[8]->isChecked() ? "True" : "False");
     });
     for (ChildId id : kExitOrder) attempt(ChildName(id), [&] { UnloadChild(id); });
     attempt("frmFormula", [this] {

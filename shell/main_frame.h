@@ -1,7 +1,9 @@
 #pragma once
 // The main frame: season, week and conference choosers, the two toolbars, one
 // child window at a time, themes, help, refresh and exit.
+#include "platform/qt/chooser.h"
 #include "platform/services.h"
+#include "platform/settings.h"
 #include "season/tables.h"
 #include "shell/child_window.h"
 #include "shell/help_viewer.h"
@@ -32,7 +34,7 @@ namespace kvx {
 struct ShellServices {
     SharedTables* tables = nullptr;
     MessageService* messages = nullptr;
-    SettingsAccess* settings = nullptr;
+    SettingsStore* settings = nullptr;  // application "Korvex"
     std::string programFolder;
     int currentYear = 0;  // last season year the season chooser may list
     // Loads n seasons ending with tables->SeasonYear into the tables and the
@@ -157,12 +159,13 @@ private:
     void ThemePopup();
     void ShowFormulaEditor();
     bool FileExists(const std::string& path) const;
+    std::string FindFile(const std::string& path) const;
     int ChildIndexOf(const QWidget* w) const;
 
     ShellServices services_;
     ThemeState theme_;
-    ComboChooser weekList_;
-    ComboChooser confList_;
+    ComboChooserList weekList_;
+    ComboChooserList confList_;
     std::array<ChildFactory, kChildCount> childFactories_{};
     std::array<QPointer<QMdiSubWindow>, kChildCount> children_{};
     ChildFactory formulaEditorFactory_;

@@ -1,7 +1,7 @@
 #include "shell/opening.h"
 
 #include "shell/shell_rules.h"
-#include "shell/standins.h"
+#include "platform/files.h"
 #include "shell/version.h"
 
 #include <QApplication>
@@ -70,7 +70,7 @@ opening::opening(std::function<void()> mainLoader, QWidget* parent)
 opening::~opening() = default;
 
 void opening::Form_Load() {
-    QDir::setCurrent(QString::fromStdString(ProgramFolder()));
+    QDir::setCurrent(QString::fromStdString(ProgramFolder().string()));
     lblBuild->setText(QString::fromStdString(BuildLabel(kVersionMajor, kVersionMinor, kVersionRevision)));
     show();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

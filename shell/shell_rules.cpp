@@ -1,5 +1,8 @@
 #include "shell/shell_rules.h"
 
+#include "platform/files.h"
+#include "platform/values.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -8,48 +11,10 @@
 
 namespace kvx {
 
-double LeadingNumber(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    double value = 0;
-    bool any = false;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        value = value * 10 + (text[i++] - '0');
-        any = true;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        double scale = 0.1;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            value += (text[i++] - '0') * scale;
-            scale /= 10;
-            any = true;
-        }
-    }
-    if (!any) return 0;
-    return negative ? -value : value;
-}
-
-int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
-
 std::string FindFileIgnoringCase(const std::string& folder, std::string_view name) {
-    namespace fs = std::filesystem;
-    auto lower = [](std::string_view s) {
-        std::string out(s);
-        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return out;
-    };
-    const std::string wanted = lower(name);
     std::error_code ec;
-    const fs::path exact = fs::path(folder) / std::string(name);
-    if (fs::is_regular_file(exact, ec)) return exact.string();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (lower(it->path().filename().string()) == wanted && it->is_regular_file(ec))
-            return it->path().string();
-    }
-    return {};
+    const std::filesystem::path found = FindNoCase(folder, name);
+    return !found.empty() && std::filesystem::is_regular_file(found, ec) ? found.string() : std::string();
 }
 
 std::vector<int> ListSeasonYears(const std::string& folder, int lastYear) {
@@ -85,14 +50,14 @@ std::vector<std::string> ConferenceCodesForSeason(int year) {
 
 int YearsToLoadFromIni(std::string_view raw) {
     const double value = LeadingNumber(raw.substr(0, 2));
-    return RoundHalfEven(value < 1 ? 2 : value);
+    return static_cast<int>(RoundHalfEven(value < 1 ? 2 : value));
 }
 
 int InitialWeekIndex(float slot13, int entryCount) {
     if (entryCount <= 0) return -1;
     const int last = entryCount - 1;
     if (slot13 <= 0) return std::min(10, last);
-    if (last > slot13 - 1) return std::max(0, RoundHalfEven(slot13 - 1.0));
+    if (last > slot13 - 1) return std::max(0, static_cast<int>(RoundHalfEven(slot13 - 1.0)));
     return last;
 }
 

@@ -10,12 +10,6 @@ namespace kvx {
 
 inline constexpr int kFirstSeasonYear = 1983;
 
-// The leading number of a text (blanks skipped, sign, digits, one "."), 0 when
-// there is none. Locale-independent.
-double LeadingNumber(std::string_view text);
-// Halves go to the even neighbour, as every integer conversion of the program.
-int RoundHalfEven(double value);
-
 // The path of a file in folder whose name equals name ignoring case, or the
 // empty text when there is none (folders do not count).
 std::string FindFileIgnoringCase(const std::string& folder, std::string_view name);

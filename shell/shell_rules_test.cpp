@@ -105,7 +105,7 @@ TEST(Themes, StartUpWithoutStoredThemeIsNone) {
 
 TEST(Themes, TableAndPictures) {
     ThemeState s;
-    auto exists = [](const std::string& p) { return p == "/p/images/Korvex.gif"; };
+    auto exists = [](const std::string& p) { return p == "/p/images/Korvex.gif" ? p : std::string(); };
     EXPECT_EQ(ApplyTheme(s, 2, "", "/p", exists), "Korvex");
     EXPECT_EQ(s.BackgroundPicture, "/p/images/Korvex.gif");
     EXPECT_EQ(s.ThemeOn, "Yes");
@@ -121,13 +121,13 @@ TEST(Themes, NumberOutsideTheTable) {
     ThemeState s;
     ApplyTheme(s, 6, "", "/p", nullptr);  // Black/Red
     // Asked for directly, 18 keeps the colours in force.
-    EXPECT_EQ(ApplyTheme(s, 18, "", "/p", [](const std::string&) { return false; }), "");
+    EXPECT_EQ(ApplyTheme(s, 18, "", "/p", [](const std::string&) { return std::string(); }), "");
     EXPECT_EQ(s.ThemeForeColour, 0x0);
     EXPECT_EQ(s.ThemeBackColour, 0xFF);
     // Stored, it falls back to theme 1: never black on black at start-up.
     ThemeState fresh;
     fresh.ThemeColour1 = fresh.ThemeColour2 = 0;
-    for (const char* stored : {"18", "-3", "abc"}) {
+    for (const char* stored : {"18", "-3", "abc", "1e30"}) {
         EXPECT_EQ(ApplyTheme(fresh, 0, stored, "/p", nullptr), "1") << stored;
         EXPECT_EQ(fresh.ThemeForeColour, 0x800000) << stored;
         EXPECT_EQ(fresh.ThemeOn, "") << stored;
@@ -184,8 +184,6 @@ TEST(ShellRules, PicturesLabelsAndHelp) {
     EXPECT_EQ(HelpAnchorFor(30), "context-30");
     EXPECT_EQ(HelpAnchorFor(120), "context-120");
     EXPECT_EQ(HelpAnchorFor(999), "context-190");
-    EXPECT_DOUBLE_EQ(LeadingNumber(" 12.5x"), 12.5);
-    EXPECT_DOUBLE_EQ(LeadingNumber("x12"), 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "shell/themes.h"
 
-#include "shell/shell_rules.h"
+#include "platform/values.h"
 
 #include <array>
 
@@ -35,12 +35,12 @@ const ThemeEntry* ThemeByNumber(int n) {
 
 std::string ApplyTheme(ThemeState& state, int n, std::string_view storedTheme,
                        const std::string& programFolder,
-                       const std::function<bool(const std::string&)>& fileExists) {
+                       const std::function<std::string(const std::string&)>& findFile) {
     if (n == 0) {
-        n = RoundHalfEven(LeadingNumber(storedTheme));
+        const double stored = RoundHalfEven(LeadingNumber(storedTheme));
         // A damaged or foreign stored value must not leave the windows in the
         // colours of no theme at all.
-        if (!ThemeByNumber(n)) n = 1;
+        n = stored >= 1 && stored <= kThemeCount ? static_cast<int>(stored) : 1;
     }
     if (n == 0) n = 1;
     state.ThemeOn = n != 1 ? "Yes" : "";
@@ -52,7 +52,7 @@ std::string ApplyTheme(ThemeState& state, int n, std::string_view storedTheme,
     }
     state.ThemeName = name;
     const std::string picture = programFolder + "/images/" + name + ".gif";
-    state.BackgroundPicture = fileExists && fileExists(picture) ? picture : std::string();
+    state.BackgroundPicture = findFile ? findFile(picture) : std::string();
     state.ThemeForeColour = state.ThemeColour1;
     state.ThemeBackColour = state.ThemeColour2;
     return name;

@@ -36,9 +36,10 @@ struct ThemeState {
 // the stored theme number (storedTheme, the settings text); a stored value that
 // names no theme falls back to theme 1. Any other n outside 1..17 keeps the
 // colours and gives the empty picture name. The picture is
-// programFolder/images/<name>.gif when fileExists says it is there.
+// programFolder/images/<name>.gif as findFile finds it (the file's own path,
+// whatever the case of its name; empty when there is none).
 std::string ApplyTheme(ThemeState& state, int n, std::string_view storedTheme,
                        const std::string& programFolder,
-                       const std::function<bool(const std::string&)>& fileExists);
+                       const std::function<std::string(const std::string&)>& findFile);
 
 }  // namespace kvx
