@@ -1,0 +1,358 @@
+#include "toolkit/ccommondialog.h"
+
+#include "common_dialog_driver_test.h"
+#include "platform/qt/colours.h"
+#include "toolkit/mcommondialog.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QListView>
+#include <QTest>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kvx;
+using kvx::testing::WhenShown;
+
+namespace {
+
+class CommonDialogTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    void SetUp() override {
+        for (const char* name : {"a.txt", "b.C01", "c.C01"}) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    }
+    QString Path(const char* name) const { return QDir(dir.path()).absoluteFilePath(name); }
+};
+
+template <class F>
+RaisedError Raised(F f) {
+    try {
+        f();
+    } catch (const RaisedError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "nothing raised";
+    return RaisedError(0, "", "");
+}
+
+// Types the name into the dialog's name box, as a user would.
+void Type(QFileDialog* d, const QString& text) { d->findChild<QLineEdit*>("fileNameEdit")->setText(text); }
+
+// What the OK button does.
+void Accept(QDialog* d) { QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection); }
+
+QString Nul(const char* a, const char* b) { return QString::fromLatin1(a) + QChar(0) + QString::fromLatin1(b); }
+
+}  // namespace
+
+TEST_F(CommonDialogTest, OpenReturnsTheChosenFileAndFilterEntry) {
+    cCommonDialog cd;
+    cd.SetFilter("Text Files|*.txt|Stat Files: weekly|*.C01");
+    cd.SetFilterIndex(2);
+    cd.SetInitDir(dir.path());
+    cd.SetDialogTitle(" Import A Stat File ");
+    cd.SetFlags(0x1000);
+    QStringList shownFilters;
+    QString shownFilter, shownTitle;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        shownFilters = d->nameFilters();
+        shownFilter = d->selectedNameFilter();
+        shownTitle = d->windowTitle();
+        Type(d, "c.C01");
+        Accept(d);
+    });
+    cd.ShowOpen();
+    EXPECT_EQ(shownFilters, (QStringList{"Text Files (*.txt)", "Stat Files: weekly (*.C01)"}));
+    EXPECT_EQ(shownFilter, "Stat Files: weekly (*.C01)");
+    EXPECT_EQ(shownTitle, " Import A Stat File ");
+    EXPECT_EQ(cd.Filename(), Path("c.C01"));
+    EXPECT_EQ(cd.FileTitle(), "c.C01");
+    EXPECT_EQ(cd.FilterIndex(), 2);
+    EXPECT_EQ(cd.Filter(), Nul("Stat Files: weekly", "*.C01"));
+    EXPECT_EQ(cd.flags(), 0x1000);
+    EXPECT_EQ(cd.APIReturn(), 1);
+}
+
+TEST_F(CommonDialogTest, CancelledOpenAndSaveEmptyTheResultsAndRaiseOnlyWhenAsked) {
+    cCommonDialog cd;
+    cd.SetFilter("Formula Templates|*.ftp");
+    cd.SetFilename("x.ftp");
+    cd.SetFlags(0x1000);
+    WhenShown<QFileDialog>([](QFileDialog* d) { d->reject(); });
+    cd.ShowOpen();  // no CancelError: returns quietly
+    EXPECT_EQ(cd.FilterIndex(), -1);
+    EXPECT_EQ(cd.Filter(), "");
+    EXPECT_EQ(cd.Filename(), "");
+    EXPECT_EQ(cd.flags(), 0);
+
+    cd.SetCancelError(true);
+    cd.SetFilter("Formula Templates|*.ftp");
+    WhenShown<QFileDialog>([](QFileDialog* d) { d->reject(); });
+    auto e = Raised([&] { cd.ShowSave(); });
+    EXPECT_EQ(e.Number(), 20001);
+    EXPECT_EQ(e.Description(), "User selected cancel.");
+    EXPECT_EQ(e.Source(), "Korvex.cCommonDialog");
+    EXPECT_EQ(cd.FilterIndex(), 0);
+    EXPECT_EQ(cd.flags(), 0);
+}
+
+TEST_F(CommonDialogTest, MultiSelectionComesBackWholeAndParses) {
+    cCommonDialog cd;
+    cd.SetInitDir(dir.path());
+    cd.SetFlags(0x200);
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        Type(d, "\"b.C01\" \"c.C01\"");
+        Accept(d);
+    });
+    cd.ShowOpen();
+    QString folder;
+    QStringList files;
+    int count = 0;
+    cd.ParseMultiFileName(folder, files, count);
+    EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(count, 2);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"b.C01", "c.C01"}));
+}
+
+TEST_F(CommonDialogTest, HookedFileDialogReportsItsEventsAndHonoursTheOkVeto) {
+    cCommonDialog cd;
+    cd.SetHookDialog(true);
+    cd.SetInitDir(dir.path());
+    cd.SetFilter("Text|*.txt|All|*");
+    int inits = 0, changes = 0, confirms = 0, types = 0, closes = 0;
+    QObject::connect(&cd, &cCommonDialog::InitDialog, [&](QWidget* w) { inits += w != nullptr; });
+    QObject::connect(&cd, &cCommonDialog::FileChange, [&](QWidget*) { ++changes; });
+    QObject::connect(&cd, &cCommonDialog::TypeChange, [&](QWidget*) { ++types; });
+    QObject::connect(&cd, &cCommonDialog::ConfirmOK, [&](bool& cancel) { cancel = ++confirms == 1; });
+    QObject::connect(&cd, &cCommonDialog::DialogClose, [&] { ++closes; });
+    bool stayedOpen = false;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        // As the user would: pick the other type, then click a file.
+        auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+        types->setCurrentIndex(1);
+        emit types->textActivated(types->itemText(1));
+        auto* view = d->findChild<QListView*>("listView");
+        ASSERT_TRUE(view);
+        auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
+        QTest::qWaitFor([&] { return rows() >= 1; });
+        view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
+        Type(d, "b.C01");
+        Accept(d);  // vetoed by the first ConfirmOK
+        stayedOpen = d->isVisible();
+        Accept(d);
+        if (d->isVisible()) d->reject();
+    });
+    cd.ShowOpen();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(inits, 1);
+    EXPECT_GE(changes, 1);
+    EXPECT_GE(types, 1);
+    EXPECT_EQ(confirms, 2);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(cd.Filename(), Path("b.C01"));
+    EXPECT_EQ(cd.FilterIndex(), 2);
+    EXPECT_EQ(cd.flags() & 0x80020, 0x80020);
+}
+
+TEST_F(CommonDialogTest, NestedHookedDialogsEachReachTheirOwnObject) {
+    // A dialog opened from inside another's event, by an object that is gone
+    // before the outer dialog closes: the outer dialog's events still reach
+    // the outer object, and nothing reaches the dead one.
+    cCommonDialog outer;
+    outer.SetHookDialog(true);
+    outer.SetInitDir(dir.path());
+    int outerConfirms = 0, innerInits = 0, outerCloses = 0;
+    QObject::connect(&outer, &cCommonDialog::ConfirmOK, [&](bool&) { ++outerConfirms; });
+    QObject::connect(&outer, &cCommonDialog::DialogClose, [&] { ++outerCloses; });
+    QObject::connect(&outer, &cCommonDialog::InitDialog, [&](QWidget*) {
+        cCommonDialog inner;
+        inner.SetHookDialog(true);
+        QObject::connect(&inner, &cCommonDialog::InitDialog, [&](QWidget*) { ++innerInits; });
+        WhenShown<QColorDialog>([](QColorDialog* d) { d->reject(); });
+        inner.ShowColor();
+        WhenShown<QFileDialog>([&](QFileDialog* d) {
+            Type(d, "a.txt");
+            Accept(d);
+        });
+    });
+    outer.ShowOpen();
+    EXPECT_EQ(innerInits, 1);
+    EXPECT_EQ(outerConfirms, 1);
+    EXPECT_EQ(outerCloses, 1);
+    EXPECT_EQ(outer.Filename(), Path("a.txt"));
+}
+
+TEST(CommonDialog, ColourDialogReturnsTheChosenColourAndKeepsCustomColours) {
+    cCommonDialog cd;
+    EXPECT_EQ(cd.CustomColor(16), -1);
+    EXPECT_EQ(cd.CustomColor(3), WinFromColor(ColorFromWin(0x80000003LL)));
+    cd.SetCustomColor(-1, 5);
+    cd.SetCustomColor(0, 0x123456);
+    cd.SetColor(0x0000FF);
+    QColor shown, custom0;
+    WhenShown<QColorDialog>([&](QColorDialog* d) {
+        shown = d->currentColor();
+        custom0 = QColorDialog::customColor(0);
+        d->setCurrentColor(QColor(0x10, 0x20, 0x30));
+        Accept(d);
+    });
+    cd.ShowColor();
+    EXPECT_EQ(shown, QColor(255, 0, 0));
+    EXPECT_EQ(custom0, ColorFromWin(0x123456));
+    EXPECT_EQ(cd.Color(), 0x302010);
+    EXPECT_EQ(cd.CustomColor(0), 0x123456);
+
+    cd.SetCancelError(true);
+    WhenShown<QColorDialog>([](QColorDialog* d) { d->reject(); });
+    EXPECT_EQ(Raised([&] { cd.ShowColor(); }).Number(), 20001);
+    EXPECT_EQ(cd.Color(), 0x302010);
+}
+
+TEST(CommonDialog, FontDialogSetsTheFontAndKeepsTheAddedFlags) {
+    cCommonDialog cd;
+    cd.SetMin(8);
+    cd.SetFontBold(true);
+    WhenShown<QFontDialog>([](QFontDialog* d) { d->reject(); });
+    cd.ShowFont();
+    EXPECT_EQ(cd.flags(), 0x1 | 0x40 | 0x2000);
+
+    cd.SetFontName(QFont().family());
+    cd.SetFontSize(12.5);
+    EXPECT_EQ(cd.FontSize(), 12);  // halves to even
+    cd.SetFontSize(10);
+    QFont initial, chosen;
+    WhenShown<QFontDialog>([&](QFontDialog* d) {
+        initial = d->currentFont();
+        QFont f = d->currentFont();
+        f.setPointSize(16);
+        f.setUnderline(true);
+        d->setCurrentFont(f);
+        chosen = d->currentFont();
+        Accept(d);
+    });
+    cd.ShowFont();
+    EXPECT_EQ(initial.pointSize(), 10);
+    EXPECT_TRUE(cd.FontUnderline());
+    EXPECT_FALSE(cd.FontStrikethru());
+    EXPECT_EQ(cd.FontSize(), 16);
+    EXPECT_EQ(cd.FontName(), chosen.family());
+    EXPECT_EQ(cd.FontBold(), chosen.bold());
+}
+
+TEST(CommonDialog, PrintDialogSetsCopiesAndPagesAndNeverRaisesOnCancel) {
+    cCommonDialog cd;
+    cd.SetCancelError(true);
+    cd.SetCopies(2);
+    cd.SetFromPage(3);
+    cd.SetToPage(4);
+    WhenShown<QPrintDialog>([](QPrintDialog* d) { d->reject(); });
+    cd.ShowPrinter();
+    EXPECT_EQ(cd.Copies(), 2);
+    EXPECT_EQ(cd.FromPage(), 3);
+
+    int shownCopies = 0;
+    WhenShown<QPrintDialog>([&](QPrintDialog* d) {
+        shownCopies = d->printer()->copyCount();
+        d->printer()->setCopyCount(5);
+        d->done(QDialog::Accepted);
+    });
+    cd.ShowPrinter();
+    EXPECT_EQ(shownCopies, 2);
+    EXPECT_EQ(cd.Copies(), 5);
+    EXPECT_NE(cd.PrinterContext(), nullptr);
+}
+
+TEST(CommonDialog, HelpGoesToTheProgramsHelpOrSaysItIsUnavailable) {
+    cCommonDialog cd;
+    cd.SetHelpFile("Korvex.HLP");
+    int calls = 0;
+    SetHelpEngine([&](QWidget*, const QString& file, int command, quintptr) {
+        ++calls;
+        return file == "Korvex.HLP" && command == 3;
+    });
+    for (int bad : {0x201, 0x203}) {
+        cd.SetHelpCommand(bad);
+        auto e = Raised([&] { cd.ShowHelp(); });
+        EXPECT_EQ(e.Number(), 13705);
+        EXPECT_EQ(e.Description(), "Invalid WinHelp Command Passed to ShowHelp function.");
+    }
+    EXPECT_EQ(calls, 0);
+    cd.SetHelpCommand(3);
+    cd.ShowHelp();
+    EXPECT_EQ(calls, 1);
+    cd.SetHelpPosition(1, 2, 3, 4, 5);  // the answer is not needed
+    EXPECT_EQ(calls, 2);
+    SetHelpEngine(nullptr);
+    auto e = Raised([&] { cd.ShowHelp(); });
+    EXPECT_EQ(e.Description(), "Help is unavailable.");
+    EXPECT_EQ(e.Source(), "Korvex.cCommonDialog");
+}
+
+TEST(CommonDialog, CentresADialogOverItsOwner) {
+    cCommonDialog cd;
+    QWidget owner;
+    owner.setGeometry(100, 100, 400, 300);
+    QWidget dialog;
+    dialog.setGeometry(0, 0, 200, 100);
+    owner.show();
+    dialog.show();
+    const QRect o = owner.frameGeometry(), d = dialog.frameGeometry();
+    cd.CentreDialog(&dialog, &owner);
+    int l = 0, t = 0, w = 0, h = 0;
+    cd.GetDialogSize(&dialog, l, t, w, h);
+    EXPECT_EQ(l, o.left() + (o.width() - d.width()) / 2);
+    EXPECT_EQ(t, o.top() + (o.height() - d.height()) / 2);
+    EXPECT_EQ(w, d.width());
+}
+
+TEST_F(CommonDialogTest, DialogProceduresReturnWhatTheUserChose) {
+    QString name, title, filter = "RTF documents|*.rtf|Text documents|*.txt|All files|*.*";
+    int index = 2, flags = 0x20;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        Type(d, "new");
+        Accept(d);
+    });
+    EXPECT_TRUE(mCommonDialog::ShowSaveFileDialog(name, title, true, filter, index, dir.path(),
+                                                  "Choose File To Save As", "RTF", nullptr, flags));
+    EXPECT_EQ(name, Path("new.RTF"));
+    EXPECT_EQ(title, "new.RTF");
+    EXPECT_EQ(filter, Nul("Text documents", "*.txt"));
+    EXPECT_EQ(flags, 0x2 | 0x4);
+
+    WhenShown<QFileDialog>([](QFileDialog* d) { d->reject(); });
+    EXPECT_FALSE(mCommonDialog::ShowSaveFileDialog(name, title, true, filter, index, dir.path(), "", "", nullptr,
+                                                   flags));
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(name, "");
+
+    bool readOnly = false;
+    filter = "Stat files|*.C01";
+    index = 1;
+    flags = 0;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        Type(d, "\"b.C01\" \"c.C01\"");
+        Accept(d);
+    });
+    EXPECT_TRUE(mCommonDialog::ShowOpenFileDialog(name, title, true, true, readOnly, true, filter, index, dir.path(),
+                                                  "", "", nullptr, flags));
+    EXPECT_TRUE(name.startsWith(QDir(dir.path()).absolutePath() + QChar(0)));
+    EXPECT_TRUE(name.endsWith(QString(2, QChar(0))));
+
+    WhenShown<QFileDialog>([](QFileDialog* d) { d->reject(); });
+    EXPECT_FALSE(mCommonDialog::ShowOpenFileDialog(name, title, true, false, readOnly, true, filter, index,
+                                                   dir.path(), "", "", nullptr, flags));
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(filter, "");
+}

@@ -1,0 +1,52 @@
+#include "toolkit/clsprintdialog.h"
+
+#include "toolkit/core/raised_error.h"
+#include "toolkit/current_printer.h"
+#include "toolkit/gcommondialog.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace kvx {
+
+bool clsPrintDialog::ShowPrinter(QWidget* owner) {
+    QPrinter& current = CurrentPrinter();
+    // The dialog works on a copy of the current printer's settings, so a
+    // cancelled dialog leaves the current printer exactly as it was.
+    QPrinter chosen(QPrinter::HighResolution);
+    if (!current.printerName().isEmpty()) chosen.setPrinterName(current.printerName());
+    chosen.setPageOrientation(current.pageLayout().orientation());
+    chosen.setDuplex(current.duplex());
+    chosen.setCopyCount(current.copyCount());
+
+    QPrintDialog dlg(&chosen, owner);
+    GCommonDialog::ApplyPrintFlags(dlg, chosen, Flags);
+    dlg.setMinMax(Min(), Max());
+    if (FromPage() >= 1 && FromPage() <= ToPage()) dlg.setFromTo(FromPage(), ToPage());
+    if (dlg.exec() != QDialog::Accepted) {
+        if (CancelError) throw RaisedError(kCancelError, kSource, "Cancel.");
+        return false;
+    }
+
+    Flags = GCommonDialog::ReturnedPrintFlags(Flags, chosen);
+    range_.StoreChosen(chosen.fromPage(), chosen.toPage());
+
+    if (!chosen.outputFileName().isEmpty()) {
+        current.setOutputFileName(chosen.outputFileName());
+    } else {
+        current.setOutputFileName(QString());
+        // Whole names, compared without regard to case: two printers that
+        // share a long prefix are still two printers.
+        const QString name = chosen.printerName();
+        if (name.compare(current.printerName(), Qt::CaseInsensitive) != 0)
+            for (const QPrinterInfo& info : InstalledPrinters())
+                if (info.printerName().compare(name, Qt::CaseInsensitive) == 0)
+                    current.setPrinterName(info.printerName());
+    }
+    current.setCopyCount(chosen.copyCount());
+    current.setDuplex(chosen.duplex());
+    current.setPageOrientation(chosen.pageLayout().orientation());
+    return true;
+}
+
+}  // namespace kvx

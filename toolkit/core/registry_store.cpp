@@ -1,0 +1,308 @@
+#include "toolkit/core/registry_store.h"
+
+#include "platform/settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kvx {
+namespace fs = std::filesystem;
+namespace {
+
+std::vector<std::string> SplitPath(std::string_view path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t bs = path.find('\\', start);
+        if (bs == std::string_view::npos) bs = path.size();
+        if (bs > start) parts.emplace_back(path.substr(start, bs - start));
+        start = bs + 1;
+    }
+    return parts;
+}
+
+bool NameLess(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+RegistryStore::Key* Child(RegistryStore::Key& k, std::string_view name) {
+    for (auto& s : k.subkeys)
+        if (SameNameIgnoringCase(s.name, name)) return &s;
+    return nullptr;
+}
+
+RegistryStore::Key* Walk(RegistryStore::Key& top, std::string_view path) {
+    RegistryStore::Key* k = &top;
+    for (const auto& part : SplitPath(path))
+        if (!(k = Child(*k, part))) return nullptr;
+    return k;
+}
+
+// Names and paths are written with every byte that could break a line or the
+// layout escaped as %XX, so any name round-trips.
+std::string Escape(std::string_view s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 0x21 || c > 0x7E || c == '%' || c == '[' || c == ']' || c == '=' || c == '@') {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool Unescape(std::string_view s, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size()) return false;
+        int h = HexDigit(s[i + 1]), l = HexDigit(s[i + 2]);
+        if (h < 0 || l < 0) return false;
+        out += static_cast<char>(h * 16 + l);
+        i += 2;
+    }
+    return true;
+}
+
+std::string Hex(const std::vector<uint8_t>& data) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(data.size() * 2);
+    for (uint8_t b : data) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+bool Unhex(std::string_view s, std::vector<uint8_t>& out) {
+    if (s.size() % 2) return false;
+    out.clear();
+    for (size_t i = 0; i < s.size(); i += 2) {
+        int h = HexDigit(s[i]), l = HexDigit(s[i + 1]);
+        if (h < 0 || l < 0) return false;
+        out.push_back(static_cast<uint8_t>(h * 16 + l));
+    }
+    return true;
+}
+
+void Write(std::ostream& os, const RegistryStore::Key& k, const std::string& path) {
+    os << '[' << path << "]\n";
+    for (const auto& v : k.values)
+        os << (v.name.empty() ? std::string("@") : Escape(v.name)) << '=' << v.type << ':' << Hex(v.data) << '\n';
+    for (const auto& s : k.subkeys) Write(os, s, path.empty() ? Escape(s.name) : path + '\\' + Escape(s.name));
+}
+
+}  // namespace
+
+RegistryStore::RegistryStore(std::string folder) : folder_(std::move(folder)) {}
+
+std::optional<std::string> RegistryStore::RootName(uint32_t root) {
+    switch (root) {
+        case reg::HKEY_CLASSES_ROOT: return "HKEY_CLASSES_ROOT";
+        case reg::HKEY_CURRENT_USER: return "HKEY_CURRENT_USER";
+        case reg::HKEY_LOCAL_MACHINE: return "HKEY_LOCAL_MACHINE";
+        case reg::HKEY_USERS: return "HKEY_USERS";
+        case reg::HKEY_PERFORMANCE_DATA: return "HKEY_PERFORMANCE_DATA";
+        case reg::HKEY_CURRENT_CONFIG: return "HKEY_CURRENT_CONFIG";
+        case reg::HKEY_DYN_DATA: return "HKEY_DYN_DATA";
+        default: return std::nullopt;
+    }
+}
+
+long RegistryStore::Load(uint32_t root, Key& top) const {
+    auto name = RootName(root);
+    if (!name) return reg::InvalidHandle;
+    top = Key{*name, {}, {}};
+    std::ifstream in(fs::path(folder_) / (*name + ".reg"), std::ios::binary);
+    if (!in) return reg::OK;  // nothing stored under this root yet
+    std::string line;
+    Key* current = nullptr;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';') continue;
+        if (line.front() == '[' && line.back() == ']') {
+            current = &top;
+            for (const auto& part : SplitPath(std::string_view(line).substr(1, line.size() - 2))) {
+                std::string n;
+                if (!Unescape(part, n)) return reg::InvalidData;
+                Key* c = Child(*current, n);
+                if (!c) {
+                    current->subkeys.push_back(Key{n, {}, {}});
+                    c = &current->subkeys.back();
+                }
+                current = c;
+            }
+            continue;
+        }
+        const size_t eq = line.find('='), colon = line.find(':', eq == std::string::npos ? 0 : eq);
+        if (!current || eq == std::string::npos || colon == std::string::npos) return reg::InvalidData;
+        RegistryValue v;
+        if (line.compare(0, eq, "@") != 0 && !Unescape(std::string_view(line).substr(0, eq), v.name))
+            return reg::InvalidData;
+        try {
+            v.type = static_cast<uint32_t>(std::stoul(line.substr(eq + 1, colon - eq - 1)));
+        } catch (...) {
+            return reg::InvalidData;
+        }
+        if (!Unhex(std::string_view(line).substr(colon + 1), v.data)) return reg::InvalidData;
+        current->values.push_back(std::move(v));
+    }
+    return reg::OK;
+}
+
+long RegistryStore::Save(uint32_t root, const Key& top) const {
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    const fs::path file = fs::path(folder_) / (top.name + ".reg");
+    const fs::path temp = fs::path(folder_) / (top.name + ".reg.tmp");
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return reg::WriteFault;
+        out << "; " << top.name << "\n";
+        Write(out, top, "");
+        out.flush();
+        if (!out) return reg::WriteFault;
+    }
+    fs::rename(temp, file, ec);
+    (void)root;
+    return ec ? reg::WriteFault : reg::OK;
+}
+
+long RegistryStore::OpenKey(uint32_t root, std::string_view path) const {
+    Key top;
+    if (long r = Load(root, top)) return r;
+    return Walk(top, path) ? reg::OK : reg::FileNotFound;
+}
+
+long RegistryStore::CreateKey(uint32_t root, std::string_view path) {
+    Key top;
+    if (long r = Load(root, top)) return r;
+    Key* k = &top;
+    bool changed = false;
+    for (const auto& part : SplitPath(path)) {
+        Key* c = Child(*k, part);
+        if (!c) {
+            auto pos = std::lower_bound(k->subkeys.begin(), k->subkeys.end(), part,
+                                        [](const Key& a, const std::string& n) { return NameLess(a.name, n); });
+            c = &*k->subkeys.insert(pos, Key{part, {}, {}});
+            changed = true;
+        }
+        k = c;
+    }
+    return changed ? Save(root, top) : reg::OK;
+}
+
+long RegistryStore::DeleteKey(uint32_t root, std::string_view path) {
+    Key top;
+    if (long r = Load(root, top)) return r;
+    auto parts = SplitPath(path);
+    if (parts.empty()) return reg::AccessDenied;
+    const std::string last = parts.back();
+    parts.pop_back();
+    Key* parent = &top;
+    for (const auto& p : parts)
+        if (!(parent = Child(*parent, p))) return reg::FileNotFound;
+    auto it = std::find_if(parent->subkeys.begin(), parent->subkeys.end(),
+                           [&](const Key& k) { return SameNameIgnoringCase(k.name, last); });
+    if (it == parent->subkeys.end()) return reg::FileNotFound;
+    if (!it->subkeys.empty()) return reg::AccessDenied;
+    parent->subkeys.erase(it);
+    return Save(root, top);
+}
+
+long RegistryStore::QueryValue(uint32_t root, std::string_view path, std::string_view name,
+                               RegistryValue& out) const {
+    Key top;
+    if (long r = Load(root, top)) return r;
+    Key* k = Walk(top, path);
+    if (!k) return reg::FileNotFound;
+    for (const auto& v : k->values)
+        if (SameNameIgnoringCase(v.name, name)) {
+            out = v;
+            return reg::OK;
+        }
+    return reg::FileNotFound;
+}
+
+long RegistryStore::SetValue(uint32_t root, std::string_view path, const RegistryValue& value) {
+    Key top;
+    if (long r = Load(root, top)) return r;
+    Key* k = Walk(top, path);
+    if (!k) return reg::FileNotFound;
+    auto it = std::find_if(k->values.begin(), k->values.end(),
+                           [&](const RegistryValue& v) { return SameNameIgnoringCase(v.name, value.name); });
+    if (it == k->values.end()) {
+        k->values.push_back(value);
+    } else {
+        it->type = value.type;
+        it->data = value.data;
+    }
+    return Save(root, top);
+}
+
+long RegistryStore::DeleteValue(uint32_t root, std::string_view path, std::string_view name) {
+    Key top;
+    if (long r = Load(root, top)) return r;
+    Key* k = Walk(top, path);
+    if (!k) return reg::FileNotFound;
+    auto it = std::find_if(k->values.begin(), k->values.end(),
+                           [&](const RegistryValue& v) { return SameNameIgnoringCase(v.name, name); });
+    if (it == k->values.end()) return reg::FileNotFound;
+    k->values.erase(it);
+    return Save(root, top);
+}
+
+long RegistryStore::EnumValues(uint32_t root, std::string_view path, std::vector<std::string>& names) const {
+    Key top;
+    names.clear();
+    if (long r = Load(root, top)) return r;
+    Key* k = Walk(top, path);
+    if (!k) return reg::FileNotFound;
+    for (const auto& v : k->values) names.push_back(v.name);
+    return reg::OK;
+}
+
+long RegistryStore::EnumKeys(uint32_t root, std::string_view path, std::vector<std::string>& names) const {
+    Key top;
+    names.clear();
+    if (long r = Load(root, top)) return r;
+    Key* k = Walk(top, path);
+    if (!k) return reg::FileNotFound;
+    for (const auto& s : k->subkeys) names.push_back(s.name);
+    return reg::OK;
+}
+
+std::string DefaultRegistryFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (xdg && *xdg) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : ".") + "/.config";
+    }
+    return base + "/Korvex/registry";
+}
+
+}  // namespace kvx

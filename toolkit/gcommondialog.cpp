@@ -1,0 +1,291 @@
+#include "toolkit/gcommondialog.h"
+
+#include "platform/qt/colours.h"
+#include "toolkit/ccommondialog.h"
+#include "toolkit/core/dialog_filter.h"
+#include "toolkit/current_printer.h"
+#include "toolkit/mdialoghook.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <cmath>
+
+namespace kvx {
+namespace {
+
+// A file dialog that asks its hooked object before it closes with OK, so the
+// object can keep it open (a directory typed in is entered, not confirmed).
+class ConfirmingFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    QPointer<cCommonDialog> confirm;
+
+    void accept() override {
+        if (confirm) {
+            const QStringList files = selectedFiles();
+            const bool enteringFolder = files.size() == 1 && QFileInfo(files.first()).isDir();
+            if (!enteringFolder && !confirm->OnConfirmOK()) return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+QString QtNameFilter(const DialogFilterEntry& e) {
+    const QString description = QString::fromStdString(e.description);
+    if (e.pattern.empty()) return description;
+    QStringList patterns;
+    for (const QString& p : QString::fromStdString(e.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        patterns << p.trimmed();
+    const QString list = patterns.join(QLatin1Char(' '));
+    // "Text Files (*.txt)" already shows its patterns; do not show them twice.
+    if (description.endsWith(QStringLiteral("(") + list + QStringLiteral(")")) ||
+        description.endsWith(QStringLiteral("(") + QString::fromStdString(e.pattern) + QStringLiteral(")")))
+        return description;
+    return description + QStringLiteral(" (") + list + QStringLiteral(")");
+}
+
+double PointsPer(QPageLayout::Unit u) {
+    switch (u) {
+        case QPageLayout::Millimeter: return 72.0 / 25.4;
+        case QPageLayout::Inch: return 72.0;
+        case QPageLayout::Pica: return 12.0;
+        case QPageLayout::Didot: return 1.0658;
+        case QPageLayout::Cicero: return 12.7896;
+        case QPageLayout::Point: default: return 1.0;
+    }
+}
+
+bool HasWildcard(const QString& s) { return s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?')); }
+
+}  // namespace
+
+QString GCommonDialog::VBGetFileTitle(const QString& path) {
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))) return {};
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+bool GCommonDialog::RunFileDialog(FileDialogRequest& r, bool save) {
+    apiReturn_ = 0;
+    extendedError_ = 0;
+    ConfirmingFileDialog dlg(r.owner, r.title);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (save) {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, !(r.flags & ofn::OverwritePrompt));
+    } else {
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(r.multiSelect     ? QFileDialog::ExistingFiles
+                        : r.fileMustExist ? QFileDialog::ExistingFile
+                                          : QFileDialog::AnyFile);
+    }
+    const std::string filter = r.filter.toStdString();
+    QStringList nameFilters;
+    for (const auto& e : ParseDialogFilter(filter)) nameFilters << QtNameFilter(e);
+    if (!nameFilters.isEmpty()) {
+        dlg.setNameFilters(nameFilters);
+        const bool inRange = r.filterIndex >= 1 && r.filterIndex <= nameFilters.size();
+        dlg.selectNameFilter(nameFilters[inRange ? r.filterIndex - 1 : 0]);
+    }
+    if (!r.initDir.isEmpty()) dlg.setDirectory(r.initDir);
+    if (!r.defaultExt.isEmpty()) dlg.setDefaultSuffix(r.defaultExt);
+    // A pattern given as the name ("*.C01") only narrows the list, as the
+    // filter does; a real name is offered for the user to take.
+    if (!r.fileName.isEmpty() && !HasWildcard(r.fileName)) dlg.selectFile(r.fileName);
+    if (r.hook) {
+        mDialogHook::AttachDialogHook(&dlg, r.hook);
+        dlg.confirm = r.hook;
+    }
+
+    if (dlg.exec() != QDialog::Accepted) return false;
+    const QStringList files = dlg.selectedFiles();
+    if (files.isEmpty()) return false;
+    apiReturn_ = 1;
+
+    if (r.multiSelect) {
+        std::vector<std::string> names;
+        for (const QString& f : files) names.push_back(QFileInfo(f).fileName().toStdString());
+        const QString folder = QFileInfo(files.first()).absolutePath();
+        r.fileName = QString::fromStdString(PackMultiFileName(folder.toStdString(), names));
+    } else {
+        r.fileName = files.first();
+        r.fileTitle = VBGetFileTitle(r.fileName);
+    }
+    if (!nameFilters.isEmpty()) {
+        const qsizetype chosen = nameFilters.indexOf(dlg.selectedNameFilter());
+        if (chosen >= 0) r.filterIndex = static_cast<int>(chosen) + 1;
+    }
+    r.filter = QString::fromStdString(DialogFilterEntryText(filter, r.filterIndex));
+    if (!r.defaultExt.isEmpty() &&
+        QFileInfo(files.first()).suffix().compare(r.defaultExt, Qt::CaseInsensitive) != 0)
+        r.flags |= ofn::ExtensionDifferent;
+    return true;
+}
+
+bool GCommonDialog::VBGetOpenFileName(FileDialogRequest& r) { return RunFileDialog(r, false); }
+bool GCommonDialog::VBGetSaveFileName(FileDialogRequest& r) { return RunFileDialog(r, true); }
+
+void GCommonDialog::InitCustomColours() {
+    if (customSet_) return;
+    for (int i = 0; i < 16; ++i) custom_[i] = static_cast<long>(WinFromColor(ColorFromWin(0x80000000LL | i)));
+    customSet_ = true;
+}
+
+long GCommonDialog::CustomColor(int index) {
+    InitCustomColours();
+    return index >= 0 && index < 16 ? custom_[index] : -1;
+}
+
+void GCommonDialog::SetCustomColor(int index, long colour) {
+    InitCustomColours();
+    if (index >= 0 && index < 16) custom_[index] = colour;
+}
+
+bool GCommonDialog::VBChooseColor(ColorRequest& r) {
+    apiReturn_ = 0;
+    extendedError_ = 0;
+    InitCustomColours();
+    // Qt keeps one set of custom colours for the whole program; each object
+    // lends its own sixteen to the dialog and takes back what the user made.
+    for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, ColorFromWin(custom_[i]));
+    QColorDialog dlg(r.owner);
+    dlg.setOption(QColorDialog::DontUseNativeDialog);
+    dlg.setCurrentColor(r.colour >= 0 ? ColorFromWin(r.colour) : QColor(Qt::black));
+    if (r.hook) mDialogHook::AttachDialogHook(&dlg, r.hook);
+    const int result = dlg.exec();
+    for (int i = 0; i < 16; ++i) custom_[i] = static_cast<long>(WinFromColor(QColorDialog::customColor(i)));
+    if (result != QDialog::Accepted) return false;
+    apiReturn_ = 1;
+    r.colour = static_cast<long>(WinFromColor(dlg.selectedColor()));
+    return true;
+}
+
+bool GCommonDialog::VBChooseFont(FontRequest& r) {
+    apiReturn_ = 0;
+    extendedError_ = 0;
+    r.flags = FontDialogFlags(r.flags, r.printerContext != -1, r.colour, r.minSize, r.maxSize);
+    QFont initial = r.font ? *r.font : QFont();
+    QFontDialog dlg(initial, r.owner);
+    dlg.setOption(QFontDialog::DontUseNativeDialog);
+    if (r.hook) mDialogHook::AttachDialogHook(&dlg, r.hook);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    apiReturn_ = 1;
+    QFont f = dlg.selectedFont();
+    double size = std::round(f.pointSizeF() * 10.0) / 10.0;
+    if (r.flags & cf::LimitSize) {
+        if (r.minSize > 0 && size < r.minSize) size = r.minSize;
+        if (r.maxSize > 0 && size > r.maxSize) size = r.maxSize;
+    }
+    if (size > 0) f.setPointSizeF(size);
+    if (r.font) *r.font = f;
+    return true;
+}
+
+void GCommonDialog::ApplyPrintFlags(QPrintDialog& dialog, QPrinter& printer, int flags) {
+    QAbstractPrintDialog::PrintDialogOptions o =
+        QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies;
+    if (!(flags & pd::NoPageNums)) o |= QAbstractPrintDialog::PrintPageRange;
+    if (!(flags & pd::NoSelection)) o |= QAbstractPrintDialog::PrintSelection;
+    if (!(flags & (pd::HidePrintToFile | pd::DisablePrintToFile))) o |= QAbstractPrintDialog::PrintToFile;
+    dialog.setOptions(o);
+    printer.setCollateCopies((flags & pd::Collate) != 0);
+    dialog.setPrintRange((flags & pd::PageNums)    ? QAbstractPrintDialog::PageRange
+                         : (flags & pd::Selection) ? QAbstractPrintDialog::Selection
+                                                   : QAbstractPrintDialog::AllPages);
+}
+
+int GCommonDialog::ReturnedPrintFlags(int flags, const QPrinter& printer) {
+    int f = flags & ~(pd::Selection | pd::PageNums | pd::Collate | pd::PrintToFile);
+    if (printer.printRange() == QPrinter::PageRange) f |= pd::PageNums;
+    if (printer.printRange() == QPrinter::Selection) f |= pd::Selection;
+    if (printer.collateCopies()) f |= pd::Collate;
+    if (!printer.outputFileName().isEmpty()) f |= pd::PrintToFile;
+    return f;
+}
+
+bool GCommonDialog::VBPrintDlg(PrintRequest& r) {
+    apiReturn_ = 0;
+    extendedError_ = 0;
+    PrintDialogSwitches s;
+    s.disablePageNumbers = r.disablePageNumbers;
+    s.disableSelection = r.disableSelection;
+    s.showPrintToFile = r.showPrintToFile;
+    s.disablePrintToFile = r.disablePrintToFile;
+    s.printToFile = r.printToFile;
+    s.collate = r.collate;
+    s.noWarning = r.noWarning;
+    s.printRange = r.printRange;
+    const int flags = PrintDialogFlags(r.flags, s);
+
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    const QPrinter& current = CurrentPrinter();
+    if (!current.printerName().isEmpty()) printer->setPrinterName(current.printerName());
+    printer->setCopyCount(std::max(1, r.copies));
+    QPrintDialog dlg(printer.get(), r.owner);
+    ApplyPrintFlags(dlg, *printer, flags);
+    dlg.setMinMax(1, 65535);
+    if (r.fromPage >= 1 && r.toPage >= r.fromPage) dlg.setFromTo(r.fromPage, r.toPage);
+    if (r.hook) mDialogHook::AttachDialogHook(&dlg, r.hook);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    apiReturn_ = 1;
+
+    r.deviceContext = printer;
+    r.fromPage = printer->fromPage();
+    r.toPage = printer->toPage();
+    r.printRange = printer->printRange() == QPrinter::PageRange   ? 1
+                   : printer->printRange() == QPrinter::Selection ? 2
+                                                                  : 0;
+    r.printToFile = !printer->outputFileName().isEmpty();
+    r.collate = printer->collateCopies();
+    r.copies = printer->copyCount();
+    devMode_.copies = r.copies;
+    devMode_.collate = r.collate;
+    devMode_.orientation = printer->pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+    devMode_.paperSize = printer->pageLayout().pageSize().windowsId();
+    devMode_.printQuality = printer->resolution();
+    if (QPrinter* obj = r.printerObject) {
+        obj->setCopyCount(r.copies);
+        obj->setPageOrientation(printer->pageLayout().orientation());
+        obj->setPageSize(printer->pageLayout().pageSize());
+        if (obj->resolution() != printer->resolution()) obj->setResolution(printer->resolution());
+    }
+    return true;
+}
+
+bool GCommonDialog::VBPageSetupDlg2(PageSetupRequest& r) {
+    QPrinter local(QPrinter::HighResolution);
+    QPrinter* p = r.printerObject;
+    if (!p) {
+        p = &local;
+        if (!CurrentPrinter().printerName().isEmpty()) p->setPrinterName(CurrentPrinter().printerName());
+    }
+    const QPageLayout::Unit unit = r.millimetres ? QPageLayout::Millimeter : QPageLayout::Inch;
+    p->setPageMargins(QMarginsF(r.leftMargin, r.topMargin, r.rightMargin, r.bottomMargin), unit);
+    QPageSetupDialog dlg(p, r.owner);
+    if (r.hook) mDialogHook::AttachDialogHook(&dlg, r.hook);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    const QPageLayout layout = p->pageLayout();
+    const QMarginsF m = layout.margins(unit);
+    r.leftMargin = static_cast<float>(m.left());
+    r.topMargin = static_cast<float>(m.top());
+    r.rightMargin = static_cast<float>(m.right());
+    r.bottomMargin = static_cast<float>(m.bottom());
+    const double toUnit = PointsPer(layout.units()) / PointsPer(unit);
+    const QMarginsF min = layout.minimumMargins();  // in the layout's own unit
+    r.minLeft = static_cast<float>(min.left() * toUnit);
+    r.minTop = static_cast<float>(min.top() * toUnit);
+    r.minRight = static_cast<float>(min.right() * toUnit);
+    r.minBottom = static_cast<float>(min.bottom() * toUnit);
+    r.paperSize = layout.pageSize().windowsId();
+    r.orientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
+    r.printQuality = p->resolution();
+    return true;
+}
+
+}  // namespace kvx
