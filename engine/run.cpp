@@ -11,12 +11,13 @@
 #include "engine/formula_file.h"
 #include "engine/number_text.h"
 #include "engine/tables_access.h"
+#include "platform/values.h"
 
 namespace kvx::engine {
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+const std::string kCrLf(kLineEnd);
 
 // Values of a float loop: add the step to the running value and stop when it
 // passes the bound taken at the start. A step that no longer moves the value
@@ -40,20 +41,13 @@ std::vector<int> IntLoop(int from, int to, int step) {
 
 int Outcome(bool win, bool tie) { return tie ? 0 : (win ? 1 : -1); }
 
-float RoundToTenth(float v) {
-    double d = 0;
-    ParseNumber(FormatFixed(v, 1, true), d);
-    return Store(d);
-}
+float RoundToTenth(float v) { return Store(LeadingNumber(FormatNumber(v, "0.0"))); }
 
 }  // namespace
 
 float PowerPoints(float rating) {
-    double d = 0;
-    ParseNumber(SingleText(rating), d);
-    double v = CurrencyRound(d - 100.0);
-    if (v < -50) v = 0;
-    return Store(v);
+    const double v = CurrencyRound(LeadingNumber(FloatText(rating)) - 100.0);
+    return Store(v < -50 ? 0.0 : v);
 }
 
 RunState::RunState(DEZarirar& engine, bool sortByWin_, int homeTeam_, int awayTeam_, const FormulaVector& from_,
@@ -73,8 +67,8 @@ RunState::RunState(DEZarirar& engine, bool sortByWin_, int homeTeam_, int awayTe
     fs = e.tables_.FormulaSettings;
     weekLabels = e.tables_.WeekLabels;
     codes = e.tables_.ConferenceCodes;
-    firstWeek = RoundHalfEven(from[13]);
-    lastWeek = RoundHalfEven(to[13]);
+    firstWeek = RoundToInt(from[13]);
+    lastWeek = RoundToInt(to[13]);
     totalsMode = from[14] == 1;
     otherFactors = from[15] != 0;
     powerRatings = from[16] == 1;
@@ -91,7 +85,7 @@ std::string RunState::Validate() const {
         return "Weeks " + std::to_string(firstWeek) + " to " + std::to_string(lastWeek) +
                " are outside the loaded weeks (1 to " + std::to_string(loaded) + ").";
     }
-    if (fs[24] > 0 && RoundHalfEven(fs[24]) > static_cast<int>(codes.size()))
+    if (fs[24] > 0 && RoundToInt(fs[24]) > static_cast<int>(codes.size()))
         return "The conference filter names no conference of the season.";
     if (singleGame && (homeTeam < 0 || homeTeam >= kTeamCount || awayTeam < 0 || awayTeam >= kTeamCount))
         return "You must select a team for both home and away.";
@@ -104,7 +98,7 @@ void RunState::BuildSlots() {
     const bool filter = !(homeTeam == 0 && awayTeam == 0);
     const bool noLine = fs[17] == 1;
     std::string confCode;
-    if (fs[24] > 0) confCode = codes[RoundHalfEven(fs[24]) - 1];
+    if (fs[24] > 0) confCode = codes[RoundToInt(fs[24]) - 1];
     const bool fav = fs[20] == 1, dog = fs[21] == 1, anySide = fs[20] == 0 && fs[21] == 0;
     for (int w = firstWeek; w <= lastWeek; ++w) {
         weekBegin.push_back(static_cast<int>(slots.size()));
@@ -169,12 +163,12 @@ void RunState::BuildLoops() {
     hfaValues = FloatLoop(from[0], to[0], 1.0);
     minValues = FloatLoop(from[1], to[1], 1.0);
     maxValues = FloatLoop(from[2], to[2], 1.0);
-    offValues = IntLoop(RoundHalfEven(from[3]), RoundHalfEven(to[3]), 5);
-    rushValues = IntLoop(RoundHalfEven(from[6]), RoundHalfEven(to[6]), 5);
+    offValues = IntLoop(RoundToInt(from[3]), RoundToInt(to[3]), 5);
+    rushValues = IntLoop(RoundToInt(from[6]), RoundToInt(to[6]), 5);
     toValues = FloatLoop(from[7], to[7], 1.0);
     multValues = FloatLoop(from[8], Store(to[8] + 0.05), 0.1);
 
-    quickRolling = IntLoop(RoundHalfEven(from[9]), RoundHalfEven(to[9]), 1);
+    quickRolling = IntLoop(RoundToInt(from[9]), RoundToInt(to[9]), 1);
     if (from[8] != to[8]) qMult = multValues;
     if (from[0] != to[0]) qHfa = FloatLoop(from[0], to[0], 0.5);
     if (from[6] != to[6]) qRush = rushValues;
@@ -202,7 +196,7 @@ std::vector<SlotStats> RunState::PrepareStats(float rolling) {
     fs[10] = from[10];
     fs[11] = from[11];
     fs[12] = from[12];
-    const int games = RoundHalfEven(rolling);
+    const int games = RoundToInt(rolling);
     std::vector<SlotStats> out(slots.size());
     for (size_t wi = 0; wi + 1 < weekBegin.size(); ++wi) {
         const int w = firstWeek + static_cast<int>(wi);
@@ -372,7 +366,7 @@ std::string RunState::WeeklyReportText(const std::vector<Tally>& perWeek) const 
     };
     auto pct = [](const Tally& t) {
         if (t.w == 0) return std::string("0.00");
-        return FormatFixed(static_cast<double>(t.w) / (t.w + t.l) * 100.0, 2, true);
+        return FormatNumber(static_cast<double>(t.w) / (t.w + t.l) * 100.0, "0.00");
     };
     std::string text = std::string(12, ' ') + "Weekly" + std::string(12, ' ') + "Season" + kCrLf + "Week" +
                        std::string(8, ' ') + "W-L-T" + std::string(3, ' ') + "Win%" + std::string(7, ' ') + "W-L-T" +
@@ -426,7 +420,7 @@ std::string RunState::Stamp() const {
 void RunState::StartList() {
     const std::string sep(52, '=');
     auto range = [&](const char* label, int k) {
-        return std::string(label) + SingleText(from[k]) + " - " + SingleText(to[k]) + kCrLf;
+        return std::string(label) + FloatText(from[k]) + " - " + FloatText(to[k]) + kCrLf;
     };
     list_ = sep + kCrLf + "The following formula list was started on " + Stamp() + kCrLf + sep + kCrLf;
     list_ += std::string(totalsMode ? "These Formulas were generated for Over/Unders"
@@ -440,8 +434,8 @@ void RunState::StartList() {
     if (from[10] == 1) list_ += std::string("Separate Home/Away was ON") + kCrLf;
     if (from[17] == 1) list_ += std::string("No Line option was ON") + kCrLf;
     list_ += kCrLf;
-    list_ += "Unit win rate between " + SingleText(limits[0]) + " - " + SingleText(limits[1]) + kCrLf;
-    list_ += "Win percentage between " + SingleText(limits[2]) + " - " + SingleText(limits[3]) + kCrLf;
+    list_ += "Unit win rate between " + FloatText(limits[0]) + " - " + FloatText(limits[1]) + kCrLf;
+    list_ += "Win percentage between " + FloatText(limits[2]) + " - " + FloatText(limits[3]) + kCrLf;
     list_ += kCrLf;
     list_ += "Formula" + std::string(8, ' ') + "W-L-T" + std::string(5, ' ') + "Winning%" + std::string(2, ' ') +
              "Unit Win" + kCrLf;
@@ -467,8 +461,8 @@ void RunState::WriteFile(bool good, const Combo& c, const Tally& s, double p, do
         return;
     }
     const std::string record = std::to_string(s.w) + "-" + std::to_string(s.l) + "-" + std::to_string(s.t);
-    list_ += PadRight(name, 15) + PadRight(record, 10) + PadRight(FormatFixed(p * 100.0, 1, false) + " %", 10) +
-             FormatFixed(u, 2, false) + kCrLf;
+    list_ += PadRight(name, 15) + PadRight(record, 10) + PadRight(FormatNumber(p * 100.0, "#.0") + " %", 10) +
+             FormatNumber(u, "#.00") + kCrLf;
 }
 
 void RunState::Record(const Combo& c, const Tally& s, const std::vector<Tally>* perWeek) {
@@ -625,8 +619,8 @@ void RunQuick(RunState& rs, BatchEvaluator& ev) {
             };
             sweep(rs.qMult, [](Combo& c, float v) { c.mult = v; }, [&](Combo& c) { c.mult = b[8]; });
             sweep(rs.qHfa, [](Combo& c, float v) { c.hfa = v; }, [&](Combo& c) { c.hfa = b[0]; });
-            sweep(rs.qRush, [](Combo& c, int v) { c.rush = v; }, [&](Combo& c) { c.rush = RoundHalfEven(b[5]); });
-            sweep(rs.qOff, [](Combo& c, int v) { c.off = v; }, [&](Combo& c) { c.off = RoundHalfEven(b[3]); });
+            sweep(rs.qRush, [](Combo& c, int v) { c.rush = v; }, [&](Combo& c) { c.rush = RoundToInt(b[5]); });
+            sweep(rs.qOff, [](Combo& c, int v) { c.off = v; }, [&](Combo& c) { c.off = RoundToInt(b[3]); });
             sweep(rs.qTo, [](Combo& c, float v) { c.to = v; }, [&](Combo& c) { c.to = b[7]; });
             sweep(rs.qMin, [](Combo& c, float v) { c.min = v; }, [&](Combo& c) { c.min = b[1]; });
             sweep(rs.qMax, [](Combo& c, float v) { c.max = v; }, [&](Combo& c) { c.max = b[2]; });

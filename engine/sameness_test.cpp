@@ -157,7 +157,7 @@ protected:
     static SharedTables& Tables() {
         static SharedTables* t = [] {
             auto* p = new SharedTables;
-            test::GenerateSeasons(*p, 2, 10, 30);
+            test::GenerateSeasons(*p, 2);
             return p;
         }();
         return *t;
