@@ -63,7 +63,8 @@ RunState::RunState(DEZarirar& engine, bool sortByWin_, int homeTeam_, int awayTe
       awayTeam(awayTeam_),
       from(from_),
       to(to_),
-      limits(limits_) {
+      limits(limits_),
+      stop_(engine.StopFlag ? engine.StopFlag : &engine.tables_.StopRequested) {
     fs = e.tables_.FormulaSettings;
     weekLabels = e.tables_.WeekLabels;
     codes = e.tables_.ConferenceCodes;
@@ -313,23 +314,11 @@ Tally RunState::Evaluate(const Combo& c, const std::vector<SlotStats>& stats, st
 
 // ---------------------------------------------------------------- records
 
-bool RunState::StopRequested() const {
-    const std::atomic<bool>* flag = e.StopFlag ? e.StopFlag : &e.tables_.StopRequested;
-    return flag->load(std::memory_order_relaxed);
-}
-
-void RunState::BeginCombination() {
-    const int64_t count = ++e.CombinationCount;
-    const int64_t total = e.CombinationTotal;
-    if (total > 100) {
-        if (--untilProgress_ == 0) {  // every 20th combination
-            untilProgress_ = 20;
-            RaiseProgress(PercentText(static_cast<double>(count) / static_cast<double>(total)));
-            statusPending_ = false;
-            status_.clear();
-        }
-    } else if (total >= 2) {
-        RaiseProgress(PercentText(static_cast<double>(count) / static_cast<double>(total)));
+void RunState::ProgressAt(int64_t count, bool clearStatus) {
+    if (e.Progress) RaiseProgress(PercentText(static_cast<double>(count) / static_cast<double>(e.CombinationTotal)));
+    if (clearStatus) {
+        statusPending_ = false;
+        status_.clear();
     }
 }
 

@@ -105,12 +105,40 @@ public:
                    bool oneCombination);
 
     // ---- the record step ----
-    bool StopRequested() const;
+    bool StopRequested() const { return stop_->load(std::memory_order_relaxed); }
     // Counts the combination and raises the cadence's Progress.
-    void BeginCombination();
+    void BeginCombination() {
+        const int64_t count = ++e.CombinationCount;
+        if (e.CombinationTotal > 100) {
+            if (--untilProgress_ == 0) {  // every 20th combination
+                untilProgress_ = 20;
+                ProgressAt(count, true);
+            }
+        } else if (e.CombinationTotal >= 2) {
+            ProgressAt(count, false);
+        }
+    }
     // perWeek: the combination's week tallies when the caller has them;
     // otherwise the status text is rebuilt on demand through perWeekSource.
     void Record(const Combo& c, const Tally& season, const std::vector<Tally>* perWeek);
+    // Record for a combination without week tallies; the common case of a
+    // record that changes nothing returns at once.
+    void RecordTally(const Combo& c, const Tally& s) {
+        const int decided = s.w + s.l;
+        if (decided != 0 && !saveFiles) {
+            if (decided < limits[4]) return;
+            if (hasBest_ && hasWorst_) {
+                if (!sortByWin) {
+                    const double u = s.w - 1.1 * s.l;
+                    if (u < bestU_ && u > worstU_) return;
+                } else {
+                    const double p = static_cast<double>(s.w) / decided;
+                    if (p < bestP_ && p > worstP_) return;
+                }
+            }
+        }
+        Record(c, s, nullptr);
+    }
     std::function<void(const Combo&, std::vector<Tally>&)> perWeekSource;
     // Renders a pending status text while its source still exists.
     void SettleStatus() {
@@ -138,6 +166,8 @@ private:
     void SetStatus(const Combo& c, const std::vector<Tally>* perWeek);
     const std::string& StatusText();
     void RaiseProgress(const std::string& percent);
+    void ProgressAt(int64_t count, bool clearStatus);
+    const std::atomic<bool>* stop_;
     void WriteFile(bool good, const Combo& c, const Tally& season, double p, double u);
     std::string Stamp() const;  // "mm-dd-yyyy at hh:mm:ss"
     void StartList();

@@ -342,10 +342,12 @@ void FastRun::Full() {
     Thresholds();
 
     const int workers = threads_;
-    const size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 8));
+    const size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 16));
     const size_t tasksPerChunk = (tuples + grain - 1) / grain;
     const size_t totalTasks = tasksPerChunk * chunks;
-    constexpr size_t kWindow = 3;  // blocks computed ahead of the committer
+    // Blocks computed ahead of the committer: as many as 64 MB hold, so a
+    // worker that falls behind on one block does not stall the others.
+    const size_t kWindow = std::clamp<size_t>((size_t{64} << 20) / (perChunk * sizeof(Counts)), 1, chunks);
     std::vector<std::vector<Counts>> buffers(kWindow, std::vector<Counts>(perChunk));
     std::vector<std::atomic<int64_t>> remaining(kWindow);
     for (auto& r : remaining) r.store(static_cast<int64_t>(tasksPerChunk));
@@ -411,7 +413,7 @@ void FastRun::Full() {
                                 }
                                 c.mult = rs_.multValues[mi];
                                 rs_.BeginCombination();
-                                rs_.Record(c, Tally{k->w, k->l, k->t}, nullptr);
+                                rs_.RecordTally(c, Tally{k->w, k->l, k->t});
                             }
                         }
                     }

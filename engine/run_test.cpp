@@ -31,6 +31,7 @@ protected:
     fs::path dir;
     std::vector<std::string> events;
     std::vector<std::string> percents, statuses;
+    std::atomic<bool> stop{false};
 
     static int Home(int k) { return 10 + 2 * k; }
     static int Away(int k) { return 11 + 2 * k; }
@@ -256,7 +257,6 @@ TEST_F(RunTest, ProgressCadenceOfALongRun) {
 
 TEST_F(RunTest, StopEndsEveryModePromptlyWithFinalEvents) {
     Pair(0, 27, 17, -7);
-    std::atomic<bool> stop{false};
     e->StopFlag = &stop;
     for (bool quick : {false, true}) {
         SCOPED_TRACE(quick);
