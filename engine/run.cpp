@@ -11,6 +11,7 @@
 #include "engine/formula_file.h"
 #include "engine/number_text.h"
 #include "engine/tables_access.h"
+#include "platform/files.h"
 #include "platform/values.h"
 
 namespace kvx::engine {
@@ -445,7 +446,7 @@ void RunState::WriteFile(bool good, const Combo& c, const Tally& s, double p, do
     v[5] = static_cast<float>(100 - c.rush);
     v[7] = c.to;
     for (int k : {10, 11, 17, 16, 18, 19, 20, 21, 22, 23}) v[k] = from[k];
-    if (!WriteFormulaFile(e.ProgramFolder / name, v, 20)) {
+    if (!WriteFormulaFile(ResolveNoCase(e.ProgramFolder, name), v, 20)) {
         failedFiles_.push_back(name);
         return;
     }
@@ -510,7 +511,7 @@ void RunState::Finish() {
     if (saveFiles) {
         const std::string sep(52, '=');
         list_ += std::string(kCrLf) + sep + kCrLf + "Formula list was completed on " + Stamp() + kCrLf + sep + kCrLf;
-        std::ofstream out(e.ProgramFolder / "FormulaList.txt", std::ios::binary | std::ios::trunc);
+        std::ofstream out(ResolveNoCase(e.ProgramFolder, "FormulaList.txt"), std::ios::binary | std::ios::trunc);
         out << list_ << kCrLf;
         out.flush();
         if (!out) failedFiles_.push_back("FormulaList.txt");
