@@ -382,8 +382,20 @@ void FastRun::Full() {
             if (rem.fetch_sub(1) == 1) rem.notify_all();
         }
     };
-    std::vector<std::jthread> pool;
-    for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+    // However the committer leaves (done, stopped, or a host handler that
+    // throws), the workers are released before they are joined.
+    struct Release {
+        std::atomic<bool>& cancel;
+        std::atomic<int64_t>& committed;
+        std::vector<std::jthread> pool;
+        ~Release() {
+            cancel.store(true);
+            committed.store(INT64_MAX / 2);
+            committed.notify_all();
+            pool.clear();
+        }
+    } release{cancel, committed, {}};
+    for (int i = 0; i < workers; ++i) release.pool.emplace_back(work);
 
     DEZarirar& e = rs_.e;
     for (size_t chunk = 0; chunk < chunks && !rs_.stopped; ++chunk) {
@@ -424,12 +436,6 @@ void FastRun::Full() {
         committed.store(static_cast<int64_t>(chunk + 1));
         committed.notify_all();
     }
-    if (rs_.stopped) {
-        cancel.store(true);
-        committed.store(INT64_MAX / 2);
-        committed.notify_all();
-    }
-    pool.clear();  // joins
 }
 
 // One combination from the cached base points, through the straight code.

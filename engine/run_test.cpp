@@ -386,3 +386,30 @@ TEST(RunRolling, SeasonToDateFollowsTheRollingValueBeingEvaluated) {
 
 }  // namespace
 }  // namespace kvx
+
+namespace kvx {
+namespace {
+
+TEST(RunFastExit, AHandlerThatThrowsLeavesTheSearchWithoutHanging) {
+    SharedTables t;
+    test::GenerateSeasons(t, 2);
+    DEZarirar e(t);
+    e.Evaluator = SearchEvaluator::Fast;
+    e.Threads = 3;
+    FormulaVector a{}, b{};
+    a[3] = b[3] = 50, a[6] = b[6] = 50, a[8] = b[8] = 1;
+    a[13] = static_cast<float>(t.SeasonStart[0] + 3), b[13] = a[13] + 3;
+    a[1] = 0, b[1] = 5, a[2] = 6, b[2] = 20, a[0] = 0, b[0] = 5;
+    t.FormulaSettings = a;
+    e.Progress = [](auto&, auto&, auto&, auto&) { throw std::runtime_error("host failure"); };
+    EXPECT_THROW(e.TestFormulas(false, 0, 0, a, b, false, LimitsArray{}, false, false), std::runtime_error);
+    // The instance is usable again.
+    int finished = 0;
+    e.Progress = nullptr;
+    e.Finished = [&] { ++finished; };
+    EXPECT_TRUE(e.TestFormulas(false, 0, 0, a, b, false, LimitsArray{}, false, false));
+    EXPECT_EQ(finished, 1);
+}
+
+}  // namespace
+}  // namespace kvx
