@@ -87,9 +87,10 @@ std::string RunState::Validate() const {
         return "Weeks " + std::to_string(firstWeek) + " to " + std::to_string(lastWeek) +
                " are outside the loaded weeks (1 to " + std::to_string(loaded) + ").";
     }
-    if (fs[24] > 0 && RoundToInt(fs[24]) > static_cast<int>(codes.size()))
+    if (fs[24] > 0 && (RoundToInt(fs[24]) < 1 || RoundToInt(fs[24]) > static_cast<int>(codes.size())))
         return "The conference filter names no conference of the season.";
-    if (singleGame && (homeTeam < 0 || homeTeam >= kTeamCount || awayTeam < 0 || awayTeam >= kTeamCount))
+    if (singleGame &&
+        (homeTeam < 0 || homeTeam >= kTeamCount || awayTeam < 0 || awayTeam >= kTeamCount || homeTeam == awayTeam))
         return "You must select a team for both home and away.";
     return {};
 }

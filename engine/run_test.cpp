@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/dezarirar.h"
 #include "engine/fixture_test.h"
@@ -214,8 +215,14 @@ TEST_F(RunTest, RequestsThatCannotRunAreReportedBeforeAnyEvent) {
     t.FormulaSettings = g;
     t.FormulaSettings[24] = 20;
     EXPECT_FALSE(e->TestFormulas(false, 0, 0, g, g, false, limits, false, false));
+    t.FormulaSettings[24] = 0.25f;
+    EXPECT_FALSE(e->TestFormulas(false, 0, 0, g, g, false, limits, false, false));
+    t.FormulaSettings[24] = 0;
+    g[8] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(e->TestFormulas(false, 0, 0, g, g, false, limits, false, false));
+    EXPECT_FALSE(e->TestFormulas(false, -1, 12, f, f, false, limits, false, false, true));  // single game, no home team
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown.size(), 4u);
 }
 
 TEST_F(RunTest, LoopValuesAndCombinationCounts) {
