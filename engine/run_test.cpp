@@ -222,7 +222,7 @@ TEST_F(RunTest, RequestsThatCannotRunAreReportedBeforeAnyEvent) {
     EXPECT_FALSE(e->TestFormulas(false, 0, 0, g, g, false, limits, false, false));
     EXPECT_FALSE(e->TestFormulas(false, -1, 12, f, f, false, limits, false, false, true));  // single game, no home team
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(messages.shown.size(), 4u);
+    EXPECT_EQ(messages.shown.size(), 5u);
 }
 
 TEST_F(RunTest, LoopValuesAndCombinationCounts) {
