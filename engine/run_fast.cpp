@@ -13,6 +13,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -30,8 +31,9 @@ int8_t Class(bool allowed, int outcome) {
     return outcome == 1 ? 0 : outcome == -1 ? 1 : 2;
 }
 
+// Left uninitialised: the workers fill every entry before it is read.
 struct Counts {
-    uint16_t w = 0, l = 0, t = 0;
+    uint16_t w, l, t;
 };
 
 // What every combination of one rolling value shares.
@@ -345,10 +347,12 @@ void FastRun::Full() {
     const size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 16));
     const size_t tasksPerChunk = (tuples + grain - 1) / grain;
     const size_t totalTasks = tasksPerChunk * chunks;
-    // Blocks computed ahead of the committer: as many as 64 MB hold, so a
-    // worker that falls behind on one block does not stall the others.
-    const size_t kWindow = std::clamp<size_t>((size_t{64} << 20) / (perChunk * sizeof(Counts)), 1, chunks);
-    std::vector<std::vector<Counts>> buffers(kWindow, std::vector<Counts>(perChunk));
+    // Blocks computed ahead of the committer: a few, so that a worker that
+    // falls behind on one block does not stall the others, within 64 MB.
+    const size_t kWindow =
+        std::min(chunks, std::clamp<size_t>((size_t{64} << 20) / (perChunk * sizeof(Counts)), 1, 8));
+    std::vector<std::unique_ptr<Counts[]>> buffers;
+    for (size_t i = 0; i < kWindow; ++i) buffers.emplace_back(new Counts[perChunk]);
     std::vector<std::atomic<int64_t>> remaining(kWindow);
     for (auto& r : remaining) r.store(static_cast<int64_t>(tasksPerChunk));
     std::atomic<int64_t> committed{0};
@@ -369,7 +373,7 @@ void FastRun::Full() {
             if (cancel.load()) return;
             const size_t ri = chunk / H.size(), hi = chunk % H.size();
             const RollingData& d = data_[ri];
-            Counts* buf = buffers[chunk % kWindow].data();
+            Counts* buf = buffers[chunk % kWindow].get();
             const size_t t0 = (g % tasksPerChunk) * grain, t1 = std::min(tuples, t0 + grain);
             for (size_t tup = t0; tup < t1; ++tup) {
                 const size_t mi = tup % nMult, ti = (tup / nMult) % nTo, ui = (tup / nMult / nTo) % nRush,
@@ -403,7 +407,7 @@ void FastRun::Full() {
         for (int64_t v; (v = rem.load()) != 0;) rem.wait(v);
         const size_t ri = chunk / H.size(), hi = chunk % H.size();
         e.CurrentRolling = R[ri];
-        const Counts* buf = buffers[chunk % kWindow].data();
+        const Counts* buf = buffers[chunk % kWindow].get();
         // The loop order of the straight search; nested counters rather than
         // divisions keep the committer cheap.
         const Counts* k = buf;
