@@ -432,6 +432,18 @@ void RunState::StartList() {
              "Unit Win" + kCrLf;
 }
 
+namespace {
+std::string Lower(std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+}  // namespace
+
+std::filesystem::path RunState::Resolve(const std::string& name) {
+    auto [it, fresh] = folderFiles_.try_emplace(Lower(name), e.ProgramFolder / name);
+    return it->second;
+}
+
 void RunState::WriteFile(bool good, const Combo& c, const Tally& s, double p, double u) {
     const int n = good ? goodCount_++ : badCount_++;
     const std::string name = (good ? "Good" : "Bad") + std::to_string(n) + ".fla";
@@ -447,7 +459,7 @@ void RunState::WriteFile(bool good, const Combo& c, const Tally& s, double p, do
     v[5] = static_cast<float>(100 - c.rush);
     v[7] = c.to;
     for (int k : {10, 11, 17, 16, 18, 19, 20, 21, 22, 23}) v[k] = from[k];
-    if (!WriteFormulaFile(ResolveNoCase(e.ProgramFolder, name), v, 20)) {
+    if (!WriteFormulaFile(Resolve(name), v, 20)) {
         failedFiles_.push_back(name);
         return;
     }
@@ -512,7 +524,7 @@ void RunState::Finish() {
     if (saveFiles) {
         const std::string sep(52, '=');
         list_ += std::string(kCrLf) + sep + kCrLf + "Formula list was completed on " + Stamp() + kCrLf + sep + kCrLf;
-        std::ofstream out(ResolveNoCase(e.ProgramFolder, "FormulaList.txt"), std::ios::binary | std::ios::trunc);
+        std::ofstream out(Resolve("FormulaList.txt"), std::ios::binary | std::ios::trunc);
         out << list_ << kCrLf;
         out.flush();
         if (!out) failedFiles_.push_back("FormulaList.txt");
@@ -564,7 +576,11 @@ void RunState::Run() {
     e.CombinationCount = 0;
     e.GameStats.assign(static_cast<size_t>(WeekBlocks(e.tables_)) * kWeekStride, 0.0f);
     for (auto& row : e.WeeklyResults) row = WeeklyRow{};
-    if (saveFiles) StartList();
+    if (saveFiles) {
+        for (const auto& f : ListFilesNoCase(e.ProgramFolder, "*"))
+            folderFiles_.try_emplace(Lower(f.filename().string()), f);
+        StartList();
+    }
     const bool fast = e.Evaluator == SearchEvaluator::Fast ||
                       (e.Evaluator == SearchEvaluator::Automatic && e.CombinationTotal > 1);
     if (fast && e.CombinationTotal > 1) RunFast(*this, e.Threads);

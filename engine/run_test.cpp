@@ -362,6 +362,22 @@ TEST_F(RunTest, UnwritableFormulaFileIsReportedAndNotListed) {
     EXPECT_NE(messages.shown[0].text.find("Good0.fla"), std::string::npos);
 }
 
+TEST_F(RunTest, FilesOfTheSameNameInAnotherCaseAreReplaced) {
+    Pair(0, 27, 17, -7);
+    { std::ofstream(dir / "formulalist.TXT") << "old"; }
+    { std::ofstream(dir / "GOOD0.FLA") << "old"; }
+    t.FormulaSettings = f;
+    ASSERT_TRUE(e->TestFormulas(false, 0, 0, f, f, true, limits, false, false));
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        (void)entry;
+        ++count;
+    }
+    EXPECT_EQ(count, 2);
+    EXPECT_NE(Read("formulalist.TXT").find("Good0.fla"), std::string::npos);
+    EXPECT_EQ(Read("GOOD0.FLA"), "0,3,10,1,100,0,1,100,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
+}
+
 TEST(RunRolling, SeasonToDateFollowsTheRollingValueBeingEvaluated) {
     SharedTables t;
     test::GenerateSeasons(t, 2);
