@@ -33,10 +33,10 @@ class GridValue {
     const std::string& TextValue() const { return text_; }
 
     // The value's own text: "" when empty, the text as given, or a number in its
-    // shortest decimal form ("7.5", "45", "-3").
+    // ordinary text ("7.5", "45", "-3"; platform/values.h).
     std::string Text() const;
-    // As Text(), with a number shown through a format pattern ("0.0"); an empty
-    // pattern gives Text().
+    // As Text(), with a number shown through a format pattern ("0.0", halves
+    // away from zero on its decimal digits); an empty pattern gives Text().
     std::string Formatted(std::string_view format) const;
     // The value as a number for numeric sorting: the number itself, or the
     // leading number of a text ("7.5/45" gives 7.5, "WIN" gives 0).
@@ -52,15 +52,5 @@ class GridValue {
     std::string text_;
     bool single_ = false;
 };
-
-// A number in its shortest decimal form: up to 7 significant digits for a
-// 32-bit value, 15 for a double.
-std::string GridNumberText(double value, bool single);
-// A number through a pattern of '0' (digit always shown), '#' (digit shown when
-// significant), one optional '.', optional ',' grouping and literal text
-// around. Rounding is done on the decimal digits of the value's own text, halves
-// away from zero, so 2.25 with "0.0" gives 2.3 and -2.25 gives -2.3; a negative
-// value keeps its sign even when it rounds to zero.
-std::string GridFormatNumber(double value, bool single, std::string_view format);
 
 }  // namespace kvx
