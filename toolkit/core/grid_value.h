@@ -10,19 +10,19 @@ namespace kvx {
 
 class GridValue {
  public:
-    enum class Kind { Empty, Number, Text };
+    enum class Kind : unsigned char { Empty, Number, Text };
 
     GridValue() = default;
-    GridValue(double number) : kind_(Kind::Number), number_(number) {}
+    GridValue(double number) : number_(number), kind_(Kind::Number) {}
     // A 32-bit value keeps that it was one: its text shows the digits the value
     // was stored with (0.1f reads 0.1, not 0.100000001490116).
-    GridValue(float number) : kind_(Kind::Number), number_(number), single_(true) {}
+    GridValue(float number) : number_(number), kind_(Kind::Number), single_(true) {}
     template <std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    GridValue(T number) : kind_(Kind::Number), number_(static_cast<double>(number)) {}
-    GridValue(std::string text) : kind_(Kind::Text), text_(std::move(text)) {}
-    GridValue(std::string_view text) : kind_(Kind::Text), text_(text) {}
-    GridValue(const char* text) : kind_(Kind::Text), text_(text ? text : "") {}
+    GridValue(T number) : number_(static_cast<double>(number)), kind_(Kind::Number) {}
+    GridValue(std::string text) : text_(std::move(text)), kind_(Kind::Text) {}
+    GridValue(std::string_view text) : text_(text), kind_(Kind::Text) {}
+    GridValue(const char* text) : text_(text ? text : ""), kind_(Kind::Text) {}
 
     Kind kind() const { return kind_; }
     bool IsEmpty() const { return kind_ == Kind::Empty; }
@@ -47,9 +47,9 @@ class GridValue {
     }
 
  private:
-    Kind kind_ = Kind::Empty;
     double number_ = 0;
     std::string text_;
+    Kind kind_ = Kind::Empty;
     bool single_ = false;
 };
 
