@@ -22,6 +22,15 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
 
+# A sample program folder with three generated seasons (kept between runs; remove
+# sample/ for fresh ones), then Korvex on it.
+SAMPLE ?= sample
+run: build
+	@mkdir -p $(SAMPLE)
+	@ls $(SAMPLE)/*.kvx >/dev/null 2>&1 || $(BUILD)/bin/kvx-gen-seasons $(SAMPLE) 1999 3
+	@test -f $(SAMPLE)/Korvex.ini || printf '[Korvex]\r\nYear to Load=3\r\n' > $(SAMPLE)/Korvex.ini
+	KORVEX_HOME=$(abspath $(SAMPLE)) $(BUILD)/bin/Korvex
+
 bench: build
 	@$(BUILD)/bench/korvex_bench --benchmark_min_time=0.2
 

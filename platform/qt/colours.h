@@ -14,8 +14,11 @@ inline constexpr int64_t kButtonText = 0x80000012;
 inline constexpr int64_t kWindowBackground = 0x80000005;
 inline constexpr int64_t kWindowText = 0x80000008;
 
+// Accepts the value unsigned or as a signed 32-bit number; -1 (no colour) and
+// anything outside 32 bits give an invalid QColor.
 QColor ColorFromWin(int64_t value);
-// The 0x00BBGGRR value of a colour (system colours are not recovered).
+// The 0x00BBGGRR value of a colour (system colours are not recovered); -1 for an
+// invalid colour.
 int64_t WinFromColor(const QColor& colour);
 
 }  // namespace kvx

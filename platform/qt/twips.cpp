@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <climits>
 #include <cmath>
 
 namespace kvx {
@@ -15,7 +16,12 @@ double TwipsPerPixel(const QWidget* widget) {
 }
 
 int TwipsToPixels(double twips, const QWidget* widget) {
-    return static_cast<int>(std::nearbyint(twips / TwipsPerPixel(widget)));
+    const double px = std::nearbyint(twips / TwipsPerPixel(widget));
+    // A garbage size must not turn into undefined behaviour in the cast.
+    if (!(px == px)) return 0;
+    if (px >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (px <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(px);
 }
 
 double PixelsToTwips(int pixels, const QWidget* widget) { return pixels * TwipsPerPixel(widget); }

@@ -1,0 +1,24 @@
+#pragma once
+// The engine's one arithmetic model: every stored total, average, rating and
+// prediction is a 32-bit float, every expression is evaluated in double and
+// rounded to float once, when it is stored. Both search evaluators go through
+// these helpers so that their results agree to the bit.
+#include <cmath>
+#include <cstdint>
+
+namespace kvx::engine {
+
+// Rounds an expression evaluated in double to the stored 32-bit value.
+inline float Store(double v) { return static_cast<float>(v); }
+
+// Integer conversion: nearest integer, halves to even (the default rounding
+// mode of the floating-point unit, which nothing in the program changes).
+inline int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+// The fixed-point currency type keeps four decimals, halves to even.
+inline double CurrencyRound(double v) { return std::nearbyint(v * 10000.0) / 10000.0; }
+
+// A 32-bit loop value stepped by adding the step in double and storing.
+inline float StepUp(float v, double step) { return Store(static_cast<double>(v) + step); }
+
+}  // namespace kvx::engine

@@ -1,0 +1,72 @@
+#include "engine/formula_file.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "engine/float_model.h"
+#include "engine/number_text.h"
+
+namespace kvx {
+
+std::string FormulaNumberText(float v) { return engine::SingleText(v); }
+
+std::string FormulaFileLine(const std::array<float, kFormulaSlots>& slots, int count) {
+    std::string line;
+    for (int p = 0; p < count && p < static_cast<int>(kFormulaFilePositions.size()); ++p) {
+        if (p) line += ',';
+        line += FormulaNumberText(slots[kFormulaFilePositions[p]]);
+    }
+    return line + "\r\n";
+}
+
+bool WriteFormulaFile(const std::filesystem::path& path,
+                      const std::array<float, kFormulaSlots>& slots, int count) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << FormulaFileLine(slots, count);
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,
+                                  std::array<float, kFormulaSlots>& slots, int count) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return FormulaReadResult::CannotOpen;
+    std::stringstream buf;
+    buf << in.rdbuf();
+    std::string text = buf.str();
+
+    // Fields in file order: each line splits at its commas; the line's end
+    // also ends a field.
+    std::vector<double> values;
+    bool anyNumber = false;
+    size_t pos = 0;
+    while (pos < text.size() && static_cast<int>(values.size()) < count) {
+        size_t eol = text.find('\n', pos);
+        std::string line = text.substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
+        pos = eol == std::string::npos ? text.size() : eol + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t start = 0;
+        while (static_cast<int>(values.size()) < count) {
+            size_t comma = line.find(',', start);
+            std::string field = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            double v = 0;
+            if (field.find_first_not_of(" \t") == std::string::npos) {
+                v = 0;  // an empty field reads 0
+            } else if (engine::ParseNumber(field, v)) {
+                anyNumber = true;
+            } else {
+                return FormulaReadResult::InvalidFormat;
+            }
+            values.push_back(v);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    if (!anyNumber) return FormulaReadResult::InvalidFormat;
+    for (size_t p = 0; p < values.size(); ++p) slots[kFormulaFilePositions[p]] = engine::Store(values[p]);
+    return FormulaReadResult::Ok;
+}
+
+}  // namespace kvx

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/formula_file.h"
+#include "engine/ini_file.h"
+#include "engine/number_text.h"
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("kvx_engine_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    std::string Read(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST(NumberText, OrdinaryAndPatternForms) {
+    EXPECT_EQ(engine::SingleText(3), "3");
+    EXPECT_EQ(engine::SingleText(-2.5f), "-2.5");
+    EXPECT_EQ(engine::SingleText(0.5f), "0.5");
+    EXPECT_EQ(engine::SingleText(0.70000005f), "0.7");
+    EXPECT_EQ(engine::SingleText(1.1f), "1.1");
+    EXPECT_EQ(engine::SingleText(123.4567f), "123.4567");
+    EXPECT_EQ(engine::FormatFixed(0.5, 1, false), ".5");
+    EXPECT_EQ(engine::FormatFixed(100, 1, false), "100.0");
+    EXPECT_EQ(engine::FormatFixed(-0.5, 2, false), "-.50");
+    EXPECT_EQ(engine::FormatFixed(0.25, 1, true), "0.3");
+    EXPECT_EQ(engine::FormatFixed(0.0, 2, true), "0.00");
+    EXPECT_EQ(engine::PercentText(1.0 / 3), "33.33");
+    EXPECT_EQ(engine::PercentText(1.0), "100");
+    EXPECT_EQ(engine::PercentText(0.5), "50");
+}
+
+TEST_F(FileTest, ExampleLineAndRoundTrip) {
+    std::array<float, kFormulaSlots> f{};
+    f[0] = 3; f[1] = 1; f[2] = 20; f[8] = 1; f[3] = 50; f[4] = 50; f[9] = 4; f[6] = 60; f[5] = 40; f[10] = 1; f[7] = 4;
+    EXPECT_EQ(FormulaFileLine(f, 21), "3,1,20,1,50,50,4,60,40,1,4,0,0,0,0,0,0,0,0,0,0\r\n");
+    f[8] = 0.70000005f;
+    f[0] = -2.5f;
+    f[25] = 1;
+    ASSERT_TRUE(WriteFormulaFile(dir / "a.fla", f, 21));
+    std::array<float, kFormulaSlots> back{};
+    back[13] = 7;  // not in the file: kept
+    ASSERT_EQ(ReadFormulaFile(dir / "a.fla", back), FormulaReadResult::Ok);
+    EXPECT_FLOAT_EQ(back[8], 0.7f);
+    EXPECT_EQ(back[0], -2.5f);
+    EXPECT_EQ(back[25], 1);
+    EXPECT_EQ(back[13], 7);
+    EXPECT_EQ(back[5], 40);
+}
+
+TEST_F(FileTest, ReadingRules) {
+    std::array<float, kFormulaSlots> f{};
+    f[25] = 9;
+    // Twenty values (a search's Good file): slot 25 keeps its value.
+    Write("Good0.fla", "3,1,20,1.5,50,50,4,60,40,1,4,0,0,0,0,0,0,0,0,0\r\n");
+    ASSERT_EQ(ReadFormulaFile(dir / "Good0.fla", f), FormulaReadResult::Ok);
+    EXPECT_EQ(f[8], 1.5f);
+    EXPECT_EQ(f[25], 9);
+    // Blanks, an empty field, a line that continues on the next one; the
+    // default.fla read stops after 14 values.
+    Write("b.fla", " 7 ,,20\r\n2, 50\r\n50,4,60,40,1,4,1,1,1,1\r\n");
+    std::array<float, kFormulaSlots> g{};
+    g[18] = 5;
+    ASSERT_EQ(ReadFormulaFile(dir / "b.fla", g, 14), FormulaReadResult::Ok);
+    EXPECT_EQ(g[0], 7);
+    EXPECT_EQ(g[1], 0);
+    EXPECT_EQ(g[8], 2);
+    EXPECT_EQ(g[3], 50);
+    EXPECT_EQ(g[16], 1);
+    EXPECT_EQ(g[18], 5);
+}
+
+TEST_F(FileTest, FilesThatAreNotFormulasAreRejectedWithoutChangingTheFormula) {
+    std::array<float, kFormulaSlots> f{};
+    f[0] = 4;
+    Write("empty.fla", "");
+    Write("blank.fla", " , ,\r\n");
+    Write("text.fla", "3,abc,20\r\n");
+    for (const char* name : {"empty.fla", "blank.fla", "text.fla"})
+        EXPECT_EQ(ReadFormulaFile(dir / name, f), FormulaReadResult::InvalidFormat) << name;
+    EXPECT_EQ(f[0], 4);
+    EXPECT_EQ(ReadFormulaFile(dir / "missing.fla", f), FormulaReadResult::CannotOpen);
+}
+
+TEST_F(FileTest, IniKeepsTheKeyTextAndOtherLines) {
+    const auto ini = dir / kIniFileName;
+    EXPECT_FALSE(IniRead(ini, kIniSection, kYearToLoadKey));
+    ASSERT_TRUE(IniWrite(ini, kIniSection, kYearToLoadKey, "03"));
+    EXPECT_EQ(Read(kIniFileName), "[Korvex]\r\nYear to Load=03\r\n");
+    Write(kIniFileName, "[Other]\r\nYear to Load=9\r\n[korvex]\r\nName=x\r\nyear to load=01\r\n");
+    EXPECT_EQ(IniRead(ini, kIniSection, kYearToLoadKey).value_or(""), "01");
+    ASSERT_TRUE(IniWrite(ini, kIniSection, kYearToLoadKey, "4"));
+    EXPECT_EQ(Read(kIniFileName), "[Other]\r\nYear to Load=9\r\n[korvex]\r\nName=x\r\nYear to Load=4\r\n");
+}
+
+}  // namespace
+}  // namespace kvx

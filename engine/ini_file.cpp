@@ -1,0 +1,101 @@
+#include "engine/ini_file.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace kvx {
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& file, bool& ok) {
+    std::vector<std::string> lines;
+    std::ifstream in(file, std::ios::binary);
+    ok = static_cast<bool>(in);
+    std::string line;
+    while (ok && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Section name of a "[name]" line, or nothing.
+std::optional<std::string> SectionOf(const std::string& line) {
+    std::string t = Trim(line);
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') return Trim(t.substr(1, t.size() - 2));
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> IniRead(const std::filesystem::path& file, const std::string& section,
+                                   const std::string& key) {
+    bool ok = false;
+    auto lines = ReadLines(file, ok);
+    bool inSection = false;
+    for (const auto& line : lines) {
+        if (auto s = SectionOf(line)) {
+            inSection = SameText(*s, section);
+            continue;
+        }
+        if (!inSection) continue;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        if (SameText(Trim(line.substr(0, eq)), key)) return Trim(line.substr(eq + 1));
+    }
+    return std::nullopt;
+}
+
+bool IniWrite(const std::filesystem::path& file, const std::string& section, const std::string& key,
+              const std::string& value) {
+    bool ok = false;
+    auto lines = ReadLines(file, ok);
+    const std::string entry = key + "=" + value;
+    int sectionLine = -1, lastInSection = -1;
+    bool done = false;
+    for (int i = 0; i < static_cast<int>(lines.size()) && !done; ++i) {
+        if (auto s = SectionOf(lines[i])) {
+            if (sectionLine >= 0) break;  // left our section
+            if (SameText(*s, section)) sectionLine = lastInSection = i;
+            continue;
+        }
+        if (sectionLine < 0) continue;
+        if (!Trim(lines[i]).empty()) lastInSection = i;
+        size_t eq = lines[i].find('=');
+        if (eq != std::string::npos && SameText(Trim(lines[i].substr(0, eq)), key)) {
+            lines[i] = entry;
+            done = true;
+        }
+    }
+    if (!done) {
+        if (sectionLine < 0) {
+            lines.push_back("[" + section + "]");
+            lines.push_back(entry);
+        } else {
+            lines.insert(lines.begin() + lastInSection + 1, entry);
+        }
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    for (const auto& l : lines) out << l << "\r\n";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+}  // namespace kvx

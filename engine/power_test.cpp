@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "engine/dezarirar.h"
+#include "engine/fixture_test.h"
+#include "platform/services.h"
+
+namespace kvx {
+namespace {
+
+using test::AddGame;
+
+// One season of four weeks: week 1 A 21 - B 14 (A home) and C 30 - D 0 (C
+// home); week 2 A 17 at C 10. A and B are "ACC", C and D "SEC".
+class PowerTest : public ::testing::Test {
+protected:
+    static constexpr int A = 1, B = 2, C = 3, D = 4;
+    SharedTables t;
+    ScriptedMessages messages;
+    std::unique_ptr<DEZarirar> e;
+    void SetUp() override {
+        test::MakeSeasons(t, {4});
+        t.TeamConference[C] = "SEC";
+        t.TeamConference[D] = "SEC";
+        AddGame(t, 0, 0, B, A, 14, 21);
+        AddGame(t, 0, 1, D, C, 0, 30);
+        AddGame(t, 1, 0, A, C, 17, 10);
+        e = std::make_unique<DEZarirar>(t);
+        e->Messages = &messages;
+    }
+};
+
+TEST_F(PowerTest, OneTeamIsRatedScaledAndSeesItsOpponentsRatings) {
+    int events = 0;
+    e->PowerRating = [&](auto&, auto&, auto&, auto&, int oneTeam) {
+        ++events;
+        EXPECT_EQ(oneTeam, 0);
+    };
+    ASSERT_TRUE(e->CalcCollegePR(3, A, 0));
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(e->LoopIndex, A);
+    // Margins: 18.5 at C (the half rounds to even: 18), 10 against B.
+    EXPECT_FLOAT_EQ(e->OffenseMargins(2, A), 18.5f);
+    EXPECT_FLOAT_EQ(e->DefenseMargins(2, A), 20);
+    EXPECT_EQ(e->WeekOpponents(2, A), C);
+    EXPECT_EQ(e->WeekOpponents(1, A), B);
+    // 114 / 115 / 114.5 scaled by the ACC's 118 / 120 / 119.
+    EXPECT_FLOAT_EQ(t.ConfRatings[0][1], 118);
+    EXPECT_FLOAT_EQ(t.ConfRatings[0][2], 120);
+    EXPECT_FLOAT_EQ(e->PowerTable[A][1], 114 * 118 / 100.0f);
+    EXPECT_FLOAT_EQ(e->PowerTable[A][2], 138);
+    EXPECT_NEAR(e->PowerTable[A][3], 136.255, 1e-4);
+    // Opponents C (87.12 / 92.92) and B (106.2 / 108), each scaled by its own
+    // conference.
+    EXPECT_NEAR(e->PowerTable[A][4], 96.66, 1e-4);
+    EXPECT_NEAR(e->PowerTable[A][5], 100.46, 1e-4);
+    EXPECT_NEAR(e->PowerTable[A][6], 98.56, 1e-4);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PowerTest, EveryTeamModeRatesTeamZeroAndUsesMinusOneForNone) {
+    AddGame(t, 2, 0, 0, A, 3, 10);  // team 0 plays in week 3
+    ASSERT_TRUE(e->CalcCollegePR(3, -1, 0));
+    EXPECT_NE(e->PowerTable[0][3], 0);
+    EXPECT_EQ(e->LoopIndex, A);  // the last team of the week in number order
+    // Rating team 0 alone rates team 0 only.
+    ASSERT_TRUE(e->CalcCollegePR(3, 0, 0));
+    EXPECT_EQ(e->LoopIndex, 0);
+    EXPECT_FLOAT_EQ(e->PowerTable[B][1], 0);
+    // A week without games has nobody to rate.
+    ASSERT_TRUE(e->CalcCollegePR(4, -1, 0));
+    EXPECT_EQ(e->LoopIndex, -1);
+}
+
+TEST_F(PowerTest, WeeksWithoutAGameAreNotGamesAgainstTeamZero) {
+    ASSERT_TRUE(e->CalcCollegePR(4, D, 0));  // D played week 1 only
+    EXPECT_EQ(e->WeekOpponents(2, D), -1);
+    // Schedule strength over the one opponent C alone.
+    EXPECT_NE(e->PowerTable[D][4], 0);
+    EXPECT_FLOAT_EQ(e->PowerTable[D][4], e->PowerTable[C][1]);
+}
+
+TEST_F(PowerTest, LowerDivisionRulesAndTheMarginCap) {
+    t.TeamConference[D] = "1AA";
+    AddGame(t, 2, 0, D, A, 0, 90);  // A beats a 1AA visitor by 90
+    ASSERT_TRUE(e->CalcPowerRating(4, D, 0));
+    EXPECT_FLOAT_EQ(e->PowerTable[D][1], 100);  // every margin of a 1AA team is 0
+    EXPECT_FLOAT_EQ(e->PowerTable[D][2], 100);
+    ASSERT_TRUE(e->CalcPowerRating(4, A, 0));
+    // D allowed 60 a game: 90 - 60 = 30 without a win bonus, capped at 21;
+    // the defence keeps its bonus: 0 - 0 + 10.
+    EXPECT_FLOAT_EQ(e->OffenseMargins(3, A), 21);
+    EXPECT_FLOAT_EQ(e->DefenseMargins(3, A), 10);
+}
+
+TEST_F(PowerTest, LowerDivisionRowIsScaledAlikeOnEveryRequest) {
+    t.TeamConference[D] = "1AA";
+    ASSERT_TRUE(e->CalcCollegePR(3, 12, -1));
+    const float first = e->PowerTable[12][3];
+    EXPECT_FLOAT_EQ(first, 0.8f * t.ConfRatings[12][3]);
+    ASSERT_TRUE(e->CalcCollegePR(3, 12, -1));
+    EXPECT_FLOAT_EQ(e->PowerTable[12][3], first);
+}
+
+TEST_F(PowerTest, UnknownConferenceGetsNoScalingAndIsReportedOnce) {
+    t.TeamConference[A] = "XYZ";
+    t.TeamConference[B] = "XYZ";
+    ASSERT_TRUE(e->CalcCollegePR(3, A, 0));
+    EXPECT_FLOAT_EQ(e->PowerTable[A][1], 114);  // unscaled
+    EXPECT_FLOAT_EQ(e->PowerTable[B][1], 90);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("XYZ"), std::string::npos);
+    EXPECT_EQ(t.ConferenceCodes.size(), 13u);  // nothing appended
+}
+
+TEST_F(PowerTest, RequestsOutsideTheTablesAreReportedOnce) {
+    int events = 0;
+    e->PowerRating = [&](auto&, auto&, auto&, auto&, int) { ++events; };
+    EXPECT_FALSE(e->CalcCollegePR(500, -1, 0));
+    EXPECT_FALSE(e->CalcCollegePR(3, 25, -1));
+    EXPECT_FALSE(e->CalcCollegePR(3, 300, 0));
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(messages.shown.size(), 3u);
+}
+
+TEST_F(PowerTest, TeamWithoutGamesIsAverage) {
+    ASSERT_TRUE(e->CalcPowerRating(3, 50, 0));
+    EXPECT_FLOAT_EQ(e->PowerTable[50][1], 100);
+    EXPECT_FLOAT_EQ(e->PowerTable[50][2], 100);
+    EXPECT_FLOAT_EQ(e->PowerTable[50][3], 100);
+}
+
+}  // namespace
+}  // namespace kvx

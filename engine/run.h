@@ -1,0 +1,175 @@
+#pragma once
+// One TestFormulas call: the inputs snapshotted when it starts, the game slots
+// it predicts, the per-slot prediction and grading, and the record step that
+// keeps best and worst, writes the files and raises the events. Both
+// evaluators drive the same record step in the same order, so they produce the
+// same events, files and results.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/dezarirar.h"
+
+namespace kvx::engine {
+
+// One combination of the stepped formula numbers.
+struct Combo {
+    float rolling = 0;
+    float hfa = 0, min = 0, max = 0;
+    int off = 0, rush = 0;
+    float to = 0, mult = 0;
+};
+
+struct Tally {
+    int w = 0, l = 0, t = 0;
+};
+
+// A game slot the run predicts; everything that does not change during the
+// run is worked out once.
+struct ActiveSlot {
+    int week = 0;          // counted from 1
+    int row = 0;           // row of WeeklyResults
+    int home = 0, away = 0;
+    float spread = 0;      // 0 under the no-line option
+    float total = 0;
+    bool lineOk = false;   // sides: the game has a line (or the line is not used)
+    int other = 0;         // other-factor sum, 0 when the option is off
+    bool homeField = true;
+    bool graded = false;   // the game has a final score
+    int homePts = 0, awayPts = 0;
+    bool homeAllowed = false, awayAllowed = false;  // side filters
+    int stats = 0;         // index into GameStats (the slot's base)
+    // Outcomes of a pick, fixed by the final score: +1 win, 0 tie, -1 loss.
+    int homeOutcome = 0, awayOutcome = 0, overOutcome = 0, underOutcome = 0;
+};
+
+// Per-slot statistics record: entries 1..15 as in GameStats.
+using SlotStats = std::array<float, 16>;
+
+// The slot's pick: Pick is -1 (none), a team, 1000 or 1001; Outcome 2 when
+// not graded.
+struct SlotResult {
+    float home = 0, away = 0;
+    int pick = -1;
+    int outcome = 2;  // +1 win, 0 tie, -1 loss, 2 none
+};
+
+class RunState {
+public:
+    RunState(DEZarirar& engine, bool sortByWin, int homeTeam, int awayTeam, const FormulaVector& from,
+             const FormulaVector& to, bool saveFiles, const LimitsArray& limits, bool weeklyReport,
+             bool quickMode, bool singleGame);
+
+    // Checks the request; the text of the first problem, empty when it can run.
+    std::string Validate() const;
+
+    void Run();
+
+    // ---- shared by the evaluators ----
+    DEZarirar& e;
+    bool sortByWin, saveFiles, weeklyReport, quickMode, singleGame;
+    int homeTeam, awayTeam;
+    FormulaVector from{}, to{};
+    FormulaVector fs{};  // the options of FormulaSettings as they were at the start
+    LimitsArray limits{};
+    std::vector<std::string> weekLabels, codes;
+    int firstWeek = 0, lastWeek = 0;  // rounded from slot 13
+    bool totalsMode = false, otherFactors = false, powerRatings = false;
+
+    std::vector<ActiveSlot> slots;
+    std::vector<int> weekBegin;  // slots of week firstWeek + i: weekBegin[i] .. weekBegin[i+1]
+
+    // The value lists of the loops, in loop order.
+    std::vector<float> rollingValues, hfaValues, minValues, maxValues, toValues, multValues;
+    std::vector<int> offValues, rushValues;
+    // Quick search sweeps.
+    std::vector<int> quickRolling;
+    std::vector<float> qMult, qHfa, qTo, qMin, qMax;
+    std::vector<int> qRush, qOff;
+
+    // Statistics of the active slots for one rolling value.
+    std::vector<SlotStats> PrepareStats(float rolling);
+    // Prediction and pick of one slot; the same float expressions for every
+    // evaluator.
+    SlotResult Predict(const ActiveSlot& s, const SlotStats& g, const Combo& c) const;
+    // The rest of a prediction once the base points are known.
+    SlotResult Complete(const ActiveSlot& s, const SlotStats& g, const Combo& c, float hb, float ab) const;
+    bool WeekOneRule(const ActiveSlot& s, const Combo& c) const { return c.rolling <= 0 && s.week == 1; }
+    // Straight evaluation of one combination. perWeek receives each week's
+    // tally when given.
+    Tally Evaluate(const Combo& c, const std::vector<SlotStats>& stats, std::vector<Tally>* perWeek,
+                   bool oneCombination);
+
+    // ---- the record step ----
+    bool StopRequested() const;
+    // Counts the combination and raises the cadence's Progress.
+    void BeginCombination();
+    // perWeek: the combination's week tallies when the caller has them;
+    // otherwise the status text is rebuilt on demand through perWeekSource.
+    void Record(const Combo& c, const Tally& season, const std::vector<Tally>* perWeek);
+    std::function<void(const Combo&, std::vector<Tally>&)> perWeekSource;
+    void Finish();
+
+    std::string WeeklyReportText(const std::vector<Tally>& perWeek) const;
+    bool ApplyStart();  // quick search start values; false when nothing to do
+
+    // Current values of the quick search.
+    Combo current;
+    std::array<std::array<float, kConfCols>, kConfRows> conf{};  // the run's own conference ratings
+
+    // Commits combinations in loop order: stop check, count and cadence,
+    // record. False once a stop request ended the run.
+    bool stopped = false;
+    bool Commit(const std::vector<Combo>& combos, const std::vector<Tally>& tallies,
+                const std::vector<std::vector<Tally>>* perWeek);
+
+private:
+    void BuildSlots();
+    void BuildLoops();
+    void SetStatus(const Combo& c, const std::vector<Tally>* perWeek);
+    const std::string& StatusText();
+    void RaiseProgress(const std::string& percent);
+    void WriteFile(bool good, const Combo& c, const Tally& season, double p, double u);
+    std::string Stamp() const;  // "mm-dd-yyyy at hh:mm:ss"
+    void StartList();
+    void FillRecord(FormulaRecord& r, const Combo& c, const Tally& s, double p, double u) const;
+
+    bool hasBest_ = false, hasWorst_ = false;
+    double bestP_ = 0, bestU_ = 0, worstP_ = 0, worstU_ = 0;
+    int goodCount_ = 0, badCount_ = 0;
+    std::string list_;
+    std::vector<std::string> failedFiles_;
+    // Status text: rendered when a Progress shows it.
+    bool statusPending_ = false;
+    Combo statusCombo_{};
+    std::vector<Tally> statusWeeks_;
+    bool statusHasWeeks_ = false;
+    std::string status_;
+};
+
+// Computes the records of a batch of combinations that share one rolling
+// value, for the quick search and the straight full search.
+class BatchEvaluator {
+public:
+    virtual ~BatchEvaluator() = default;
+    virtual void Prepare(float rolling) = 0;
+    // perWeek is filled when given.
+    virtual void Evaluate(const std::vector<Combo>& combos, std::vector<Tally>& out,
+                          std::vector<std::vector<Tally>>* perWeek) = 0;
+};
+
+// Sweeps the quick search: each batch is one sweep, committed in order.
+void RunQuick(RunState& rs, BatchEvaluator& ev);
+
+// The power-rating points of a team: its total rating in ordinary text read
+// back, less 100, as currency; below -50 counts nothing.
+float PowerPoints(float rating);
+
+// The two evaluators.
+void RunStraight(RunState& rs);
+void RunFast(RunState& rs, int threads);
+
+}  // namespace kvx::engine

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/dezarirar.h"
+#include "engine/fixture_test.h"
+#include "engine/run.h"
+#include "engine/sample_season_test.h"
+#include "platform/services.h"
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AddGame;
+using test::Box;
+
+// Every pair k (home 10 + 2k, away 11 + 2k) is predicted 28 to 17 in week 2:
+// in week 1 the home team scored 28 on 280 rushing yards and the away team 17
+// on 170, against opponents that gained nothing.
+class RunTest : public ::testing::Test {
+protected:
+    SharedTables t;
+    ScriptedMessages messages;
+    std::unique_ptr<DEZarirar> e;
+    FormulaVector f{};
+    LimitsArray limits{0, 100, 0, 100, 1};
+    fs::path dir;
+    std::vector<std::string> events;
+    std::vector<std::string> percents, statuses;
+
+    static int Home(int k) { return 10 + 2 * k; }
+    static int Away(int k) { return 11 + 2 * k; }
+
+    void SetUp() override {
+        test::MakeSeasons(t, {4});
+        e = std::make_unique<DEZarirar>(t);
+        e->Messages = &messages;
+        e->Evaluator = SearchEvaluator::Straight;
+        dir = fs::temp_directory_path() / ("kvx_run_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        e->ProgramFolder = dir;
+        f[1] = 3;
+        f[2] = 10;
+        f[3] = 100;
+        f[6] = 100;
+        f[8] = 1;
+        f[9] = 1;
+        f[13] = 2;
+        e->Weekly = [&](const WeeklyTable&) { events.push_back("Weekly"); };
+        e->Progress = [&](const FormulaRecord&, const FormulaRecord&, const std::string& p, const std::string& s) {
+            events.push_back("Progress " + p);
+            percents.push_back(p);
+            statuses.push_back(s);
+        };
+        e->Finished = [&] { events.push_back("Finished"); };
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Adds pair k: its week-1 history and its week-2 game.
+    void Pair(int k, int homePts, int awayPts, float spread, float total = 50, bool homeField = true) {
+        Box h, x, a;
+        h.rushYds = 280;
+        x.rushYds = 0;
+        a.rushYds = 170;
+        AddGame(t, 0, 2 * k, 100, Home(k), 7, 28, h, x);
+        AddGame(t, 0, 2 * k + 1, 101, Away(k), 7, 17, a, x);
+        AddGame(t, 1, k, Away(k), Home(k), awayPts, homePts, Box{}, Box{}, homeField);
+        t.Spread(1, k) = spread;
+        t.Total(1, k) = total;
+    }
+
+    WeeklyTable RunWeek(const FormulaVector& from, const FormulaVector& to, bool single = false, int home = 0,
+                        int away = 0) {
+        WeeklyTable seen{};
+        e->Weekly = [&](const WeeklyTable& r) {
+            events.push_back("Weekly");
+            seen = r;
+        };
+        t.FormulaSettings = from;
+        EXPECT_TRUE(e->TestFormulas(false, home, away, from, to, false, limits, false, false, single));
+        return seen;
+    }
+    WeeklyTable RunWeek() { return RunWeek(f, f); }
+
+    std::string Read(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(RunTest, PicksAndGradesSides) {
+    struct Case {
+        int home, away;
+        float spread;
+        int pick;  // -1 none, 0 home, 1 away
+        const char* result;
+    } cases[] = {
+        {27, 17, -7, 0, "Win"},  {24, 17, -7, 0, "Tie"}, {20, 17, -7, 0, "Loss"},
+        {27, 17, -8, -1, ""},    // edge 3 equals Min
+        {27, 17, -1, -1, ""},    // edge 10 equals Max
+        {30, 17, -16, 1, "Win"},  // away edge 5: 30 < 17 + 16
+        {-1, -1, -7, 0, ""},     // not played: picked, not graded
+    };
+    for (int k = 0; k < 7; ++k) Pair(k, cases[k].home, cases[k].away, cases[k].spread);
+    const WeeklyTable w = RunWeek();
+    for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FALSE(w[k].Empty);
+        EXPECT_FLOAT_EQ(w[k].Home, 28);
+        EXPECT_FLOAT_EQ(w[k].Away, 17);
+        EXPECT_EQ(w[k].Pick, cases[k].pick < 0 ? -1 : cases[k].pick == 0 ? Home(k) : Away(k));
+        EXPECT_EQ(w[k].Result, cases[k].result);
+    }
+    EXPECT_TRUE(w[7].Empty);  // no teams: never evaluated
+    EXPECT_FLOAT_EQ(e->BestFormula[9], 2);
+    EXPECT_FLOAT_EQ(e->BestFormula[10], 1);
+    EXPECT_FLOAT_EQ(e->BestFormula[11], 1);
+    const std::vector<std::string> expected = {"Progress 0", "Weekly", "Progress 100", "Finished"};
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(RunTest, FiltersTotalsNeutralSiteOtherFactorsAndNoLine) {
+    Pair(0, 27, 17, 0);  // pick'em
+    Pair(1, 30, 20, -7, 50);
+    Pair(2, 20, 20, -7, 40, false);
+    t.Game(1, 1, kInjuries) = 3;
+    t.Game(1, 1, kWeather) = 2;
+    t.Game(1, 1, kPsychological) = -1;
+
+    // Favourites only: the pick'em game has no favourite.
+    FormulaVector g = f;
+    g[2] = 12;
+    g[20] = 1;
+    WeeklyTable w = RunWeek(g, g);
+    EXPECT_EQ(w[0].Pick, -1);
+    EXPECT_EQ(w[1].Pick, Home(1));
+
+    // Totals: 45 predicted against 50 is an under (final 50: a tie), against
+    // 40 an over (final 40: a tie).
+    g = f;
+    g[14] = 1;
+    w = RunWeek(g, g);
+    EXPECT_EQ(w[1].Pick, kUnderTeam);
+    EXPECT_EQ(w[1].Result, "Tie");
+    EXPECT_EQ(w[2].Pick, kOverTeam);
+    EXPECT_EQ(w[2].Result, "Tie");
+
+    // Home field 6 and other factors: +3 +2 -1 +0 gives 4, half to each side;
+    // the neutral site gets no home field.
+    g = f;
+    g[0] = 6;
+    g[15] = 1;
+    w = RunWeek(g, g);
+    EXPECT_FLOAT_EQ(w[0].Home, 31);
+    EXPECT_FLOAT_EQ(w[0].Away, 14);
+    EXPECT_FLOAT_EQ(w[1].Home, 33);
+    EXPECT_FLOAT_EQ(w[1].Away, 12);
+    EXPECT_FLOAT_EQ(w[2].Home, 28);
+    EXPECT_FLOAT_EQ(w[2].Away, 17);
+
+    // No line: the spread counts as 0, and the shared lines stay as they are.
+    g = f;
+    g[2] = 12;
+    g[17] = 1;
+    w = RunWeek(g, g);
+    EXPECT_EQ(w[1].Pick, Home(1));  // edge 11
+    EXPECT_FLOAT_EQ(t.Spread(1, 1), -7);
+}
+
+TEST_F(RunTest, PowerPointsAndTheWeekOneRule) {
+    EXPECT_FLOAT_EQ(engine::PowerPoints(160), 60);
+    EXPECT_FLOAT_EQ(engine::PowerPoints(40), 0);
+    EXPECT_FLOAT_EQ(engine::PowerPoints(70), -30);
+    EXPECT_FLOAT_EQ(engine::PowerPoints(100.00001f), 0);
+
+    AddGame(t, 0, 0, 3, 2, 10, 20);
+    t.Spread(0, 0) = -30;
+    FormulaVector g = f;
+    g[9] = 0;
+    g[13] = 1;
+    g[2] = 40;
+    const WeeklyTable w = RunWeek(g, g);
+    EXPECT_FALSE(w[0].Empty);
+    EXPECT_EQ(w[0].Pick, -1);
+}
+
+TEST_F(RunTest, SingleGamePredictsTheChosenTeamsIntoRowZero) {
+    Pair(0, 27, 17, -7);
+    Pair(1, 27, 17, -7);
+    // Home of pair 1 against away of pair 0: they do not meet in week 2.
+    const WeeklyTable w = RunWeek(f, f, true, Home(1), Away(0));
+    EXPECT_FALSE(w[0].Empty);
+    EXPECT_FLOAT_EQ(w[0].Home, 28);
+    EXPECT_FLOAT_EQ(w[0].Away, 17);
+    EXPECT_EQ(w[0].Result, "");
+    EXPECT_TRUE(w[1].Empty);
+    EXPECT_FLOAT_EQ(e->BestFormula[9] + e->BestFormula[10], 0);
+}
+
+TEST_F(RunTest, RequestsThatCannotRunAreReportedBeforeAnyEvent) {
+    Pair(0, 27, 17, -7);
+    FormulaVector g = f;
+    g[13] = 9;  // four weeks loaded
+    t.FormulaSettings = g;
+    EXPECT_FALSE(e->TestFormulas(false, 0, 0, g, g, false, limits, false, false));
+    g = f;
+    t.FormulaSettings = g;
+    t.FormulaSettings[24] = 20;
+    EXPECT_FALSE(e->TestFormulas(false, 0, 0, g, g, false, limits, false, false));
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+TEST_F(RunTest, LoopValuesAndCombinationCounts) {
+    Pair(0, 27, 17, -2);
+    auto count = [&](int slot, float lo, float hi, bool quick = false) {
+        FormulaVector a = f, b = f;
+        a[slot] = lo;
+        b[slot] = hi;
+        t.FormulaSettings = a;
+        events.clear();
+        EXPECT_TRUE(e->TestFormulas(false, 0, 0, a, b, true, limits, false, quick));
+        return e->CombinationTotal;
+    };
+    EXPECT_EQ(count(8, 0.5f, 0.8f), 4);
+    // The Good files keep the running multiplier: 0.5, 0.6, 0.70000005, 0.8000001.
+    EXPECT_EQ(Read("Good2.fla").substr(0, 13), "0,3,10,0.7,10");
+    EXPECT_EQ(Read("Good3.fla").substr(0, 17), "0,3,10,0.8000001,");
+    EXPECT_EQ(count(3, 50, 60), 3);
+    EXPECT_EQ(count(0, 5, 4), 0);
+    const std::vector<std::string> onlyFinished = {"Finished"};
+    EXPECT_EQ(events, onlyFinished);
+    // Quick: R * (2 * S + 1), sweeps of 0.5 for home field.
+    EXPECT_EQ(count(0, 0, 2, true), 1 * (2 * 5 + 1));
+}
+
+TEST_F(RunTest, ProgressCadenceOfALongRun) {
+    Pair(0, 27, 17, -7);
+    FormulaVector a = f, b = f;
+    a[0] = 0, b[0] = 4;
+    a[1] = 0, b[1] = 4;
+    a[2] = 10, b[2] = 15;
+    t.FormulaSettings = a;
+    ASSERT_TRUE(e->TestFormulas(false, 0, 0, a, b, false, limits, false, false));
+    EXPECT_EQ(e->CombinationTotal, 150);
+    const std::vector<std::string> expected = {"13.33", "26.67", "40", "53.33", "66.67", "80", "93.33", "100"};
+    EXPECT_EQ(percents, expected);
+    EXPECT_EQ(events.back(), "Finished");
+}
+
+TEST_F(RunTest, StopEndsEveryModePromptlyWithFinalEvents) {
+    Pair(0, 27, 17, -7);
+    std::atomic<bool> stop{false};
+    e->StopFlag = &stop;
+    for (bool quick : {false, true}) {
+        SCOPED_TRACE(quick);
+        FormulaVector a = f, b = f;
+        a[0] = 0, b[0] = 20;
+        a[1] = 0, b[1] = 10;
+        a[2] = 10, b[2] = 20;
+        const FormulaVector a0 = a, b0 = b;
+        stop = false;
+        events.clear();
+        e->Progress = [&](const FormulaRecord&, const FormulaRecord&, const std::string& p, const std::string&) {
+            events.push_back("Progress " + p);
+            if (e->CombinationCount >= 20) stop = true;
+        };
+        t.FormulaSettings = a;
+        ASSERT_TRUE(e->TestFormulas(false, 0, 0, a, b, false, limits, false, quick));
+        EXPECT_LE(e->CombinationCount, 21);
+        EXPECT_EQ(a, a0);
+        EXPECT_EQ(b, b0);
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events.back(), "Finished");
+        EXPECT_EQ(events[events.size() - 2].rfind("Progress ", 0), 0u);
+    }
+}
+
+TEST_F(RunTest, BestAndWorstTreatZeroLikeAnyValue) {
+    Pair(0, 20, 17, -7);  // every pick loses
+    FormulaVector a = f, b = f;
+    b[2] = 11;
+    t.FormulaSettings = a;
+    ASSERT_TRUE(e->TestFormulas(true, 0, 0, a, b, false, limits, false, false));
+    EXPECT_FLOAT_EQ(e->BestFormula[2], 10);  // both 0 %: the first stays
+    EXPECT_FLOAT_EQ(e->WorstFormula[2], 10);
+    EXPECT_FLOAT_EQ(e->WorstFormula[12], 0);
+}
+
+class FixedClock {
+public:
+    FixedClock() {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    static std::chrono::system_clock::time_point Now() {
+        return std::chrono::system_clock::from_time_t(992608245);  // 06-15-2001 12:30:45 UTC
+    }
+};
+
+TEST_F(RunTest, FormulaListFormulaFilesAndWeeklyReportAreExact) {
+    FixedClock clock;
+    e->Clock = &FixedClock::Now;
+    const struct {
+        int home, away;
+        float spread;
+    } games[] = {{27, 17, -7}, {24, 17, -7}, {20, 17, -7}, {27, 17, -8}, {27, 17, -1}, {30, 17, -16}, {-1, -1, -7}};
+    for (int k = 0; k < 7; ++k) Pair(k, games[k].home, games[k].away, games[k].spread);
+    FormulaVector a = f, b = f;
+    b[1] = 4;
+    t.FormulaSettings = a;
+    ASSERT_TRUE(e->TestFormulas(false, 0, 0, a, b, true, limits, true, false));
+    const std::string sep(52, '=');
+    const std::string expected =
+        sep + "\r\nThe following formula list was started on 06-15-2001 at 12:30:45\r\n" + sep +
+        "\r\nThese Formulas were generated for Sides\r\n" + sep +
+        "\r\nFormula Ranges used were as follows:\r\n"
+        "Run for weeks:2 - 2\r\nRolling Average:1 - 1\r\nMin. Point Diff.:3 - 4\r\nMax. Point Diff.:10 - 10\r\n"
+        "Home Field Adv.:0 - 0\r\n% Offense:100 - 100\r\n% Defense:0 - 0\r\n% Rushing:100 - 100\r\n"
+        "% Passing:0 - 0\r\nTurnovers:0 - 0\r\nMultiplier:1 - 1\r\n\r\n"
+        "Unit win rate between 0 - 100\r\nWin percentage between 0 - 100\r\n\r\n"
+        "Formula        W-L-T     Winning%  Unit Win\r\n"
+        "Good0.fla      2-1-1     66.7 %    .90\r\n"
+        "Good1.fla      1-0-0     100.0 %   1.00\r\n"
+        "\r\n" + sep + "\r\nFormula list was completed on 06-15-2001 at 12:30:45\r\n" + sep + "\r\n\r\n";
+    EXPECT_EQ(Read("FormulaList.txt"), expected);
+    EXPECT_EQ(Read("Good0.fla"), "0,3,10,1,100,0,1,100,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
+    EXPECT_EQ(Read("Good1.fla"), "0,4,10,1,100,0,1,100,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
+    // The second Progress shows the report of the first combination (then
+    // the best); the final one that of the second, which became best.
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[0], "");
+    const std::string head = "            Weekly            Season\r\nWeek        W-L-T   Win%       W-L-T      Win%\r\n\r\n";
+    EXPECT_EQ(statuses[1], head + "2 of 2001   2-1-1   66.67%     2-1-1      66.67%\r\n");
+    EXPECT_EQ(statuses[2], head + "2 of 2001   1-0-0   100.00%    1-0-0      100.00%\r\n");
+}
+
+TEST_F(RunTest, UnwritableFormulaFileIsReportedAndNotListed) {
+    Pair(0, 27, 17, -7);
+    fs::create_directories(dir / "Good0.fla");  // a folder where the file would go
+    FormulaVector a = f, b = f;
+    b[2] = 11;
+    t.FormulaSettings = a;
+    ASSERT_TRUE(e->TestFormulas(false, 0, 0, a, b, true, limits, false, false));
+    const std::string list = Read("FormulaList.txt");
+    EXPECT_EQ(list.find("Good0.fla"), std::string::npos);
+    EXPECT_NE(list.find("Good1.fla"), std::string::npos);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("Good0.fla"), std::string::npos);
+}
+
+TEST(RunRolling, SeasonToDateFollowsTheRollingValueBeingEvaluated) {
+    SharedTables t;
+    test::GenerateSeasons(t, 2, 12);
+    DEZarirar e(t);
+    e.Evaluator = SearchEvaluator::Straight;
+    const fs::path dir = fs::temp_directory_path() / ("kvx_rolling_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    e.ProgramFolder = dir;
+    FormulaVector f{};
+    f[0] = 3, f[1] = 1, f[2] = 10, f[3] = 50, f[6] = 50, f[8] = 1, f[13] = 17;
+    FormulaVector to = f;
+    to[13] = 20;
+    LimitsArray limits{-1000, 1000, -1, 100, 0};
+    auto record = [&](float lo, float hi) {
+        FormulaVector a = f, b = to;
+        a[9] = lo;
+        b[9] = hi;
+        t.FormulaSettings = a;
+        EXPECT_TRUE(e.TestFormulas(false, 0, 0, a, b, false, limits, false, false));
+        return std::vector<float>{e.BestFormula[9], e.BestFormula[10], e.BestFormula[11]};
+    };
+    const auto zero = record(0, 0), one = record(1, 1);
+    EXPECT_NE(zero, one);
+    // Searching 0..1 keeps whichever is better; each value on its own terms.
+    const auto both = record(0, 1);
+    EXPECT_TRUE(both == zero || both == one);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kvx

@@ -1,0 +1,44 @@
+#pragma once
+// Small lookups over the shared tables that the engine needs.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "season/tables.h"
+
+namespace kvx::engine {
+
+// Week blocks present in Games.
+inline int WeekBlocks(const SharedTables& t) { return static_cast<int>(t.Games.size() / kWeekStride); }
+
+// Weeks loaded: the week chooser's entries, or every block but the spare one
+// when no labels were given.
+inline int LoadedWeeks(const SharedTables& t) {
+    if (!t.WeekLabels.empty()) return std::min<int>(static_cast<int>(t.WeekLabels.size()), WeekBlocks(t));
+    return std::max(0, std::min(t.WeekCount, WeekBlocks(t) - 1) );
+}
+
+// First week index of the loaded season that holds week index w.
+inline int SeasonStartOf(const SharedTables& t, int w) {
+    if (t.SeasonStart.empty()) return 0;
+    if (w >= t.SeasonStart[0]) return t.SeasonStart[0];
+    for (size_t k = 1; k < t.SeasonStart.size(); ++k)
+        if (w >= t.SeasonStart[k]) return t.SeasonStart[k];
+    return 0;
+}
+
+// A team's conference code; a number outside the team table has none.
+inline const std::string& TeamCode(const SharedTables& t, int team) {
+    static const std::string none;
+    return team >= 0 && team < kTeamCount ? t.TeamConference[team] : none;
+}
+
+inline bool SameTextNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace kvx::engine

@@ -1,0 +1,83 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+
+namespace kvx {
+
+namespace fs = std::filesystem;
+
+fs::path ProgramFolder() {
+    if (const char* home = std::getenv("KORVEX_HOME"); home && *home) return fs::path(home);
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) return exe.parent_path();
+    return fs::current_path(ec);
+}
+
+namespace {
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+bool WildcardMatch(std::string_view name, std::string_view pattern, bool ignoreCase) {
+    // Iterative matcher with one backtrack point for the last "*".
+    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    auto same = [&](char a, char b) { return ignoreCase ? Lower(a) == Lower(b) : a == b; };
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && same(pattern[p], name[n])))) {
+            ++n, ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+fs::path FindNoCase(const fs::path& folder, std::string_view name) {
+    std::error_code ec;
+    fs::path exact = folder / fs::path(std::string(name));
+    if (fs::exists(exact, ec)) return exact;
+    fs::path found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (EqualsNoCase(entry, name)) {
+            found = it->path();
+            break;
+        }
+    }
+    return found;
+}
+
+fs::path ResolveNoCase(const fs::path& folder, std::string_view name) {
+    fs::path found = FindNoCase(folder, name);
+    return found.empty() ? folder / fs::path(std::string(name)) : found;
+}
+
+std::vector<fs::path> ListFilesNoCase(const fs::path& folder, std::string_view pattern) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fe;
+        if (!it->is_regular_file(fe)) continue;
+        if (WildcardMatch(it->path().filename().string(), pattern, true)) out.push_back(it->path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace kvx

@@ -1,0 +1,87 @@
+#include "platform/qt/messages.h"
+#include "platform/qt/chooser.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace kvx {
+namespace {
+
+TEST(QtMessages, BoxCarriesButtonsIconAndTitle) {
+    using B = QMessageBox::StandardButton;
+    const struct {
+        MsgButtons buttons;
+        QMessageBox::StandardButtons expected;
+        B def;
+    } cases[] = {
+        {MsgButtons::OK, B::Ok, B::Ok},
+        {MsgButtons::OKCancel, B::Ok | B::Cancel, B::Ok},
+        {MsgButtons::YesNo, B::Yes | B::No, B::Yes},
+        {MsgButtons::YesNoCancel, B::Yes | B::No | B::Cancel, B::Yes},
+        {MsgButtons::RetryCancel, B::Retry | B::Cancel, B::Retry},
+        {MsgButtons::AbortRetryIgnore, B::Abort | B::Retry | B::Ignore, B::Abort},
+    };
+    for (const auto& c : cases) {
+        auto box = QtMessageService::Build("text", "", c.buttons, MsgIcon::None);
+        EXPECT_EQ(box->standardButtons(), c.expected);
+        EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(c.def));
+    }
+    auto box = QtMessageService::Build("Cannot plot", "Plot Error", MsgButtons::OK, MsgIcon::Critical);
+    EXPECT_EQ(box->windowTitle(), "Plot Error");
+    EXPECT_EQ(box->text(), "Cannot plot");
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(QtMessageService::Build("x", "", MsgButtons::OK, MsgIcon::Exclamation)->windowTitle(),
+              "Korvex");
+    EXPECT_EQ(QtMessageService::Build("x", "", MsgButtons::OK, MsgIcon::Exclamation)->icon(),
+              QMessageBox::Warning);
+}
+
+// Clicks the named button of the next modal box and reports the box's title.
+void ClickWhenShown(QMessageBox::StandardButton which, QString* title) {
+    QTimer::singleShot(0, [which, title] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        *title = box->windowTitle();
+        box->button(which)->click();
+    });
+}
+
+TEST(QtMessages, ShowReturnsTheButtonTheUserPressed) {
+    QtMessageService service;
+    QString title;
+    ClickWhenShown(QMessageBox::No, &title);
+    EXPECT_EQ(service.Show("Save changes?", "", MsgButtons::YesNoCancel, MsgIcon::Question),
+              MsgAnswer::No);
+    EXPECT_EQ(title, "Korvex");
+    ClickWhenShown(QMessageBox::Retry, &title);
+    EXPECT_EQ(service.Show("Again?", "Download", MsgButtons::RetryCancel), MsgAnswer::Retry);
+    EXPECT_EQ(title, "Download");
+}
+
+TEST(ComboChooser, KeepsInsertionOrderAndFindsIgnoringCase) {
+    QComboBox combo;
+    ComboChooserList list(&combo);
+    for (const char* t : {"SEC", "ACC", "1AA", "Big 10"}) list.Add(t);
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list.Text(0), "SEC");
+    EXPECT_EQ(list.Text(3), "Big 10");
+    EXPECT_EQ(list.Text(4), "");
+    EXPECT_EQ(list.FindExact("big 10"), 3);
+    EXPECT_EQ(list.FindExact("big"), -1);
+    list.SetListIndex(2);
+    EXPECT_EQ(list.ListIndex(), 2);
+    EXPECT_EQ(combo.currentText(), "1AA");
+    list.SetListIndex(9);  // out of range: the choice stays
+    EXPECT_EQ(list.ListIndex(), 2);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.ListIndex(), -1);
+}
+
+}  // namespace
+}  // namespace kvx

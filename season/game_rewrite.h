@@ -1,0 +1,38 @@
+#pragma once
+// Adding and removing game records by rewriting the season file through a
+// temporary copy, keeping the previous contents as "<file>.old".
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/services.h"
+#include "season/season_file.h"
+
+namespace kvx {
+
+inline constexpr const char* kRewriteTempName = "~temp.tmp";
+
+// Points inside a replace, for tests that interrupt one: a hook returning false
+// before a step makes that step fail as a full disk or a crash would.
+enum class ReplaceStep { WriteTemp, Backup, Replace };
+using ReplaceHook = std::function<bool(ReplaceStep)>;
+
+// Inserts a blank game (Year, Week and Date of the record, everything else 0,
+// the comment NUL characters) after record `recordNumber`, or deletes that
+// record. A missing file is reported in a message box ("<file> not found"); a
+// record number outside 1..count is returned as an error without touching the
+// file. The temporary file lives in `programFolder`.
+FileStatus InsertOrDeleteGame(const std::filesystem::path& fileName, int recordNumber, bool insert,
+                              MessageService& messages, const std::filesystem::path& programFolder,
+                              const ReplaceHook& hook = {});
+
+// Puts `rec` into the file so that it becomes record `position` (1..count + 1),
+// the records from there on moving up by one. Same replace and backup as above;
+// no message is shown.
+FileStatus InsertRecordAt(const std::filesystem::path& fileName, int position, const GameRecord& rec,
+                          const std::filesystem::path& programFolder, const ReplaceHook& hook = {});
+
+// The blank game an insertion adds after `after`.
+GameRecord BlankGameAfter(const GameRecord& after);
+
+}  // namespace kvx

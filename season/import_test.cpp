@@ -1,0 +1,340 @@
+#include "season/import.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "season/loader.h"
+#include "season/teams.h"
+#include "season/temp_folder_test.h"
+#include "tools/season_gen.h"
+
+using namespace kvx;
+using kvx::testing::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+GameRecord Game(int year, int week, int home, int away, int hs = 0, int as = 0) {
+    GameRecord r;
+    r.Year = static_cast<int16_t>(year);
+    r.Week = static_cast<uint8_t>(week);
+    r.Date = OleDateFromParts(year, 9, 1) + 7 * (week - 1);
+    r.HomeTeam = static_cast<int16_t>(home);
+    r.AwayTeam = static_cast<int16_t>(away);
+    r.HScore = static_cast<uint8_t>(hs);
+    r.AScore = static_cast<uint8_t>(as);
+    r.HasHomeTeam = -1;
+    r.Comment = "kept";
+    return r;
+}
+
+// A full result for the game as a weekly file would carry it.
+GameRecord Result(int year, int week, int home, int away, int hs, int as) {
+    GameRecord r = Game(year, week, home, away, hs, as);
+    r.Date += 1;
+    r.HRY = 180, r.HPY = 220, r.HRA = 40, r.HPA = 30, r.HPC = 18, r.HFD = 21, r.HTOPM = 31;
+    r.ARY = 90, r.APY = 250, r.ARA = 25, r.APA = 41, r.APC = 22, r.AFD = 17, r.ATOPM = 29;
+    r.Line = Currency::FromDouble(-6.5);
+    r.OU = Currency::FromDouble(51);
+    return r;
+}
+
+class Importing : public ::testing::Test {
+protected:
+    TempFolder dir;
+    SharedTables t;
+    ScriptedMessages messages;
+    MemoryChooserList weeks;
+    ScriptedSplash splash;
+    ScriptedShell shell;
+    SeasonLoader loader{t, LoadServices{messages, weeks, splash, shell}};
+    int reloads = 0;
+    ImportServices services{messages, weeks, shell, [this] { ++reloads; LoadAll(); }};
+
+    void SetUp() override {
+        // 2001: week 1 three games, week 2 two games, week 4 one game (no week 3).
+        std::vector<GameRecord> s2001 = {Game(2001, 1, 1, 2, 28, 10), Game(2001, 1, 3, 4), Game(2001, 1, 5, 6),
+                                         Game(2001, 2, 7, 8), Game(2001, 2, 9, 10), Game(2001, 4, 11, 12)};
+        s2001[1].Line = Currency::FromDouble(-3.5);  // total 0, line set
+        s2001[2].OU = Currency::FromDouble(47);      // total set
+        s2001[2].Line = Currency::FromDouble(-1);
+        s2001[1].Injuries = 3;
+        ASSERT_TRUE(WriteAllRecords(dir / "2001.kvx", s2001));
+        ASSERT_TRUE(WriteAllRecords(dir / "2000.kvx", {Game(2000, 1, 20, 21), Game(2000, 2, 22, 23)}));
+        LoadAll();
+        messages.shown.clear();
+    }
+    void LoadAll() {
+        t.SeasonYear = 2001;
+        int16_t n = 2;
+        loader.LOAD_ARRAY(n, LoadRequest{dir.path(), "2001", [] { return OleDateFromParts(2026, 1, 1); }});
+        t.FormulaSettings[13] = 3;  // "Wk 1 of 2001"
+    }
+    std::string File(const std::vector<std::string>& lines, const std::string& name = "week.C01") {
+        std::ofstream out(dir / name, std::ios::binary);
+        for (const auto& l : lines) out << l << "\r\n";
+        return (dir / name).string();
+    }
+    std::vector<GameRecord> Stored(int year = 2001) {
+        std::vector<GameRecord> all;
+        EXPECT_TRUE(ReadAllRecords(dir / (std::to_string(year) + ".kvx"), all));
+        return all;
+    }
+    int Block(int week, int year = 2001) {
+        for (size_t i = 0; i < t.WeekLabels.size(); ++i)
+            if (t.WeekLabels[i] == WeekLabel(week, year)) return static_cast<int>(i);
+        return -1;
+    }
+    std::string FinalText() const { return messages.shown.empty() ? "" : messages.shown.back().text; }
+};
+
+}  // namespace
+
+TEST(ImportLine, ValuesAndChecks) {
+    EXPECT_EQ(SplitImportValues(R"( 1 , "a, b" ,"x""y",,  )"),
+              (std::vector<std::string>{"1", "a, b", "x\"y", "", ""}));
+    GameRecord g = Result(2001, 2, 7, 8, 24, 20);
+    StatsImportLine line;
+    std::string why;
+    ASSERT_TRUE(ParseStatsImportLine(tools::ImportLineOf(g, 0), line, why)) << why;
+    GameRecord expected = g;
+    expected.HasHomeTeam = 0, expected.Comment = std::string(kCommentLength, '\0');
+    EXPECT_EQ(line.record, expected);
+    ASSERT_TRUE(ParseStatsImportLine(tools::ImportLineOf(g, -1) + ",", line, why));
+    EXPECT_EQ(line.flag, -1);
+
+    auto with = [&](size_t pos, const std::string& value) {
+        std::vector<std::string> v = SplitImportValues(tools::ImportLineOf(g, 0));
+        v[pos] = value;
+        std::string s;
+        for (size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + v[i];
+        return s;
+    };
+    ASSERT_TRUE(ParseStatsImportLine(with(10, ""), line, why));  // empty number is 0
+    EXPECT_EQ(line.record.ARY, 0);
+    struct Bad { size_t pos; const char* value; const char* why; };
+    for (auto c : {Bad{8, "256", "away points \"256\" does not fit"}, {8, "-1", "does not fit"},
+                   {10, "40000", "does not fit"}, {2, "2/30/2001", "is not a date"}, {2, "", "is not a date"},
+                   {4, "300", "team number 300"}, {1, "0", "week must be"}, {9, "12x", "is not a number"},
+                   {0, "0", "season year 0"}}) {
+        EXPECT_FALSE(ParseStatsImportLine(with(c.pos, c.value), line, why)) << c.value;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+    EXPECT_FALSE(ParseStatsImportLine("2001,1,\"9/1/2001\"", line, why));
+    EXPECT_EQ(why, "it has 3 values instead of 43");
+}
+
+TEST_F(Importing, FileChecksComeFirst) {
+    struct Case { std::string name; const char* text; const char* title; MsgIcon icon; };
+    std::string lower = File({}, "week.c01");
+    for (const auto& c : {Case{"", "No File Selected!", "", MsgIcon::None},
+                          Case{(dir / "none.C01").string(), nullptr, "File not found", MsgIcon::Critical},
+                          Case{lower, "This is not a valid data file", "Invalid Format", MsgIcon::Exclamation}}) {
+        messages.shown.clear();
+        ImportResult r = Import(t, c.name, dir.path(), services);
+        EXPECT_EQ(r.outcome, ImportResult::Refused);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        if (c.text) {
+            EXPECT_EQ(messages.shown[0].text, c.text);
+        }
+        EXPECT_EQ(messages.shown[0].title, c.title);
+        EXPECT_EQ(messages.shown[0].icon, c.icon);
+    }
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(shell.refreshes, 0);
+}
+
+TEST_F(Importing, EmptyFileReportsWeekOne) {
+    ImportResult r = Import(t, File({}), dir.path(), services);
+    EXPECT_EQ(r.outcome, ImportResult::Completed);
+    EXPECT_EQ(FinalText().substr(0, FinalText().find('\r')), "Import of Week 1 Completed");
+    EXPECT_EQ(messages.shown.back().title, "Import Complete!");
+    EXPECT_EQ(shell.refreshes, 1);
+}
+
+TEST_F(Importing, MergesResultsAndLinesIntoFileAndTables) {
+    std::vector<GameRecord> before = Stored();
+    // Game 2: total 0, line -3.5 -> takes only the total. Game 3: total 47 keeps both.
+    // Game 1 has a score: the data-present question comes once, Yes lets the rest through.
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 1, 3, 4, 17, 14)),
+                                     tools::ImportLineOf(Result(2001, 1, 1, 2, 31, 10)),
+                                     tools::ImportLineOf(Result(2001, 1, 5, 6, 0, 0))}),
+                            dir.path(), services);
+    EXPECT_EQ(r.outcome, ImportResult::Completed);
+    EXPECT_EQ(r.merged, 3);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "This data appears to be present,\nShould I import anyway?");
+    EXPECT_EQ(messages.shown[0].title, "Data present");
+    EXPECT_EQ(FinalText(), "Import of Week 1 Completed\r\n\r\nGames updated: 3\r\nGames added: 0\r\nGames removed: 0");
+
+    std::vector<GameRecord> after = Stored();
+    EXPECT_EQ(after[1].OU.ToDouble(), 51);
+    EXPECT_EQ(after[1].Line.ToDouble(), -3.5);
+    EXPECT_EQ(after[1].HScore, 17);
+    EXPECT_EQ(after[1].HRY, 180);
+    EXPECT_EQ(after[1].Injuries, 3);       // the stored factors and comment stay
+    EXPECT_EQ(after[1].Comment.substr(0, 4), "kept");
+    EXPECT_EQ(after[1].HasHomeTeam, -1);
+    EXPECT_EQ(after[1].Date, before[1].Date + 1);
+    EXPECT_EQ(after[2].OU.ToDouble(), 47);
+    EXPECT_EQ(after[2].Line.ToDouble(), -1);
+    EXPECT_EQ(after[2].HScore, 0);         // no score in the line: the box score stays
+    EXPECT_EQ(after[2].HRY, 0);
+    EXPECT_EQ(after[2].Date, before[2].Date);
+    EXPECT_EQ(after[0].HScore, 31);
+
+    const int w = Block(1);
+    EXPECT_EQ(t.Game(w, 1, kHomePoints), 17);
+    EXPECT_EQ(t.Game(w, 1, kHomeRushYds), 180);
+    EXPECT_EQ(t.Game(w, 1, kInjuries), 3);
+    EXPECT_EQ(t.Total(w, 1), 51.f);
+    EXPECT_EQ(t.Spread(w, 1), -3.5f);
+    EXPECT_EQ(t.Game(w, 2, kHomePoints), -1);
+    // The file as it was before the import is kept once.
+    std::vector<GameRecord> backup;
+    ASSERT_TRUE(ReadAllRecords(r.backup, backup));
+    EXPECT_EQ(backup, before);
+    EXPECT_EQ(reloads, 0);
+}
+
+TEST_F(Importing, NoToDataPresentStopsWithoutMessageOrRefresh) {
+    messages.answers = {MsgAnswer::No};
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 1, 1, 2, 31, 10))}), dir.path(), services);
+    EXPECT_EQ(r.outcome, ImportResult::Stopped);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(shell.refreshes, 0);
+    EXPECT_EQ(Stored()[0].HScore, 28);
+}
+
+TEST_F(Importing, ExactMatchWinsOverAnEarlierPlaceholder) {
+    std::vector<GameRecord> s = Stored();
+    s.insert(s.begin() + 3, Game(2001, 2, 0, 0));  // placeholder first in week 2
+    ASSERT_TRUE(WriteAllRecords(dir / "2001.kvx", s));
+    LoadAll();
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 2, 9, 10, 20, 13))}), dir.path(), services);
+    EXPECT_EQ(r.merged, 1);
+    EXPECT_EQ(messages.shown.size(), 1u);  // no bowl question, only the final message
+    EXPECT_EQ(Stored()[5].HScore, 20);
+    EXPECT_EQ(Stored()[3].HScore, 0);
+    EXPECT_EQ(t.Game(Block(2), 2, kHomePoints), 20);
+}
+
+TEST_F(Importing, MismatchQuestionsAndTheTeamUpdateSwitch) {
+    t.FormulaSettings[13] = 4;  // the current week's label titles the questions
+    messages.answers = {MsgAnswer::Yes};
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 2, 7, 30, 14, 7)),
+                                     tools::ImportLineOf(Result(2001, 2, 9, 10, 21, 3))}),
+                            dir.path(), services);
+    EXPECT_EQ(r.merged, 2);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].title, " Team Name Mismatch - Wk 2 of 2001");
+    EXPECT_EQ(messages.shown[0].text, "Away team names do not match!\nThe import file has " + TeamName(30) +
+                                          " for game 1\nand the stats file has " + TeamName(8) + "\nShould I overwrite?");
+    std::vector<GameRecord> s = Stored();
+    EXPECT_EQ(s[3].AwayTeam, 30);
+    EXPECT_EQ(t.Game(Block(2), 0, kAwayTeam), 30);
+    EXPECT_EQ(s[4].Date, Result(2001, 2, 9, 10, 0, 0).Date);  // switch on: the date follows the file
+}
+
+TEST_F(Importing, InsertionsGoToTheEndOfTheirOwnWeek) {
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 1, 40, 41, 10, 7), 1),
+                                     tools::ImportLineOf(Result(2001, 1, 42, 43, 3, 0), 1)}),
+                            dir.path(), services);
+    EXPECT_EQ(r.inserted, 2);
+    std::vector<GameRecord> s = Stored();
+    ASSERT_EQ(s.size(), 8u);
+    EXPECT_EQ(s[3].HomeTeam, 40);
+    EXPECT_EQ(s[4].HomeTeam, 42);
+    EXPECT_EQ(s[4].HasHomeTeam, 0);
+    EXPECT_EQ(s[5].HomeTeam, 7);
+    const int w = Block(1);
+    EXPECT_EQ(t.Game(w, 3, kHomeTeam), 40);
+    EXPECT_EQ(t.Game(w, 4, kHomeTeam), 42);
+    EXPECT_EQ(t.Total(w, 4), 51.f);
+    EXPECT_EQ(t.Game(w + 1, 0, kHomeTeam), 7);  // the next week untouched
+    EXPECT_EQ(reloads, 0);
+}
+
+TEST_F(Importing, InsertionIntoAnAbsentWeekKeepsTheFileSortedAndReloads) {
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 3, 44, 45, 10, 7), 1)}), dir.path(), services);
+    EXPECT_EQ(r.inserted, 1);
+    std::vector<GameRecord> s = Stored();
+    std::vector<int> weeksInFile;
+    for (auto& g : s) weeksInFile.push_back(g.Week);
+    EXPECT_EQ(weeksInFile, (std::vector<int>{1, 1, 1, 2, 2, 3, 4}));
+    EXPECT_EQ(s[0].HomeTeam, 1);  // record 1 untouched
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(r.reloaded);
+    EXPECT_EQ(t.Game(Block(3), 0, kHomeTeam), 44);
+}
+
+TEST_F(Importing, RemovalNeedsBothTeamsAndAsksNothing) {
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 1, 1, 2, 0, 0), -1),
+                                     tools::ImportLineOf(Result(2001, 2, 9, 55, 0, 0), -1)}),
+                            dir.path(), services);
+    EXPECT_EQ(r.removed, 1);
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_NE(r.skipped[0].find("Line 2: no game"), std::string::npos);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(FinalText().substr(0, FinalText().find('\r')), "Import of Week 1 finished, but not every line was imported");
+    EXPECT_EQ(Stored().size(), 5u);
+    const int w = Block(1);
+    EXPECT_EQ(t.Game(w, 0, kHomeTeam), 3);
+    EXPECT_EQ(t.Game(w, 1, kHomeTeam), 5);
+    EXPECT_EQ(t.Total(w, 1), 47.f);
+    EXPECT_EQ(t.Game(w, 65, kHomeTeam), -1);
+}
+
+TEST_F(Importing, BadLineInTheMiddleIsSkippedWhole) {
+    std::string bad = tools::ImportLineOf(Result(2001, 1, 3, 4, 17, 14));
+    bad.replace(bad.find(",14,17,"), 7, ",300,17,");
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 2, 7, 8, 24, 20)), bad,
+                                     tools::ImportLineOf(Result(2001, 2, 9, 10, 21, 3))}),
+                            dir.path(), services);
+    EXPECT_EQ(r.outcome, ImportResult::Completed);
+    EXPECT_EQ(r.merged, 2);
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_NE(r.skipped[0].find("Line 2: the away points \"300\""), std::string::npos);
+    std::vector<GameRecord> s = Stored();
+    EXPECT_EQ(s[1].HScore, 0);
+    EXPECT_EQ(s[1].HRY, 0);
+    EXPECT_NE(FinalText().find("Line 2: the away points"), std::string::npos);
+}
+
+TEST_F(Importing, OneSeasonPerFile) {
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 2, 7, 8, 24, 20)),
+                                     tools::ImportLineOf(Result(2000, 1, 20, 21, 7, 3))}),
+                            dir.path(), services);
+    EXPECT_EQ(r.merged, 1);
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_NE(r.skipped[0].find("season 2000 is not the file's season 2001"), std::string::npos);
+    EXPECT_EQ(Stored(2000)[0].HScore, 0);
+}
+
+TEST_F(Importing, OlderLoadedSeasonUpdatesItsOwnWeeks) {
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2000, 2, 22, 23, 35, 0))}), dir.path(), services);
+    EXPECT_EQ(r.merged, 1);
+    EXPECT_EQ(Stored(2000)[1].HScore, 35);
+    EXPECT_EQ(t.Game(Block(2, 2000), 0, kHomePoints), 35);
+    EXPECT_EQ(t.Game(Block(2), 0, kHomePoints), -1);  // 2001 week 2 untouched
+}
+
+TEST_F(Importing, MissingSeasonFileRefusesTheImport) {
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(1995, 1, 1, 2, 7, 3))}), dir.path(), services);
+    EXPECT_EQ(r.outcome, ImportResult::Refused);
+    EXPECT_FALSE(fs::exists(dir / "1995.kvx"));
+    EXPECT_EQ(shell.refreshes, 0);
+}
+
+TEST_F(Importing, FullWeekRefusesAnInsertion) {
+    std::vector<GameRecord> s;
+    for (int g = 0; g < 66; ++g) s.push_back(Game(2001, 1, g % 200, (g + 1) % 200));
+    ASSERT_TRUE(WriteAllRecords(dir / "2001.kvx", s));
+    LoadAll();
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 1, 201, 202, 7, 3), 1)}), dir.path(), services);
+    EXPECT_EQ(r.inserted, 0);
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_NE(r.skipped[0].find("already holds 66 games"), std::string::npos);
+    EXPECT_EQ(Stored().size(), 66u);
+}

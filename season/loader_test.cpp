@@ -1,0 +1,236 @@
+#include "season/loader.h"
+
+#include <gtest/gtest.h>
+
+#include "season/season_file.h"
+#include "season/teams.h"
+#include "season/temp_folder_test.h"
+#include "tools/season_gen.h"
+
+using namespace kvx;
+using kvx::testing::TempFolder;
+
+namespace {
+
+GameRecord Game(int year, int week, int home, int away, int hs = 21, int as = 14) {
+    GameRecord r;
+    r.Year = static_cast<int16_t>(year);
+    r.Week = static_cast<uint8_t>(week);
+    r.HomeTeam = static_cast<int16_t>(home);
+    r.AwayTeam = static_cast<int16_t>(away);
+    r.HScore = static_cast<uint8_t>(hs);
+    r.AScore = static_cast<uint8_t>(as);
+    r.HasHomeTeam = -1;
+    return r;
+}
+
+// A season of `weeks` weeks with `games` games each.
+std::vector<GameRecord> Season(int year, int weeks, int games = 3) {
+    std::vector<GameRecord> out;
+    for (int w = 1; w <= weeks; ++w)
+        for (int g = 0; g < games; ++g) out.push_back(Game(year, w, 2 * g, 2 * g + 1));
+    return out;
+}
+
+class Loader : public ::testing::Test {
+protected:
+    TempFolder dir;
+    SharedTables t;
+    ScriptedMessages messages;
+    MemoryChooserList weeks;
+    ScriptedSplash splash;
+    ScriptedShell shell;
+    SeasonLoader loader{t, LoadServices{messages, weeks, splash, shell}};
+    double today = OleDateFromParts(2026, 10, 1);
+
+    void Write(int year, const std::vector<GameRecord>& records) {
+        ASSERT_TRUE(WriteAllRecords(dir / (std::to_string(year) + ".kvx"), records));
+    }
+    LoadResult Load(int n, int year = 2001) {
+        t.SeasonYear = static_cast<int16_t>(year);
+        int16_t count = static_cast<int16_t>(n);
+        LoadRequest req{dir.path(), std::to_string(year), [this] { return today; }};
+        LoadResult r = loader.LOAD_ARRAY(count, req);
+        EXPECT_EQ(count, 0);
+        return r;
+    }
+};
+
+}  // namespace
+
+TEST_F(Loader, GeneratedSeasonsFillTablesAndChooser) {
+    ASSERT_TRUE(tools::WriteSampleSeasons(dir.path(), 1999, 3));
+    LoadResult r = Load(3);
+    EXPECT_EQ(r.outcome, LoadResult::Loaded);
+    EXPECT_EQ(r.seasonsLoaded, 3);
+    EXPECT_EQ(t.WeekCount, 57);
+    EXPECT_EQ(t.Games.size(), 58u * 1980);
+    EXPECT_EQ(t.GameLines.size(), 57u * 132 + 1952);
+    ASSERT_EQ(t.SeasonStart.size(), 4u);
+    const auto s1999 = tools::GenerateSeason(1999), s2000 = tools::GenerateSeason(2000),
+               s2001 = tools::GenerateSeason(2001);
+    EXPECT_EQ(t.SeasonStart[2], 0);
+    EXPECT_EQ(t.SeasonStart[1], s1999.back().Week);
+    EXPECT_EQ(t.SeasonStart[0], s1999.back().Week + s2000.back().Week);
+    EXPECT_EQ(t.SeasonStart[3], 0);
+    EXPECT_EQ(weeks.Count(), t.SeasonStart[0] + s2001.back().Week);
+    EXPECT_EQ(weeks.Text(0), "Wk 1 of 1999");
+    EXPECT_EQ(t.WeekLabels, weeks.items);
+
+    // The first game of 2001 week 2 sits in slot 0 of its block, mapped field by field.
+    const int w = t.SeasonStart[0] + 1;
+    auto it = std::find_if(s2001.begin(), s2001.end(), [](const GameRecord& g) { return g.Week == 2; });
+    const GameRecord& g = *it;
+    EXPECT_EQ(t.Game(w, 0, kWeek), 2);
+    EXPECT_EQ(t.Game(w, 0, kAwayTeam), g.AwayTeam);
+    EXPECT_EQ(t.Game(w, 0, kHomeTeam), g.HomeTeam);
+    EXPECT_EQ(t.Game(w, 0, kAwayPoints), g.AScore);
+    EXPECT_EQ(t.Game(w, 0, kHomeTop), g.HTOPM * 60 + g.HTOPS);
+    EXPECT_EQ(t.Game(w, 0, kHomeFirstDowns), g.HFD);
+    EXPECT_EQ(t.Game(w, 0, kAwayFirstDowns), g.AFD);
+    EXPECT_EQ(t.Game(w, 0, kHomeField), g.HasHomeTeam);
+    EXPECT_FLOAT_EQ(t.Spread(w, 0), static_cast<float>(g.Line.ToDouble()));
+    EXPECT_EQ(t.TeamNames[static_cast<size_t>(g.HomeTeam)], TeamName(g.HomeTeam));
+    EXPECT_EQ(t.TeamConference[71], "USA");  // the chosen season's table, 2001
+
+    // Progress every 10th record, the splash shown at the start and unloaded at the end.
+    EXPECT_EQ(splash.shows, 1);
+    EXPECT_EQ(splash.unloads, 1);
+    ASSERT_FALSE(splash.progress.empty());
+    EXPECT_EQ(splash.progress[0].second, "Loading Data for Week 1 of 1999...1%");
+    EXPECT_EQ(splash.progress.back().first, 100);
+    // The two unplayed games close the 2001 bowl week: no notice, -1 points.
+    EXPECT_TRUE(shell.notices.empty());
+    EXPECT_TRUE(messages.shown.empty());
+    // Outside the calendar years of the rule the last loaded week is current.
+    EXPECT_EQ(t.FormulaSettings[13], static_cast<float>(weeks.Count()));
+}
+
+TEST_F(Loader, MissingMiddleSeasonDropsItAndOlderOnes) {
+    Write(2001, Season(2001, 14));
+    Write(1999, Season(1999, 15));
+    Load(3);
+    EXPECT_EQ(t.WeekCount, 19);
+    EXPECT_EQ(t.SeasonStart, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(weeks.Count(), 14);
+    EXPECT_EQ(weeks.Text(0), "Wk 1 of 2001");
+}
+
+TEST_F(Loader, MissingChosenSeasonLeavesConsistentEmptyTablesAndSaysWhichFile) {
+    Write(2000, Season(2000, 12));
+    Load(2, 2000);
+    ASSERT_GT(t.WeekCount, 0);
+    LoadResult r = Load(2, 2001);
+    EXPECT_EQ(r.outcome, LoadResult::NothingLoaded);
+    EXPECT_EQ(t.WeekCount, 0);
+    EXPECT_EQ(weeks.Count(), 0);
+    EXPECT_TRUE(t.WeekLabels.empty());
+    EXPECT_EQ(t.Games.size(), 1980u);
+    EXPECT_EQ(t.FormulaSettings[13], 0.f);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("2001.kvx"), std::string::npos);
+    EXPECT_EQ(messages.shown[0].title, "File not found");
+}
+
+TEST_F(Loader, ShortSeasonTakesOnlyItsWeeksOfIndices) {
+    Write(2000, Season(2000, 15));
+    Write(2001, Season(2001, 12));
+    Load(2);
+    EXPECT_EQ(t.WeekCount, 38);
+    EXPECT_EQ(t.SeasonStart[0], 15);
+    EXPECT_EQ(weeks.Count(), 27);
+    EXPECT_EQ(weeks.Text(15), "Wk 1 of 2001");
+    EXPECT_EQ(t.Game(15, 2, kWeek), 1);
+    EXPECT_EQ(t.Game(16, 0, kWeek), 2);
+}
+
+TEST_F(Loader, UnscoredGamesAndLinesThatCancel) {
+    std::vector<GameRecord> s = Season(2001, 3, 2);
+    s[1].HScore = s[1].AScore = 0;          // week 1, unplayed
+    s[2].Line = Currency::FromDouble(-3);   // week 2: line + total = 0 leaves both 0
+    s[2].OU = Currency::FromDouble(3);
+    s[3].Line = Currency::FromDouble(-3.5);
+    s[3].OU = Currency::FromDouble(41);
+    Write(2001, s);
+    Write(2000, {Game(2000, 1, 1, 2, 0, 0)});  // unscored at the end of the older file
+    Load(2);
+    EXPECT_EQ(t.Game(1, 1, kAwayPoints), -1);
+    EXPECT_EQ(t.Game(1, 1, kHomePoints), -1);
+    EXPECT_EQ(t.Spread(2, 0), 0.f);
+    EXPECT_EQ(t.Total(2, 0), 0.f);
+    EXPECT_EQ(t.Spread(2, 1), -3.5f);
+    EXPECT_EQ(t.Total(2, 1), 41.f);
+    // One notice naming the scored game after the gap; the flag does not carry
+    // over from the end of the 2000 file to the first game of 2001.
+    ASSERT_EQ(shell.notices.size(), 1u);
+    EXPECT_EQ(shell.notices[0].second, "Missing Stats");
+    EXPECT_EQ(shell.notices[0].first,
+              "Stats appear to missing from Week 2 of 2001\r\nCheck this date and re-import if necessarry\r\n"
+              "Click this message to close, or it will close automatically soon");
+}
+
+TEST_F(Loader, OverfullWeeksSeasonsAndBadTeamsAreSkippedAndReportedOnce) {
+    std::vector<GameRecord> s = Season(2001, 21, 1);   // 21 weeks
+    for (int g = 0; g < 70; ++g) s.insert(s.begin() + 1, Game(2001, 1, 3, 4));  // 71 games in week 1
+    s.push_back(Game(2001, 21, 300, 1));
+    s.insert(s.begin() + 80, Game(2001, 2, -4, 1));
+    s.insert(s.begin() + 81, Game(2001, 2, 2, 999));
+    Write(2001, s);
+    Load(1);
+    EXPECT_EQ(weeks.Count(), 19);
+    EXPECT_EQ(t.Game(1, 0, kWeek), 2);            // week 2 keeps its own block
+    EXPECT_EQ(t.Game(0, 65, kWeek), 1);
+    EXPECT_EQ(t.Game(1, 1, kWeek), 0);            // the bad-team records took no slot
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_NE(messages.shown[0].text.find("Week 1 of 2001 has more than 66 games"), std::string::npos);
+    EXPECT_NE(messages.shown[1].text.find("outside 0 to 277"), std::string::npos);
+    EXPECT_NE(messages.shown[2].text.find("more than 19 weeks; week 20"), std::string::npos);
+}
+
+TEST_F(Loader, DamagedTailIsReportedOnceAndNotLoaded) {
+    Write(2001, Season(2001, 2, 2));
+    std::filesystem::resize_file(dir / "2001.kvx", 4 * kRecordSize + 100);
+    Load(1);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Damaged season file");
+    EXPECT_EQ(t.Game(1, 1, kWeek), 2);
+    EXPECT_EQ(t.Game(1, 2, kWeek), 0);
+}
+
+TEST_F(Loader, SecondLoadFromAHandlerIsRefused) {
+    Write(2001, Season(2001, 10, 5));
+    splash.visible = true;
+    LoadResult inner;
+    shell.onMessagesRun = [&] {
+        if (inner.outcome == LoadResult::NothingLoaded) {
+            int16_t n = 1;
+            inner = loader.LOAD_ARRAY(n, LoadRequest{dir.path(), "2001", [] { return 0.0; }});
+        }
+    };
+    LoadResult outer = Load(1);
+    EXPECT_EQ(inner.outcome, LoadResult::Refused);
+    EXPECT_EQ(outer.outcome, LoadResult::Loaded);
+    EXPECT_EQ(weeks.Count(), 10);
+    EXPECT_FALSE(loader.IsLoading());
+    EXPECT_EQ(Load(1).outcome, LoadResult::Loaded);
+}
+
+TEST_F(Loader, SplashStaysWhenAChildWindowHasTheFocus) {
+    Write(2001, Season(2001, 2));
+    shell.activeCaption = "Standings";
+    Load(1);
+    EXPECT_EQ(splash.unloads, 0);
+}
+
+TEST(DefaultWeek, CalendarRule) {
+    auto at = [](int y, int m, int d) { return OleDateFromParts(y, m, d); };
+    struct Case { double today; int start0, loaded; bool is2001; float week; };
+    for (auto c : {Case{at(2001, 8, 29), 30, 44, true, 31}, {at(2001, 8, 29), 30, 44, false, 44},
+                   {at(2001, 8, 30), 30, 44, true, 32}, {at(2001, 9, 4), 30, 44, true, 32},
+                   {at(2001, 9, 5), 30, 44, true, 33}, {at(2001, 12, 25), 30, 49, true, 48},
+                   {at(2001, 12, 26), 30, 49, true, 49}, {at(2002, 3, 1), 0, 19, true, 19},
+                   // a short season: the rule's week 19 is clamped to the last loaded week
+                   {at(2002, 3, 1), 30, 44, true, 44}, {at(2001, 12, 26), 30, 44, true, 44},
+                   {at(2026, 10, 1), 30, 44, true, 44}, {at(1998, 10, 1), 0, 12, false, 12}})
+        EXPECT_EQ(DefaultCurrentWeek(c.today, c.start0, c.loaded, c.is2001), c.week) << FormatMmDdYyyy(c.today);
+}

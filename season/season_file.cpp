@@ -1,0 +1,311 @@
+#include "season/season_file.h"
+
+#include "platform/files.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace kvx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Writer {
+public:
+    explicit Writer(std::span<uint8_t, kRecordSize> out) : out_(out) {}
+    void U8(uint8_t v) { out_[pos_++] = v; }
+    void I16(int16_t v) { U64(static_cast<uint16_t>(v), 2); }
+    void I64(int64_t v) { U64(static_cast<uint64_t>(v), 8); }
+    void F64(double v) { U64(std::bit_cast<uint64_t>(v), 8); }
+    void Text(const std::string& utf8, size_t width) {
+        std::string bytes = Utf8ToCp1252(utf8);
+        bytes.resize(std::min(bytes.size(), width));
+        bytes.append(width - bytes.size(), ' ');
+        std::memcpy(out_.data() + pos_, bytes.data(), width);
+        pos_ += width;
+    }
+    size_t pos() const { return pos_; }
+
+private:
+    void U64(uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out_[pos_++] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    std::span<uint8_t, kRecordSize> out_;
+    size_t pos_ = 0;
+};
+
+class Reader {
+public:
+    explicit Reader(std::span<const uint8_t, kRecordSize> in) : in_(in) {}
+    uint8_t U8() { return in_[pos_++]; }
+    int16_t I16() { return static_cast<int16_t>(static_cast<uint16_t>(U64(2))); }
+    int64_t I64() { return static_cast<int64_t>(U64(8)); }
+    double F64() { return std::bit_cast<double>(U64(8)); }
+    std::string Text(size_t width) {
+        std::string s(reinterpret_cast<const char*>(in_.data() + pos_), width);
+        pos_ += width;
+        return Cp1252ToUtf8(s);
+    }
+    size_t pos() const { return pos_; }
+
+private:
+    uint64_t U64(int bytes) {
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(in_[pos_++]) << (8 * i);
+        return v;
+    }
+    std::span<const uint8_t, kRecordSize> in_;
+    size_t pos_ = 0;
+};
+
+}  // namespace
+
+void EncodeGameRecord(const GameRecord& r, std::span<uint8_t, kRecordSize> out) {
+    Writer w(out);
+    w.I16(r.Year);
+    w.I16(r.HasHomeTeam);
+    w.U8(r.Week);
+    w.F64(r.Date);
+    w.U8(r.Byte16);
+    w.I16(r.HomeTeam);
+    w.I16(r.AwayTeam);
+    w.I64(r.Line.scaled);
+    w.I64(r.OU.scaled);
+    w.U8(r.HScore);
+    w.U8(r.AScore);
+    w.I16(r.HRY);
+    w.I16(r.HPY);
+    w.U8(r.HRA);
+    w.U8(r.HPA);
+    w.U8(r.HPC);
+    w.U8(r.HInt);
+    w.U8(r.HFum);
+    w.U8(r.HFumL);
+    w.U8(r.HSk);
+    w.I16(r.HSkY);
+    w.U8(r.HFD);
+    w.U8(r.Hpen);
+    w.I16(r.HPenY);
+    w.U8(r.HTOPM);
+    w.U8(r.HTOPS);
+    w.I16(r.HRetY);
+    w.I16(r.ARY);
+    w.I16(r.APY);
+    w.U8(r.ARA);
+    w.U8(r.APA);
+    w.U8(r.APC);
+    w.U8(r.AInt);
+    w.U8(r.AFum);
+    w.U8(r.AFumL);
+    w.U8(r.AFD);
+    w.U8(r.APen);
+    w.I16(r.APenY);
+    w.U8(r.ASk);
+    w.I16(r.ASkY);
+    w.U8(r.ATOPM);
+    w.U8(r.ATOPS);
+    w.I16(r.ARetY);
+    w.I16(r.Injuries);
+    w.I16(r.Psychological);
+    w.I16(r.Situation);
+    w.I16(r.Weather);
+    w.Text(r.Comment, kCommentLength);
+}
+
+GameRecord DecodeGameRecord(std::span<const uint8_t, kRecordSize> in) {
+    Reader d(in);
+    GameRecord r;
+    r.Year = d.I16();
+    r.HasHomeTeam = d.I16();
+    r.Week = d.U8();
+    r.Date = d.F64();
+    r.Byte16 = d.U8();
+    r.HomeTeam = d.I16();
+    r.AwayTeam = d.I16();
+    r.Line = Currency::FromScaled(d.I64());
+    r.OU = Currency::FromScaled(d.I64());
+    r.HScore = d.U8();
+    r.AScore = d.U8();
+    r.HRY = d.I16();
+    r.HPY = d.I16();
+    r.HRA = d.U8();
+    r.HPA = d.U8();
+    r.HPC = d.U8();
+    r.HInt = d.U8();
+    r.HFum = d.U8();
+    r.HFumL = d.U8();
+    r.HSk = d.U8();
+    r.HSkY = d.I16();
+    r.HFD = d.U8();
+    r.Hpen = d.U8();
+    r.HPenY = d.I16();
+    r.HTOPM = d.U8();
+    r.HTOPS = d.U8();
+    r.HRetY = d.I16();
+    r.ARY = d.I16();
+    r.APY = d.I16();
+    r.ARA = d.U8();
+    r.APA = d.U8();
+    r.APC = d.U8();
+    r.AInt = d.U8();
+    r.AFum = d.U8();
+    r.AFumL = d.U8();
+    r.AFD = d.U8();
+    r.APen = d.U8();
+    r.APenY = d.I16();
+    r.ASk = d.U8();
+    r.ASkY = d.I16();
+    r.ATOPM = d.U8();
+    r.ATOPS = d.U8();
+    r.ARetY = d.I16();
+    r.Injuries = d.I16();
+    r.Psychological = d.I16();
+    r.Situation = d.I16();
+    r.Weather = d.I16();
+    r.Comment = d.Text(kCommentLength);
+    return r;
+}
+
+fs::path SeasonFilePath(const fs::path& folder, int year) {
+    return ResolveNoCase(folder, std::to_string(year) + ".kvx");
+}
+
+namespace {
+std::string Name(const fs::path& file) { return file.string(); }
+
+FileStatus Missing(const fs::path& file) {
+    return FileStatus::Fail(FileStatus::Missing, "File " + Name(file) + " not found");
+}
+
+FileStatus SizeOf(const fs::path& file, uintmax_t& size) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return Missing(file);
+    size = fs::file_size(file, ec);
+    if (ec) return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + Name(file) + ": " + ec.message());
+    return {};
+}
+}  // namespace
+
+FileStatus CountRecords(const fs::path& file, int& count, bool* partialTail) {
+    count = 0;
+    if (partialTail) *partialTail = false;
+    uintmax_t size = 0;
+    if (FileStatus st = SizeOf(file, size); !st) return st;
+    count = static_cast<int>(size / kRecordSize);
+    if (partialTail) *partialTail = size % kRecordSize != 0;
+    return {};
+}
+
+FileStatus ReadRecord(const fs::path& file, int record, GameRecord& rec) {
+    int count = 0;
+    if (FileStatus st = CountRecords(file, count); !st) return st;
+    if (record < 1 || record > count)
+        return FileStatus::Fail(FileStatus::BadRecordNumber,
+                                "Record " + std::to_string(record) + " is not in " + Name(file));
+    std::ifstream in(file, std::ios::binary);
+    std::array<uint8_t, kRecordSize> buf{};
+    in.seekg(static_cast<std::streamoff>(record - 1) * kRecordSize);
+    if (!in.read(reinterpret_cast<char*>(buf.data()), kRecordSize))
+        return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + Name(file));
+    rec = DecodeGameRecord(buf);
+    return {};
+}
+
+FileStatus WriteRecord(const fs::path& file, int record, const GameRecord& rec) {
+    int count = 0;
+    if (FileStatus st = CountRecords(file, count); !st) return st;
+    if (record < 1 || record > count + 1)
+        return FileStatus::Fail(FileStatus::BadRecordNumber,
+                                "Record " + std::to_string(record) + " is not in " + Name(file));
+    std::array<uint8_t, kRecordSize> buf{};
+    EncodeGameRecord(rec, buf);
+    std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+    if (!io) return FileStatus::Fail(FileStatus::WriteError, "Cannot write " + Name(file));
+    io.seekp(static_cast<std::streamoff>(record - 1) * kRecordSize);
+    io.write(reinterpret_cast<const char*>(buf.data()), kRecordSize);
+    io.flush();
+    if (!io) return FileStatus::Fail(FileStatus::WriteError, "Cannot write " + Name(file));
+    return {};
+}
+
+FileStatus ReadWholeFile(const fs::path& file, std::string& bytes) {
+    bytes.clear();
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return Missing(file);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + Name(file));
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size < 0) return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + Name(file));
+    bytes.resize(static_cast<size_t>(size));
+    if (!in.read(bytes.data(), size)) return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + Name(file));
+    return {};
+}
+
+FileStatus ReadAllRecords(const fs::path& file, std::vector<GameRecord>& records, bool* partialTail) {
+    records.clear();
+    if (partialTail) *partialTail = false;
+    std::string bytes;
+    if (FileStatus st = ReadWholeFile(file, bytes); !st) return st;
+    size_t n = bytes.size() / kRecordSize;
+    if (partialTail) *partialTail = bytes.size() % kRecordSize != 0;
+    records.reserve(n);
+    auto* base = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t i = 0; i < n; ++i)
+        records.push_back(DecodeGameRecord(std::span<const uint8_t, kRecordSize>(base + i * kRecordSize, kRecordSize)));
+    return {};
+}
+
+FileStatus WriteAllRecords(const fs::path& file, const std::vector<GameRecord>& records) {
+    std::string bytes(records.size() * kRecordSize, '\0');
+    auto* base = reinterpret_cast<uint8_t*>(bytes.data());
+    for (size_t i = 0; i < records.size(); ++i)
+        EncodeGameRecord(records[i], std::span<uint8_t, kRecordSize>(base + i * kRecordSize, kRecordSize));
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) return FileStatus::Fail(FileStatus::WriteError, "Cannot write " + Name(file));
+    return {};
+}
+
+FileStatus FindWeekRecords(SharedTables& t, const fs::path& folder) {
+    t.WeekEndRecord = 0;
+    t.WeekFirstRecord = 0;
+    t.CurrentGameOffset = 0;
+    const double s = t.FormulaSettings[13];
+    const double g = s - 1;
+    if (t.SeasonStart.empty() || g < 0)
+        return FileStatus::Fail(FileStatus::BadRecordNumber, "No week is chosen");
+    size_t k = 0;
+    if (!(t.SeasonStart[0] <= g)) {
+        for (k = 1; k < t.SeasonStart.size(); ++k)
+            if (t.SeasonStart[k] <= g) break;
+        if (k == t.SeasonStart.size()) k = t.SeasonStart.size() - 1;
+    }
+    const int year = t.SeasonYear - static_cast<int>(k);
+    const double target = RoundHalfEven(s - t.SeasonStart[k]);
+
+    std::vector<GameRecord> records;
+    if (FileStatus st = ReadAllRecords(SeasonFilePath(folder, year), records); !st) return st;
+    const int count = static_cast<int>(records.size());
+    bool counted = false;
+    for (int r = 1; r <= count; ++r) {
+        const int week = records[static_cast<size_t>(r - 1)].Week;
+        if (week < target) continue;
+        if (!counted && t.WeekFirstRecord == 0) t.WeekFirstRecord = static_cast<int16_t>(r);
+        if (week > target) {
+            t.WeekEndRecord = static_cast<int16_t>(r);
+            return {};
+        }
+        counted = true;
+    }
+    if (t.WeekEndRecord < t.WeekFirstRecord) t.WeekEndRecord = static_cast<int16_t>(count + 1);
+    return {};
+}
+
+}  // namespace kvx

@@ -1,0 +1,110 @@
+#pragma once
+// Season files: one per season year ("2001.kvx") in the program folder, a flat
+// run of 161-byte game records sorted by week, numbered from 1, no header.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/values.h"
+#include "season/tables.h"
+
+namespace kvx {
+
+inline constexpr int kRecordSize = 161;
+inline constexpr int kCommentLength = 75;
+
+// One game as stored. The fields and their order are those of the file; the
+// comment is held as UTF-8 and stored in Windows-1252, padded with blanks.
+struct GameRecord {
+    int16_t Year = 0;
+    int16_t HasHomeTeam = 0;  // 0 = neutral site
+    uint8_t Week = 0;
+    double Date = 0;          // days since 30 Dec 1899
+    uint8_t Byte16 = 0;
+    int16_t HomeTeam = 0;
+    int16_t AwayTeam = 0;
+    Currency Line;            // the home team's handicap
+    Currency OU;
+    uint8_t HScore = 0;
+    uint8_t AScore = 0;
+    int16_t HRY = 0;
+    int16_t HPY = 0;
+    uint8_t HRA = 0;
+    uint8_t HPA = 0;
+    uint8_t HPC = 0;
+    uint8_t HInt = 0;
+    uint8_t HFum = 0;
+    uint8_t HFumL = 0;
+    uint8_t HSk = 0;
+    int16_t HSkY = 0;
+    uint8_t HFD = 0;
+    uint8_t Hpen = 0;
+    int16_t HPenY = 0;
+    uint8_t HTOPM = 0;
+    uint8_t HTOPS = 0;
+    int16_t HRetY = 0;
+    int16_t ARY = 0;
+    int16_t APY = 0;
+    uint8_t ARA = 0;
+    uint8_t APA = 0;
+    uint8_t APC = 0;
+    uint8_t AInt = 0;
+    uint8_t AFum = 0;
+    uint8_t AFumL = 0;
+    uint8_t AFD = 0;
+    uint8_t APen = 0;
+    int16_t APenY = 0;
+    uint8_t ASk = 0;
+    int16_t ASkY = 0;
+    uint8_t ATOPM = 0;
+    uint8_t ATOPS = 0;
+    int16_t ARetY = 0;
+    int16_t Injuries = 0;
+    int16_t Psychological = 0;
+    int16_t Situation = 0;
+    int16_t Weather = 0;
+    std::string Comment;
+
+    bool operator==(const GameRecord&) const = default;
+};
+
+// Field by field, little-endian; never a memory image of the structure.
+void EncodeGameRecord(const GameRecord& rec, std::span<uint8_t, kRecordSize> out);
+GameRecord DecodeGameRecord(std::span<const uint8_t, kRecordSize> in);
+
+// Outcome of a file operation; the message is ready to show the user.
+struct FileStatus {
+    enum Code { Ok, Missing, ReadError, WriteError, BadRecordNumber };
+    Code code = Ok;
+    std::string message;
+    explicit operator bool() const { return code == Ok; }
+    static FileStatus Fail(Code c, std::string text) { return FileStatus{c, std::move(text)}; }
+};
+
+// The season file of a year in `folder`: "<year>.kvx", matched ignoring case
+// when it exists.
+std::filesystem::path SeasonFilePath(const std::filesystem::path& folder, int year);
+
+// Whole records only: a damaged tail shorter than a record is never read as a
+// game; partialTail tells the caller it is there.
+FileStatus CountRecords(const std::filesystem::path& file, int& count, bool* partialTail = nullptr);
+FileStatus ReadRecord(const std::filesystem::path& file, int record, GameRecord& rec);
+// Rewrites record 1..count in place or appends record count + 1; the file must
+// exist (a write never creates a season file or leaves a gap in one).
+FileStatus WriteRecord(const std::filesystem::path& file, int record, const GameRecord& rec);
+// The file's bytes in one read.
+FileStatus ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
+// The whole file in one read.
+FileStatus ReadAllRecords(const std::filesystem::path& file, std::vector<GameRecord>& records,
+                          bool* partialTail = nullptr);
+// Creates or replaces the file with these records.
+FileStatus WriteAllRecords(const std::filesystem::path& file, const std::vector<GameRecord>& records);
+
+// Finds the records of the current week (FormulaSettings slot 13) in its season
+// file: sets WeekFirstRecord, WeekEndRecord and CurrentGameOffset. A missing or
+// unreadable file leaves both bounds 0 and is reported, never created.
+FileStatus FindWeekRecords(SharedTables& t, const std::filesystem::path& folder);
+
+}  // namespace kvx

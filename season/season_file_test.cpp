@@ -1,0 +1,194 @@
+#include "season/season_file.h"
+
+#include <cstring>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "season/temp_folder_test.h"
+
+using namespace kvx;
+using kvx::testing::TempFolder;
+
+namespace {
+
+GameRecord Fixture() {
+    GameRecord r;
+    r.Year = 2001;
+    r.HasHomeTeam = -1;
+    r.Week = 3;
+    r.Date = OleDateFromParts(2001, 9, 15);
+    r.Byte16 = 9;
+    r.HomeTeam = 1;
+    r.AwayTeam = 12;
+    r.Line = Currency::FromDouble(-7.5);
+    r.OU = Currency::FromDouble(47.5);
+    r.HScore = 27;
+    r.AScore = 17;
+    r.HRY = 201, r.HPY = 188, r.HRA = 41, r.HPA = 25, r.HPC = 15, r.HInt = 1, r.HFum = 2, r.HFumL = 1;
+    r.HSk = 3, r.HSkY = -21, r.HFD = 22, r.Hpen = 6, r.HPenY = 45, r.HTOPM = 32, r.HTOPS = 10, r.HRetY = 77;
+    r.ARY = 95, r.APY = 260, r.ARA = 28, r.APA = 38, r.APC = 21, r.AInt = 2, r.AFum = 1, r.AFumL = 0;
+    r.AFD = 18, r.APen = 8, r.APenY = 70, r.ASk = 2, r.ASkY = -12, r.ATOPM = 27, r.ATOPS = 50, r.ARetY = 55;
+    r.Injuries = -2, r.Psychological = 3, r.Situation = 1, r.Weather = -7;
+    r.Comment = "Test";
+    return r;
+}
+
+GameRecord Game(int week, int home, int away) {
+    GameRecord r;
+    r.Year = 2001;
+    r.Week = static_cast<uint8_t>(week);
+    r.HomeTeam = static_cast<int16_t>(home);
+    r.AwayTeam = static_cast<int16_t>(away);
+    return r;
+}
+
+int16_t I16At(const std::array<uint8_t, kRecordSize>& b, size_t at) {
+    return static_cast<int16_t>(b[at] | b[at + 1] << 8);
+}
+
+}  // namespace
+
+TEST(GameRecordCodec, FixtureLaysOutFieldsByOffset) {
+    std::array<uint8_t, kRecordSize> b{};
+    EncodeGameRecord(Fixture(), b);
+    EXPECT_EQ(I16At(b, 0), 2001);
+    EXPECT_EQ(I16At(b, 2), -1);
+    EXPECT_EQ(b[4], 3);
+    double date;
+    std::memcpy(&date, &b[5], 8);
+    EXPECT_EQ(date, 37149.0);
+    EXPECT_EQ(b[13], 9);
+    EXPECT_EQ(I16At(b, 14), 1);
+    EXPECT_EQ(I16At(b, 16), 12);
+    int64_t line, ou;
+    std::memcpy(&line, &b[18], 8);
+    std::memcpy(&ou, &b[26], 8);
+    EXPECT_EQ(line, -75000);
+    EXPECT_EQ(ou, 475000);
+    EXPECT_EQ(b[34], 27);
+    EXPECT_EQ(b[35], 17);
+    EXPECT_EQ(I16At(b, 36), 201);
+    EXPECT_EQ(b[46], 3);                 // home sacks after fumbles lost
+    EXPECT_EQ(I16At(b, 47), -21);
+    EXPECT_EQ(b[53], 32);
+    EXPECT_EQ(I16At(b, 55), 77);
+    EXPECT_EQ(I16At(b, 57), 95);
+    EXPECT_EQ(b[68], 8);                 // away penalties, then their yards, then sacks
+    EXPECT_EQ(I16At(b, 69), 70);
+    EXPECT_EQ(b[71], 2);
+    EXPECT_EQ(I16At(b, 72), -12);
+    EXPECT_EQ(I16At(b, 76), 55);
+    EXPECT_EQ(I16At(b, 78), -2);
+    EXPECT_EQ(I16At(b, 80), 3);
+    EXPECT_EQ(I16At(b, 82), 1);
+    EXPECT_EQ(I16At(b, 84), -7);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[86]), 75), "Test" + std::string(71, ' '));
+}
+
+TEST(GameRecordCodec, RoundTripsThroughAFileAndPadsOrCutsTheComment) {
+    TempFolder dir;
+    auto file = dir / "2001.kvx";
+    GameRecord a = Fixture();
+    GameRecord b = Game(4, 5, 6);
+    b.Comment = std::string(80, 'x');
+    b.Comment.replace(0, 2, "\u00E9\u201C");  // two 8-bit characters at the start
+    ASSERT_TRUE(WriteAllRecords(file, {a, b}));
+    EXPECT_EQ(std::filesystem::file_size(file), 2u * kRecordSize);
+
+    GameRecord back;
+    ASSERT_TRUE(ReadRecord(file, 1, back));
+    GameRecord expected = a;
+    expected.Comment = "Test" + std::string(71, ' ');
+    EXPECT_EQ(back, expected);
+    ASSERT_TRUE(ReadRecord(file, 2, back));
+    EXPECT_EQ(back.Comment, "\u00E9\u201C" + std::string(73, 'x'));
+
+    // Rewriting in place and appending one record; anything further is refused.
+    a.HScore = 30;
+    ASSERT_TRUE(WriteRecord(file, 1, a));
+    ASSERT_TRUE(WriteRecord(file, 3, b));
+    EXPECT_EQ(WriteRecord(file, 5, b).code, FileStatus::BadRecordNumber);
+    EXPECT_EQ(ReadRecord(file, 0, back).code, FileStatus::BadRecordNumber);
+    ASSERT_TRUE(ReadRecord(file, 1, back));
+    EXPECT_EQ(back.HScore, 30);
+    int count = 0;
+    ASSERT_TRUE(CountRecords(file, count));
+    EXPECT_EQ(count, 3);
+
+    EXPECT_EQ(WriteRecord(dir / "1999.kvx", 1, a).code, FileStatus::Missing);
+    EXPECT_FALSE(std::filesystem::exists(dir / "1999.kvx"));
+}
+
+TEST(SeasonFile, PartialTailIsNeverReadAsAGame) {
+    TempFolder dir;
+    auto file = dir / "2000.kvx";
+    ASSERT_TRUE(WriteAllRecords(file, {Game(1, 1, 2), Game(1, 3, 4)}));
+    for (int tail : {80, 81, 160}) {
+        std::filesystem::resize_file(file, 2 * kRecordSize + tail);
+        int count = 0;
+        bool partial = false;
+        ASSERT_TRUE(CountRecords(file, count, &partial));
+        EXPECT_EQ(count, 2) << tail;
+        EXPECT_TRUE(partial);
+        std::vector<GameRecord> all;
+        ASSERT_TRUE(ReadAllRecords(file, all, &partial));
+        EXPECT_EQ(all.size(), 2u);
+        GameRecord r;
+        EXPECT_FALSE(ReadRecord(file, 3, r));
+    }
+}
+
+TEST(SeasonFile, NameIsMatchedIgnoringCase) {
+    TempFolder dir;
+    std::ofstream(dir / "2001.KVX").put('x');
+    EXPECT_EQ(SeasonFilePath(dir.path(), 2001).filename(), "2001.KVX");
+    EXPECT_EQ(SeasonFilePath(dir.path(), 2002).filename(), "2002.kvx");
+}
+
+class FindWeek : public ::testing::Test {
+protected:
+    TempFolder dir;
+    SharedTables t;
+    void SetUp() override {
+        t.SeasonYear = 2001;
+        // 2000 loaded first (weeks 1..4 at indices 0..3), then 2001 from index 4.
+        t.SeasonStart = {4, 0, 0};
+        ASSERT_TRUE(WriteAllRecords(dir / "2001.kvx", {Game(1, 1, 2), Game(1, 3, 4), Game(2, 5, 6),
+                                                       Game(4, 7, 8), Game(4, 9, 10)}));
+        ASSERT_TRUE(WriteAllRecords(dir / "2000.kvx", {Game(1, 1, 2), Game(3, 3, 4), Game(3, 5, 6),
+                                                       Game(4, 7, 8)}));
+    }
+    void Find(float slot13) {
+        t.FormulaSettings[13] = slot13;
+        t.CurrentGameOffset = 9;
+        ASSERT_TRUE(FindWeekRecords(t, dir.path()));
+        EXPECT_EQ(t.CurrentGameOffset, 0);
+    }
+};
+
+TEST_F(FindWeek, BoundsOfPresentAbsentAndLastWeeks) {
+    struct Case { float slot13; int first, end; };
+    for (auto c : {Case{5, 1, 3},     // week 1 of 2001
+                   Case{6, 3, 4},     // week 2
+                   Case{7, 4, 4},     // week 3 absent, week 4 follows
+                   Case{8, 4, 6},     // week 4 runs to the end: count + 1
+                   Case{9, 0, 0},     // beyond every stored week
+                   Case{3, 2, 4}}) {  // third week of 2000, the older season
+        Find(c.slot13);
+        EXPECT_EQ(t.WeekFirstRecord, c.first) << c.slot13;
+        EXPECT_EQ(t.WeekEndRecord, c.end) << c.slot13;
+    }
+}
+
+TEST_F(FindWeek, MissingFileIsReportedAndNotCreated) {
+    t.SeasonYear = 2003;
+    t.FormulaSettings[13] = 5;
+    t.WeekFirstRecord = 7;
+    FileStatus st = FindWeekRecords(t, dir.path());
+    EXPECT_EQ(st.code, FileStatus::Missing);
+    EXPECT_EQ(t.WeekFirstRecord, 0);
+    EXPECT_EQ(t.WeekEndRecord, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "2003.kvx"));
+}

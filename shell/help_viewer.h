@@ -1,0 +1,21 @@
+#pragma once
+// The program's help: HTML pages shipped inside the program, one topic per
+// help context number, shown in a window of the program.
+#include <QTextBrowser>
+#include <QWidget>
+
+namespace kvx {
+
+class HelpViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit HelpViewer(QWidget* owner = nullptr);
+    QTextBrowser* browser;
+    void ShowContext(int context);
+    int Context() const { return context_; }
+
+private:
+    int context_ = 0;
+};
+
+}  // namespace kvx

@@ -1,0 +1,38 @@
+// Korvex: the splash comes first; its timer tick builds the main frame, which
+// loads the newest seasons and shows the first window.
+#include "season/tables.h"
+#include "shell/application.h"
+#include "shell/main_frame.h"
+#include "shell/opening.h"
+#include "platform/files.h"
+#include "platform/qt/messages.h"
+#include "platform/qt/settings_store_qt.h"
+
+#include <QDate>
+#include <memory>
+
+int main(int argc, char** argv) {
+    kvx::KorvexApplication app(argc, argv);
+    kvx::QtMessageService messages;
+    app.SetMessages(&messages);
+    kvx::QtSettingsStore settings;
+    kvx::SharedTables tables;
+
+    std::unique_ptr<kvx::Main> frame;
+    kvx::opening* splash = nullptr;
+    splash = new kvx::opening([&] {
+        kvx::ShellServices services;
+        services.tables = &tables;
+        services.messages = &messages;
+        services.settings = &settings;
+        services.programFolder = kvx::ProgramFolder().string();
+        services.currentYear = QDate::currentDate().year();
+        frame = std::make_unique<kvx::Main>(std::move(services));
+        frame->AdoptSplash(splash);
+        frame->Form_Load();
+    });
+    splash->Form_Load();
+    const int rc = app.exec();
+    frame.reset();
+    return rc;
+}

@@ -1,0 +1,810 @@
+#include "shell/main_frame.h"
+
+#include "shell/exceptions.h"
+#include "shell/help_viewer.h"
+#include "shell/opening.h"
+#include "shell/shell_rules.h"
+
+#include "platform/values.h"
+
+#include "platform/qt/colours.h"
+#include "platform/qt/twips.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <stdexcept>
+
+// The icons and help pages live in the library; a static library's resources
+// are registered by hand.
+static void InitShellResources() { Q_INIT_RESOURCE(shell); }
+
+namespace kvx {
+
+namespace {
+Main* g_main = nullptr;
+
+struct ChildInfo {
+    const char* name;
+    const char* title;
+};
+constexpr std::array<ChildInfo, kChildCount> kChildren = {{
+    {"Form1", "Standings"},
+    {"lines", "Enter Lines"},
+    {"FORM6", "Statistics"},
+    {"FORM2", "Input Stats"},
+    {"PREDICT", "Predictions"},
+    {"Power", "Power Ratings / Strength of Schedule"},
+    {"INJURIES", "Other Factors"},
+    {"TSTFORM", "Test Formula"},
+}};
+
+constexpr const char* kBusyText =
+    "Korvex is still working on the current task. Please wait until it has finished.";
+constexpr const char* kWebPage = "https://korvex.example.com/";
+constexpr const char* kMailTo = "mailto:support@korvex.example.com";
+
+// Each toolbar button closes the other children in its own order, as users
+// of the program have always seen it happen.
+using C = ChildId;
+const std::vector<ChildId> kUnloadForStandings = {C::FORM2, C::PREDICT, C::TSTFORM, C::FORM6, C::INJURIES, C::Power, C::lines};
+const std::vector<ChildId> kUnloadForLines = {C::FORM2, C::PREDICT, C::TSTFORM, C::FORM6, C::INJURIES, C::Power, C::Form1};
+const std::vector<ChildId> kUnloadForPredict = {C::FORM2, C::FORM6, C::TSTFORM, C::lines, C::INJURIES, C::Power, C::Form1};
+const std::vector<ChildId> kUnloadForStats = {C::Power, C::FORM2, C::PREDICT, C::TSTFORM, C::INJURIES, C::lines, C::Form1};
+const std::vector<ChildId> kUnloadForTest = {C::FORM2, C::PREDICT, C::lines, C::FORM6, C::INJURIES, C::Power, C::Form1};
+const std::vector<ChildId> kUnloadForPower = {C::FORM2, C::PREDICT, C::lines, C::FORM6, C::INJURIES, C::TSTFORM, C::Form1};
+const std::vector<ChildId> kUnloadForInput = {C::lines, C::PREDICT, C::TSTFORM, C::FORM6, C::INJURIES, C::Power, C::Form1};
+const std::vector<ChildId> kUnloadForFactors = {C::FORM2, C::PREDICT, C::TSTFORM, C::FORM6, C::lines, C::Power, C::Form1};
+const std::vector<ChildId> kExitOrder = {C::lines, C::PREDICT, C::TSTFORM, C::FORM6, C::INJURIES, C::Power, C::Form1, C::FORM2};
+
+QIcon ToolbarImage(int image) { return QIcon(QStringLiteral(":/icons/%1.svg").arg(image)); }
+}  // namespace
+
+const char* ChildTitle(ChildId id) { return kChildren[static_cast<size_t>(id)].title; }
+const char* ChildName(ChildId id) { return kChildren[static_cast<size_t>(id)].name; }
+
+Main* Main::Instance() { return g_main; }
+
+Main::Main(ShellServices services, QWidget* parent)
+    : QMainWindow(parent),
+      services_(std::move(services)),
+      weekList_(nullptr),
+      confList_(nullptr) {
+    InitShellResources();
+    g_main = this;
+    setObjectName("Main");
+    setWindowTitle("Korvex");
+    setProperty("HelpContextID", kHelpMain);
+    setWindowIcon(ToolbarImage(10));
+    if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (services_.currentYear == 0) services_.currentYear = QDate::currentDate().year();
+
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The rebar: two rows of bands in the picture box.
+    Picture1 = new QWidget(central);
+    Picture1->setObjectName("Picture1");
+    Picture1->setAutoFillBackground(true);
+    auto* bands = new QVBoxLayout(Picture1);
+    bands->setContentsMargins(4, 2, 4, 2);
+    bands->setSpacing(2);
+    QFont arial("Arial");
+    cboWeek = new QComboBox(Picture1);
+    cboWeek->setObjectName("cboWeek");
+    cboWeek->setFont(arial);
+    cboWeek->setPlaceholderText("Weeks");
+    cboWeek->setMinimumWidth(TwipsToPixels(60 * 15 * 2));
+    cboWeek->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cboYears = new QComboBox(Picture1);
+    cboYears->setObjectName("cboYears");
+    cboYears->setFont(arial);
+    cboYears->setPlaceholderText("Years");
+    cboYears->setMinimumWidth(TwipsToPixels(60 * 15 * 2));
+    cboConf = new QComboBox(this);
+    cboConf->setObjectName("cboConf");
+    cboConf->setFont(arial);
+    cboConf->hide();
+    weekList_ = ComboChooserList(cboWeek);
+    confList_ = ComboChooserList(cboConf);
+
+    cToolbar1 = new QToolBar("Windows", Picture1);
+    cToolbar1->setObjectName("cToolbar1");
+    cToolbar2 = new QToolBar("Settings", Picture1);
+    cToolbar2->setObjectName("cToolbar2");
+    for (QToolBar* tb : {cToolbar1, cToolbar2}) {
+        tb->setIconSize(QSize(16, 16));
+        tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        tb->setMovable(false);
+        tb->setFloatable(false);
+    }
+    lblBand = new QLabel("default", Picture1);
+    lblBand->setObjectName("lblBand");
+    lblBand->setToolTip("Current formula");
+
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(cboWeek);
+    row1->addWidget(cToolbar2);
+    row1->addStretch();
+    auto* row2 = new QHBoxLayout;
+    row2->addWidget(cboYears);
+    row2->addWidget(lblBand);
+    row2->addWidget(cToolbar1);
+    row2->addStretch();
+    bands->addLayout(row1);
+    bands->addLayout(row2);
+
+    mdiArea = new QMdiArea(central);
+    mdiArea->setObjectName("mdiArea");
+    mdiArea->setBackground(ColorFromWin(kAppWorkspace));
+    outer->addWidget(Picture1);
+    outer->addWidget(mdiArea, 1);
+    setCentralWidget(central);
+
+    cPop = new QMenu(this);
+    cPop->setObjectName("cPop");
+    cPop->setTitle("Theme List");
+
+    BuildToolbars();
+    BuildMenus();
+    UpdateButtonStates();
+
+    connect(cboYears, &QComboBox::currentIndexChanged, this, [this](int) { cboYears_Click(); });
+    connect(cboWeek, &QComboBox::currentIndexChanged, this, [this](int) { cboWeek_Click(); });
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        // The frame's title names the active child while it is maximized.
+        (void)w;
+    });
+
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::ApplicationShortcut);
+    connect(f1, &QShortcut::activated, this, [this] { ShowHelp(ActiveHelpContext()); });
+}
+
+Main::~Main() {
+    if (!unloaded_) Form_Unload();
+    if (g_main == this) g_main = nullptr;
+}
+
+void Main::BuildToolbars() {
+    struct Button {
+        const char* tip;
+        const char* caption;
+        int image;
+    };
+    const Button tb1[] = {{"Standings", "Standings", 0},       {"Lines", "Lines", 1},
+                          {"Predict", "Predict", 2},           {"View Stats", "Statistics", 3},
+                          {"Test Formula", "Test Formula", 4}, {"Power Ratings", "Power Rating", 5},
+                          {"Formula", "Formula", 6}};
+    const Button tb2[] = {{"Import Stats", "Import Stats", 7},
+                          {"Manually Input Stats", "Input Stats", 8},
+                          {"Other Factors", "Other Factors", 9},
+                          {"Predict a Single Game", "Single Game", 10},
+                          {"Set program Colors", "Program Colors", 11},
+                          {"Exit Program", "  Exit  ", 13}};
+    auto fill = [this](QToolBar* tb, const Button* buttons, int count, std::vector<QAction*>& out, int which) {
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) out.push_back(tb->addSeparator());
+            QAction* a = tb->addAction(ToolbarImage(buttons[i].image), buttons[i].caption);
+            a->setToolTip(buttons[i].tip);
+            a->setObjectName(QString::fromLatin1(buttons[i].tip).remove(' '));
+            const int index = static_cast<int>(out.size());
+            out.push_back(a);
+            connect(a, &QAction::triggered, this, [this, which, index] {
+                if (which == 1) cToolbar1_ButtonClick(index);
+                else cToolbar2_ButtonClick(index);
+            });
+        }
+    };
+    fill(cToolbar1, tb1, 7, buttons1_, 1);
+    fill(cToolbar2, tb2, 6, buttons2_, 2);
+}
+
+void Main::BuildMenus() {
+    file = menuBar()->addMenu("&File");
+    exit = file->addAction("E&xit");
+    connect(exit, &QAction::triggered, this, &Main::exit_Click);
+    // The Help menu sits at the right end of the menu bar.
+    auto* rightBar = new QMenuBar(menuBar());
+    Help = rightBar->addMenu("Help");
+    menuBar()->setCornerWidget(rightBar, Qt::TopRightCorner);
+    Hlp = Help->addAction("Help");
+    Hlp->setShortcut(QKeySequence(Qt::Key_F1));
+    Hlp->setShortcutContext(Qt::WidgetShortcut);  // F1 itself is handled application-wide
+    web = Help->addAction("Go To our Web Page");
+    email = Help->addAction("Send us E-mail");
+    About = Help->addAction("About");
+    connect(Hlp, &QAction::triggered, this, &Main::Hlp_Click);
+    connect(web, &QAction::triggered, this, &Main::web_Click);
+    connect(email, &QAction::triggered, this, &Main::email_Click);
+    connect(About, &QAction::triggered, this, &Main::About_Click);
+}
+
+QAction* Main::ToolbarButton(int toolbar, int index) const {
+    const auto& list = toolbar == 1 ? buttons1_ : buttons2_;
+    return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)] : nullptr;
+}
+
+void Main::UpdateButtonStates() {
+    auto has = [this](ChildId id) { return static_cast<bool>(childFactories_[static_cast<size_t>(id)]); };
+    buttons1_[0]->setEnabled(has(C::Form1));
+    buttons1_[2]->setEnabled(has(C::lines));
+    buttons1_[4]->setEnabled(has(C::PREDICT));
+    buttons1_[6]->setEnabled(has(C::FORM6));
+    buttons1_[8]->setEnabled(has(C::TSTFORM));
+    buttons1_[10]->setEnabled(has(C::Power));
+    buttons1_[12]->setEnabled(static_cast<bool>(formulaEditorFactory_));
+    buttons2_[0]->setEnabled(static_cast<bool>(importFactory_));
+    buttons2_[2]->setEnabled(has(C::FORM2));
+    buttons2_[4]->setEnabled(has(C::INJURIES));
+    buttons2_[6]->setEnabled(static_cast<bool>(singleGameFactory_));
+}
+
+void Main::SetChildFactory(ChildId id, ChildFactory factory) {
+    childFactories_[static_cast<size_t>(id)] = std::move(factory);
+    UpdateButtonStates();
+}
+void Main::SetFormulaEditorFactory(ChildFactory factory) {
+    formulaEditorFactory_ = std::move(factory);
+    UpdateButtonStates();
+}
+void Main::SetImportDialogFactory(DialogFactory factory) {
+    importFactory_ = std::move(factory);
+    UpdateButtonStates();
+}
+void Main::SetSingleGameFactory(DialogFactory factory) {
+    singleGameFactory_ = std::move(factory);
+    UpdateButtonStates();
+}
+void Main::SetFormulaSettingsLoader(std::function<void()> loader) { formulaSettingsLoader_ = std::move(loader); }
+
+opening* Main::Splash() {
+    if (!splash_) splash_ = new opening();
+    return splash_;
+}
+void Main::AdoptSplash(opening* splash) { splash_ = splash; }
+
+std::string Main::FindFile(const std::string& path) const {
+    if (path.empty() || path.find_first_of("*?") != std::string::npos) return {};
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    return FindFileIgnoringCase(folder, path.substr(slash == std::string::npos ? 0 : slash + 1));
+}
+
+bool Main::FileExists(const std::string& path) const { return !FindFile(path).empty(); }
+
+// ---------------------------------------------------------------- load
+
+void Main::Form_Load() {
+    // The frame load skips whatever fails and goes on: a missing picture or
+    // setting must not keep the program from starting.
+    auto step = [this](auto&& f) {
+        try {
+            f();
+        } catch (const std::exception&) {
+        }
+    };
+    const std::string folder = services_.programFolder;
+    step([&] { InstallFaultHandlers(folder); });
+    step([&] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const int width = screen ? screen->geometry().width() : 1024;
+        resize(width, static_cast<int>(width / 1.33));
+    });
+    step([&] {
+        double colours = services_.screenColours;
+        if (colours <= 0) {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            colours = std::pow(2.0, screen ? screen->depth() : 24);
+        }
+        const std::string picture = BackgroundPictureFor(colours, folder);
+        const size_t slash = picture.find_last_of('/');
+        const std::string found = FindFileIgnoringCase(picture.substr(0, slash), picture.substr(slash + 1));
+        QPixmap pix;
+        if (!found.empty() && pix.load(QString::fromStdString(found))) {
+            QPalette pal = Picture1->palette();
+            pal.setBrush(QPalette::Window, QBrush(pix));
+            Picture1->setPalette(pal);
+        }
+    });
+    step([&] {
+        if (services_.settings &&
+            QString::fromStdString(services_.settings->GetSetting("Korvex", "Preference", "Toolbar Text", "False"))
+                    .compare("True", Qt::CaseInsensitive) == 0) {
+            cToolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            cToolbar2->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
+    });
+    if (services_.tables) services_.tables->SuppressRefresh = true;
+    QDir::setCurrent(QString::fromStdString(folder));
+
+    const std::vector<int> years = ListSeasonYears(folder, services_.currentYear);
+    {
+        const QSignalBlocker block(cboYears);
+        cboYears->clear();
+        for (int y : years) cboYears->addItem(QString::number(y));
+        cboYears->setCurrentIndex(-1);
+    }
+    step([&] { ApplyTheme(0); });
+    if (years.empty()) {
+        // A first start on an empty folder: say so once; every window shows
+        // its empty state on the empty tables.
+        if (services_.messages)
+            services_.messages->Show("No season files (such as " + std::to_string(services_.currentYear) +
+                                         ".kvx) were found in the program folder " + folder +
+                                         ". Korvex starts without data.",
+                                     "No Seasons", MsgButtons::OK, MsgIcon::Exclamation);
+        if (Splash()) splash_->close();
+    } else {
+        cboYears->setCurrentIndex(cboYears->count() - 1);  // runs cboYears_Click
+    }
+    show();
+    if (childFactories_[static_cast<size_t>(ChildId::Form1)]) ShowChild(ChildId::Form1);
+    UpdateBackground();
+}
+
+void Main::Form_Activate() {
+    // The frame is activated again while its own theme popup is open; the
+    // entries must stay whole until the choice is read.
+    if (!cPop->isVisible()) RebuildThemePopup();
+    if (services_.tables) services_.tables->SuppressRefresh = false;
+}
+
+bool Main::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) Form_Activate();
+    return QMainWindow::event(e);
+}
+
+void Main::Form_Unload() {
+    unloaded_ = true;
+    RemoveFaultHandlers();
+    cPop->clear();
+    if (helpViewer_) helpViewer_->close();  // QuitHelp
+}
+
+int Main::GetYearsToLoad() {
+    const std::string raw =
+        ReadIniString(services_.programFolder + "/Korvex.ini", "Korvex", "Year to Load", "02");
+    return YearsToLoadFromIni(raw);
+}
+
+namespace {
+// Progress of a load on the splash, which the frame creates when needed.
+class SplashProgress : public ProgressSink {
+public:
+    explicit SplashProgress(Main& m) : m_(m) {}
+    void SetProgress(int value, std::string_view caption) override {
+        if (opening* s = m_.Splash()) s->SetProgress(value, caption);
+    }
+
+private:
+    Main& m_;
+};
+}  // namespace
+
+void Main::LOAD_ARRAY(int16_t& n) {
+    BusyScope busy(*this);
+    SplashProgress progress(*this);
+    {
+        // Entries arrive one by one; the chooser's automatic selection of the
+        // first entry must not count as the user's choice of a week.
+        fillingWeeks_ = true;
+        const QSignalBlocker block(cboWeek);
+        try {
+            if (services_.loadSeasons) services_.loadSeasons(n, weekList_, progress);
+        } catch (...) {
+            fillingWeeks_ = false;
+            if (splash_) splash_->close();
+            throw;
+        }
+        cboWeek->setCurrentIndex(-1);
+        fillingWeeks_ = false;
+    }
+    // The loader's splash goes when the load ends, whatever window is active.
+    if (splash_) splash_->close();
+}
+
+// ---------------------------------------------------------------- choosers
+
+bool Main::RefuseWhenBusy() {
+    if (!IsBusy()) return false;
+    if (services_.messages) services_.messages->Show(kBusyText, "", MsgButtons::OK, MsgIcon::Information);
+    return true;
+}
+
+void Main::cboYears_Click() {
+    if (IsBusy()) {
+        // Put the chooser back; the season in force is still loaded.
+        const QSignalBlocker block(cboYears);
+        cboYears->setCurrentIndex(lastYearIndex_);
+        RefuseWhenBusy();
+        return;
+    }
+    if (cboYears->currentIndex() < 0) return;
+    lastYearIndex_ = cboYears->currentIndex();
+    SharedTables& t = *services_.tables;
+    const QString text = cboYears->currentText();
+    if (text.size() >= 4) t.SeasonYear = static_cast<int16_t>(RoundHalfEven(LeadingNumber(text.right(4).toStdString())));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+
+    const std::vector<std::string> codes = ConferenceCodesForSeason(t.SeasonYear);
+    cboConf->clear();
+    for (const std::string& c : codes) cboConf->addItem(QString::fromStdString(c));
+    t.ConferenceCodes = codes;
+    {
+        const QSignalBlocker block(cboWeek);
+        cboWeek->clear();
+    }
+    int16_t n = static_cast<int16_t>(GetYearsToLoad());
+    LOAD_ARRAY(n);
+
+    const int index = InitialWeekIndex(t.FormulaSettings[13], cboWeek->count());
+    if (index >= 0) {
+        if (t.FormulaSettings[13] <= 0) t.FormulaSettings[13] = 1;
+        if (cboWeek->currentIndex() == index) cboWeek_Click();
+        else cboWeek->setCurrentIndex(index);  // runs cboWeek_Click
+    }
+    RefreshActiveWindow();
+}
+
+void Main::cboWeek_Click() {
+    if (fillingWeeks_ || cboWeek->currentIndex() < 0 || !services_.tables) return;
+    SharedTables& t = *services_.tables;
+    const int k = cboWeek->currentIndex() + 1;
+    if (static_cast<float>(k) != t.FormulaSettings[13]) {
+        t.FormulaSettings[13] = static_cast<float>(k);
+        RefreshActiveWindow();
+    }
+}
+
+// ---------------------------------------------------------------- windows
+
+int Main::ChildIndexOf(const QWidget* w) const {
+    for (int i = 0; i < kChildCount; ++i)
+        if (children_[static_cast<size_t>(i)] && (children_[static_cast<size_t>(i)] == w ||
+                                                  children_[static_cast<size_t>(i)]->widget() == w))
+            return i;
+    return -1;
+}
+
+QWidget* Main::Child(ChildId id) const {
+    const auto& sub = children_[static_cast<size_t>(id)];
+    return sub ? sub->widget() : nullptr;
+}
+
+QWidget* Main::ActiveChild() const {
+    // The MDI area keeps its current child while an owned or modal window has
+    // the focus, which a comparison of the focused window's caption would miss.
+    QMdiSubWindow* sub = mdiArea->currentSubWindow();
+    if (!sub) return nullptr;
+    return ChildIndexOf(sub) >= 0 ? sub->widget() : nullptr;
+}
+
+void Main::ShowChild(ChildId id) {
+    auto& sub = children_[static_cast<size_t>(id)];
+    if (!sub) {
+        const auto& factory = childFactories_[static_cast<size_t>(id)];
+        if (!factory) return;
+        QWidget* w = factory(*this);
+        if (!w) return;
+        w->setWindowTitle(ChildTitle(id));
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        sub = mdiArea->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowIcon(ToolbarImage(10));
+    }
+    sub->show();
+    sub->widget()->show();
+    mdiArea->setActiveSubWindow(sub);
+}
+
+void Main::UnloadChild(ChildId id) {
+    auto& sub = children_[static_cast<size_t>(id)];
+    if (!sub) return;
+    QPointer<QMdiSubWindow> s = sub;
+    sub = nullptr;
+    // The window goes even when its unload steps fail; the failure goes on
+    // to the caller. The objects go with deleteLater, never under the code
+    // that is running now.
+    struct Close {
+        QPointer<QMdiSubWindow> s;
+        ~Close() {
+            if (s) s->close();
+        }
+    } closer{s};
+    if (auto* child = dynamic_cast<ChildWindow*>(s->widget())) child->RunUnload();
+}
+
+void Main::cToolbar1_ButtonClick(int index) {
+    if (index != 12 && RefuseWhenBusy()) return;
+    auto switchTo = [this](ChildId show, const std::vector<ChildId>& unload, bool showFirst) {
+        if (showFirst) ShowChild(show);
+        for (ChildId id : unload) UnloadChild(id);
+        if (!showFirst) ShowChild(show);
+    };
+    switch (index) {
+        case 0: switchTo(C::Form1, kUnloadForStandings, false); break;
+        case 2: switchTo(C::lines, kUnloadForLines, false); break;
+        case 4: switchTo(C::PREDICT, kUnloadForPredict, false); break;
+        case 6: switchTo(C::FORM6, kUnloadForStats, true); break;
+        case 8: switchTo(C::TSTFORM, kUnloadForTest, true); break;
+        case 10: switchTo(C::Power, kUnloadForPower, true); break;
+        case 12: ShowFormulaEditor(); break;
+        default: break;
+    }
+    UpdateBackground();
+}
+
+void Main::ShowFormulaEditor() {
+    if (!formulaEditor_) {
+        if (!formulaEditorFactory_) return;
+        formulaEditor_ = formulaEditorFactory_(*this);
+        if (!formulaEditor_) return;
+        formulaEditor_->setParent(this, Qt::Tool);
+    }
+    const int w = TwipsToPixels(7785, this), h = TwipsToPixels(3735, this);
+    formulaEditor_->resize(w, h);
+    const QPoint centre = mapToGlobal(QPoint(width() / 2, height() / 2));
+    formulaEditor_->move(centre.x() - w / 2, centre.y() - h / 2);
+    formulaEditor_->show();
+    formulaEditor_->raise();
+}
+
+void Main::cToolbar2_ButtonClick(int index) {
+    if (index != 8 && index != 10 && RefuseWhenBusy()) return;
+    switch (index) {
+        case 0:
+            if (importFactory_) {
+                std::unique_ptr<QDialog> dlg(importFactory_(*this));
+                if (dlg) dlg->exec();
+            }
+            UpdateBackground();
+            break;
+        case 2:
+            for (ChildId id : kUnloadForInput) UnloadChild(id);
+            ShowChild(C::FORM2);
+            UpdateBackground();
+            break;
+        case 4:
+            for (ChildId id : kUnloadForFactors) UnloadChild(id);
+            ShowChild(C::INJURIES);
+            UpdateBackground();
+            break;
+        case 6:
+            if (singleGameFactory_) {
+                std::unique_ptr<QDialog> dlg(singleGameFactory_(*this));
+                if (dlg) dlg->exec();
+            }
+            UpdateBackground();
+            break;
+        case 8:
+            ThemePopup();
+            UpdateBackground();
+            break;
+        case 10: ExitProgram(); break;
+        default: break;
+    }
+}
+
+// ---------------------------------------------------------------- menus
+
+void Main::exit_Click() { ExitProgram(); }
+void Main::Hlp_Click() { ShowHelp(ActiveHelpContext()); }
+void Main::web_Click() { OpenInBrowser(kWebPage, false); }
+void Main::email_Click() { OpenInBrowser(kMailTo, false); }
+void Main::About_Click() { Splash()->ShowAbout(); }
+
+// ---------------------------------------------------------------- themes
+
+void Main::RebuildThemePopup() {
+    cPop->clear();
+    for (int n = 1; n <= kThemeCount; ++n) {
+        const ThemeEntry* t = ThemeByNumber(n);
+        QAction* a = n == 1 ? cPop->addAction(t->popupText) : cPop->addAction(ToolbarImage(14), t->popupText);
+        a->setData(n);
+    }
+}
+
+void Main::ThemePopup() {
+    if (cPop->isEmpty()) RebuildThemePopup();
+    QWidget* button = cToolbar2->widgetForAction(buttons2_[8]);
+    const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height()))
+                             : Picture1->mapToGlobal(QPoint(cboWeek->width(), Picture1->height() / 2));
+    QAction* chosen = cPop->exec(at);
+    // Dismissing the popup chooses nothing: the theme in force stays.
+    if (!chosen) return;
+    const int n = chosen->data().toInt();
+    if (services_.settings) services_.settings->SaveSetting("Korvex", "Settings", "Theme", std::to_string(n));
+    ApplyTheme(n);
+    UpdateBackground();
+}
+
+std::string Main::ApplyTheme(int n) {
+    const std::string stored =
+        n == 0 && services_.settings ? services_.settings->GetSetting("Korvex", "Settings", "Theme", "") : std::string();
+    return kvx::ApplyTheme(theme_, n, stored, services_.programFolder,
+                           [this](const std::string& p) { return FindFile(p); });
+}
+
+void Main::UpdateBackground() {
+    const bool themed = !theme_.ThemeOn.empty();
+    if (QWidget* w = ActiveChild()) {
+        if (themed) PaintGradient(w, theme_.ThemeBackColour, theme_.ThemeForeColour);
+        else PaintPlain(w, theme_.ThemeForeColour);
+        if (auto* child = dynamic_cast<ChildWindow*>(w)) {
+            child->ApplyThemeColours(theme_, themed);
+            if (FileExists(theme_.BackgroundPicture)) child->SetBackgroundPicture(theme_.BackgroundPicture);
+        }
+    }
+    if (!formulaEditor_ && formulaEditorFactory_) {
+        formulaEditor_ = formulaEditorFactory_(*this);
+        if (formulaEditor_) {
+            formulaEditor_->setParent(this, Qt::Tool);
+            formulaEditor_->hide();
+        }
+    }
+    if (formulaEditor_) {
+        if (themed) PaintGradient(formulaEditor_, theme_.ThemeForeColour, theme_.ThemeBackColour);
+        else PaintPlain(formulaEditor_, theme_.ThemeForeColour);
+        if (auto* editor = dynamic_cast<ThemedWindow*>(formulaEditor_.data()))
+            editor->ApplyThemeColours(theme_, themed);
+    }
+}
+
+void Main::SetFormulaName(const std::string& name) { lblBand->setText(QString::fromStdString(name)); }
+
+// ---------------------------------------------------------------- shared procedures
+
+void Main::RefreshActiveWindow() {
+    SharedTables* t = services_.tables;
+    auto report = [this](const std::string& text) {
+        if (services_.messages) services_.messages->Show(text, "", MsgButtons::OK, MsgIcon::None);
+    };
+    try {
+        if (formulaSettingsLoader_) formulaSettingsLoader_();
+        else if (t && cboWeek->currentIndex() >= 0) t->FormulaSettings[13] = static_cast<float>(cboWeek->currentIndex() + 1);
+    } catch (const std::exception& e) {
+        report(e.what());
+    }
+    if (t)
+        for (auto& row : t->ConfRatings) row.fill(0.0f);
+    // Paint what is pending, but take no user input in the middle of a refresh.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    QWidget* w = ActiveChild();
+    if (!w) return;
+    auto* child = dynamic_cast<ChildWindow*>(w);
+    QAbstractButton* button = child ? child->RefreshButton() : nullptr;
+    if (!button) {
+        // Object not set: bring the frame up once and look again, then report.
+        show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        w = ActiveChild();
+        child = w ? dynamic_cast<ChildWindow*>(w) : nullptr;
+        button = child ? child->RefreshButton() : nullptr;
+        if (!button) {
+            if (w) report("Object variable or With block variable not set");
+            return;
+        }
+    }
+    try {
+        button->click();
+    } catch (const std::exception& e) {
+        report(e.what());
+    }
+}
+
+void Main::ExitProgram() {
+    if (exiting_) return;
+    if (RefuseWhenBusy()) return;
+    exiting_ = true;
+    std::vector<std::string> failures;
+    auto attempt = [&failures](const std::string& name, auto&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            failures.push_back(name + ": " + e.what());
+        } catch (...) {
+            failures.push_back(name + ": unknown error");
+        }
+    };
+    attempt("Names", [this] {
+        if (services_.settings)
+            services_.settings->SaveSetting("Korvex", "Preference", "Names", buttons2_[8]->isChecked() ? "True" : "False");
+    });
+    for (ChildId id : kExitOrder) attempt(ChildName(id), [&] { UnloadChild(id); });
+    attempt("frmFormula", [this] {
+        if (formulaEditor_) {
+            QPointer<QWidget> e = formulaEditor_;
+            formulaEditor_ = nullptr;
+            e->close();
+            e->deleteLater();
+        }
+    });
+    attempt("opening", [this] {
+        if (splash_) splash_->close();
+    });
+    if (!failures.empty() && services_.messages) {
+        std::string text = "Some windows reported errors while closing:";
+        for (const auto& f : failures) text += "\n" + f;
+        services_.messages->Show(text, "", MsgButtons::OK, MsgIcon::Exclamation);
+    }
+    attempt("Main", [this] {
+        Form_Unload();
+        hide();
+    });
+    QCoreApplication::quit();
+}
+
+void Main::closeEvent(QCloseEvent* event) {
+    if (exiting_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    ExitProgram();
+}
+
+void Main::OpenInBrowser(const std::string& target, bool maximized) {
+    (void)maximized;  // the user's program decides how its window opens
+    const QString text = QString::fromStdString(target);
+    QUrl url = QUrl::fromUserInput(text, QString::fromStdString(services_.programFolder));
+    if (text.isEmpty() || !url.isValid() || !services_.openUrl(url)) {
+        if (services_.messages)
+            services_.messages->Show("An error occured trying to launch your application", "Error launching browser",
+                                     MsgButtons::OK, MsgIcon::Critical);
+    }
+}
+
+// ---------------------------------------------------------------- help
+
+int Main::ActiveHelpContext() const {
+    QWidget* w = QApplication::activeWindow();
+    if (!w || w == this) {
+        if (QWidget* child = ActiveChild()) w = child;
+        else w = const_cast<Main*>(this);
+    }
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        const QVariant v = p->property("HelpContextID");
+        if (v.isValid()) return v.toInt();
+    }
+    return kHelpMain;
+}
+
+void Main::ShowHelp(int context) {
+    if (!helpViewer_) helpViewer_ = new HelpViewer(this);
+    helpViewer_->ShowContext(context);
+}
+
+// ---------------------------------------------------------------- globals
+
+void RefreshActiveWindow() {
+    if (Main* m = Main::Instance()) m->RefreshActiveWindow();
+}
+void ExitProgram() {
+    if (Main* m = Main::Instance()) m->ExitProgram();
+}
+void OpenInBrowser(const std::string& target, bool maximized) {
+    if (Main* m = Main::Instance()) m->OpenInBrowser(target, maximized);
+}
+
+}  // namespace kvx

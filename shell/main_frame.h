@@ -1,0 +1,193 @@
+#pragma once
+// The main frame: season, week and conference choosers, the two toolbars, one
+// child window at a time, themes, help, refresh and exit.
+#include "platform/qt/chooser.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "season/tables.h"
+#include "shell/child_window.h"
+#include "shell/help_viewer.h"
+#include "shell/opening.h"
+#include "shell/standins.h"
+#include "shell/themes.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QToolBar>
+#include <QUrl>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kvx {
+
+
+// What the frame is given by the program (or by a test).
+struct ShellServices {
+    SharedTables* tables = nullptr;
+    MessageService* messages = nullptr;
+    SettingsStore* settings = nullptr;  // application "Korvex"
+    std::string programFolder;
+    int currentYear = 0;  // last season year the season chooser may list
+    // Loads n seasons ending with tables->SeasonYear into the tables and the
+    // week chooser, reporting progress; n may be lowered to what was loaded.
+    std::function<void(int16_t& n, ChooserList& weeks, ProgressSink& progress)> loadSeasons;
+    // Opens a URL with the user's program; false when nothing handled it.
+    std::function<bool(const QUrl&)> openUrl;
+    // Colour count of the screen (2^depth); 0 asks the screen.
+    double screenColours = 0;
+};
+
+class Main : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Main(ShellServices services, QWidget* parent = nullptr);
+    ~Main() override;
+
+    // The one frame of the program (null before it is made and after it is gone).
+    static Main* Instance();
+
+    // Design-time controls.
+    QWidget* Picture1;
+    QToolBar* cToolbar1;
+    QToolBar* cToolbar2;
+    QComboBox* cboWeek;
+    QComboBox* cboYears;
+    QComboBox* cboConf;   // not on the rebar; other windows read its list
+    QLabel* lblBand;      // band caption: the current formula name
+    QMdiArea* mdiArea;
+    QMenu* file;
+    QAction* exit;
+    QMenu* Help;
+    QAction* Hlp;
+    QAction* web;
+    QAction* email;
+    QAction* About;
+    QMenu* cPop;          // theme list popup
+
+    // Windows the frame shows once their parts exist. A missing factory keeps
+    // its toolbar button disabled.
+    using ChildFactory = std::function<QWidget*(Main&)>;
+    using DialogFactory = std::function<QDialog*(Main&)>;
+    void SetChildFactory(ChildId id, ChildFactory factory);
+    void SetFormulaEditorFactory(ChildFactory factory);
+    void SetImportDialogFactory(DialogFactory factory);
+    void SetSingleGameFactory(DialogFactory factory);
+    // Reads the formula editor's controls into FormulaSettings; without an
+    // editor only the current week (slot 13) is taken from cboWeek.
+    void SetFormulaSettingsLoader(std::function<void()> loader);
+    // The week chooser as a chooser list, for the loader and the windows.
+    ChooserList& WeekList() { return weekList_; }
+    ChooserList& ConfList() { return confList_; }
+
+    // The splash (created when needed); null after it was closed.
+    opening* Splash();
+    void AdoptSplash(opening* splash);
+
+    // Load steps and handlers, named after the events.
+    void Form_Load();
+    void Form_Activate();
+    void Form_Unload();
+    void cboYears_Click();
+    void cboWeek_Click();
+    void cToolbar1_ButtonClick(int index);
+    void cToolbar2_ButtonClick(int index);
+    void exit_Click();
+    void Hlp_Click();
+    void web_Click();
+    void email_Click();
+    void About_Click();
+
+    int GetYearsToLoad();
+    void LOAD_ARRAY(int16_t& n);
+    void UpdateBackground();
+    std::string ApplyTheme(int n);
+    const ThemeState& Theme() const { return theme_; }
+    void SetFormulaName(const std::string& name);
+
+    // Shared procedures of the program's global module.
+    void RefreshActiveWindow();
+    void ExitProgram();
+    void OpenInBrowser(const std::string& target, bool maximized);
+    // Help on a context number, in the help viewer window.
+    void ShowHelp(int context);
+    int ActiveHelpContext() const;
+
+    // Window management.
+    void ShowChild(ChildId id);
+    void UnloadChild(ChildId id);
+    QWidget* Child(ChildId id) const;           // null when not loaded
+    QWidget* ActiveChild() const;               // the MDI area's current child
+    QWidget* FormulaEditor() const { return formulaEditor_; }
+    HelpViewer* Viewer() const { return helpViewer_; }
+
+    // Long work: while busy, switching, season changes and Exit are refused
+    // with a message, so no window is destroyed under running code.
+    class BusyScope {
+    public:
+        explicit BusyScope(Main& m) : m_(m) { ++m_.busy_; }
+        ~BusyScope() { --m_.busy_; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        Main& m_;
+    };
+    bool IsBusy() const { return busy_ > 0; }
+
+    QAction* ToolbarButton(int toolbar, int index) const;
+    const ShellServices& Services() const { return services_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    bool RefuseWhenBusy();
+    void BuildToolbars();
+    void BuildMenus();
+    void UpdateButtonStates();
+    void RebuildThemePopup();
+    void ThemePopup();
+    void ShowFormulaEditor();
+    bool FileExists(const std::string& path) const;
+    std::string FindFile(const std::string& path) const;
+    int ChildIndexOf(const QWidget* w) const;
+
+    ShellServices services_;
+    ThemeState theme_;
+    ComboChooserList weekList_;
+    ComboChooserList confList_;
+    std::array<ChildFactory, kChildCount> childFactories_{};
+    std::array<QPointer<QMdiSubWindow>, kChildCount> children_{};
+    ChildFactory formulaEditorFactory_;
+    DialogFactory importFactory_;
+    DialogFactory singleGameFactory_;
+    std::function<void()> formulaSettingsLoader_;
+    QPointer<QWidget> formulaEditor_;
+    QPointer<opening> splash_;
+    QPointer<HelpViewer> helpViewer_;
+    std::vector<QAction*> buttons1_;
+    std::vector<QAction*> buttons2_;
+    int busy_ = 0;
+    bool fillingWeeks_ = false;
+    bool exiting_ = false;
+    bool unloaded_ = false;
+    int lastYearIndex_ = -1;
+};
+
+// The global procedures, on the program's frame; they do nothing when there is
+// no frame.
+void RefreshActiveWindow();
+void ExitProgram();
+void OpenInBrowser(const std::string& target, bool maximized);
+
+}  // namespace kvx

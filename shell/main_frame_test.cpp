@@ -1,0 +1,442 @@
+#include "shell/application.h"
+#include "shell/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A child window as the frame sees it: a hidden refresh button, and a record
+// of the theme it was given.
+class FakeChild : public QWidget, public ChildWindow {
+public:
+    explicit FakeChild(int helpContext, bool failOnUnload = false) : failOnUnload_(failOnUnload) {
+        setProperty("HelpContextID", helpContext);
+        refresh = new QPushButton("refresh", this);
+        refresh->hide();
+        QObject::connect(refresh, &QPushButton::clicked, [this] { ++refreshes; });
+    }
+    QAbstractButton* RefreshButton() override { return refresh; }
+    void ApplyThemeColours(const ThemeState& theme, bool on) override {
+        themed = on;
+        fore = theme.ThemeForeColour;
+        ++themings;
+    }
+    void SetBackgroundPicture(const std::string& path) override { picture = path; }
+    void Form_Unload() override {
+        ++unloads;
+        if (failOnUnload_) throw std::runtime_error("could not save the window's settings");
+    }
+    QPushButton* refresh;
+    int refreshes = 0, themings = 0;
+    inline static int unloads = 0;
+    bool themed = false;
+    int64_t fore = -1;
+    std::string picture;
+
+private:
+    bool failOnUnload_;
+};
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("kvx_main_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        FakeChild::unloads = 0;
+    }
+    void TearDown() override {
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fs::remove_all(folder);
+    }
+    void Touch(const std::string& name, const std::string& text = "x") { std::ofstream(folder / name) << text; }
+
+    // A loader that gives every season 12 weeks, as the season files would.
+    void Loader(int16_t& n, ChooserList& weeks, ProgressSink& progress) {
+        loads.push_back({n, tables.SeasonYear});
+        progress.SetProgress(50, "Loading Data for Week 1 of " + std::to_string(tables.SeasonYear) + "...50%");
+        splashSeenDuringLoad = frame->Splash()->isVisible();
+        for (int s = n - 1; s >= 0; --s)
+            for (int w = 1; w <= 12; ++w)
+                weeks.Add("Wk " + std::to_string(w) + " of " + std::to_string(tables.SeasonYear - s));
+        tables.FormulaSettings[13] = defaultWeek;
+    }
+
+    ShellServices Services() {
+        ShellServices s;
+        s.tables = &tables;
+        s.messages = &messages;
+        s.settings = &settings;
+        s.programFolder = folder.string();
+        s.currentYear = 2026;
+        s.loadSeasons = [this](int16_t& n, ChooserList& w, ProgressSink& p) { Loader(n, w, p); };
+        s.openUrl = [this](const QUrl& u) {
+            opened.push_back(u);
+            return urlOpens;
+        };
+        return s;
+    }
+
+    FakeChild* Fake(ChildId id) { return dynamic_cast<FakeChild*>(frame->Child(id)); }
+
+    // Start as the program does: splash, timer tick, frame load.
+    void Start(bool withChildren = true) {
+        auto* splash = new opening([this, withChildren] {
+            frame = std::make_unique<Main>(Services());
+            if (withChildren) {
+                frame->SetChildFactory(ChildId::Form1, [](Main&) { return new FakeChild(30); });
+                frame->SetChildFactory(ChildId::lines, [](Main&) { return new FakeChild(40); });
+                frame->SetChildFactory(ChildId::Power, [](Main&) { return new FakeChild(80); });
+            }
+            frame->AdoptSplash(splashPtr);
+            frame->Form_Load();
+        });
+        splashPtr = splash;
+        splash->Form_Load();
+        splashShownAtStart = splash->isVisible();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return frame != nullptr; }, 2000));
+    }
+
+    fs::path folder;
+    SharedTables tables;
+    ScriptedMessages messages;
+    MemorySettings settings;
+    std::unique_ptr<Main> frame;
+    QPointer<opening> splashPtr;
+    std::vector<std::pair<int, int>> loads;
+    std::vector<QUrl> opened;
+    bool urlOpens = true;
+    float defaultWeek = 5;
+    bool splashSeenDuringLoad = false;
+    bool splashShownAtStart = false;
+};
+
+TEST_F(MainFrameTest, StartUpLoadsTheLatestSeasonAndShowsStandings) {
+    for (const char* y : {"1999.kvx", "2000.kvx", "2001.kvx"}) Touch(y);
+    Touch("Korvex.ini", "[Korvex]\r\nYear to Load=3\r\n");
+    Start();
+    EXPECT_TRUE(splashShownAtStart);
+    EXPECT_TRUE(splashSeenDuringLoad);
+    EXPECT_TRUE(messages.shown.empty());
+    // Seasons oldest first, the latest chosen and loaded with the INI's count.
+    ASSERT_EQ(frame->cboYears->count(), 3);
+    EXPECT_EQ(frame->cboYears->currentText(), "2001");
+    EXPECT_EQ(tables.SeasonYear, 2001);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0], std::make_pair(3, 2001));
+    // The loaded week labels, the default week chosen.
+    ASSERT_EQ(frame->cboWeek->count(), 36);
+    EXPECT_EQ(frame->cboWeek->itemText(0), "Wk 1 of 1999");
+    EXPECT_EQ(frame->cboWeek->currentIndex(), 4);
+    EXPECT_EQ(tables.FormulaSettings[13], 5.0f);
+    // The season's 13 conference codes.
+    ASSERT_EQ(frame->cboConf->count(), 13);
+    EXPECT_EQ(frame->cboConf->itemText(9), "SUN");
+    EXPECT_EQ(frame->cboConf->itemText(12), "1AA");
+    EXPECT_EQ(tables.ConferenceCodes.size(), 13u);
+    // The loader's splash is gone; Standings is the active child.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(splashPtr.isNull());
+    ASSERT_NE(Fake(ChildId::Form1), nullptr);
+    EXPECT_EQ(frame->ActiveChild(), Fake(ChildId::Form1));
+    EXPECT_EQ(frame->ActiveChild()->windowTitle(), "Standings");
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->lblBand->text(), "default");
+    // Windows not built yet keep their buttons disabled.
+    EXPECT_TRUE(frame->ToolbarButton(1, 0)->isEnabled());
+    EXPECT_FALSE(frame->ToolbarButton(1, 4)->isEnabled());
+    EXPECT_FALSE(frame->ToolbarButton(1, 12)->isEnabled());
+    EXPECT_FALSE(frame->ToolbarButton(2, 6)->isEnabled());
+    EXPECT_TRUE(frame->ToolbarButton(2, 8)->isEnabled());
+    EXPECT_EQ(frame->ToolbarButton(2, 10)->text(), "  Exit  ");
+    EXPECT_EQ(frame->ToolbarButton(1, 6)->toolTip(), "View Stats");
+}
+
+TEST_F(MainFrameTest, NoWeekFromTheLoaderTakesWeekElevenOrTheLast) {
+    Touch("2000.kvx");
+    Touch("Korvex.ini", "[Korvex]\nYear to Load=1\n");
+    defaultWeek = 0;
+    Start();
+    // One season of 12 weeks: week 11.
+    EXPECT_EQ(frame->cboWeek->currentIndex(), 10);
+    EXPECT_EQ(tables.FormulaSettings[13], 11.0f);
+    EXPECT_EQ(frame->cboConf->itemText(4), "BW");
+
+    defaultWeek = 25;  // past the end: the last loaded week
+    frame->cboYears->setCurrentIndex(-1);
+    frame->cboYears->setCurrentIndex(0);
+    EXPECT_EQ(frame->cboWeek->currentIndex(), 11);
+    EXPECT_EQ(tables.FormulaSettings[13], 12.0f);
+}
+
+TEST_F(MainFrameTest, EmptyFolderSaysSoOnce) {
+    Start();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("No season files"), std::string::npos);
+    EXPECT_TRUE(loads.empty());
+    EXPECT_EQ(frame->cboYears->count(), 0);
+    EXPECT_EQ(frame->cboWeek->count(), 0);
+    EXPECT_EQ(tables.WeekCount, 0);
+    ASSERT_NE(Fake(ChildId::Form1), nullptr);  // shown in its empty state
+    frame->RefreshActiveWindow();
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(MainFrameTest, ToolbarShowsOneChildAtATime) {
+    Touch("2001.kvx");
+    Start();
+    QPointer<FakeChild> standings = Fake(ChildId::Form1);
+    frame->ToolbarButton(1, 2)->trigger();  // Lines
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(standings.isNull());
+    ASSERT_NE(Fake(ChildId::lines), nullptr);
+    EXPECT_EQ(frame->ActiveChild(), Fake(ChildId::lines));
+
+    frame->ToolbarButton(1, 10)->trigger();  // Power Rating
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->Child(ChildId::lines), nullptr);
+    EXPECT_EQ(frame->ActiveChild(), Fake(ChildId::Power));
+    EXPECT_EQ(frame->mdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(FakeChild::unloads, 2);
+
+    // Pressing the button of the window shown keeps that window as it is.
+    QPointer<FakeChild> power = Fake(ChildId::Power);
+    frame->ToolbarButton(1, 10)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Fake(ChildId::Power), power.data());
+    EXPECT_EQ(frame->mdiArea->subWindowList().size(), 1);
+}
+
+TEST_F(MainFrameTest, WeekChangeWritesSlot13AndRefreshesOnce) {
+    Touch("2001.kvx");
+    Start();
+    FakeChild* child = Fake(ChildId::Form1);
+    const int before = child->refreshes;
+    frame->cboWeek->setCurrentIndex(7);
+    EXPECT_EQ(tables.FormulaSettings[13], 8.0f);
+    EXPECT_EQ(child->refreshes, before + 1);
+    // The week already current: nothing happens.
+    frame->cboWeek->setCurrentIndex(7);
+    EXPECT_EQ(child->refreshes, before + 1);
+    tables.ConfRatings[3][2] = 5;
+    frame->RefreshActiveWindow();
+    EXPECT_EQ(tables.ConfRatings[3][2], 0.0f);
+    EXPECT_EQ(child->refreshes, before + 2);
+}
+
+TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
+    Touch("2001.kvx");
+    fs::create_directories(folder / "images");
+    Touch("images/6.GIF");
+    Start();
+    frame->Form_Activate();
+    ASSERT_EQ(frame->cPop->actions().size(), 17);
+    FakeChild* child = Fake(ChildId::Form1);
+    EXPECT_FALSE(child->themed);
+
+    auto choose = [](const QString& text) {
+        QTimer::singleShot(30, [text] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup) return;
+            if (text.isEmpty()) {
+                popup->close();
+                return;
+            }
+            for (QAction* a : popup->actions())
+                if (a->text() == text) {
+                    popup->setActiveAction(a);
+                    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
+                }
+        });
+    };
+    choose("Black/Red");
+    frame->ToolbarButton(2, 8)->trigger();
+    EXPECT_EQ(settings.GetSetting("Korvex", "Settings", "Theme"), "6");
+    EXPECT_EQ(frame->Theme().ThemeOn, "Yes");
+    EXPECT_TRUE(child->themed);
+    EXPECT_EQ(child->fore, 0x0);
+    EXPECT_EQ(child->picture, (folder / "images/6.GIF").string());
+
+    // Dismissing the popup changes nothing.
+    choose("");
+    frame->ToolbarButton(2, 8)->trigger();
+    EXPECT_EQ(settings.GetSetting("Korvex", "Settings", "Theme"), "6");
+    EXPECT_EQ(frame->Theme().ThemeForeColour, 0x0);
+
+    choose("None");
+    frame->ToolbarButton(2, 8)->trigger();
+    EXPECT_EQ(settings.GetSetting("Korvex", "Settings", "Theme"), "1");
+    EXPECT_FALSE(child->themed);
+    EXPECT_EQ(child->fore, 0x800000);
+}
+
+TEST_F(MainFrameTest, StoredThemeIsAppliedAtStartUp) {
+    Touch("2001.kvx");
+    settings.SaveSetting("Korvex", "Settings", "Theme", "14");
+    Start();
+    EXPECT_EQ(frame->Theme().ThemeForeColour, 0xFF);
+    EXPECT_TRUE(Fake(ChildId::Form1)->themed);
+}
+
+TEST_F(MainFrameTest, ToolbarTextPreferenceAndRefreshSuppressionAtStartUp) {
+    Touch("2001.kvx");
+    settings.SaveSetting("Korvex", "Preference", "Toolbar Text", "True");
+    Start();
+    EXPECT_EQ(frame->cToolbar1->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(frame->cToolbar2->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(frame->ToolbarButton(2, 0)->toolTip(), "Import Stats");
+    // The formula editor's changes stay quiet until the frame is first activated.
+    EXPECT_TRUE(tables.SuppressRefresh);
+    frame->Form_Activate();
+    EXPECT_FALSE(tables.SuppressRefresh);
+}
+
+TEST_F(MainFrameTest, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+    QPushButton button("throws");
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        if (++clicks == 1) throw std::runtime_error("Subscript out of range");
+    });
+    button.show();
+    auto click = [&] {
+        const QPoint at = button.rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, button.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        for (QEvent* e : {static_cast<QEvent*>(&press), static_cast<QEvent*>(&release)})
+            DeliverGuarded([&] { return QCoreApplication::instance()->notify(&button, e); }, &messages);
+    };
+    click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Subscript out of range");
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::OK);
+    click();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(MainFrameTest, ExitSavesThePreferenceAndClosesEveryWindow) {
+    Touch("2001.kvx");
+    Start();
+    QPointer<QWidget> editor;
+    frame->SetFormulaEditorFactory([&editor](Main&) {
+        editor = new QWidget;
+        return editor.data();
+    });
+    frame->ToolbarButton(1, 12)->trigger();  // Formula
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(frame->ActiveChild() == Fake(ChildId::Form1));  // kept while the editor has the focus
+    frame->About_Click();
+    QPointer<opening> about = frame->Splash();
+    EXPECT_TRUE(about->isVisible());
+    QPointer<FakeChild> child = Fake(ChildId::Form1);
+
+    frame->ToolbarButton(2, 10)->trigger();  // Exit
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "Names"), "False");
+    EXPECT_TRUE(child.isNull());
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_TRUE(about.isNull());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(FakeChild::unloads, 1);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(MainFrameTest, ExitGoesOnWhenAWindowFailsAndReportsOnce) {
+    Touch("2001.kvx");
+    Start(false);
+    frame->SetChildFactory(ChildId::Form1, [](Main&) { return new FakeChild(30, true); });
+    frame->SetChildFactory(ChildId::INJURIES, [](Main&) { return new FakeChild(90, true); });
+    frame->ShowChild(ChildId::Form1);
+    frame->ShowChild(ChildId::INJURIES);
+    QPointer<QWidget> a = frame->Child(ChildId::Form1), b = frame->Child(ChildId::INJURIES);
+    frame->exit->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(a.isNull());
+    EXPECT_TRUE(b.isNull());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("INJURIES"), std::string::npos);
+    EXPECT_NE(messages.shown[0].text.find("Form1"), std::string::npos);
+    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(MainFrameTest, BusyFrameRefusesSwitchSeasonAndExit) {
+    Touch("2000.kvx");
+    Touch("2001.kvx");
+    Start();
+    {
+        Main::BusyScope busy(*frame);
+        frame->ToolbarButton(1, 2)->trigger();
+        frame->cboYears->setCurrentIndex(0);
+        frame->ExitProgram();
+    }
+    EXPECT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(frame->cboYears->currentText(), "2001");
+    EXPECT_EQ(loads.size(), 1u);
+    EXPECT_EQ(frame->Child(ChildId::lines), nullptr);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(MainFrameTest, BrowserFailureIsReported) {
+    Start(false);
+    messages.shown.clear();
+    frame->OpenInBrowser("https://example.com/", false);
+    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(opened.size(), 1u);
+    urlOpens = false;
+    frame->OpenInBrowser("nothing-opens-this", true);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Error launching browser");
+    EXPECT_EQ(messages.shown[0].text, "An error occured trying to launch your application");
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
+}
+
+TEST_F(MainFrameTest, HelpOpensTheActiveWindowsTopic) {
+    Touch("2001.kvx");
+    Start();
+    frame->Hlp->trigger();
+    ASSERT_NE(frame->Viewer(), nullptr);
+    EXPECT_TRUE(frame->Viewer()->isVisible());
+    EXPECT_EQ(frame->Viewer()->Context(), 30);
+    EXPECT_TRUE(frame->Viewer()->browser->toPlainText().contains("Standings"));
+    frame->ShowHelp(999);
+    EXPECT_EQ(frame->Viewer()->Context(), 999);
+}
+
+TEST_F(MainFrameTest, ScreenshotOfTheMainFrame) {
+    for (const char* y : {"1999.kvx", "2000.kvx", "2001.kvx"}) Touch(y);
+    Start();
+    frame->resize(1000, 700);
+    QCoreApplication::processEvents();
+    const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
+    const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());
+    fs::create_directories(dir);
+    const QImage image = frame->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(QString::fromStdString((dir / "shell_main_frame.png").string())));
+}
+
+}  // namespace
+}  // namespace kvx

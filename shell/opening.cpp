@@ -1,0 +1,109 @@
+#include "shell/opening.h"
+
+#include "shell/shell_rules.h"
+#include "platform/files.h"
+#include "shell/version.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace kvx {
+
+SplashBar::SplashBar(QWidget* parent) : QProgressBar(parent) {
+    setRange(0, 100);
+    setTextVisible(true);
+    setAlignment(Qt::AlignCenter);
+}
+
+void SplashBar::mouseReleaseEvent(QMouseEvent* event) {
+    QProgressBar::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Click();
+}
+
+opening::opening(std::function<void()> mainLoader, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), mainLoader_(std::move(mainLoader)) {
+    setObjectName("opening");
+    setWindowTitle("Korvex");
+    setProperty("HelpContextID", kHelpSplash);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    QLinearGradient g(0, 0, 0, 1);
+    g.setCoordinateMode(QGradient::ObjectBoundingMode);
+    g.setColorAt(0, QColor(0x00, 0x00, 0x80));
+    g.setColorAt(1, QColor(0x10, 0x60, 0x30));
+    pal.setBrush(QPalette::Window, g);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 18);
+    auto* title = new QLabel("Korvex", this);
+    QFont big = title->font();
+    big.setPointSize(28);
+    big.setBold(true);
+    title->setFont(big);
+    lblProduct = new QLabel("College football statistics and predictions against the line", this);
+    lblBuild = new QLabel(this);
+    lblBuild->setObjectName("lblBuild");
+    ProgBar = new SplashBar(this);
+    ProgBar->setObjectName("ProgBar");
+    layout->addWidget(title);
+    layout->addWidget(lblProduct);
+    layout->addStretch();
+    layout->addWidget(lblBuild);
+    layout->addWidget(ProgBar);
+    resize(460, 240);
+
+    timer1 = new QTimer(this);
+    timer1->setInterval(10);
+    timer1->setSingleShot(true);
+    connect(timer1, &QTimer::timeout, this, &opening::timer1_Timer);
+    connect(ProgBar, &SplashBar::Click, this, &opening::ProgBar_Click);
+}
+
+opening::~opening() = default;
+
+void opening::Form_Load() {
+    QDir::setCurrent(QString::fromStdString(ProgramFolder().string()));
+    lblBuild->setText(QString::fromStdString(BuildLabel(kVersionMajor, kVersionMinor, kVersionRevision)));
+    show();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+    if (mainLoader_) timer1->start();
+}
+
+void opening::timer1_Timer() {
+    timer1->stop();
+    auto loader = std::move(mainLoader_);
+    mainLoader_ = nullptr;
+    if (loader) loader();
+}
+
+void opening::ProgBar_Click() { close(); }
+
+void opening::SetProgress(int value, std::string_view caption) {
+    if (!isVisible()) show();
+    ProgBar->SetValue(std::clamp(value, 0, 100));
+    ProgBar->SetCaption(QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
+    // The load runs without an event loop; paint now so the user sees it move.
+    ProgBar->repaint();
+}
+
+void opening::ShowAbout() {
+    ProgBar->SetValue(0);
+    ProgBar->SetCaption("OK");
+    ProgBar->setCursor(Qt::PointingHandCursor);
+    lblBuild->setText(QString::fromStdString(BuildLabel(kVersionMajor, kVersionMinor, kVersionRevision)));
+    show();
+    raise();
+}
+
+}  // namespace kvx

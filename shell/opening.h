@@ -1,0 +1,61 @@
+#pragma once
+// The splash: shown at start, the season loader's progress window, and the
+// About box.
+#include "platform/services.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace kvx {
+
+// The progress bar of the splash: a value 0..100 and a caption on the bar;
+// a click on it is reported.
+class SplashBar : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit SplashBar(QWidget* parent = nullptr);
+    void SetValue(int v) { setValue(v); }
+    void SetCaption(const QString& c) { caption_ = c; update(); }
+    QString Caption() const { return caption_; }
+    QString text() const override { return caption_; }
+
+signals:
+    void Click();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString caption_;
+};
+
+class opening : public QWidget, public ProgressSink {
+    Q_OBJECT
+public:
+    // mainLoader runs once, from the timer tick: it loads the main frame.
+    explicit opening(std::function<void()> mainLoader = {}, QWidget* parent = nullptr);
+    ~opening() override;
+
+    QLabel* lblBuild;
+    QLabel* lblProduct;
+    SplashBar* ProgBar;
+    QTimer* timer1;
+
+    void Form_Load();
+    void timer1_Timer();
+    void ProgBar_Click();
+
+    // Progress of a load: value 0..100 and the caption; shows the splash when
+    // it is hidden and paints the bar at once (no event loop runs meanwhile).
+    void SetProgress(int value, std::string_view caption) override;
+    // The About box: the bar reads "OK" and a click on it closes the splash.
+    void ShowAbout();
+
+private:
+    std::function<void()> mainLoader_;
+};
+
+}  // namespace kvx
