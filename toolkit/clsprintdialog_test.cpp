@@ -78,3 +78,12 @@ TEST(clsPrintDialog, ConfirmedDialogGivesTheCurrentPrinterItsSettingsAndThePages
     current.setCopyCount(1);
     current.setPageOrientation(QPageLayout::Portrait);
 }
+
+TEST(clsPrintDialog, PicksTheInstalledPrinterByItsWholeName) {
+    const QString office = "Accounting Department Laser Printer 4th Floor East";
+    const QString annex = "Accounting Department Laser Printer 4th Floor West";
+    const QStringList installed{office, annex, "PDF"};
+    EXPECT_EQ(clsPrintDialog::PrinterToMakeCurrent(annex.toUpper(), office, installed), annex);
+    EXPECT_EQ(clsPrintDialog::PrinterToMakeCurrent(office, office.toLower(), installed), "");
+    EXPECT_EQ(clsPrintDialog::PrinterToMakeCurrent("Accounting Department Laser Printer", office, installed), "");
+}
