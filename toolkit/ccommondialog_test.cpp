@@ -87,6 +87,29 @@ TEST_F(CommonDialogTest, OpenReturnsTheChosenFileAndFilterEntry) {
     EXPECT_EQ(cd.APIReturn(), 1);
 }
 
+TEST_F(CommonDialogTest, APatternAsNameAndFilterOnlyNarrowsTheList) {
+    // As the statistics download picks a local file.
+    cCommonDialog cd;
+    cd.SetFilter("*.C01");
+    cd.SetFilename("*.C01");
+    cd.SetFlags(4096);
+    cd.SetInitDir(dir.path());
+    QStringList shownFilters;
+    QString typed = "?";
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        shownFilters = d->nameFilters();
+        typed = d->findChild<QLineEdit*>("fileNameEdit")->text();
+        Type(d, "b.C01");
+        Accept(d);
+    });
+    cd.ShowOpen();
+    EXPECT_EQ(shownFilters, QStringList{"*.C01"});
+    EXPECT_EQ(typed, "");
+    EXPECT_EQ(cd.Filename(), Path("b.C01"));
+    EXPECT_EQ(cd.Filter(), Nul("*.C01", ""));
+    EXPECT_EQ(cd.FilterIndex(), 1);
+}
+
 TEST_F(CommonDialogTest, CancelledOpenAndSaveEmptyTheResultsAndRaiseOnlyWhenAsked) {
     cCommonDialog cd;
     cd.SetFilter("Formula Templates|*.ftp");
