@@ -3,13 +3,17 @@
 // child window at a time, themes, help, refresh and exit.
 #include "platform/qt/chooser.h"
 #include "platform/services.h"
+#include "platform/qt/messages.h"
 #include "platform/settings.h"
+#include "platform/shell.h"
+#include "season/import.h"
+#include "season/loader.h"
 #include "season/tables.h"
 #include "shell/child_window.h"
 #include "shell/help_viewer.h"
 #include "shell/opening.h"
-#include "shell/standins.h"
 #include "shell/themes.h"
+#include "toolkit/background.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,8 +41,11 @@ struct ShellServices {
     SettingsStore* settings = nullptr;  // application "Korvex"
     std::string programFolder;
     int currentYear = 0;  // last season year the season chooser may list
-    // Loads n seasons ending with tables->SeasonYear into the tables and the
-    // week chooser, reporting progress; n may be lowered to what was loaded.
+    // The season loader's clock (the default current week); empty: today.
+    std::function<double()> today;
+    // In place of the season loader (tests of the frame's own rules): loads n
+    // seasons ending with tables->SeasonYear into the tables and the week
+    // chooser, reporting progress.
     std::function<void(int16_t& n, ChooserList& weeks, ProgressSink& progress)> loadSeasons;
     // Opens a URL with the user's program; false when nothing handled it.
     std::function<bool(const QUrl&)> openUrl;
@@ -107,7 +114,10 @@ public:
     void About_Click();
 
     int GetYearsToLoad();
-    void LOAD_ARRAY(int16_t& n);
+    LoadResult LOAD_ARRAY(int16_t& n);
+    // The weekly statistics import of a *.C01 file into the season files and
+    // the loaded tables; it reports every outcome itself and refreshes.
+    ImportResult Import(const std::string& path);
     void UpdateBackground();
     std::string ApplyTheme(int n);
     const ThemeState& Theme() const { return theme_; }
@@ -151,6 +161,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    friend class MainHost;
+    friend class MainSplash;
+    void SeasonChanged();
+    MessageService& Messages();
     bool RefuseWhenBusy();
     void BuildToolbars();
     void BuildMenus();
@@ -163,6 +177,12 @@ private:
     int ChildIndexOf(const QWidget* w) const;
 
     ShellServices services_;
+    QtMessageService ownMessages_;
+    std::unique_ptr<ShellHost> host_;
+    std::unique_ptr<SplashScreen> splashSeam_;
+    std::unique_ptr<SeasonLoader> loader_;
+    std::unique_ptr<cBackGround> childGradient_;
+    std::unique_ptr<cBackGround> editorGradient_;
     ThemeState theme_;
     ComboChooserList weekList_;
     ComboChooserList confList_;
