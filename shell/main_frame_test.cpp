@@ -455,9 +455,13 @@ TEST_F(MainFrameTest, HelpOpensTheActiveWindowsTopic) {
 }
 
 TEST_F(MainFrameTest, ScreenshotOfTheMainFrame) {
-    for (const char* y : {"1999.kvx", "2000.kvx", "2001.kvx"}) Touch(y);
+    ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3));
+    settings.SaveSetting("Korvex", "Settings", "Theme", "7");
+    realLoader = true;
     Start();
     frame->resize(1000, 700);
+    frame->ActiveChild()->parentWidget()->resize(520, 320);
+    frame->UpdateBackground();
     QCoreApplication::processEvents();
     const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
     const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());
