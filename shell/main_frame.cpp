@@ -361,8 +361,9 @@ void Main::Form_Load() {
     step([&] { InstallFaultHandlers(folder); });
     step([&] {
         QScreen* screen = QGuiApplication::primaryScreen();
-        const int width = screen ? screen->geometry().width() : 1024;
-        resize(width, static_cast<int>(width / 1.33));
+        const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+        resize(area.width(), static_cast<int>(area.width() / 1.33));
+        move(area.topLeft());
     });
     step([&] {
         double colours = services_.screenColours;
@@ -375,6 +376,7 @@ void Main::Form_Load() {
         const std::string found = FindFileIgnoringCase(picture.substr(0, slash), picture.substr(slash + 1));
         QPixmap pix;
         if (!found.empty() && pix.load(QString::fromStdString(found))) {
+            picture1_ = pix;
             QPalette pal = Picture1->palette();
             pal.setBrush(QPalette::Window, QBrush(pix));
             Picture1->setPalette(pal);
@@ -402,6 +404,16 @@ void Main::Form_Load() {
     if (years.empty()) {
         // A first start on an empty folder: say so once; every window shows
         // its empty state on the empty tables.
+        SharedTables& t = *services_.tables;
+        // The empty tables the loader leaves when a season file is missing, so
+        // a window that reads week 0 finds zeros.
+        t.WeekCount = 0;
+        t.SeasonStart.clear();
+        t.WeekLabels.clear();
+        t.Games.assign(kWeekStride, 0);
+        t.GameLines.assign(1952, 0.0f);
+        t.FormulaSettings[13] = 0;
+        t.ConferenceCodes.clear();
         Messages().Show("No season files (such as " + std::to_string(services_.currentYear) +
                             ".kvx) were found in the program folder " + folder + ". Korvex starts without data.",
                         "No Seasons", MsgButtons::OK, MsgIcon::Exclamation);

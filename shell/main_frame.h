@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <QToolBar>
 #include <QUrl>
@@ -79,6 +80,9 @@ public:
     QAction* email;
     QAction* About;
     QMenu* cPop;          // theme list popup
+    // The background picture loaded at start-up (null when there is none),
+    // which windows put on their buttons and check boxes.
+    const QPixmap& Picture() const { return picture1_; }
 
     // Windows the frame shows once their parts exist. A missing factory keeps
     // its toolbar button disabled.
@@ -192,6 +196,7 @@ private:
     DialogFactory importFactory_;
     DialogFactory singleGameFactory_;
     std::function<void()> formulaSettingsLoader_;
+    QPixmap picture1_;
     QPointer<QWidget> formulaEditor_;
     QPointer<opening> splash_;
     QPointer<HelpViewer> helpViewer_;

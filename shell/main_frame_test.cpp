@@ -226,6 +226,8 @@ TEST_F(MainFrameTest, EmptyFolderSaysSoOnce) {
     EXPECT_EQ(frame->cboYears->count(), 0);
     EXPECT_EQ(frame->cboWeek->count(), 0);
     EXPECT_EQ(tables.WeekCount, 0);
+    EXPECT_EQ(tables.Games.size(), static_cast<size_t>(kWeekStride));
+    EXPECT_EQ(tables.FormulaSettings[13], 0.0f);
     ASSERT_NE(Fake(ChildId::Form1), nullptr);  // shown in its empty state
     frame->RefreshActiveWindow();
     EXPECT_EQ(messages.shown.size(), 1u);
@@ -452,6 +454,15 @@ TEST_F(MainFrameTest, HelpOpensTheActiveWindowsTopic) {
     EXPECT_TRUE(frame->Viewer()->browser->toPlainText().contains("Standings"));
     frame->ShowHelp(999);
     EXPECT_EQ(frame->Viewer()->Context(), 999);
+
+    // The About box closes with a click on its bar.
+    frame->About->trigger();
+    QPointer<opening> about = frame->Splash();
+    ASSERT_TRUE(about->isVisible());
+    EXPECT_EQ(about->ProgBar->Caption(), "OK");
+    EXPECT_EQ(about->ProgBar->BorderStyle(), 6);
+    QTest::mouseClick(about->ProgBar, Qt::LeftButton);
+    EXPECT_FALSE(about && about->isVisible());
 }
 
 TEST_F(MainFrameTest, ScreenshotOfTheMainFrame) {
