@@ -134,13 +134,13 @@ Main::Main(ShellServices services, QWidget* parent)
       ownMessages_(this),
       weekList_(nullptr),
       confList_(nullptr) {
+    if (!services_.tables) throw std::invalid_argument("The main frame needs the shared tables");
     InitShellResources();
     g_main = this;
     setObjectName("Main");
     setWindowTitle("Korvex");
     setProperty("HelpContextID", kHelpMain);
     setWindowIcon(ToolbarImage(10));
-    if (!services_.tables) throw std::invalid_argument("The main frame needs the shared tables");
     if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (services_.currentYear == 0) services_.currentYear = QDate::currentDate().year();
 
@@ -224,10 +224,6 @@ Main::Main(ShellServices services, QWidget* parent)
 
     connect(cboYears, &QComboBox::currentIndexChanged, this, [this](int) { cboYears_Click(); });
     connect(cboWeek, &QComboBox::currentIndexChanged, this, [this](int) { cboWeek_Click(); });
-    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-        // The frame's title names the active child while it is maximized.
-        (void)w;
-    });
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::ApplicationShortcut);
@@ -454,6 +450,14 @@ int Main::GetYearsToLoad() {
 LoadResult Main::LOAD_ARRAY(int16_t& n) {
     BusyScope busy(*this);
     LoadResult result;
+    // The splash goes when the load ends, whatever window is active and even
+    // when the load fails.
+    struct CloseSplash {
+        QPointer<opening>& splash;
+        ~CloseSplash() {
+            if (splash) splash->close();
+        }
+    } closeSplash{splash_};
     {
         // Entries arrive one by one; the chooser's automatic selection of the
         // first entry must not count as the user's choice of a week.
@@ -475,8 +479,6 @@ LoadResult Main::LOAD_ARRAY(int16_t& n) {
         }
         cboWeek->setCurrentIndex(-1);
     }
-    // The splash goes when the load ends, whatever window is active.
-    if (splash_) splash_->close();
     return result;
 }
 
