@@ -583,6 +583,7 @@ void Main::ShowChild(ChildId id) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         sub = mdiArea->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->installEventFilter(this);  // a child closed by the user runs its unload steps too
         sub->setWindowIcon(ToolbarImage(10));
     }
     sub->show();
@@ -646,10 +647,7 @@ void Main::cToolbar2_ButtonClick(int index) {
     if (index != 8 && index != 10 && RefuseWhenBusy()) return;
     switch (index) {
         case 0:
-            if (importFactory_) {
-                std::unique_ptr<QDialog> dlg(importFactory_(*this));
-                if (dlg) dlg->exec();
-            }
+            if (importFactory_) RunModal(importFactory_(*this));
             UpdateBackground();
             break;
         case 2:
@@ -663,10 +661,7 @@ void Main::cToolbar2_ButtonClick(int index) {
             UpdateBackground();
             break;
         case 6:
-            if (singleGameFactory_) {
-                std::unique_ptr<QDialog> dlg(singleGameFactory_(*this));
-                if (dlg) dlg->exec();
-            }
+            if (singleGameFactory_) RunModal(singleGameFactory_(*this));
             UpdateBackground();
             break;
         case 8:
@@ -676,6 +671,31 @@ void Main::cToolbar2_ButtonClick(int index) {
         case 10: ExitProgram(); break;
         default: break;
     }
+}
+
+void Main::RunModal(QDialog* dialog) {
+    // The dialog may delete itself when it closes; it is gone either way once
+    // the modal loop has returned.
+    QPointer<QDialog> d = dialog;
+    if (!d) return;
+    d->setWindowModality(Qt::ApplicationModal);
+    d->exec();
+    delete d.data();
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) {
+            if (auto* child = dynamic_cast<ChildWindow*>(sub->widget())) {
+                try {
+                    child->RunUnload();
+                } catch (const std::exception& e) {
+                    Messages().Show(e.what(), "", MsgButtons::OK, MsgIcon::None);
+                }
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- menus

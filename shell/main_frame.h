@@ -162,6 +162,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -176,6 +177,7 @@ private:
     void RebuildThemePopup();
     void ThemePopup();
     void ShowFormulaEditor();
+    void RunModal(QDialog* dialog);
     bool FileExists(const std::string& path) const;
     std::string FindFile(const std::string& path) const;
     int ChildIndexOf(const QWidget* w) const;

@@ -250,6 +250,15 @@ TEST_F(MainFrameTest, ToolbarShowsOneChildAtATime) {
     EXPECT_EQ(frame->mdiArea->subWindowList().size(), 1);
     EXPECT_EQ(FakeChild::unloads, 2);
 
+    // A child closed by the user runs its unload steps as well.
+    QPointer<FakeChild> closing = Fake(ChildId::Power);
+    frame->mdiArea->currentSubWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_EQ(FakeChild::unloads, 3);
+    EXPECT_EQ(frame->ActiveChild(), nullptr);
+    frame->ToolbarButton(1, 10)->trigger();
+
     // Pressing the button of the window shown keeps that window as it is.
     QPointer<FakeChild> power = Fake(ChildId::Power);
     frame->ToolbarButton(1, 10)->trigger();
