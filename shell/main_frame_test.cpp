@@ -294,10 +294,16 @@ TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
     FakeChild* child = Fake(ChildId::Form1);
     EXPECT_FALSE(child->themed);
 
-    auto choose = [](const QString& text) {
-        QTimer::singleShot(30, [text] {
+    // The popup runs its own event loop; answer it once it is up, however long
+    // a slow (sanitizer) build takes to show it.
+    auto choose = [this](const QString& text) {
+        auto* poll = new QTimer(frame.get());
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
             auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!popup) return;
+            if (!popup || !popup->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
             if (text.isEmpty()) {
                 popup->close();
                 return;
@@ -308,6 +314,7 @@ TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
                     QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
                 }
         });
+        poll->start();
     };
     choose("Black/Red");
     frame->ToolbarButton(2, 8)->trigger();
