@@ -3,6 +3,7 @@
 // how numbers are written as text and read back, the 8-bit code page of stored
 // texts, and the line ends of the text files we write. Every part converts
 // through these so that the same value always gives the same text.
+#include <concepts>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -98,6 +99,10 @@ double LeadingNumber(std::string_view text);
 // keeps its "-" even when it rounds to zero.
 std::string FormatNumber(double value, std::string_view pattern);
 std::string FormatNumber(float value, std::string_view pattern);
+template <std::integral T>
+std::string FormatNumber(T value, std::string_view pattern) {
+    return FormatNumber(static_cast<double>(value), pattern);
+}
 
 // ---- Code page --------------------------------------------------------------
 

@@ -110,6 +110,7 @@ TEST(Values, FormatPatternsRoundHalvesAwayFromZeroOnTheDecimalValue) {
         EXPECT_EQ(FormatNumber(c.in, c.pat), c.out) << c.in << " " << c.pat;
     // A float is taken at its 7 significant digits: 0.35f is 0.3499999940..., yet 0.35.
     EXPECT_EQ(FormatNumber(0.35f, "0.0"), "0.4");
+    EXPECT_EQ(FormatNumber(7, "00"), "07");
     EXPECT_EQ(FormatNumber(static_cast<double>(0.35f), "0.0"), "0.3");
 }
 

@@ -76,7 +76,7 @@ TEST_F(ChartFixture, GroupedBarsAndAxisLandWhereTheTwipsSay) {
     EXPECT_NEAR(fore.front().first, std::nearbyint(margin) / tpp, 1.0);
     EXPECT_NEAR(fore.back().first, right / tpp, 1.0);
 
-    // Bars just above the axis: four of each series, as wide as the Part's W.
+    // Bars just above the axis: four of each series, each as wide as the bar width W.
     const int rowY = static_cast<int>((bottom - 15) / tpp) - 2;
     auto red = Runs(rowY, kRed), blue = Runs(rowY, kBlue);
     ASSERT_EQ(red.size(), 4u);

@@ -89,7 +89,7 @@ TEST(ChartPlot, RefreshWithoutDataDrawsOnlyTheTitle) {
     EXPECT_EQ(chart.PlotRight, 6000);
 }
 
-TEST(ChartPlot, AxisOfTheWorkedValuesAndAScaleThatOnlyWidens) {
+TEST(ChartPlot, AxisTicksAndAScaleThatOnlyWidens) {
     ChartPlot chart;
     chart.VerticalTickInterval = 5;
     chart.RegisterData(Table(1, 11, [](int, int j) { return j * 5.0; }));  // 0..50

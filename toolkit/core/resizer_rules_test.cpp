@@ -39,7 +39,7 @@ Item Control(double l, double t, double w, double h) {
     return Item({{P::Left, l}, {P::Top, t}, {P::Width, w}, {P::Height, h}, {P::FontSize, 8}});
 }
 
-TEST(ResizerRules, WorkedValuesOfTheSingleRules) {
+TEST(ResizerRules, SingleRulesAgainstAFormAndAControl) {
     Item form = Form(5000, 4000);
     Item a = Control(300, 300, 1000, 500);
     ResizerRules rules;
