@@ -215,7 +215,8 @@ std::vector<SlotStats> RunState::PrepareStats(float rolling) {
             std::sort(teams.begin(), teams.end());
             teams.erase(std::unique(teams.begin(), teams.end()), teams.end());
             if (w <= WeekBlocks(e.tables_))
-                for (int team : teams) e.RateTeam(w, team, true, false);
+                for (int team : teams)
+                    if (team >= 0 && team < kTeamCount) e.RateTeam(w, team, true, false);
         }
         for (int i = weekBegin[wi]; i < weekBegin[wi + 1]; ++i) {
             const ActiveSlot& s = slots[i];
@@ -227,8 +228,9 @@ std::vector<SlotStats> RunState::PrepareStats(float rolling) {
             SlotStats& g = out[i];
             g = {0, T[2], O[3], T[4], O[5], O[2], T[3], O[4], T[5], T[6], O[7], O[6], T[7], T[30], 0, 0};
             if (powerRatings) {
-                g[14] = PowerPoints(e.PowerTable[s.home][3]);
-                g[15] = PowerPoints(e.PowerTable[s.away][3]);
+                // A number outside the team table has no rating.
+                g[14] = s.home >= 0 && s.home < kTeamCount ? PowerPoints(e.PowerTable[s.home][3]) : 0.0f;
+                g[15] = s.away >= 0 && s.away < kTeamCount ? PowerPoints(e.PowerTable[s.away][3]) : 0.0f;
             }
             if (static_cast<size_t>(s.stats) + 16 <= e.GameStats.size())
                 for (int k = 1; k <= 15; ++k) e.GameStats[s.stats + k] = g[k];
