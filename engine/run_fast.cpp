@@ -235,8 +235,8 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
                     std::vector<double>& edges, std::vector<uint16_t>& hist) const {
     const size_t n = d.slot.size();
     const size_t nRush = rs_.rushValues.size();
-    const float* hb = &d.hb[(oi * nRush + ui) * n];
-    const float* ab = &d.ab[(oi * nRush + ui) * n];
+    const float* hb = d.hb.data() + (oi * nRush + ui) * n;
+    const float* ab = d.ab.data() + (oi * nRush + ui) * n;
     const size_t nMin = rs_.minValues.size(), nMax = rs_.maxValues.size();
     if (rs_.totalsMode) {
         // Each game has its own total, so the pairs are graded one by one
@@ -272,7 +272,7 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
     // which changes no value.
     edges.resize(n);
     const double m = base.mult, hh = base.hfa / 2.0;
-    const double* turn = &d.turn[static_cast<size_t>(ti) * n];
+    const double* turn = d.turn.data() + static_cast<size_t>(ti) * n;
     for (size_t j = 0; j < n; ++j) {
         const double hf = d.homeField[j] ? hh : 0.0;
         const double home = m * static_cast<double>(hb[j]) + hf + turn[j] + d.f2[j];
