@@ -4,6 +4,7 @@
 #include "engine/dezarirar.h"
 #include "engine/float_model.h"
 #include "engine/tables_access.h"
+#include "platform/files.h"
 
 namespace kvx {
 
@@ -17,7 +18,7 @@ constexpr const char* kLowerDivision = "1AA";
 int DEZarirar::ConferenceRow(const std::string& code) const {
     if (code.find_first_not_of(' ') == std::string::npos) return -1;  // no conference
     for (size_t i = 0; i < codes_.size() && i < static_cast<size_t>(kConfRows); ++i)
-        if (engine::SameTextNoCase(codes_[i], code)) return static_cast<int>(i);
+        if (EqualsNoCase(codes_[i], code)) return static_cast<int>(i);
     // Not in the chooser: no scaling. Reported once per call.
     const_cast<DEZarirar*>(this)->Report("Unknown conference code \"" + code + "\": its teams are not scaled.");
     return -1;
