@@ -57,7 +57,15 @@ void DEZarirar::FirstPass(int week, int t, bool confMode, bool record, float* of
     const int rollingGames = RoundToInt(rolling);
     const std::string ownCode = confMode ? RowCode(t) : engine::TeamCode(tables_, t);
     const int cap = ownCode == kLowerDivision ? 0 : 21;
-    if (record) WeekOpponents(0, t) = t;
+    if (record) {
+        // The row is this call's alone: nothing of an earlier rating stays.
+        WeekOpponents(0, t) = t;
+        for (int j = week - 1; j >= week - back && j >= 1; --j) {
+            WeekOpponents(j, t) = -1;
+            OffenseMargins(j, t) = 0;
+            DefenseMargins(j, t) = 0;
+        }
+    }
     int games = 0, sumOff = 0, sumDef = 0;
     bool counted = false;  // the rolling games are in; later weeks only name opponents
     const int16_t* g = tables_.Games.data();
