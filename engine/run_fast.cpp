@@ -352,7 +352,11 @@ void FastRun::Full() {
     std::atomic<int64_t> prepared{1};
     Thresholds();
 
-    const int workers = threads_;
+    // A small search is over before many threads would have started; a
+    // host that names a number of threads gets them.
+    const int workers = rs_.e.Threads > 0 ? threads_
+                                          : static_cast<int>(std::clamp<int64_t>(
+                                                rs_.e.CombinationTotal / 50000, 1, static_cast<int64_t>(threads_)));
     const size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 16));
     const size_t tasksPerChunk = (tuples + grain - 1) / grain;
     const size_t totalTasks = tasksPerChunk * chunks;
@@ -505,9 +509,13 @@ void FastRun::Quick() {
                 }
                 use[i] = &it->second;
             }
-            pool.ParallelFor(static_cast<int>(combos.size()), [&](int i) {
-                out[i] = f.Single(*d, use[i]->first.data(), use[i]->second.data(), combos[i]);
-            });
+            auto one = [&](int i) { out[i] = f.Single(*d, use[i]->first.data(), use[i]->second.data(), combos[i]); };
+            // Waking the pool costs more than a short sweep over few games.
+            if (f.rs_.e.Threads == 0 && combos.size() * n < 20000) {
+                for (int i = 0; i < static_cast<int>(combos.size()); ++i) one(i);
+            } else {
+                pool.ParallelFor(static_cast<int>(combos.size()), one);
+            }
             if (perWeek) perWeek->clear();  // the status text is rebuilt when shown
         }
     } batch(*this, pool);
