@@ -79,6 +79,11 @@ TEST_F(FormulaWindowsTest, TheFirstRefreshMakesTheEditorHiddenAndLoadsItsFormula
     EXPECT_NE(messages.shown[0].text.find("H.F.A."), std::string::npos);
     EXPECT_EQ(tables.FormulaSettings[0], 5.5f);
 
+    // What the editor writes for the next start is what the frame reads.
+    editor->txtYears->setText("4");
+    editor->txtYears_LostFocus();
+    EXPECT_EQ(frame->GetYearsToLoad(), 4);
+
     frame->ToolbarButton(1, 12)->trigger();
     EXPECT_EQ(frmFormula::Instance(), editor);
     EXPECT_EQ(frame->FormulaEditor(), editor);

@@ -354,10 +354,13 @@ void frmFormula::Refresh() {
         explicit Running(frmFormula& owner) : f(owner) { f.refreshing_ = true; }
         ~Running() { f.refreshing_ = false; }
     } running(*this);
+    // A window that asks again on every refresh must not hang the program:
+    // a few repeats settle any ordinary chain of changes.
+    int runs = 0;
     do {
         refreshPending_ = false;
         if (services_.refreshActiveWindow) services_.refreshActiveWindow();
-    } while (refreshPending_);
+    } while (refreshPending_ && ++runs < 8);
 }
 
 void frmFormula::RefreshUnlessSuppressed() {
