@@ -23,6 +23,7 @@ public:
 frmFormula* EnsureEditor(Main& m) {
     if (frmFormula* e = frmFormula::Instance()) return e;
     const ShellServices& sv = m.Services();
+    if (!sv.tables) return nullptr;  // a frame without tables has no formula to edit
     FormulaEditorServices s;
     s.tables = sv.tables;
     s.messages = sv.messages;
@@ -45,8 +46,7 @@ frmFormula* EnsureEditor(Main& m) {
 void WireFormulaWindows(Main& frame) {
     frame.SetFormulaEditorFactory([](Main& m) -> QWidget* { return EnsureEditor(m); });
     frame.SetFormulaSettingsLoader([&frame] {
-        if (!frame.Services().tables) return;
-        EnsureEditor(frame)->LoadFormulaSettings();
+        if (frmFormula* editor = EnsureEditor(frame)) editor->LoadFormulaSettings();
     });
     frame.SetSingleGameFactory([](Main& m) -> QDialog* {
         const ShellServices& sv = m.Services();
