@@ -28,9 +28,9 @@ public:
     virtual void SetBackgroundPicture(const std::string& path) = 0;
 
     // Runs the window's unload steps (saved preferences, a reload after games
-    // were added ...) once. The frame calls it before it closes the window;
-    // a window closed by the user calls it from its closeEvent. A failure
-    // propagates to the caller, which still closes the window.
+    // were added ...) once. The frame calls it before it closes the window,
+    // and when the user closes the window. A failure propagates to the
+    // caller, which still closes the window.
     void RunUnload() {
         if (unloadDone_) return;
         unloadDone_ = true;

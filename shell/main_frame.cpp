@@ -2,10 +2,14 @@
 
 #include "shell/exceptions.h"
 #include "shell/help_viewer.h"
+#include "shell/notice.h"
 #include "shell/opening.h"
 #include "shell/shell_rules.h"
 
+#include "engine/ini_file.h"
+#include "platform/files.h"
 #include "platform/values.h"
+#include "toolkit/mouse.h"
 
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
@@ -71,8 +75,53 @@ const std::vector<ChildId> kUnloadForInput = {C::lines, C::PREDICT, C::TSTFORM, 
 const std::vector<ChildId> kUnloadForFactors = {C::FORM2, C::PREDICT, C::TSTFORM, C::FORM6, C::lines, C::Power, C::Form1};
 const std::vector<ChildId> kExitOrder = {C::lines, C::PREDICT, C::TSTFORM, C::FORM6, C::INJURIES, C::Power, C::Form1, C::FORM2};
 
+void PaintPlain(QWidget* widget, int64_t colour) {
+    QPalette pal = widget->palette();
+    pal.setBrush(QPalette::Window, ColorFromWin(colour));
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
 QIcon ToolbarImage(int image) { return QIcon(QStringLiteral(":/icons/%1.svg").arg(image)); }
 }  // namespace
+
+// What the season loader and the import need of the frame and the splash.
+class MainHost : public ShellHost {
+public:
+    explicit MainHost(Main& m) : m_(m) {}
+    // Paints what is waiting, but takes no clicks or keys in the middle of
+    // work: no handler may start a second load or close a window under it.
+    void LetMessagesRun() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    std::string ActiveWindowCaption() const override {
+        if (QWidget* child = m_.ActiveChild()) return child->windowTitle().toStdString();
+        return "Korvex";
+    }
+    void RefreshActiveWindow() override { m_.RefreshActiveWindow(); }
+    void ShowSelfClosingNotice(std::string_view text, std::string_view title) override {
+        auto* notice = new SelfClosingNotice(QString::fromUtf8(text.data(), static_cast<int>(text.size())),
+                                             QString::fromUtf8(title.data(), static_cast<int>(title.size())), &m_);
+        notice->show();
+    }
+
+private:
+    Main& m_;
+};
+
+// The splash as the loader's progress window; a splash closed meanwhile is
+// made again when the loader shows it.
+class MainSplash : public SplashScreen {
+public:
+    explicit MainSplash(Main& m) : m_(m) {}
+    bool IsVisible() const override { return m_.splash_ && m_.splash_->isVisible(); }
+    void Show() override { m_.Splash()->show(); }
+    void Unload() override {
+        if (m_.splash_) m_.splash_->close();
+    }
+    void SetProgress(int value, std::string_view caption) override { m_.Splash()->SetProgress(value, caption); }
+
+private:
+    Main& m_;
+};
 
 const char* ChildTitle(ChildId id) { return kChildren[static_cast<size_t>(id)].title; }
 const char* ChildName(ChildId id) { return kChildren[static_cast<size_t>(id)].name; }
@@ -82,8 +131,10 @@ Main* Main::Instance() { return g_main; }
 Main::Main(ShellServices services, QWidget* parent)
     : QMainWindow(parent),
       services_(std::move(services)),
+      ownMessages_(this),
       weekList_(nullptr),
       confList_(nullptr) {
+    if (!services_.tables) throw std::invalid_argument("The main frame needs the shared tables");
     InitShellResources();
     g_main = this;
     setObjectName("Main");
@@ -123,6 +174,12 @@ Main::Main(ShellServices services, QWidget* parent)
     cboConf->hide();
     weekList_ = ComboChooserList(cboWeek);
     confList_ = ComboChooserList(cboConf);
+    host_ = std::make_unique<MainHost>(*this);
+    splashSeam_ = std::make_unique<MainSplash>(*this);
+    loader_ = std::make_unique<SeasonLoader>(
+        *services_.tables, LoadServices{Messages(), weekList_, *splashSeam_, *host_});
+    childGradient_ = std::make_unique<cBackGround>();
+    editorGradient_ = std::make_unique<cBackGround>();
 
     cToolbar1 = new QToolBar("Windows", Picture1);
     cToolbar1->setObjectName("cToolbar1");
@@ -167,10 +224,6 @@ Main::Main(ShellServices services, QWidget* parent)
 
     connect(cboYears, &QComboBox::currentIndexChanged, this, [this](int) { cboYears_Click(); });
     connect(cboWeek, &QComboBox::currentIndexChanged, this, [this](int) { cboWeek_Click(); });
-    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-        // The frame's title names the active child while it is maximized.
-        (void)w;
-    });
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::ApplicationShortcut);
@@ -304,8 +357,9 @@ void Main::Form_Load() {
     step([&] { InstallFaultHandlers(folder); });
     step([&] {
         QScreen* screen = QGuiApplication::primaryScreen();
-        const int width = screen ? screen->geometry().width() : 1024;
-        resize(width, static_cast<int>(width / 1.33));
+        const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+        resize(area.width(), static_cast<int>(area.width() / 1.33));
+        move(area.topLeft());
     });
     step([&] {
         double colours = services_.screenColours;
@@ -318,6 +372,7 @@ void Main::Form_Load() {
         const std::string found = FindFileIgnoringCase(picture.substr(0, slash), picture.substr(slash + 1));
         QPixmap pix;
         if (!found.empty() && pix.load(QString::fromStdString(found))) {
+            picture1_ = pix;
             QPalette pal = Picture1->palette();
             pal.setBrush(QPalette::Window, QBrush(pix));
             Picture1->setPalette(pal);
@@ -345,12 +400,20 @@ void Main::Form_Load() {
     if (years.empty()) {
         // A first start on an empty folder: say so once; every window shows
         // its empty state on the empty tables.
-        if (services_.messages)
-            services_.messages->Show("No season files (such as " + std::to_string(services_.currentYear) +
-                                         ".kvx) were found in the program folder " + folder +
-                                         ". Korvex starts without data.",
-                                     "No Seasons", MsgButtons::OK, MsgIcon::Exclamation);
-        if (Splash()) splash_->close();
+        SharedTables& t = *services_.tables;
+        // The empty tables the loader leaves when a season file is missing, so
+        // a window that reads week 0 finds zeros.
+        t.WeekCount = 0;
+        t.SeasonStart.clear();
+        t.WeekLabels.clear();
+        t.Games.assign(kWeekStride, 0);
+        t.GameLines.assign(1952, 0.0f);
+        t.FormulaSettings[13] = 0;
+        t.ConferenceCodes.clear();
+        Messages().Show("No season files (such as " + std::to_string(services_.currentYear) +
+                            ".kvx) were found in the program folder " + folder + ". Korvex starts without data.",
+                        "No Seasons", MsgButtons::OK, MsgIcon::Exclamation);
+        if (splash_) splash_->close();
     } else {
         cboYears->setCurrentIndex(cboYears->count() - 1);  // runs cboYears_Click
     }
@@ -379,53 +442,61 @@ void Main::Form_Unload() {
 }
 
 int Main::GetYearsToLoad() {
-    const std::string raw =
-        ReadIniString(services_.programFolder + "/Korvex.ini", "Korvex", "Year to Load", "02");
-    return YearsToLoadFromIni(raw);
+    const std::filesystem::path ini =
+        ResolveNoCase(std::filesystem::path(services_.programFolder), kIniFileName);
+    return YearsToLoadFromIni(IniRead(ini, kIniSection, kYearToLoadKey).value_or("02"));
 }
 
-namespace {
-// Progress of a load on the splash, which the frame creates when needed.
-class SplashProgress : public ProgressSink {
-public:
-    explicit SplashProgress(Main& m) : m_(m) {}
-    void SetProgress(int value, std::string_view caption) override {
-        if (opening* s = m_.Splash()) s->SetProgress(value, caption);
-    }
-
-private:
-    Main& m_;
-};
-}  // namespace
-
-void Main::LOAD_ARRAY(int16_t& n) {
+LoadResult Main::LOAD_ARRAY(int16_t& n) {
     BusyScope busy(*this);
-    SplashProgress progress(*this);
+    LoadResult result;
+    // The splash goes when the load ends, whatever window is active and even
+    // when the load fails.
+    struct CloseSplash {
+        QPointer<opening>& splash;
+        ~CloseSplash() {
+            if (splash) splash->close();
+        }
+    } closeSplash{splash_};
     {
         // Entries arrive one by one; the chooser's automatic selection of the
         // first entry must not count as the user's choice of a week.
         fillingWeeks_ = true;
         const QSignalBlocker block(cboWeek);
-        try {
-            if (services_.loadSeasons) services_.loadSeasons(n, weekList_, progress);
-        } catch (...) {
-            fillingWeeks_ = false;
-            if (splash_) splash_->close();
-            throw;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{fillingWeeks_};
+        if (services_.loadSeasons) {
+            services_.loadSeasons(n, weekList_, *splashSeam_);
+            result.outcome = LoadResult::Loaded;
+        } else {
+            LoadRequest request;
+            request.folder = services_.programFolder;
+            request.seasonChooserText = cboYears->currentText().toStdString();
+            if (services_.today) request.today = services_.today;
+            result = loader_->LOAD_ARRAY(n, request);
         }
         cboWeek->setCurrentIndex(-1);
-        fillingWeeks_ = false;
     }
-    // The loader's splash goes when the load ends, whatever window is active.
-    if (splash_) splash_->close();
+    return result;
 }
 
 // ---------------------------------------------------------------- choosers
 
+MessageService& Main::Messages() { return services_.messages ? *services_.messages : ownMessages_; }
+
 bool Main::RefuseWhenBusy() {
     if (!IsBusy()) return false;
-    if (services_.messages) services_.messages->Show(kBusyText, "", MsgButtons::OK, MsgIcon::Information);
+    Messages().Show(kBusyText, "", MsgButtons::OK, MsgIcon::Information);
     return true;
+}
+
+ImportResult Main::Import(const std::string& path) {
+    if (RefuseWhenBusy()) return {};
+    BusyScope busy(*this);
+    ImportServices services{Messages(), weekList_, *host_, [this] { SeasonChanged(); }};
+    return kvx::Import(*services_.tables, path, services_.programFolder, services);
 }
 
 void Main::cboYears_Click() {
@@ -438,13 +509,15 @@ void Main::cboYears_Click() {
     }
     if (cboYears->currentIndex() < 0) return;
     lastYearIndex_ = cboYears->currentIndex();
+    SeasonChanged();
+}
+
+void Main::SeasonChanged() {
     SharedTables& t = *services_.tables;
     const QString text = cboYears->currentText();
     if (text.size() >= 4) t.SeasonYear = static_cast<int16_t>(RoundHalfEven(LeadingNumber(text.right(4).toStdString())));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    CMouse mouse;
+    mouse.SetPointer(11);
 
     const std::vector<std::string> codes = ConferenceCodesForSeason(t.SeasonYear);
     cboConf->clear();
@@ -510,6 +583,7 @@ void Main::ShowChild(ChildId id) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         sub = mdiArea->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->installEventFilter(this);  // a child closed by the user runs its unload steps too
         sub->setWindowIcon(ToolbarImage(10));
     }
     sub->show();
@@ -573,10 +647,7 @@ void Main::cToolbar2_ButtonClick(int index) {
     if (index != 8 && index != 10 && RefuseWhenBusy()) return;
     switch (index) {
         case 0:
-            if (importFactory_) {
-                std::unique_ptr<QDialog> dlg(importFactory_(*this));
-                if (dlg) dlg->exec();
-            }
+            if (importFactory_) RunModal(importFactory_(*this));
             UpdateBackground();
             break;
         case 2:
@@ -590,10 +661,7 @@ void Main::cToolbar2_ButtonClick(int index) {
             UpdateBackground();
             break;
         case 6:
-            if (singleGameFactory_) {
-                std::unique_ptr<QDialog> dlg(singleGameFactory_(*this));
-                if (dlg) dlg->exec();
-            }
+            if (singleGameFactory_) RunModal(singleGameFactory_(*this));
             UpdateBackground();
             break;
         case 8:
@@ -603,6 +671,31 @@ void Main::cToolbar2_ButtonClick(int index) {
         case 10: ExitProgram(); break;
         default: break;
     }
+}
+
+void Main::RunModal(QDialog* dialog) {
+    // The dialog may delete itself when it closes; it is gone either way once
+    // the modal loop has returned.
+    QPointer<QDialog> d = dialog;
+    if (!d) return;
+    d->setWindowModality(Qt::ApplicationModal);
+    d->exec();
+    delete d.data();
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) {
+            if (auto* child = dynamic_cast<ChildWindow*>(sub->widget())) {
+                try {
+                    child->RunUnload();
+                } catch (const std::exception& e) {
+                    Messages().Show(e.what(), "", MsgButtons::OK, MsgIcon::None);
+                }
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- menus
@@ -648,8 +741,12 @@ std::string Main::ApplyTheme(int n) {
 void Main::UpdateBackground() {
     const bool themed = !theme_.ThemeOn.empty();
     if (QWidget* w = ActiveChild()) {
-        if (themed) PaintGradient(w, theme_.ThemeBackColour, theme_.ThemeForeColour);
-        else PaintPlain(w, theme_.ThemeForeColour);
+        if (themed) {
+            childGradient_->GradientForm(w, theme_.ThemeBackColour, theme_.ThemeForeColour, 2, true);
+        } else {
+            childGradient_ = std::make_unique<cBackGround>();  // lets go of the gradient
+            PaintPlain(w, theme_.ThemeForeColour);
+        }
         if (auto* child = dynamic_cast<ChildWindow*>(w)) {
             child->ApplyThemeColours(theme_, themed);
             if (FileExists(theme_.BackgroundPicture)) child->SetBackgroundPicture(theme_.BackgroundPicture);
@@ -663,8 +760,12 @@ void Main::UpdateBackground() {
         }
     }
     if (formulaEditor_) {
-        if (themed) PaintGradient(formulaEditor_, theme_.ThemeForeColour, theme_.ThemeBackColour);
-        else PaintPlain(formulaEditor_, theme_.ThemeForeColour);
+        if (themed) {
+            editorGradient_->GradientForm(formulaEditor_, theme_.ThemeForeColour, theme_.ThemeBackColour, 2, true);
+        } else {
+            editorGradient_ = std::make_unique<cBackGround>();
+            PaintPlain(formulaEditor_, theme_.ThemeForeColour);
+        }
         if (auto* editor = dynamic_cast<ThemedWindow*>(formulaEditor_.data()))
             editor->ApplyThemeColours(theme_, themed);
     }
@@ -677,7 +778,7 @@ void Main::SetFormulaName(const std::string& name) { lblBand->setText(QString::f
 void Main::RefreshActiveWindow() {
     SharedTables* t = services_.tables;
     auto report = [this](const std::string& text) {
-        if (services_.messages) services_.messages->Show(text, "", MsgButtons::OK, MsgIcon::None);
+        Messages().Show(text, "", MsgButtons::OK, MsgIcon::None);
     };
     try {
         if (formulaSettingsLoader_) formulaSettingsLoader_();
@@ -743,10 +844,10 @@ void Main::ExitProgram() {
     attempt("opening", [this] {
         if (splash_) splash_->close();
     });
-    if (!failures.empty() && services_.messages) {
+    if (!failures.empty()) {
         std::string text = "Some windows reported errors while closing:";
         for (const auto& f : failures) text += "\n" + f;
-        services_.messages->Show(text, "", MsgButtons::OK, MsgIcon::Exclamation);
+        Messages().Show(text, "", MsgButtons::OK, MsgIcon::Exclamation);
     }
     attempt("Main", [this] {
         Form_Unload();
@@ -769,9 +870,8 @@ void Main::OpenInBrowser(const std::string& target, bool maximized) {
     const QString text = QString::fromStdString(target);
     QUrl url = QUrl::fromUserInput(text, QString::fromStdString(services_.programFolder));
     if (text.isEmpty() || !url.isValid() || !services_.openUrl(url)) {
-        if (services_.messages)
-            services_.messages->Show("An error occured trying to launch your application", "Error launching browser",
-                                     MsgButtons::OK, MsgIcon::Critical);
+        Messages().Show("An error occured trying to launch your application", "Error launching browser",
+                        MsgButtons::OK, MsgIcon::Critical);
     }
 }
 

@@ -3,13 +3,17 @@
 // child window at a time, themes, help, refresh and exit.
 #include "platform/qt/chooser.h"
 #include "platform/services.h"
+#include "platform/qt/messages.h"
 #include "platform/settings.h"
+#include "platform/shell.h"
+#include "season/import.h"
+#include "season/loader.h"
 #include "season/tables.h"
 #include "shell/child_window.h"
 #include "shell/help_viewer.h"
 #include "shell/opening.h"
-#include "shell/standins.h"
 #include "shell/themes.h"
+#include "toolkit/background.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <QToolBar>
 #include <QUrl>
@@ -37,8 +42,11 @@ struct ShellServices {
     SettingsStore* settings = nullptr;  // application "Korvex"
     std::string programFolder;
     int currentYear = 0;  // last season year the season chooser may list
-    // Loads n seasons ending with tables->SeasonYear into the tables and the
-    // week chooser, reporting progress; n may be lowered to what was loaded.
+    // The season loader's clock (the default current week); empty: today.
+    std::function<double()> today;
+    // In place of the season loader (tests of the frame's own rules): loads n
+    // seasons ending with tables->SeasonYear into the tables and the week
+    // chooser, reporting progress.
     std::function<void(int16_t& n, ChooserList& weeks, ProgressSink& progress)> loadSeasons;
     // Opens a URL with the user's program; false when nothing handled it.
     std::function<bool(const QUrl&)> openUrl;
@@ -72,6 +80,9 @@ public:
     QAction* email;
     QAction* About;
     QMenu* cPop;          // theme list popup
+    // The background picture loaded at start-up (null when there is none),
+    // which windows put on their buttons and check boxes.
+    const QPixmap& Picture() const { return picture1_; }
 
     // Windows the frame shows once their parts exist. A missing factory keeps
     // its toolbar button disabled.
@@ -107,7 +118,10 @@ public:
     void About_Click();
 
     int GetYearsToLoad();
-    void LOAD_ARRAY(int16_t& n);
+    LoadResult LOAD_ARRAY(int16_t& n);
+    // The weekly statistics import of a *.C01 file into the season files and
+    // the loaded tables; it reports every outcome itself and refreshes.
+    ImportResult Import(const std::string& path);
     void UpdateBackground();
     std::string ApplyTheme(int n);
     const ThemeState& Theme() const { return theme_; }
@@ -148,9 +162,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    friend class MainHost;
+    friend class MainSplash;
+    void SeasonChanged();
+    MessageService& Messages();
     bool RefuseWhenBusy();
     void BuildToolbars();
     void BuildMenus();
@@ -158,11 +177,18 @@ private:
     void RebuildThemePopup();
     void ThemePopup();
     void ShowFormulaEditor();
+    void RunModal(QDialog* dialog);
     bool FileExists(const std::string& path) const;
     std::string FindFile(const std::string& path) const;
     int ChildIndexOf(const QWidget* w) const;
 
     ShellServices services_;
+    QtMessageService ownMessages_;
+    std::unique_ptr<ShellHost> host_;
+    std::unique_ptr<SplashScreen> splashSeam_;
+    std::unique_ptr<SeasonLoader> loader_;
+    std::unique_ptr<cBackGround> childGradient_;
+    std::unique_ptr<cBackGround> editorGradient_;
     ThemeState theme_;
     ComboChooserList weekList_;
     ComboChooserList confList_;
@@ -172,6 +198,7 @@ private:
     DialogFactory importFactory_;
     DialogFactory singleGameFactory_;
     std::function<void()> formulaSettingsLoader_;
+    QPixmap picture1_;
     QPointer<QWidget> formulaEditor_;
     QPointer<opening> splash_;
     QPointer<HelpViewer> helpViewer_;

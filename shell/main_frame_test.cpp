@@ -1,5 +1,6 @@
 #include "shell/application.h"
 #include "shell/main_frame.h"
+#include "tools/season_gen.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,8 @@ protected:
         s.settings = &settings;
         s.programFolder = folder.string();
         s.currentYear = 2026;
-        s.loadSeasons = [this](int16_t& n, ChooserList& w, ProgressSink& p) { Loader(n, w, p); };
+        if (!realLoader) s.loadSeasons = [this](int16_t& n, ChooserList& w, ProgressSink& p) { Loader(n, w, p); };
+        s.today = [] { return 37165.0; };  // 1 Oct 2001
         s.openUrl = [this](const QUrl& u) {
             opened.push_back(u);
             return urlOpens;
@@ -129,32 +131,34 @@ protected:
     float defaultWeek = 5;
     bool splashSeenDuringLoad = false;
     bool splashShownAtStart = false;
+    bool realLoader = false;
 };
 
 TEST_F(MainFrameTest, StartUpLoadsTheLatestSeasonAndShowsStandings) {
-    for (const char* y : {"1999.kvx", "2000.kvx", "2001.kvx"}) Touch(y);
+    ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3));
     Touch("Korvex.ini", "[Korvex]\r\nYear to Load=3\r\n");
+    realLoader = true;
     Start();
     EXPECT_TRUE(splashShownAtStart);
-    EXPECT_TRUE(splashSeenDuringLoad);
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
     // Seasons oldest first, the latest chosen and loaded with the INI's count.
     ASSERT_EQ(frame->cboYears->count(), 3);
+    EXPECT_EQ(frame->cboYears->itemText(0), "1999");
     EXPECT_EQ(frame->cboYears->currentText(), "2001");
     EXPECT_EQ(tables.SeasonYear, 2001);
-    ASSERT_EQ(loads.size(), 1u);
-    EXPECT_EQ(loads[0], std::make_pair(3, 2001));
-    // The loaded week labels, the default week chosen.
-    ASSERT_EQ(frame->cboWeek->count(), 36);
+    // The loaded week labels, one a loaded week; a loaded week is chosen.
+    const int weeks = frame->cboWeek->count();
+    ASSERT_GE(weeks, 36);
     EXPECT_EQ(frame->cboWeek->itemText(0), "Wk 1 of 1999");
-    EXPECT_EQ(frame->cboWeek->currentIndex(), 4);
-    EXPECT_EQ(tables.FormulaSettings[13], 5.0f);
+    EXPECT_TRUE(frame->cboWeek->itemText(weeks - 1).endsWith("of 2001"));
+    ASSERT_GE(frame->cboWeek->currentIndex(), 0);
+    EXPECT_EQ(tables.FormulaSettings[13], static_cast<float>(frame->cboWeek->currentIndex() + 1));
     // The season's 13 conference codes.
     ASSERT_EQ(frame->cboConf->count(), 13);
     EXPECT_EQ(frame->cboConf->itemText(9), "SUN");
     EXPECT_EQ(frame->cboConf->itemText(12), "1AA");
     EXPECT_EQ(tables.ConferenceCodes.size(), 13u);
-    // The loader's splash is gone; Standings is the active child.
+    // The loader's splash is gone; Standings is the active child, computed.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(splashPtr.isNull());
     ASSERT_NE(Fake(ChildId::Form1), nullptr);
@@ -170,6 +174,31 @@ TEST_F(MainFrameTest, StartUpLoadsTheLatestSeasonAndShowsStandings) {
     EXPECT_TRUE(frame->ToolbarButton(2, 8)->isEnabled());
     EXPECT_EQ(frame->ToolbarButton(2, 10)->text(), "  Exit  ");
     EXPECT_EQ(frame->ToolbarButton(1, 6)->toolTip(), "View Stats");
+
+    // Another season reloads the tables and the lists.
+    frame->cboYears->setCurrentIndex(0);
+    EXPECT_EQ(tables.SeasonYear, 1999);
+    EXPECT_EQ(frame->cboConf->itemText(4), "BW");
+    EXPECT_TRUE(frame->cboWeek->itemText(frame->cboWeek->count() - 1).endsWith("of 1999"));
+    EXPECT_EQ(tables.FormulaSettings[13], static_cast<float>(frame->cboWeek->currentIndex() + 1));
+}
+
+TEST_F(MainFrameTest, ImportMergesAndRefreshesTheActiveWindow) {
+    ASSERT_TRUE(tools::WriteSampleSeasons(folder, 2000, 2));
+    realLoader = true;
+    Start();
+    const auto season = tools::GenerateSeason(2001);
+    GameRecord game = season.front();
+    game.HRY = static_cast<int16_t>(game.HRY + 1);
+    Touch("wk1.C01", tools::ImportLineOf(game) + "\r\n");
+    FakeChild* child = Fake(ChildId::Form1);
+    const int before = child->refreshes;
+    messages.answers.push_back(MsgAnswer::Yes);  // data present: import anyway
+    const ImportResult result = frame->Import((folder / "wk1.C01").string());
+    EXPECT_EQ(result.outcome, ImportResult::Completed);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().title, "Import Complete!");
+    EXPECT_GT(child->refreshes, before);
 }
 
 TEST_F(MainFrameTest, NoWeekFromTheLoaderTakesWeekElevenOrTheLast) {
@@ -197,6 +226,8 @@ TEST_F(MainFrameTest, EmptyFolderSaysSoOnce) {
     EXPECT_EQ(frame->cboYears->count(), 0);
     EXPECT_EQ(frame->cboWeek->count(), 0);
     EXPECT_EQ(tables.WeekCount, 0);
+    EXPECT_EQ(tables.Games.size(), static_cast<size_t>(kWeekStride));
+    EXPECT_EQ(tables.FormulaSettings[13], 0.0f);
     ASSERT_NE(Fake(ChildId::Form1), nullptr);  // shown in its empty state
     frame->RefreshActiveWindow();
     EXPECT_EQ(messages.shown.size(), 1u);
@@ -218,6 +249,15 @@ TEST_F(MainFrameTest, ToolbarShowsOneChildAtATime) {
     EXPECT_EQ(frame->ActiveChild(), Fake(ChildId::Power));
     EXPECT_EQ(frame->mdiArea->subWindowList().size(), 1);
     EXPECT_EQ(FakeChild::unloads, 2);
+
+    // A child closed by the user runs its unload steps as well.
+    QPointer<FakeChild> closing = Fake(ChildId::Power);
+    frame->mdiArea->currentSubWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_EQ(FakeChild::unloads, 3);
+    EXPECT_EQ(frame->ActiveChild(), nullptr);
+    frame->ToolbarButton(1, 10)->trigger();
 
     // Pressing the button of the window shown keeps that window as it is.
     QPointer<FakeChild> power = Fake(ChildId::Power);
@@ -254,10 +294,16 @@ TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
     FakeChild* child = Fake(ChildId::Form1);
     EXPECT_FALSE(child->themed);
 
-    auto choose = [](const QString& text) {
-        QTimer::singleShot(30, [text] {
+    // The popup runs its own event loop; answer it once it is up, however long
+    // a slow (sanitizer) build takes to show it.
+    auto choose = [this](const QString& text) {
+        auto* poll = new QTimer(frame.get());
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
             auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!popup) return;
+            if (!popup || !popup->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
             if (text.isEmpty()) {
                 popup->close();
                 return;
@@ -268,6 +314,7 @@ TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
                     QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
                 }
         });
+        poll->start();
     };
     choose("Black/Red");
     frame->ToolbarButton(2, 8)->trigger();
@@ -423,12 +470,25 @@ TEST_F(MainFrameTest, HelpOpensTheActiveWindowsTopic) {
     EXPECT_TRUE(frame->Viewer()->browser->toPlainText().contains("Standings"));
     frame->ShowHelp(999);
     EXPECT_EQ(frame->Viewer()->Context(), 999);
+
+    // The About box closes with a click on its bar.
+    frame->About->trigger();
+    QPointer<opening> about = frame->Splash();
+    ASSERT_TRUE(about->isVisible());
+    EXPECT_EQ(about->ProgBar->Caption(), "OK");
+    EXPECT_EQ(about->ProgBar->BorderStyle(), 6);
+    QTest::mouseClick(about->ProgBar, Qt::LeftButton);
+    EXPECT_FALSE(about && about->isVisible());
 }
 
 TEST_F(MainFrameTest, ScreenshotOfTheMainFrame) {
-    for (const char* y : {"1999.kvx", "2000.kvx", "2001.kvx"}) Touch(y);
+    ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3));
+    settings.SaveSetting("Korvex", "Settings", "Theme", "7");
+    realLoader = true;
     Start();
     frame->resize(1000, 700);
+    frame->ActiveChild()->parentWidget()->resize(520, 320);
+    frame->UpdateBackground();
     QCoreApplication::processEvents();
     const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
     const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());

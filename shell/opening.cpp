@@ -3,6 +3,7 @@
 #include "shell/shell_rules.h"
 #include "platform/files.h"
 #include "shell/version.h"
+#include "toolkit/mouse.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,17 +14,6 @@
 #include <QVBoxLayout>
 
 namespace kvx {
-
-SplashBar::SplashBar(QWidget* parent) : QProgressBar(parent) {
-    setRange(0, 100);
-    setTextVisible(true);
-    setAlignment(Qt::AlignCenter);
-}
-
-void SplashBar::mouseReleaseEvent(QMouseEvent* event) {
-    QProgressBar::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Click();
-}
 
 opening::opening(std::function<void()> mainLoader, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), mainLoader_(std::move(mainLoader)) {
@@ -51,8 +41,9 @@ opening::opening(std::function<void()> mainLoader, QWidget* parent)
     lblProduct = new QLabel("College football statistics and predictions against the line", this);
     lblBuild = new QLabel(this);
     lblBuild->setObjectName("lblBuild");
-    ProgBar = new SplashBar(this);
+    ProgBar = new kvx::ProgBar(this);
     ProgBar->setObjectName("ProgBar");
+    ProgBar->setMinimumHeight(22);
     layout->addWidget(title);
     layout->addWidget(lblProduct);
     layout->addStretch();
@@ -64,7 +55,7 @@ opening::opening(std::function<void()> mainLoader, QWidget* parent)
     timer1->setInterval(10);
     timer1->setSingleShot(true);
     connect(timer1, &QTimer::timeout, this, &opening::timer1_Timer);
-    connect(ProgBar, &SplashBar::Click, this, &opening::ProgBar_Click);
+    connect(ProgBar, &kvx::ProgBar::Click, this, &opening::ProgBar_Click);
 }
 
 opening::~opening() = default;
@@ -73,6 +64,8 @@ void opening::Form_Load() {
     QDir::setCurrent(QString::fromStdString(ProgramFolder().string()));
     lblBuild->setText(QString::fromStdString(BuildLabel(kVersionMajor, kVersionMinor, kVersionRevision)));
     show();
+    CMouse mouse;
+    mouse.SetPointer(11);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
@@ -99,6 +92,8 @@ void opening::SetProgress(int value, std::string_view caption) {
 
 void opening::ShowAbout() {
     ProgBar->SetValue(0);
+    ProgBar->SetBackColor(0x8000000F);  // button face
+    ProgBar->SetBorderStyle(6);
     ProgBar->SetCaption("OK");
     ProgBar->setCursor(Qt::PointingHandCursor);
     lblBuild->setText(QString::fromStdString(BuildLabel(kVersionMajor, kVersionMinor, kVersionRevision)));

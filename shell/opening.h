@@ -3,34 +3,14 @@
 // About box.
 #include "platform/services.h"
 
+#include "toolkit/progbar.h"
+
 #include <QLabel>
-#include <QProgressBar>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 
 namespace kvx {
-
-// The progress bar of the splash: a value 0..100 and a caption on the bar;
-// a click on it is reported.
-class SplashBar : public QProgressBar {
-    Q_OBJECT
-public:
-    explicit SplashBar(QWidget* parent = nullptr);
-    void SetValue(int v) { setValue(v); }
-    void SetCaption(const QString& c) { caption_ = c; update(); }
-    QString Caption() const { return caption_; }
-    QString text() const override { return caption_; }
-
-signals:
-    void Click();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    QString caption_;
-};
 
 class opening : public QWidget, public ProgressSink {
     Q_OBJECT
@@ -41,7 +21,7 @@ public:
 
     QLabel* lblBuild;
     QLabel* lblProduct;
-    SplashBar* ProgBar;
+    kvx::ProgBar* ProgBar;
     QTimer* timer1;
 
     void Form_Load();

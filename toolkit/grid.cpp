@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"

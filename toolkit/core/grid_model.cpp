@@ -333,7 +333,7 @@ GridFont GridModel::CellFont(int row, int column) const {
 }
 
 void GridModel::SetCellFont(int row, int column, const GridFont& font) {
-    WritableCell(row, column).font = font;
+    WritableCell(row, column).font = std::make_shared<const GridFont>(font);
     CellChanged(row, column);
 }
 

@@ -7,7 +7,7 @@
 // Bad arguments (a row or column that does not exist, an unknown sort code)
 // throw std::out_of_range or std::invalid_argument with a message saying which.
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -185,11 +185,13 @@ class GridModel : public GridReader {
         int alignment = 0, icon = -1, width = kGridDefaultColumnWidth, order = 0;
         bool visible = true;
     };
+    // Kept small: a season's grid holds tens of thousands of cells, and few
+    // have a font of their own.
     struct Cell {
         GridValue value;
         int64_t flags = -1, backColor = -1, foreColor = -1;
         int icon = -1;
-        std::optional<GridFont> font;
+        std::shared_ptr<const GridFont> font;
     };
     struct Row {
         std::vector<Cell> cells;  // may be shorter than the columns: the rest is empty

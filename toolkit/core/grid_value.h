@@ -10,19 +10,19 @@ namespace kvx {
 
 class GridValue {
  public:
-    enum class Kind { Empty, Number, Text };
+    enum class Kind : unsigned char { Empty, Number, Text };
 
     GridValue() = default;
-    GridValue(double number) : kind_(Kind::Number), number_(number) {}
+    GridValue(double number) : number_(number), kind_(Kind::Number) {}
     // A 32-bit value keeps that it was one: its text shows the digits the value
     // was stored with (0.1f reads 0.1, not 0.100000001490116).
-    GridValue(float number) : kind_(Kind::Number), number_(number), single_(true) {}
+    GridValue(float number) : number_(number), kind_(Kind::Number), single_(true) {}
     template <std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    GridValue(T number) : kind_(Kind::Number), number_(static_cast<double>(number)) {}
-    GridValue(std::string text) : kind_(Kind::Text), text_(std::move(text)) {}
-    GridValue(std::string_view text) : kind_(Kind::Text), text_(text) {}
-    GridValue(const char* text) : kind_(Kind::Text), text_(text ? text : "") {}
+    GridValue(T number) : number_(static_cast<double>(number)), kind_(Kind::Number) {}
+    GridValue(std::string text) : text_(std::move(text)), kind_(Kind::Text) {}
+    GridValue(std::string_view text) : text_(text), kind_(Kind::Text) {}
+    GridValue(const char* text) : text_(text ? text : ""), kind_(Kind::Text) {}
 
     Kind kind() const { return kind_; }
     bool IsEmpty() const { return kind_ == Kind::Empty; }
@@ -33,10 +33,10 @@ class GridValue {
     const std::string& TextValue() const { return text_; }
 
     // The value's own text: "" when empty, the text as given, or a number in its
-    // shortest decimal form ("7.5", "45", "-3").
+    // ordinary text ("7.5", "45", "-3"; platform/values.h).
     std::string Text() const;
-    // As Text(), with a number shown through a format pattern ("0.0"); an empty
-    // pattern gives Text().
+    // As Text(), with a number shown through a format pattern ("0.0", halves
+    // away from zero on its decimal digits); an empty pattern gives Text().
     std::string Formatted(std::string_view format) const;
     // The value as a number for numeric sorting: the number itself, or the
     // leading number of a text ("7.5/45" gives 7.5, "WIN" gives 0).
@@ -47,20 +47,10 @@ class GridValue {
     }
 
  private:
-    Kind kind_ = Kind::Empty;
     double number_ = 0;
     std::string text_;
+    Kind kind_ = Kind::Empty;
     bool single_ = false;
 };
-
-// A number in its shortest decimal form: up to 7 significant digits for a
-// 32-bit value, 15 for a double.
-std::string GridNumberText(double value, bool single);
-// A number through a pattern of '0' (digit always shown), '#' (digit shown when
-// significant), one optional '.', optional ',' grouping and literal text
-// around. Rounding is done on the decimal digits of the value's own text, halves
-// away from zero, so 2.25 with "0.0" gives 2.3 and -2.25 gives -2.3; a negative
-// value keeps its sign even when it rounds to zero.
-std::string GridFormatNumber(double value, bool single, std::string_view format);
 
 }  // namespace kvx
