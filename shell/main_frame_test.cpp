@@ -496,6 +496,8 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainFrame) {
     const QImage image = frame->grab().toImage();
     EXPECT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(QString::fromStdString((dir / "shell_main_frame.png").string())));
+    frame->About_Click();
+    EXPECT_TRUE(frame->Splash()->grab().toImage().save(QString::fromStdString((dir / "shell_about.png").string())));
 }
 
 }  // namespace
