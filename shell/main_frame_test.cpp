@@ -284,6 +284,37 @@ TEST_F(MainFrameTest, WeekChangeWritesSlot13AndRefreshesOnce) {
     EXPECT_EQ(child->refreshes, before + 2);
 }
 
+// A child whose refresh button is missing, or whose refresh fails.
+class BrokenChild : public FakeChild {
+public:
+    explicit BrokenChild(bool noButton) : FakeChild(30), noButton_(noButton) {
+        QObject::connect(refresh, &QPushButton::clicked, [] { throw std::runtime_error("Type mismatch"); });
+    }
+    QAbstractButton* RefreshButton() override { return noButton_ ? nullptr : refresh; }
+
+private:
+    bool noButton_;
+};
+
+TEST_F(MainFrameTest, RefreshFailuresAreReportedOnceAndNothingLoops) {
+    Touch("2001.kvx");
+    Start(false);
+    frame->SetChildFactory(ChildId::Form1, [](Main&) { return new BrokenChild(true); });
+    frame->SetChildFactory(ChildId::lines, [](Main&) { return new BrokenChild(false); });
+    frame->ShowChild(ChildId::Form1);
+    messages.shown.clear();
+    frame->RefreshActiveWindow();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Object variable or With block variable not set");
+
+    frame->ToolbarButton(1, 2)->trigger();
+    messages.shown.clear();
+    frame->RefreshActiveWindow();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Type mismatch");
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::OK);
+}
+
 TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
     Touch("2001.kvx");
     fs::create_directories(folder / "images");
