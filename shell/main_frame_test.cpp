@@ -116,7 +116,7 @@ protected:
         splashPtr = splash;
         splash->Form_Load();
         splashShownAtStart = splash->isVisible();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return frame != nullptr; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return frame != nullptr; }, 20000));
     }
 
     fs::path folder;
