@@ -355,6 +355,7 @@ void Main::Form_Load() {
     };
     const std::string folder = services_.programFolder;
     step([&] { InstallFaultHandlers(folder); });
+    InitHelp(this);
     step([&] {
         QScreen* screen = QGuiApplication::primaryScreen();
         const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
@@ -438,7 +439,7 @@ void Main::Form_Unload() {
     unloaded_ = true;
     RemoveFaultHandlers();
     cPop->clear();
-    if (helpViewer_) helpViewer_->close();  // QuitHelp
+    QuitHelp();
 }
 
 int Main::GetYearsToLoad() {
@@ -890,10 +891,7 @@ int Main::ActiveHelpContext() const {
     return kHelpMain;
 }
 
-void Main::ShowHelp(int context) {
-    if (!helpViewer_) helpViewer_ = new HelpViewer(this);
-    helpViewer_->ShowContext(context);
-}
+void Main::ShowHelp(int context) { ShowHelpTopic(context); }
 
 // ---------------------------------------------------------------- globals
 
