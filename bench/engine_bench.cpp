@@ -1,6 +1,10 @@
 // Engine benchmarks on generated seasons.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+
 #include "engine/dezarirar.h"
 #include "engine/sample_season_test.h"
 
@@ -31,7 +35,7 @@ void BM_StatsOneRollingValue(benchmark::State& state) {
     }
     state.SetItemsProcessed(games);
 }
-BENCHMARK(BM_StatsOneRollingValue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatsOneRollingValue)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -87,7 +91,72 @@ void Search(benchmark::State& state, SearchEvaluator evaluator) {
 }
 
 void BM_SearchStraight(benchmark::State& state) { Search(state, SearchEvaluator::Straight); }
-BENCHMARK(BM_SearchStraight)->Args({0, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchStraight)->Args({1, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStraight)->Args({0, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStraight)->Args({1, 0})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Argument 1: worker threads (0: one per core).
+void BM_SearchFast(benchmark::State& state) { Search(state, SearchEvaluator::Fast); }
+BENCHMARK(BM_SearchFast)->Args({0, 0})->Args({0, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFast)->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args({1, 8})->Args({1, 0})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The larger sameness check: both evaluators on the full-size season with
+// files, weekly reports and several option sets; any difference fails the
+// benchmark.
+void BM_SearchSameness(benchmark::State& state) {
+    SearchSetup s(false);
+    s.to[0] = 3, s.to[7] = 2, s.to[9] = 4, s.from[1] = 0;
+    s.limits = {0, 30, 50, 100, 10};
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "kvx_bench_same";
+    int64_t combos = 0;
+    for (auto _ : state) {
+        for (int variant = 0; variant < 4; ++variant) {
+            FormulaVector from = s.from, to = s.to;
+            from[14] = variant == 1 ? 1.0f : 0.0f;      // totals
+            from[15] = variant >= 2 ? 1.0f : 0.0f;      // other factors
+            s.t.FormulaSettings = from;
+            s.t.FormulaSettings[20] = variant == 3 ? 1.0f : 0.0f;  // favourites only
+            std::string seen[2];
+            for (int k = 0; k < 2; ++k) {
+                const auto dir = root / std::to_string(k);
+                std::filesystem::remove_all(dir);
+                std::filesystem::create_directories(dir);
+                DEZarirar e(s.t);
+                e.Evaluator = k == 0 ? SearchEvaluator::Straight : SearchEvaluator::Fast;
+                e.ProgramFolder = dir;
+                e.Clock = [] { return std::chrono::system_clock::from_time_t(992608245); };
+                std::string& out = seen[k];
+                e.Progress = [&](const FormulaRecord& b, const FormulaRecord& w, const std::string& p,
+                                 const std::string& st) {
+                    for (float v : b) out += std::to_string(v) + ",";
+                    for (float v : w) out += std::to_string(v) + ",";
+                    out += p + "|" + st + "\n";
+                };
+                e.TestFormulas(variant == 2, 0, 0, from, to, true, s.limits, true, false);
+                combos += e.CombinationCount;
+                std::map<std::string, std::string> files;
+                for (const auto& f : std::filesystem::directory_iterator(dir)) {
+                    std::ifstream in(f.path(), std::ios::binary);
+                    files[f.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+                }
+                for (const auto& [name, text] : files) out += name + ":" + text;
+            }
+            if (seen[0] != seen[1]) {
+                state.SkipWithError("the fast evaluator differs from the straight one");
+                return;
+            }
+        }
+    }
+    std::filesystem::remove_all(root);
+    state.SetItemsProcessed(combos);
+}
+BENCHMARK(BM_SearchSameness)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

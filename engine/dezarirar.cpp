@@ -1,25 +1,16 @@
 #include "engine/dezarirar.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "engine/run.h"
+#include "platform/files.h"
 #include "platform/services.h"
 
 namespace kvx {
 
-namespace {
-std::filesystem::path DefaultProgramFolder() {
-    if (const char* home = std::getenv("KORVEX_HOME"); home && *home) return home;
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) return exe.parent_path();
-    return std::filesystem::current_path(ec);
-}
-}  // namespace
 
 DEZarirar::DEZarirar(SharedTables& tables)
-    : ProgramFolder(DefaultProgramFolder()),
+    : ProgramFolder(kvx::ProgramFolder()),
       tables_(tables),
       fs_(tables.FormulaSettings.data()),
       conf_(&tables.ConfRatings) {}

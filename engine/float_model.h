@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/values.h"
+
 namespace kvx::engine {
 
 // Rounds an expression evaluated in double to the stored 32-bit value.
@@ -13,10 +15,10 @@ inline float Store(double v) { return static_cast<float>(v); }
 
 // Integer conversion: nearest integer, halves to even (the default rounding
 // mode of the floating-point unit, which nothing in the program changes).
-inline int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+inline int RoundToInt(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 // The fixed-point currency type keeps four decimals, halves to even.
-inline double CurrencyRound(double v) { return std::nearbyint(v * 10000.0) / 10000.0; }
+inline double CurrencyRound(double v) { return Currency::FromDouble(v).ToDouble(); }
 
 // A 32-bit loop value stepped by adding the step in double and storing.
 inline float StepUp(float v, double step) { return Store(static_cast<double>(v) + step); }

@@ -6,10 +6,11 @@
 
 #include "engine/float_model.h"
 #include "engine/number_text.h"
+#include "platform/values.h"
 
 namespace kvx {
 
-std::string FormulaNumberText(float v) { return engine::SingleText(v); }
+std::string FormulaNumberText(float v) { return FloatText(v); }
 
 std::string FormulaFileLine(const std::array<float, kFormulaSlots>& slots, int count) {
     std::string line;

@@ -30,21 +30,12 @@ protected:
     }
 };
 
-TEST(NumberText, OrdinaryAndPatternForms) {
-    EXPECT_EQ(engine::SingleText(3), "3");
-    EXPECT_EQ(engine::SingleText(-2.5f), "-2.5");
-    EXPECT_EQ(engine::SingleText(0.5f), "0.5");
-    EXPECT_EQ(engine::SingleText(0.70000005f), "0.7");
-    EXPECT_EQ(engine::SingleText(1.1f), "1.1");
-    EXPECT_EQ(engine::SingleText(123.4567f), "123.4567");
-    EXPECT_EQ(engine::FormatFixed(0.5, 1, false), ".5");
-    EXPECT_EQ(engine::FormatFixed(100, 1, false), "100.0");
-    EXPECT_EQ(engine::FormatFixed(-0.5, 2, false), "-.50");
-    EXPECT_EQ(engine::FormatFixed(0.25, 1, true), "0.3");
-    EXPECT_EQ(engine::FormatFixed(0.0, 2, true), "0.00");
+TEST(NumberText, PercentText) {
     EXPECT_EQ(engine::PercentText(1.0 / 3), "33.33");
+    EXPECT_EQ(engine::PercentText(2.0 / 3), "66.67");
     EXPECT_EQ(engine::PercentText(1.0), "100");
     EXPECT_EQ(engine::PercentText(0.5), "50");
+    EXPECT_EQ(engine::PercentText(0.00005), "0");  // half of the last place: to even
 }
 
 TEST_F(FileTest, ExampleLineAndRoundTrip) {

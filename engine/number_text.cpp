@@ -7,76 +7,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/float_model.h"
+#include "platform/values.h"
 
 namespace kvx::engine {
 
-std::string SingleText(float value) {
-    double v = value;
-    if (v == 0 || !std::isfinite(v)) {
-        if (std::isnan(v)) return "NaN";
-        if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";
-        return "0";
-    }
-    char buf[64];
-    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
-        std::snprintf(buf, sizeof buf, "%.0f", v);
-        return buf;
-    }
-    // Seven significant digits, then placed as plain decimals.
-    std::snprintf(buf, sizeof buf, "%.6e", v);
-    std::string s(buf);
-    bool neg = s[0] == '-';
-    if (neg) s.erase(0, 1);
-    size_t e = s.find('e');
-    int exp = std::atoi(s.c_str() + e + 1);
-    std::string digits;
-    for (size_t i = 0; i < e; ++i)
-        if (s[i] != '.') digits += s[i];
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    std::string out;
-    if (exp < 0) {
-        out = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
-    } else if (static_cast<size_t>(exp) + 1 >= digits.size()) {
-        out = digits + std::string(exp + 1 - digits.size(), '0');
-    } else {
-        out = digits.substr(0, exp + 1) + "." + digits.substr(exp + 1);
-    }
-    return neg ? "-" + out : out;
-}
-
-std::string FormatFixed(double v, int decimals, bool leadingZero) {
-    double scale = std::pow(10.0, decimals);
-    double scaled = v * scale;
-    // Exact halves round away from zero; everything else rounds to nearest.
-    double r = std::round(scaled);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, r / scale);
-    std::string s(buf);
-    if (s == "-0" || s.find_first_not_of("-0.") == std::string::npos) {
-        if (s[0] == '-') s.erase(0, 1);  // no negative zero
-    }
-    if (!leadingZero) {
-        size_t p = s[0] == '-' ? 1 : 0;
-        if (s.compare(p, 2, "0.") == 0) s.erase(p, 1);
-    }
-    return s;
-}
-
 std::string PercentText(double fraction) {
-    long long c = static_cast<long long>(std::nearbyint(fraction * 10000.0));  // 1/10000 units
-    bool neg = c < 0;
-    if (neg) c = -c;
-    long long whole = c / 100, frac = c % 100;  // c/100 is fraction*100
-    std::string s = std::to_string(whole);
-    if (frac != 0) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%02lld", frac);
-        std::string f(buf);
-        if (f.back() == '0') f.pop_back();
-        s += "." + f;
-    }
-    return neg ? "-" + s : s;
+    // Currency keeps four decimals; times 100 that is at most two.
+    return DoubleText(static_cast<double>(Currency::FromDouble(fraction).scaled) / 100.0);
 }
 
 std::string PadRight(std::string_view s, size_t width) {

@@ -1,19 +1,10 @@
 #pragma once
-// Text forms of numbers the engine writes: the ordinary text form of a 32-bit
-// value, fixed-decimal patterns and the percent text of progress reports.
+// Text forms the engine adds to the program's value rules: the percent text
+// of progress reports, padding, and a strict number reader for formula files.
 #include <string>
 #include <string_view>
 
 namespace kvx::engine {
-
-// Plain decimal text with "." whatever the locale, up to 7 significant
-// digits; integral values without a decimal point; "0.5" keeps its zero.
-std::string SingleText(float v);
-
-// Fixed-decimal pattern text: "0.0", "0.00" (leadingZero) or "#.0", "#.00"
-// (no zero before the point when the integer part is 0). Halves round away
-// from zero, as the patterns do.
-std::string FormatFixed(double v, int decimals, bool leadingZero);
 
 // A fraction as currency (four decimals, halves to even) times 100, in its
 // ordinary text form: a third gives "33.33", a whole "100".

@@ -7,7 +7,7 @@
 
 namespace kvx {
 
-using engine::RoundHalfEven;
+using engine::RoundToInt;
 using engine::Store;
 
 namespace {
@@ -53,7 +53,7 @@ void DEZarirar::ResetPowerTables() {
 void DEZarirar::FirstPass(int week, int t, bool confMode, bool record, float* offense, float* defense) {
     const int back = LookBack(week);
     const float rolling = fs_[9];
-    const int rollingGames = RoundHalfEven(rolling);
+    const int rollingGames = RoundToInt(rolling);
     const std::string ownCode = confMode ? RowCode(t) : engine::TeamCode(tables_, t);
     const int cap = ownCode == kLowerDivision ? 0 : 21;
     if (record) WeekOpponents(0, t) = t;
@@ -113,8 +113,8 @@ void DEZarirar::FirstPass(int week, int t, bool confMode, bool record, float* of
                 DefenseMargins(j, t) = df;
             }
             ++games;
-            sumOff = RoundHalfEven(sumOff + static_cast<double>(of));
-            sumDef = RoundHalfEven(sumDef + static_cast<double>(df));
+            sumOff = RoundToInt(sumOff + static_cast<double>(of));
+            sumDef = RoundToInt(sumDef + static_cast<double>(df));
             break;  // one game per week
         }
     }

@@ -11,12 +11,14 @@
 #include "engine/formula_file.h"
 #include "engine/number_text.h"
 #include "engine/tables_access.h"
+#include "platform/files.h"
+#include "platform/values.h"
 
 namespace kvx::engine {
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+const std::string kCrLf(kLineEnd);
 
 // Values of a float loop: add the step to the running value and stop when it
 // passes the bound taken at the start. A step that no longer moves the value
@@ -40,20 +42,13 @@ std::vector<int> IntLoop(int from, int to, int step) {
 
 int Outcome(bool win, bool tie) { return tie ? 0 : (win ? 1 : -1); }
 
-float RoundToTenth(float v) {
-    double d = 0;
-    ParseNumber(FormatFixed(v, 1, true), d);
-    return Store(d);
-}
+float RoundToTenth(float v) { return Store(LeadingNumber(FormatNumber(v, "0.0"))); }
 
 }  // namespace
 
 float PowerPoints(float rating) {
-    double d = 0;
-    ParseNumber(SingleText(rating), d);
-    double v = CurrencyRound(d - 100.0);
-    if (v < -50) v = 0;
-    return Store(v);
+    const double v = CurrencyRound(LeadingNumber(FloatText(rating)) - 100.0);
+    return Store(v < -50 ? 0.0 : v);
 }
 
 RunState::RunState(DEZarirar& engine, bool sortByWin_, int homeTeam_, int awayTeam_, const FormulaVector& from_,
@@ -69,12 +64,13 @@ RunState::RunState(DEZarirar& engine, bool sortByWin_, int homeTeam_, int awayTe
       awayTeam(awayTeam_),
       from(from_),
       to(to_),
-      limits(limits_) {
+      limits(limits_),
+      stop_(engine.StopFlag ? engine.StopFlag : &engine.tables_.StopRequested) {
     fs = e.tables_.FormulaSettings;
     weekLabels = e.tables_.WeekLabels;
     codes = e.tables_.ConferenceCodes;
-    firstWeek = RoundHalfEven(from[13]);
-    lastWeek = RoundHalfEven(to[13]);
+    firstWeek = RoundToInt(from[13]);
+    lastWeek = RoundToInt(to[13]);
     totalsMode = from[14] == 1;
     otherFactors = from[15] != 0;
     powerRatings = from[16] == 1;
@@ -91,7 +87,7 @@ std::string RunState::Validate() const {
         return "Weeks " + std::to_string(firstWeek) + " to " + std::to_string(lastWeek) +
                " are outside the loaded weeks (1 to " + std::to_string(loaded) + ").";
     }
-    if (fs[24] > 0 && RoundHalfEven(fs[24]) > static_cast<int>(codes.size()))
+    if (fs[24] > 0 && RoundToInt(fs[24]) > static_cast<int>(codes.size()))
         return "The conference filter names no conference of the season.";
     if (singleGame && (homeTeam < 0 || homeTeam >= kTeamCount || awayTeam < 0 || awayTeam >= kTeamCount))
         return "You must select a team for both home and away.";
@@ -104,7 +100,7 @@ void RunState::BuildSlots() {
     const bool filter = !(homeTeam == 0 && awayTeam == 0);
     const bool noLine = fs[17] == 1;
     std::string confCode;
-    if (fs[24] > 0) confCode = codes[RoundHalfEven(fs[24]) - 1];
+    if (fs[24] > 0) confCode = codes[RoundToInt(fs[24]) - 1];
     const bool fav = fs[20] == 1, dog = fs[21] == 1, anySide = fs[20] == 0 && fs[21] == 0;
     for (int w = firstWeek; w <= lastWeek; ++w) {
         weekBegin.push_back(static_cast<int>(slots.size()));
@@ -169,12 +165,12 @@ void RunState::BuildLoops() {
     hfaValues = FloatLoop(from[0], to[0], 1.0);
     minValues = FloatLoop(from[1], to[1], 1.0);
     maxValues = FloatLoop(from[2], to[2], 1.0);
-    offValues = IntLoop(RoundHalfEven(from[3]), RoundHalfEven(to[3]), 5);
-    rushValues = IntLoop(RoundHalfEven(from[6]), RoundHalfEven(to[6]), 5);
+    offValues = IntLoop(RoundToInt(from[3]), RoundToInt(to[3]), 5);
+    rushValues = IntLoop(RoundToInt(from[6]), RoundToInt(to[6]), 5);
     toValues = FloatLoop(from[7], to[7], 1.0);
     multValues = FloatLoop(from[8], Store(to[8] + 0.05), 0.1);
 
-    quickRolling = IntLoop(RoundHalfEven(from[9]), RoundHalfEven(to[9]), 1);
+    quickRolling = IntLoop(RoundToInt(from[9]), RoundToInt(to[9]), 1);
     if (from[8] != to[8]) qMult = multValues;
     if (from[0] != to[0]) qHfa = FloatLoop(from[0], to[0], 0.5);
     if (from[6] != to[6]) qRush = rushValues;
@@ -202,7 +198,7 @@ std::vector<SlotStats> RunState::PrepareStats(float rolling) {
     fs[10] = from[10];
     fs[11] = from[11];
     fs[12] = from[12];
-    const int games = RoundHalfEven(rolling);
+    const int games = RoundToInt(rolling);
     std::vector<SlotStats> out(slots.size());
     for (size_t wi = 0; wi + 1 < weekBegin.size(); ++wi) {
         const int w = firstWeek + static_cast<int>(wi);
@@ -241,32 +237,14 @@ std::vector<SlotStats> RunState::PrepareStats(float rolling) {
 }
 
 SlotResult RunState::Predict(const ActiveSlot& s, const SlotStats& g, const Combo& c) const {
-    const double off = c.off, def = 100 - c.off, rush = c.rush, pass = 100 - c.rush;
-    const float hy = Store((rush * (static_cast<double>(g[1]) + g[2]) + pass * (static_cast<double>(g[3]) + g[4])) / 100.0);
-    const float ay = Store((rush * (static_cast<double>(g[5]) + g[6]) + pass * (static_cast<double>(g[7]) + g[8])) / 100.0);
-    const float hypp = Store((off * g[9] + def * g[10]) / 100.0);
-    const float aypp = Store((off * g[11] + def * g[12]) / 100.0);
-    const float hb = hypp == 0 ? 0.0f : Store(hy / static_cast<double>(hypp));
-    const float ab = aypp == 0 ? 0.0f : Store(ay / static_cast<double>(aypp));
+    float hb, ab;
+    BasePoints(g, c.off, c.rush, hb, ab);
     return Complete(s, g, c, hb, ab);
 }
 
 SlotResult RunState::Complete(const ActiveSlot& s, const SlotStats& g, const Combo& c, float hb, float ab) const {
-    const double F = s.other;
-    const double turn = static_cast<double>(c.to) * g[13] / 10.0;
-    double home, away;
-    if (s.homeField) {
-        home = c.mult * static_cast<double>(hb) + c.hfa / 2.0 + turn + F / 2.0;
-        away = c.mult * static_cast<double>(ab) - c.hfa / 2.0 - turn - F / 2.0;
-    } else {
-        home = c.mult * static_cast<double>(hb) + turn + F / 2.0;
-        away = c.mult * static_cast<double>(ab) - turn - F / 2.0;
-    }
     SlotResult r;
-    r.home = Store(static_cast<double>(Store(home)) + g[14]);
-    r.away = Store(static_cast<double>(Store(away)) + g[15]);
-    if (r.home < 0) r.home = 0;
-    if (r.away < 0) r.away = 0;
+    PredictedPoints(hb, ab, s.homeField, s.other, g[13], g[14], g[15], c, r.home, r.away);
     if (singleGame || WeekOneRule(s, c)) return r;
     int outcome = 2;
     if (totalsMode) {
@@ -337,22 +315,11 @@ Tally RunState::Evaluate(const Combo& c, const std::vector<SlotStats>& stats, st
 
 // ---------------------------------------------------------------- records
 
-bool RunState::StopRequested() const {
-    const std::atomic<bool>* flag = e.StopFlag ? e.StopFlag : &e.tables_.StopRequested;
-    return flag->load(std::memory_order_relaxed);
-}
-
-void RunState::BeginCombination() {
-    const int64_t count = ++e.CombinationCount;
-    const int64_t total = e.CombinationTotal;
-    if (total > 100) {
-        if (count % 20 == 0) {
-            RaiseProgress(PercentText(static_cast<double>(count) / static_cast<double>(total)));
-            statusPending_ = false;
-            status_.clear();
-        }
-    } else if (total >= 2) {
-        RaiseProgress(PercentText(static_cast<double>(count) / static_cast<double>(total)));
+void RunState::ProgressAt(int64_t count, bool clearStatus) {
+    if (e.Progress) RaiseProgress(PercentText(static_cast<double>(count) / static_cast<double>(e.CombinationTotal)));
+    if (clearStatus) {
+        statusPending_ = false;
+        status_.clear();
     }
 }
 
@@ -389,7 +356,7 @@ std::string RunState::WeeklyReportText(const std::vector<Tally>& perWeek) const 
     };
     auto pct = [](const Tally& t) {
         if (t.w == 0) return std::string("0.00");
-        return FormatFixed(static_cast<double>(t.w) / (t.w + t.l) * 100.0, 2, true);
+        return FormatNumber(static_cast<double>(t.w) / (t.w + t.l) * 100.0, "0.00");
     };
     std::string text = std::string(12, ' ') + "Weekly" + std::string(12, ' ') + "Season" + kCrLf + "Week" +
                        std::string(8, ' ') + "W-L-T" + std::string(3, ' ') + "Win%" + std::string(7, ' ') + "W-L-T" +
@@ -443,7 +410,7 @@ std::string RunState::Stamp() const {
 void RunState::StartList() {
     const std::string sep(52, '=');
     auto range = [&](const char* label, int k) {
-        return std::string(label) + SingleText(from[k]) + " - " + SingleText(to[k]) + kCrLf;
+        return std::string(label) + FloatText(from[k]) + " - " + FloatText(to[k]) + kCrLf;
     };
     list_ = sep + kCrLf + "The following formula list was started on " + Stamp() + kCrLf + sep + kCrLf;
     list_ += std::string(totalsMode ? "These Formulas were generated for Over/Unders"
@@ -457,8 +424,8 @@ void RunState::StartList() {
     if (from[10] == 1) list_ += std::string("Separate Home/Away was ON") + kCrLf;
     if (from[17] == 1) list_ += std::string("No Line option was ON") + kCrLf;
     list_ += kCrLf;
-    list_ += "Unit win rate between " + SingleText(limits[0]) + " - " + SingleText(limits[1]) + kCrLf;
-    list_ += "Win percentage between " + SingleText(limits[2]) + " - " + SingleText(limits[3]) + kCrLf;
+    list_ += "Unit win rate between " + FloatText(limits[0]) + " - " + FloatText(limits[1]) + kCrLf;
+    list_ += "Win percentage between " + FloatText(limits[2]) + " - " + FloatText(limits[3]) + kCrLf;
     list_ += kCrLf;
     list_ += "Formula" + std::string(8, ' ') + "W-L-T" + std::string(5, ' ') + "Winning%" + std::string(2, ' ') +
              "Unit Win" + kCrLf;
@@ -479,13 +446,13 @@ void RunState::WriteFile(bool good, const Combo& c, const Tally& s, double p, do
     v[5] = static_cast<float>(100 - c.rush);
     v[7] = c.to;
     for (int k : {10, 11, 17, 16, 18, 19, 20, 21, 22, 23}) v[k] = from[k];
-    if (!WriteFormulaFile(e.ProgramFolder / name, v, 20)) {
+    if (!WriteFormulaFile(ResolveNoCase(e.ProgramFolder, name), v, 20)) {
         failedFiles_.push_back(name);
         return;
     }
     const std::string record = std::to_string(s.w) + "-" + std::to_string(s.l) + "-" + std::to_string(s.t);
-    list_ += PadRight(name, 15) + PadRight(record, 10) + PadRight(FormatFixed(p * 100.0, 1, false) + " %", 10) +
-             FormatFixed(u, 2, false) + kCrLf;
+    list_ += PadRight(name, 15) + PadRight(record, 10) + PadRight(FormatNumber(p * 100.0, "#.0") + " %", 10) +
+             FormatNumber(u, "#.00") + kCrLf;
 }
 
 void RunState::Record(const Combo& c, const Tally& s, const std::vector<Tally>* perWeek) {
@@ -544,7 +511,7 @@ void RunState::Finish() {
     if (saveFiles) {
         const std::string sep(52, '=');
         list_ += std::string(kCrLf) + sep + kCrLf + "Formula list was completed on " + Stamp() + kCrLf + sep + kCrLf;
-        std::ofstream out(e.ProgramFolder / "FormulaList.txt", std::ios::binary | std::ios::trunc);
+        std::ofstream out(ResolveNoCase(e.ProgramFolder, "FormulaList.txt"), std::ios::binary | std::ios::trunc);
         out << list_ << kCrLf;
         out.flush();
         if (!out) failedFiles_.push_back("FormulaList.txt");
@@ -601,6 +568,7 @@ void RunState::Run() {
                       (e.Evaluator == SearchEvaluator::Automatic && e.CombinationTotal > 1);
     if (fast && e.CombinationTotal > 1) RunFast(*this, e.Threads);
     else RunStraight(*this);
+    SettleStatus();
     Finish();
 }
 
@@ -616,7 +584,8 @@ void RunQuick(RunState& rs, BatchEvaluator& ev) {
     auto run = [&]() {
         tallies.resize(batch.size());
         ev.Evaluate(batch, tallies, wantWeeks ? &weeks : nullptr);
-        return rs.Commit(batch, tallies, wantWeeks ? &weeks : nullptr);
+        const bool have = wantWeeks && weeks.size() == batch.size();
+        return rs.Commit(batch, tallies, have ? &weeks : nullptr);
     };
     auto& b = e.BestFormula;
     for (int r : rs.quickRolling) {
@@ -640,8 +609,8 @@ void RunQuick(RunState& rs, BatchEvaluator& ev) {
             };
             sweep(rs.qMult, [](Combo& c, float v) { c.mult = v; }, [&](Combo& c) { c.mult = b[8]; });
             sweep(rs.qHfa, [](Combo& c, float v) { c.hfa = v; }, [&](Combo& c) { c.hfa = b[0]; });
-            sweep(rs.qRush, [](Combo& c, int v) { c.rush = v; }, [&](Combo& c) { c.rush = RoundHalfEven(b[5]); });
-            sweep(rs.qOff, [](Combo& c, int v) { c.off = v; }, [&](Combo& c) { c.off = RoundHalfEven(b[3]); });
+            sweep(rs.qRush, [](Combo& c, int v) { c.rush = v; }, [&](Combo& c) { c.rush = RoundToInt(b[5]); });
+            sweep(rs.qOff, [](Combo& c, int v) { c.off = v; }, [&](Combo& c) { c.off = RoundToInt(b[3]); });
             sweep(rs.qTo, [](Combo& c, float v) { c.to = v; }, [&](Combo& c) { c.to = b[7]; });
             sweep(rs.qMin, [](Combo& c, float v) { c.min = v; }, [&](Combo& c) { c.min = b[1]; });
             sweep(rs.qMax, [](Combo& c, float v) { c.max = v; }, [&](Combo& c) { c.max = b[2]; });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/dezarirar.h"
+#include "engine/float_model.h"
 
 namespace kvx::engine {
 
@@ -104,13 +105,46 @@ public:
                    bool oneCombination);
 
     // ---- the record step ----
-    bool StopRequested() const;
+    bool StopRequested() const { return stop_->load(std::memory_order_relaxed); }
     // Counts the combination and raises the cadence's Progress.
-    void BeginCombination();
+    void BeginCombination() {
+        const int64_t count = ++e.CombinationCount;
+        if (e.CombinationTotal > 100) {
+            if (--untilProgress_ == 0) {  // every 20th combination
+                untilProgress_ = 20;
+                ProgressAt(count, true);
+            }
+        } else if (e.CombinationTotal >= 2) {
+            ProgressAt(count, false);
+        }
+    }
     // perWeek: the combination's week tallies when the caller has them;
     // otherwise the status text is rebuilt on demand through perWeekSource.
     void Record(const Combo& c, const Tally& season, const std::vector<Tally>* perWeek);
+    // Record for a combination without week tallies; the common case of a
+    // record that changes nothing returns at once.
+    void RecordTally(const Combo& c, const Tally& s) {
+        const int decided = s.w + s.l;
+        if (decided != 0 && !saveFiles) {
+            if (decided < limits[4]) return;
+            if (hasBest_ && hasWorst_) {
+                if (!sortByWin) {
+                    const double u = s.w - 1.1 * s.l;
+                    if (u < bestU_ && u > worstU_) return;
+                } else {
+                    const double p = static_cast<double>(s.w) / decided;
+                    if (p < bestP_ && p > worstP_) return;
+                }
+            }
+        }
+        Record(c, s, nullptr);
+    }
     std::function<void(const Combo&, std::vector<Tally>&)> perWeekSource;
+    // Renders a pending status text while its source still exists.
+    void SettleStatus() {
+        StatusText();
+        perWeekSource = nullptr;
+    }
     void Finish();
 
     std::string WeeklyReportText(const std::vector<Tally>& perWeek) const;
@@ -132,11 +166,14 @@ private:
     void SetStatus(const Combo& c, const std::vector<Tally>* perWeek);
     const std::string& StatusText();
     void RaiseProgress(const std::string& percent);
+    void ProgressAt(int64_t count, bool clearStatus);
+    const std::atomic<bool>* stop_;
     void WriteFile(bool good, const Combo& c, const Tally& season, double p, double u);
     std::string Stamp() const;  // "mm-dd-yyyy at hh:mm:ss"
     void StartList();
     void FillRecord(FormulaRecord& r, const Combo& c, const Tally& s, double p, double u) const;
 
+    int untilProgress_ = 20;
     bool hasBest_ = false, hasWorst_ = false;
     double bestP_ = 0, bestU_ = 0, worstP_ = 0, worstU_ = 0;
     int goodCount_ = 0, badCount_ = 0;
@@ -167,6 +204,36 @@ void RunQuick(RunState& rs, BatchEvaluator& ev);
 // The power-rating points of a team: its total rating in ordinary text read
 // back, less 100, as currency; below -50 counts nothing.
 float PowerPoints(float rating);
+
+// Base points of both teams for an offense and a rushing percentage.
+inline void BasePoints(const SlotStats& g, int offPct, int rushPct, float& hb, float& ab) {
+    const double off = offPct, def = 100 - offPct, rush = rushPct, pass = 100 - rushPct;
+    const float hy = Store((rush * (static_cast<double>(g[1]) + g[2]) + pass * (static_cast<double>(g[3]) + g[4])) / 100.0);
+    const float ay = Store((rush * (static_cast<double>(g[5]) + g[6]) + pass * (static_cast<double>(g[7]) + g[8])) / 100.0);
+    const float hypp = Store((off * g[9] + def * g[10]) / 100.0);
+    const float aypp = Store((off * g[11] + def * g[12]) / 100.0);
+    hb = hypp == 0 ? 0.0f : Store(hy / static_cast<double>(hypp));
+    ab = aypp == 0 ? 0.0f : Store(ay / static_cast<double>(aypp));
+}
+
+// Predicted points from the base points; negative predictions become 0.
+inline void PredictedPoints(float hb, float ab, bool homeField, int other, float g13, float g14, float g15,
+                            const Combo& c, float& h, float& a) {
+    const double F = other;
+    const double turn = static_cast<double>(c.to) * g13 / 10.0;
+    double home, away;
+    if (homeField) {
+        home = c.mult * static_cast<double>(hb) + c.hfa / 2.0 + turn + F / 2.0;
+        away = c.mult * static_cast<double>(ab) - c.hfa / 2.0 - turn - F / 2.0;
+    } else {
+        home = c.mult * static_cast<double>(hb) + turn + F / 2.0;
+        away = c.mult * static_cast<double>(ab) - turn - F / 2.0;
+    }
+    h = Store(static_cast<double>(Store(home)) + g14);
+    a = Store(static_cast<double>(Store(away)) + g15);
+    if (h < 0) h = 0;
+    if (a < 0) a = 0;
+}
 
 // The two evaluators.
 void RunStraight(RunState& rs);

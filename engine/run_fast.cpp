@@ -1,7 +1,494 @@
+// The fast evaluator: the same records as the straight one, computed once per
+// shared piece. A game's predicted points do not depend on the minimum and
+// maximum point difference, and its base points only on the offense and
+// rushing percentages; so each (rolling, home field, offense, rushing,
+// turnovers, multiplier) tuple predicts every game once and grades every
+// (minimum, maximum) pair from those predictions. Tuples are computed on a
+// small pool of threads while the calling thread commits the records in the
+// original loop order through the unchanged record step.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <map>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "engine/run.h"
 
 namespace kvx::engine {
 
-void RunFast(RunState& rs, int) { RunStraight(rs); }
+namespace {
+
+// Outcome classes of a pick: 0 win, 1 loss, 2 tie; -1 none.
+int8_t Class(bool allowed, int outcome) {
+    if (!allowed) return -1;
+    return outcome == 1 ? 0 : outcome == -1 ? 1 : 2;
+}
+
+struct Counts {
+    uint16_t w = 0, l = 0, t = 0;
+};
+
+// What every combination of one rolling value shares.
+struct RollingData {
+    float rolling = 0;
+    std::vector<SlotStats> stats;  // every active slot, for the straight code
+    // The slots that can change a record (graded, with a line, not held
+    // back by the week-one rule, some pick allowed), field by field.
+    std::vector<int> slot;
+    std::vector<float> spread, total, g13, g14, g15;
+    std::vector<int> other;
+    std::vector<uint8_t> homeField;
+    std::vector<int8_t> homeCls, awayCls, overCls, underCls;
+    // Base points per (offense, rushing) pair: [(oi * nRush + ui) * n + j].
+    std::vector<float> hb, ab;
+    // Per slot: the other factors' half, and per turnover value the
+    // turnover points [ti * n + j], as the straight expression forms them.
+    std::vector<double> f2, turn;
+    // Histogram columns of the home and the away pick (a spare column when
+    // that pick is not allowed).
+    std::vector<uint8_t> homeCol, awayCol;
+};
+
+int Threads(int wanted) {
+    if (wanted > 0) return wanted;
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+// A few persistent workers for short parallel loops.
+class Pool {
+public:
+    explicit Pool(int n) {
+        for (int i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
+    }
+    ~Pool() {
+        {
+            std::lock_guard lock(m_);
+            quit_ = true;
+        }
+        cv_.notify_all();
+    }
+    // Runs fn(i) for every i in [0, n); the caller works too.
+    void ParallelFor(int n, const std::function<void(int)>& fn) {
+        if (n <= 1 || workers_.empty()) {
+            for (int i = 0; i < n; ++i) fn(i);
+            return;
+        }
+        {
+            std::lock_guard lock(m_);
+            fn_ = &fn;
+            n_.store(n);
+            next_.store(0);
+            done_.store(0);
+            ++generation_;
+        }
+        cv_.notify_all();
+        Drain();
+        std::unique_lock lock(m_);
+        doneCv_.wait(lock, [&] { return done_.load() == n_.load(); });
+        fn_ = nullptr;
+    }
+
+private:
+    void Drain() {
+        for (int i; (i = next_.fetch_add(1)) < n_.load();) {
+            (*fn_)(i);
+            if (done_.fetch_add(1) + 1 == n_.load()) {
+                std::lock_guard lock(m_);
+                doneCv_.notify_all();
+            }
+        }
+    }
+    void Work() {
+        uint64_t seen = 0;
+        for (;;) {
+            std::unique_lock lock(m_);
+            cv_.wait(lock, [&] { return quit_ || generation_ != seen; });
+            if (quit_) return;
+            seen = generation_;
+            lock.unlock();
+            Drain();
+        }
+    }
+    std::mutex m_;
+    std::condition_variable cv_, doneCv_;
+    const std::function<void(int)>* fn_ = nullptr;
+    std::atomic<int> n_{0}, next_{0}, done_{0};
+    uint64_t generation_ = 0;
+    bool quit_ = false;
+    std::vector<std::jthread> workers_;
+};
+
+class FastRun {
+public:
+    FastRun(RunState& rs, int threads) : rs_(rs), threads_(Threads(threads)) {
+        rs_.perWeekSource = [this](const Combo& c, std::vector<Tally>& out) {
+            rs_.Evaluate(c, Data(c.rolling).stats, &out, false);
+        };
+    }
+
+    void Full();
+    void Quick();
+
+private:
+    RollingData& Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes);
+    RollingData& Data(float rolling) {
+        for (auto& d : data_)
+            if (d.rolling == rolling) return d;
+        return data_.front();
+    }
+    void Thresholds();
+    void Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, Counts* out, size_t stride,
+               std::vector<double>& edges, std::vector<uint16_t>& hist) const;
+    Tally Single(const RollingData& d, const float* hb, const float* ab, const Combo& c) const;
+
+    RunState& rs_;
+    int threads_;
+    std::deque<RollingData> data_;  // stable: the status text may need an earlier rolling value
+    std::vector<double> thresholds_;     // sorted distinct +-min and +-max
+    std::vector<double> padded_;         // the same, padded with infinity to a power of two
+    std::vector<int> minAt_, maxAt_, negMinAt_, negMaxAt_;  // their positions
+};
+
+RollingData& FastRun::Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes) {
+    RollingData d;
+    d.rolling = rolling;
+    d.stats = rs_.PrepareStats(rolling);
+    const Combo probe{rolling};
+    const bool totals = rs_.totalsMode;
+    for (size_t i = 0; i < rs_.slots.size(); ++i) {
+        const ActiveSlot& s = rs_.slots[i];
+        if (rs_.singleGame || !s.graded || rs_.WeekOneRule(s, probe)) continue;
+        int8_t hc = -1, ac = -1, oc = -1, uc = -1;
+        if (totals) {
+            if (s.total == 0) continue;
+            oc = Class(rs_.fs[23] == 0, s.overOutcome);
+            uc = Class(rs_.fs[22] == 0, s.underOutcome);
+            if (oc < 0 && uc < 0) continue;
+        } else {
+            if (!s.lineOk) continue;
+            hc = Class(s.homeAllowed, s.homeOutcome);
+            ac = Class(s.awayAllowed, s.awayOutcome);
+            if (hc < 0 && ac < 0) continue;
+        }
+        const SlotStats& g = d.stats[i];
+        d.slot.push_back(static_cast<int>(i));
+        d.spread.push_back(s.spread);
+        d.total.push_back(s.total);
+        d.g13.push_back(g[13]);
+        d.g14.push_back(g[14]);
+        d.g15.push_back(g[15]);
+        d.other.push_back(s.other);
+        d.homeField.push_back(s.homeField ? 1 : 0);
+        d.homeCls.push_back(hc);
+        d.awayCls.push_back(ac);
+        d.overCls.push_back(oc);
+        d.underCls.push_back(uc);
+    }
+    const size_t n = d.slot.size();
+    for (size_t j = 0; j < n; ++j) {
+        d.f2.push_back(static_cast<double>(d.other[j]) / 2.0);
+        d.homeCol.push_back(static_cast<uint8_t>(d.homeCls[j] >= 0 ? d.homeCls[j] : 6));
+        d.awayCol.push_back(static_cast<uint8_t>(d.awayCls[j] >= 0 ? 3 + d.awayCls[j] : 7));
+    }
+    for (float to : rs_.toValues)
+        for (size_t j = 0; j < n; ++j) d.turn.push_back(static_cast<double>(to) * d.g13[j] / 10.0);
+    d.hb.resize(offs.size() * rushes.size() * n);
+    d.ab.resize(d.hb.size());
+    for (size_t oi = 0; oi < offs.size(); ++oi)
+        for (size_t ui = 0; ui < rushes.size(); ++ui) {
+            const size_t base = (oi * rushes.size() + ui) * n;
+            for (size_t j = 0; j < n; ++j)
+                BasePoints(d.stats[d.slot[j]], offs[oi], rushes[ui], d.hb[base + j], d.ab[base + j]);
+        }
+    data_.push_back(std::move(d));
+    return data_.back();
+}
+
+void FastRun::Thresholds() {
+    std::vector<double> t;
+    for (float v : rs_.minValues) t.push_back(v), t.push_back(-static_cast<double>(v));
+    for (float v : rs_.maxValues) t.push_back(v), t.push_back(-static_cast<double>(v));
+    std::sort(t.begin(), t.end());
+    t.erase(std::unique(t.begin(), t.end()), t.end());
+    thresholds_ = t;
+    size_t p = 1;
+    while (p < t.size()) p *= 2;
+    padded_ = t;
+    padded_.resize(p, std::numeric_limits<double>::infinity());
+    auto at = [&](double v) { return static_cast<int>(std::lower_bound(t.begin(), t.end(), v) - t.begin()); };
+    for (float v : rs_.minValues) minAt_.push_back(at(v)), negMinAt_.push_back(at(-static_cast<double>(v)));
+    for (float v : rs_.maxValues) maxAt_.push_back(at(v)), negMaxAt_.push_back(at(-static_cast<double>(v)));
+}
+
+// Records of every (minimum, maximum) pair for one tuple. out[(a * nMax + b)
+// * stride] receives pair (a, b).
+void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, Counts* out, size_t stride,
+                    std::vector<double>& edges, std::vector<uint16_t>& hist) const {
+    const size_t n = d.slot.size();
+    const size_t nRush = rs_.rushValues.size();
+    const float* hb = &d.hb[(oi * nRush + ui) * n];
+    const float* ab = &d.ab[(oi * nRush + ui) * n];
+    const size_t nMin = rs_.minValues.size(), nMax = rs_.maxValues.size();
+    if (rs_.totalsMode) {
+        // Each game has its own total, so the pairs are graded one by one
+        // with the straight code's comparisons.
+        edges.resize(n);
+        for (size_t j = 0; j < n; ++j) {
+            float h, a;
+            PredictedPoints(hb[j], ab[j], d.homeField[j], d.other[j], d.g13[j], d.g14[j], d.g15[j], base, h, a);
+            edges[j] = Store(static_cast<double>(h) + a);
+        }
+        const bool overOk = rs_.fs[23] == 0, underOk = rs_.fs[22] == 0;
+        for (size_t ai = 0; ai < nMin; ++ai)
+            for (size_t bi = 0; bi < nMax; ++bi) {
+                const double mn = rs_.minValues[ai], mx = rs_.maxValues[bi];
+                uint16_t c[3] = {0, 0, 0};
+                for (size_t j = 0; j < n; ++j) {
+                    const double ou = d.total[j];
+                    const float predicted = static_cast<float>(edges[j]);
+                    int8_t cls = -1;
+                    if (ou + mn < predicted && predicted < ou + mx && overOk) cls = d.overCls[j];
+                    if (ou - mx < predicted && predicted < ou - mn && underOk) cls = d.underCls[j];
+                    if (cls >= 0) ++c[cls];
+                }
+                Counts& o = out[(ai * nMax + bi) * stride];
+                o.w = c[0], o.l = c[1], o.t = c[2];
+            }
+        return;
+    }
+    // Sides: the home edge decides both leans (the away edge is its exact
+    // negation), so each game falls into one region between the thresholds
+    // and every pair is answered from prefix counts. The points are formed by
+    // the straight expression; a neutral site adds a zero home-field term,
+    // which changes no value.
+    edges.resize(n);
+    const double m = base.mult, hh = base.hfa / 2.0;
+    const double* turn = &d.turn[static_cast<size_t>(ti) * n];
+    for (size_t j = 0; j < n; ++j) {
+        const double hf = d.homeField[j] ? hh : 0.0;
+        const double home = m * static_cast<double>(hb[j]) + hf + turn[j] + d.f2[j];
+        const double away = m * static_cast<double>(ab[j]) - hf - turn[j] - d.f2[j];
+        float h = Store(static_cast<double>(Store(home)) + d.g14[j]);
+        float a = Store(static_cast<double>(Store(away)) + d.g15[j]);
+        h = h < 0 ? 0.0f : h;
+        a = a < 0 ? 0.0f : a;
+        edges[j] = (static_cast<double>(h) - a) + d.spread[j];
+    }
+    const int k = static_cast<int>(thresholds_.size());
+    const int regions = 2 * k + 1;
+    constexpr int kCols = 8;
+    hist.assign(static_cast<size_t>(regions + 1) * kCols, 0);
+    const double* t = padded_.data();
+    const size_t p = padded_.size();
+    for (size_t j = 0; j < n; ++j) {
+        const double he = edges[j];
+        if (he != he) continue;  // NaN: no lean either way
+        // Branch-free lower bound over the padded thresholds.
+        const double* b = t;
+        for (size_t len = p; len > 1;) {
+            const size_t half = len / 2;
+            b = (b[half] < he) ? b + half : b;
+            len -= half;
+        }
+        const int i = static_cast<int>(b - t) + (*b < he ? 1 : 0);
+        const int region = 2 * i + ((i < k && t[i] == he) ? 1 : 0);
+        uint16_t* r = &hist[static_cast<size_t>(region + 1) * kCols];
+        ++r[d.homeCol[j]];
+        ++r[d.awayCol[j]];
+    }
+    // hist[r + 1] becomes the count of regions 0..r.
+    for (int r = 1; r <= regions; ++r)
+        for (int c = 0; c < 6; ++c)
+            hist[static_cast<size_t>(r) * kCols + c] += hist[static_cast<size_t>(r - 1) * kCols + c];
+    // Games strictly between thresholds i and j: regions 2i+2 .. 2j.
+    auto between = [&](int i, int j, int c) -> int {
+        if (j <= i) return 0;
+        return hist[static_cast<size_t>(2 * j + 1) * kCols + c] - hist[static_cast<size_t>(2 * i + 2) * kCols + c];
+    };
+    for (size_t ai = 0; ai < nMin; ++ai)
+        for (size_t bi = 0; bi < nMax; ++bi) {
+            const int lo = minAt_[ai], hi = maxAt_[bi];
+            const int alo = negMaxAt_[bi], ahi = negMinAt_[ai];
+            const int xlo = std::max(lo, alo), xhi = std::min(hi, ahi);
+            int c[3];
+            for (int q = 0; q < 3; ++q)
+                c[q] = between(lo, hi, q) + between(alo, ahi, 3 + q) - between(xlo, xhi, 3 + q);
+            Counts& o = out[(ai * nMax + bi) * stride];
+            o.w = static_cast<uint16_t>(c[0]), o.l = static_cast<uint16_t>(c[1]), o.t = static_cast<uint16_t>(c[2]);
+        }
+}
+
+void FastRun::Full() {
+    const auto& R = rs_.rollingValues;
+    const auto& H = rs_.hfaValues;
+    const size_t nMin = rs_.minValues.size(), nMax = rs_.maxValues.size();
+    const size_t nOff = rs_.offValues.size(), nRush = rs_.rushValues.size(), nTo = rs_.toValues.size(),
+                 nMult = rs_.multValues.size();
+    const size_t tuples = nOff * nRush * nTo * nMult;
+    const size_t perChunk = nMin * nMax * tuples;
+    const size_t chunks = R.size() * H.size();
+    if (perChunk == 0 || chunks == 0 || perChunk > (size_t{1} << 24)) {
+        RunStraight(rs_);  // nothing to share, or blocks too large to hold
+        return;
+    }
+    for (float r : R) Prepare(r, rs_.offValues, rs_.rushValues);
+    Thresholds();
+
+    const int workers = threads_;
+    const size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 16));
+    const size_t tasksPerChunk = (tuples + grain - 1) / grain;
+    const size_t totalTasks = tasksPerChunk * chunks;
+    // Blocks computed ahead of the committer: as many as 64 MB hold, so a
+    // worker that falls behind on one block does not stall the others.
+    const size_t kWindow = std::clamp<size_t>((size_t{64} << 20) / (perChunk * sizeof(Counts)), 1, chunks);
+    std::vector<std::vector<Counts>> buffers(kWindow, std::vector<Counts>(perChunk));
+    std::vector<std::atomic<int64_t>> remaining(kWindow);
+    for (auto& r : remaining) r.store(static_cast<int64_t>(tasksPerChunk));
+    std::atomic<int64_t> committed{0};
+    std::atomic<size_t> next{0};
+    std::atomic<bool> cancel{false};
+
+    auto work = [&] {
+        std::vector<double> edges;
+        std::vector<uint16_t> hist;
+        for (;;) {
+            const size_t g = next.fetch_add(1);
+            if (g >= totalTasks || cancel.load()) return;
+            const size_t chunk = g / tasksPerChunk;
+            for (int64_t c; static_cast<int64_t>(chunk) >= (c = committed.load()) + static_cast<int64_t>(kWindow);) {
+                if (cancel.load()) return;
+                committed.wait(c);
+            }
+            if (cancel.load()) return;
+            const size_t ri = chunk / H.size(), hi = chunk % H.size();
+            const RollingData& d = data_[ri];
+            Counts* buf = buffers[chunk % kWindow].data();
+            const size_t t0 = (g % tasksPerChunk) * grain, t1 = std::min(tuples, t0 + grain);
+            for (size_t tup = t0; tup < t1; ++tup) {
+                const size_t mi = tup % nMult, ti = (tup / nMult) % nTo, ui = (tup / nMult / nTo) % nRush,
+                             oi = tup / nMult / nTo / nRush;
+                Combo c{R[ri], H[hi], 0, 0, rs_.offValues[oi], rs_.rushValues[ui], rs_.toValues[ti], rs_.multValues[mi]};
+                Tuple(d, static_cast<int>(oi), static_cast<int>(ui), static_cast<int>(ti), c, buf + tup, tuples, edges,
+                      hist);
+            }
+            auto& rem = remaining[chunk % kWindow];
+            if (rem.fetch_sub(1) == 1) rem.notify_all();
+        }
+    };
+    std::vector<std::jthread> pool;
+    for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+
+    DEZarirar& e = rs_.e;
+    for (size_t chunk = 0; chunk < chunks && !rs_.stopped; ++chunk) {
+        auto& rem = remaining[chunk % kWindow];
+        for (int64_t v; (v = rem.load()) != 0;) rem.wait(v);
+        const size_t ri = chunk / H.size(), hi = chunk % H.size();
+        e.CurrentRolling = R[ri];
+        const Counts* buf = buffers[chunk % kWindow].data();
+        // The loop order of the straight search; nested counters rather than
+        // divisions keep the committer cheap.
+        const Counts* k = buf;
+        Combo c{R[ri], H[hi]};
+        for (size_t ai = 0; ai < nMin && !rs_.stopped; ++ai) {
+            c.min = rs_.minValues[ai];
+            for (size_t bi = 0; bi < nMax && !rs_.stopped; ++bi) {
+                c.max = rs_.maxValues[bi];
+                for (size_t oi = 0; oi < nOff && !rs_.stopped; ++oi) {
+                    c.off = rs_.offValues[oi];
+                    for (size_t ui = 0; ui < nRush && !rs_.stopped; ++ui) {
+                        c.rush = rs_.rushValues[ui];
+                        for (size_t ti = 0; ti < nTo && !rs_.stopped; ++ti) {
+                            c.to = rs_.toValues[ti];
+                            for (size_t mi = 0; mi < nMult; ++mi, ++k) {
+                                if (rs_.StopRequested()) {
+                                    rs_.stopped = true;
+                                    break;
+                                }
+                                c.mult = rs_.multValues[mi];
+                                rs_.BeginCombination();
+                                rs_.RecordTally(c, Tally{k->w, k->l, k->t});
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        rem.store(static_cast<int64_t>(tasksPerChunk));
+        committed.store(static_cast<int64_t>(chunk + 1));
+        committed.notify_all();
+    }
+    if (rs_.stopped) {
+        cancel.store(true);
+        committed.store(INT64_MAX / 2);
+        committed.notify_all();
+    }
+    pool.clear();  // joins
+}
+
+// One combination from the cached base points, through the straight code.
+Tally FastRun::Single(const RollingData& d, const float* hb, const float* ab, const Combo& c) const {
+    Tally t;
+    for (size_t j = 0; j < d.slot.size(); ++j) {
+        const int i = d.slot[j];
+        const SlotResult r = rs_.Complete(rs_.slots[i], d.stats[i], c, hb[j], ab[j]);
+        if (r.outcome == 1) ++t.w;
+        else if (r.outcome == 0) ++t.t;
+        else if (r.outcome == -1) ++t.l;
+    }
+    return t;
+}
+
+void FastRun::Quick() {
+    Pool pool(std::max(0, threads_ - 1));
+    struct Batch : BatchEvaluator {
+        FastRun& f;
+        Pool& pool;
+        RollingData* d = nullptr;
+        // Base points per (offense, rushing) pair met so far.
+        std::map<std::pair<int, int>, std::pair<std::vector<float>, std::vector<float>>> bases;
+        Batch(FastRun& f_, Pool& p) : f(f_), pool(p) {}
+        void Prepare(float rolling) override {
+            bases.clear();
+            d = &f.Prepare(rolling, {}, {});
+        }
+        void Evaluate(const std::vector<Combo>& combos, std::vector<Tally>& out,
+                      std::vector<std::vector<Tally>>* perWeek) override {
+            const size_t n = d->slot.size();
+            std::vector<const std::pair<std::vector<float>, std::vector<float>>*> use(combos.size());
+            for (size_t i = 0; i < combos.size(); ++i) {
+                auto [it, fresh] = bases.try_emplace({combos[i].off, combos[i].rush});
+                if (fresh) {
+                    it->second.first.resize(n);
+                    it->second.second.resize(n);
+                    for (size_t j = 0; j < n; ++j)
+                        BasePoints(d->stats[d->slot[j]], combos[i].off, combos[i].rush, it->second.first[j],
+                                   it->second.second[j]);
+                }
+                use[i] = &it->second;
+            }
+            pool.ParallelFor(static_cast<int>(combos.size()), [&](int i) {
+                out[i] = f.Single(*d, use[i]->first.data(), use[i]->second.data(), combos[i]);
+            });
+            if (perWeek) perWeek->clear();  // the status text is rebuilt when shown
+        }
+    } batch(*this, pool);
+    RunQuick(rs_, batch);
+}
+
+}  // namespace
+
+void RunFast(RunState& rs, int threads) {
+    FastRun run(rs, threads);
+    if (rs.quickMode) run.Quick();
+    else run.Full();
+    rs.SettleStatus();
+}
 
 }  // namespace kvx::engine

@@ -31,6 +31,7 @@ protected:
     fs::path dir;
     std::vector<std::string> events;
     std::vector<std::string> percents, statuses;
+    std::atomic<bool> stop{false};
 
     static int Home(int k) { return 10 + 2 * k; }
     static int Away(int k) { return 11 + 2 * k; }
@@ -256,7 +257,6 @@ TEST_F(RunTest, ProgressCadenceOfALongRun) {
 
 TEST_F(RunTest, StopEndsEveryModePromptlyWithFinalEvents) {
     Pair(0, 27, 17, -7);
-    std::atomic<bool> stop{false};
     e->StopFlag = &stop;
     for (bool quick : {false, true}) {
         SCOPED_TRACE(quick);
@@ -357,16 +357,16 @@ TEST_F(RunTest, UnwritableFormulaFileIsReportedAndNotListed) {
 
 TEST(RunRolling, SeasonToDateFollowsTheRollingValueBeingEvaluated) {
     SharedTables t;
-    test::GenerateSeasons(t, 2, 12);
+    test::GenerateSeasons(t, 2);
     DEZarirar e(t);
     e.Evaluator = SearchEvaluator::Straight;
     const fs::path dir = fs::temp_directory_path() / ("kvx_rolling_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     e.ProgramFolder = dir;
     FormulaVector f{};
-    f[0] = 3, f[1] = 1, f[2] = 10, f[3] = 50, f[6] = 50, f[8] = 1, f[13] = 17;
+    f[0] = 3, f[1] = 1, f[2] = 10, f[3] = 50, f[6] = 50, f[8] = 1, f[13] = static_cast<float>(t.SeasonStart[0] + 4);
     FormulaVector to = f;
-    to[13] = 20;
+    to[13] = f[13] + 3;
     LimitsArray limits{-1000, 1000, -1, 100, 0};
     auto record = [&](float lo, float hi) {
         FormulaVector a = f, b = to;

@@ -5,6 +5,7 @@
 #include "engine/dezarirar.h"
 #include "engine/float_model.h"
 #include "engine/tables_access.h"
+#include "season/procedures.h"
 
 namespace kvx {
 namespace {
@@ -85,7 +86,8 @@ bool DEZarirar::ComputeSide(bool opponent, int team, int week, int games) {
     avg.fill(0);
     float* fs = fs_;
     const int blocks = engine::WeekBlocks(tables_);
-    const int start = engine::SeasonStartOf(tables_, week - 1);
+    if (week < 1) return false;  // no week before the first: nothing to find
+    const int start = SeasonStartOf(tables_, week - 1);
     fs[12] = fs[9] == 0 ? 1.0f : 0.0f;
     const bool seasonToDate = fs[12] == 1;
     int wanted = (seasonToDate || games < 1) ? week - 1 - start : games;

@@ -18,15 +18,6 @@ inline int LoadedWeeks(const SharedTables& t) {
     return std::max(0, std::min(t.WeekCount, WeekBlocks(t) - 1) );
 }
 
-// First week index of the loaded season that holds week index w.
-inline int SeasonStartOf(const SharedTables& t, int w) {
-    if (t.SeasonStart.empty()) return 0;
-    if (w >= t.SeasonStart[0]) return t.SeasonStart[0];
-    for (size_t k = 1; k < t.SeasonStart.size(); ++k)
-        if (w >= t.SeasonStart[k]) return t.SeasonStart[k];
-    return 0;
-}
-
 // A team's conference code; a number outside the team table has none.
 inline const std::string& TeamCode(const SharedTables& t, int team) {
     static const std::string none;

@@ -2,6 +2,7 @@
 
 #include "common_dialog_driver_test.h"
 #include "platform/qt/colours.h"
+#include "toolkit/gcommondialog.h"
 #include "toolkit/mcommondialog.h"
 
 #include <QColorDialog>
@@ -13,7 +14,9 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QRadioButton>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -84,6 +87,29 @@ TEST_F(CommonDialogTest, OpenReturnsTheChosenFileAndFilterEntry) {
     EXPECT_EQ(cd.APIReturn(), 1);
 }
 
+TEST_F(CommonDialogTest, APatternAsNameAndFilterOnlyNarrowsTheList) {
+    // As the statistics download picks a local file.
+    cCommonDialog cd;
+    cd.SetFilter("*.C01");
+    cd.SetFilename("*.C01");
+    cd.SetFlags(4096);
+    cd.SetInitDir(dir.path());
+    QStringList shownFilters;
+    QString typed = "?";
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        shownFilters = d->nameFilters();
+        typed = d->findChild<QLineEdit*>("fileNameEdit")->text();
+        Type(d, "b.C01");
+        Accept(d);
+    });
+    cd.ShowOpen();
+    EXPECT_EQ(shownFilters, QStringList{"*.C01"});
+    EXPECT_EQ(typed, "");
+    EXPECT_EQ(cd.Filename(), Path("b.C01"));
+    EXPECT_EQ(cd.Filter(), Nul("*.C01", ""));
+    EXPECT_EQ(cd.FilterIndex(), 1);
+}
+
 TEST_F(CommonDialogTest, CancelledOpenAndSaveEmptyTheResultsAndRaiseOnlyWhenAsked) {
     cCommonDialog cd;
     cd.SetFilter("Formula Templates|*.ftp");
@@ -148,6 +174,8 @@ TEST_F(CommonDialogTest, HookedFileDialogReportsItsEventsAndHonoursTheOkVeto) {
         auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
         QTest::qWaitFor([&] { return rows() >= 1; });
         view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
+        // Let the dialog finish reacting to the click before typing over it.
+        QTest::qWait(50);
         Type(d, "b.C01");
         Accept(d);  // vetoed by the first ConfirmOK
         stayedOpen = d->isVisible();
@@ -272,6 +300,29 @@ TEST(CommonDialog, PrintDialogSetsCopiesAndPagesAndNeverRaisesOnCancel) {
     EXPECT_EQ(shownCopies, 2);
     EXPECT_EQ(cd.Copies(), 5);
     EXPECT_NE(cd.PrinterContext(), nullptr);
+}
+
+TEST(CommonDialog, PageSetupHandsBackMarginsPaperAndOrientation) {
+    GCommonDialog g;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    PageSetupRequest r;
+    r.printerObject = &printer;
+    r.leftMargin = r.rightMargin = 1.0f;
+    r.topMargin = r.bottomMargin = 0.5f;
+    WhenShown<QPageSetupDialog>([](QPageSetupDialog* d) {
+        auto* landscape = d->findChild<QRadioButton*>("landscape");
+        ASSERT_TRUE(landscape);
+        landscape->click();
+        Accept(d);
+    });
+    ASSERT_TRUE(g.VBPageSetupDlg2(r));
+    EXPECT_NEAR(r.leftMargin, 1.0, 1e-3);
+    EXPECT_NEAR(r.topMargin, 0.5, 1e-3);
+    EXPECT_EQ(r.orientation, 2);
+    EXPECT_EQ(r.paperSize, 1);  // letter
+    WhenShown<QPageSetupDialog>([](QPageSetupDialog* d) { d->reject(); });
+    EXPECT_FALSE(g.VBPageSetupDlg(r));
 }
 
 TEST(CommonDialog, HelpGoesToTheProgramsHelpOrSaysItIsUnavailable) {

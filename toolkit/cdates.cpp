@@ -1,10 +1,10 @@
 #include "toolkit/cdates.h"
 
+#include "platform/qt/messages.h"
 #include "platform/services.h"
 
 #include <QComboBox>
 #include <QListWidget>
-#include <QMessageBox>
 
 namespace kvx {
 
@@ -14,10 +14,12 @@ void CDates::Container(QWidget* list) {
         return;
     }
     static const char* text = "Dates container must be a list box or combo box.";
-    if (messages_)
+    if (messages_) {
         messages_->Show(text, "Dates", MsgButtons::OK);
-    else
-        QMessageBox::warning(nullptr, QStringLiteral("Dates"), QString::fromLatin1(text));
+    } else {
+        QtMessageService boxes;
+        boxes.Show(text, "Dates", MsgButtons::OK);
+    }
 }
 
 void CDates::ComputeSchedule(const DateValue& start, const DateValue& frequency, const DateValue& end,

@@ -9,6 +9,16 @@
 
 namespace kvx {
 
+QString clsPrintDialog::PrinterToMakeCurrent(const QString& chosen, const QString& current,
+                                             const QStringList& installed) {
+    // Whole names: two printers that share a long prefix are still two printers.
+    if (chosen.compare(current, Qt::CaseInsensitive) == 0) return {};
+    QString found;
+    for (const QString& name : installed)
+        if (name.compare(chosen, Qt::CaseInsensitive) == 0) found = name;
+    return found;
+}
+
 bool clsPrintDialog::ShowPrinter(QWidget* owner) {
     QPrinter& current = CurrentPrinter();
     // The dialog works on a copy of the current printer's settings, so a
@@ -35,13 +45,10 @@ bool clsPrintDialog::ShowPrinter(QWidget* owner) {
         current.setOutputFileName(chosen.outputFileName());
     } else {
         current.setOutputFileName(QString());
-        // Whole names, compared without regard to case: two printers that
-        // share a long prefix are still two printers.
-        const QString name = chosen.printerName();
-        if (name.compare(current.printerName(), Qt::CaseInsensitive) != 0)
-            for (const QPrinterInfo& info : InstalledPrinters())
-                if (info.printerName().compare(name, Qt::CaseInsensitive) == 0)
-                    current.setPrinterName(info.printerName());
+        QStringList installed;
+        for (const QPrinterInfo& info : InstalledPrinters()) installed << info.printerName();
+        const QString next = PrinterToMakeCurrent(chosen.printerName(), current.printerName(), installed);
+        if (!next.isEmpty()) current.setPrinterName(next);
     }
     current.setCopyCount(chosen.copyCount());
     current.setDuplex(chosen.duplex());

@@ -5,6 +5,8 @@
 // so later printing from any window uses them.
 #include "toolkit/core/print_page_range.h"
 
+#include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +33,12 @@ public:
 
     // True when the user confirmed.
     bool ShowPrinter(QWidget* owner = nullptr);
+
+    // The installed printer to make current for the name chosen in the
+    // dialog: empty when the choice is the current printer or is not
+    // installed. Names are compared whole, without regard to case.
+    static QString PrinterToMakeCurrent(const QString& chosen, const QString& current,
+                                        const QStringList& installed);
 
 private:
     PrintPageRange range_;

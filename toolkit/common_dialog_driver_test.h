@@ -4,7 +4,16 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <QString>
 #include <functional>
+#include <ostream>
+
+// Readable failures for texts (NULs shown as \0).
+inline void PrintTo(const QString& s, std::ostream* os) {
+    QString shown = s;
+    shown.replace(QChar(0), QStringLiteral("\\0"));
+    *os << '"' << shown.toStdString() << '"';
+}
 
 namespace kvx::testing {
 

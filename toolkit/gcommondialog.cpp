@@ -288,4 +288,15 @@ bool GCommonDialog::VBPageSetupDlg2(PageSetupRequest& r) {
     return true;
 }
 
+bool GCommonDialog::VBPageSetupDlg(PageSetupRequest& r) {
+    for (float* m : {&r.leftMargin, &r.rightMargin, &r.topMargin, &r.bottomMargin, &r.minLeft, &r.minRight,
+                     &r.minTop, &r.minBottom})
+        *m = std::nearbyint(*m);
+    if (!VBPageSetupDlg2(r)) return false;
+    for (float* m : {&r.leftMargin, &r.rightMargin, &r.topMargin, &r.bottomMargin, &r.minLeft, &r.minRight,
+                     &r.minTop, &r.minBottom})
+        *m = std::nearbyint(*m);
+    return true;
+}
+
 }  // namespace kvx

@@ -94,6 +94,9 @@ public:
     bool VBChooseFont(FontRequest& r);
     bool VBPrintDlg(PrintRequest& r);
     bool VBPageSetupDlg2(PageSetupRequest& r);
+    // The same for callers that keep whole margins: the margins come back
+    // rounded to whole units.
+    bool VBPageSetupDlg(PageSetupRequest& r);
 
     // The print dialog options a flag word asks for, and the flag word a
     // confirmed dialog hands back (range, collate and print-to-file bits).

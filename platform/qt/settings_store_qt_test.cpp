@@ -32,3 +32,14 @@ TEST(QtSettingsStore, KeepsSettingsOnDiskAcrossStoresIgnoringCase) {
     EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text"), "1");
     s.DeleteSetting("Nobody", "Nothing", "Nokey");  // missing things are not an error
 }
+
+TEST(QtSettingsStore, KeepsAnyTextExactly) {
+    QTemporaryDir dir;
+    QtSettingsStore s(dir.path());
+    const std::string texts[] = {"1,2,3", "  padded  ", "@at", "a=b;c", "quote \"x\"", "", "line\nbreak", "ünï"};
+    int i = 0;
+    for (const auto& t : texts) s.SaveSetting("Korvex", "Formula", "k" + std::to_string(i++), t);
+    QtSettingsStore again(dir.path());
+    i = 0;
+    for (const auto& t : texts) EXPECT_EQ(again.GetSetting("Korvex", "Formula", "k" + std::to_string(i++), "?"), t);
+}

@@ -1,5 +1,7 @@
 #include "toolkit/core/date_rules.h"
 
+#include "platform/values.h"
+
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -77,6 +79,14 @@ std::vector<std::string> Tokens(std::string_view s, std::string& seps) {
 }
 
 std::optional<Date> ParseDate(std::string_view text) {
+    // The program's own date texts first, so a date reads here as it reads
+    // everywhere else; then the forms with month names.
+    if (auto ole = ParseDateText(text)) {
+        const Date d = MakeDate(1899, 12, 30) + days{static_cast<long>(std::floor(*ole))};
+        const int y = int(year_month_day{d}.year());
+        if (y >= kFirstYear && y <= kLastYear) return d;
+        return std::nullopt;
+    }
     std::string seps;
     const auto t = Tokens(text, seps);
     if (t.size() != 3) return std::nullopt;

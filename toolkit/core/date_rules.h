@@ -18,9 +18,10 @@ using DateValue = std::variant<std::monostate, Date, double, std::string>;
 
 Date MakeDate(int year, unsigned month, unsigned day);
 
-// A date, or text that reads as one: "3/1/2003", "2003-03-01", "1 March 2003",
-// "March 1, 2003", "1-Mar-03". Two-digit years 00-29 are 2000-2029, 30-99
-// 1930-1999. Numbers are not dates.
+// A date, or text that reads as one: the program's date texts ("3/1/2003",
+// "2003-03-01", with or without a time, which is dropped) and dates with month
+// names ("1 March 2003", "March 1, 2003", "1-Mar-03"). Two-digit years 00-29
+// are 2000-2029, 30-99 1930-1999. Numbers are not dates.
 std::optional<Date> ToDate(const DateValue& v);
 // A number, or text that reads as one.
 std::optional<double> ToNumber(const DateValue& v);

@@ -15,7 +15,7 @@ std::vector<std::string> Texts(const std::vector<Date>& ds) {
 }  // namespace
 
 TEST(DateRules, ReadsDatesFromDatesAndTextOnly) {
-    for (const char* s : {"3/1/2003", "2003-03-01", "1 March 2003", "March 1, 2003", "1-Mar-03", "mar 1 2003"})
+    for (const char* s : {"3/1/2003", "2003-03-01", "1 March 2003", "March 1, 2003", "1-Mar-03", "mar 1 2003", "3/1/2003 10:30"})
         EXPECT_EQ(ToDate(T(s)), MakeDate(2003, 3, 1)) << s;
     for (const char* s : {"2/30/2003", "hello", "", "13/1/2003", "1/1/2003 x"}) EXPECT_FALSE(ToDate(T(s))) << s;
     EXPECT_FALSE(ToDate(DateValue{37681.0}));

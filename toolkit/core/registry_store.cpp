@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace kvx {
 namespace fs = std::filesystem;
@@ -175,7 +176,9 @@ long RegistryStore::Save(uint32_t root, const Key& top) const {
     std::error_code ec;
     fs::create_directories(folder_, ec);
     const fs::path file = fs::path(folder_) / (top.name + ".reg");
-    const fs::path temp = fs::path(folder_) / (top.name + ".reg.tmp");
+    // A name of its own per process, so two programs saving at once never
+    // write into one temporary file.
+    const fs::path temp = fs::path(folder_) / (top.name + ".reg." + std::to_string(::getpid()) + ".tmp");
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) return reg::WriteFault;
@@ -186,7 +189,12 @@ long RegistryStore::Save(uint32_t root, const Key& top) const {
     }
     fs::rename(temp, file, ec);
     (void)root;
-    return ec ? reg::WriteFault : reg::OK;
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return reg::WriteFault;
+    }
+    return reg::OK;
 }
 
 long RegistryStore::OpenKey(uint32_t root, std::string_view path) const {

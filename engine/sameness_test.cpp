@@ -1,0 +1,192 @@
+// The fast evaluator must give exactly what the straight one gives.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "engine/dezarirar.h"
+#include "engine/sample_season_test.h"
+#include "platform/services.h"
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    std::vector<std::string> events;  // every Progress with its contents, in order
+    FormulaRecord best{}, worst{};
+    int64_t count = 0, total = 0;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> messages;
+};
+
+std::string Bits(const FormulaRecord& r) {
+    std::string s;
+    for (float v : r) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        s += std::to_string(u) + ",";
+    }
+    return s;
+}
+
+struct Request {
+    bool sortByWin = false, quick = false, save = false, report = false;
+    int home = 0, away = 0;
+    FormulaVector from{}, to{}, settings{};
+    LimitsArray limits{0, 100, 0, 100, 0};
+    int64_t stopAt = 0;  // stop once this many combinations ran
+};
+
+Outcome RunSearch(SharedTables& t, const Request& q, SearchEvaluator evaluator, int threads = 3) {
+    Outcome out;
+    const fs::path dir = fs::temp_directory_path() /
+                         ("kvx_same_" + std::to_string(::getpid()) + (evaluator == SearchEvaluator::Fast ? "f" : "s"));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ScriptedMessages messages;
+    DEZarirar e(t);
+    e.Evaluator = evaluator;
+    e.Threads = threads;
+    e.ProgramFolder = dir;
+    e.Messages = &messages;
+    e.Clock = [] { return std::chrono::system_clock::from_time_t(992608245); };
+    std::atomic<bool> stop{false};
+    e.StopFlag = &stop;
+    e.Progress = [&](const FormulaRecord& b, const FormulaRecord& w, const std::string& p, const std::string& s) {
+        out.events.push_back(Bits(b) + "|" + Bits(w) + "|" + p + "|" + s);
+        if (q.stopAt && e.CombinationCount >= q.stopAt) stop = true;
+    };
+    e.Finished = [&] { out.events.push_back("Finished"); };
+    t.FormulaSettings = q.settings;
+    e.TestFormulas(q.sortByWin, q.home, q.away, q.from, q.to, q.save, q.limits, q.report, q.quick);
+    out.best = e.BestFormula;
+    out.worst = e.WorstFormula;
+    out.count = e.CombinationCount;
+    out.total = e.CombinationTotal;
+    for (const auto& f : fs::directory_iterator(dir)) {
+        std::ifstream in(f.path(), std::ios::binary);
+        out.files[f.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    for (const auto& m : messages.shown) out.messages.push_back(m.text);
+    fs::remove_all(dir);
+    return out;
+}
+
+void ExpectSame(const Outcome& a, const Outcome& b) {
+    EXPECT_EQ(a.total, b.total);
+    EXPECT_EQ(a.count, b.count);
+    EXPECT_EQ(Bits(a.best), Bits(b.best));
+    EXPECT_EQ(Bits(a.worst), Bits(b.worst));
+    ASSERT_EQ(a.events.size(), b.events.size());
+    for (size_t i = 0; i < a.events.size(); ++i) ASSERT_EQ(a.events[i], b.events[i]) << "event " << i;
+    EXPECT_EQ(a.files, b.files);
+    EXPECT_EQ(a.messages, b.messages);
+}
+
+// Random requests over a generated season: small ranges, every option.
+Request RandomRequest(std::mt19937& rng, const SharedTables& t) {
+    auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<uint32_t>(hi - lo + 1)); };
+    auto coin = [&](int percent) { return pick(1, 100) <= percent; };
+    Request q;
+    const int first = t.SeasonStart[0];
+    q.from[13] = static_cast<float>(first + pick(1, 4));
+    q.to[13] = q.from[13] + static_cast<float>(pick(0, 4));
+    auto range = [&](int slot, float lo, float hi) {
+        q.from[slot] = lo;
+        q.to[slot] = hi;
+    };
+    const float r0 = static_cast<float>(pick(0, 3));
+    range(9, r0, r0 + static_cast<float>(pick(0, 1)));
+    const float h0 = static_cast<float>(pick(0, 4));
+    range(0, h0, h0 + static_cast<float>(pick(0, 2)));
+    const float m0 = coin(30) ? -2.0f : static_cast<float>(pick(0, 3));
+    range(1, m0, m0 + static_cast<float>(pick(0, 3)));
+    const float x0 = static_cast<float>(pick(5, 10));
+    range(2, x0, x0 + static_cast<float>(pick(0, 4)));
+    const int o0 = 5 * pick(6, 12);
+    range(3, static_cast<float>(o0), static_cast<float>(o0 + 5 * pick(0, 2)));
+    const int u0 = 5 * pick(6, 12);
+    range(6, static_cast<float>(u0), static_cast<float>(u0 + 5 * pick(0, 1)));
+    q.from[4] = 100 - q.from[3], q.to[4] = 100 - q.to[3];
+    q.from[5] = 100 - q.from[6], q.to[5] = 100 - q.to[6];
+    range(7, 0, static_cast<float>(pick(0, 2)));
+    // A zero multiplier puts the predictions on whole and half points, so
+    // edges land exactly on the minimum and maximum.
+    if (coin(30)) range(8, 0.0f, 0.2f);
+    else range(8, 0.8f + 0.1f * static_cast<float>(pick(0, 2)), 1.0f + 0.1f * static_cast<float>(pick(0, 2)));
+    q.from[10] = coin(20) ? 1.0f : 0.0f;
+    q.from[11] = coin(20) ? 1.0f : 0.0f;
+    q.from[14] = coin(35) ? 1.0f : 0.0f;
+    q.from[15] = coin(40) ? 1.0f : 0.0f;
+    q.from[16] = coin(15) ? 1.0f : 0.0f;
+    q.settings = q.from;
+    q.settings[17] = coin(20) ? 1.0f : 0.0f;
+    const int side = pick(0, 6);
+    if (side == 1) q.settings[18] = 1;
+    if (side == 2) q.settings[19] = 1;
+    if (side == 3) q.settings[20] = 1;
+    if (side == 4) q.settings[21] = 1;
+    if (side == 5) q.settings[22] = 1;
+    if (side == 6) q.settings[23] = 1;
+    if (coin(15)) q.settings[25] = 1;
+    if (coin(15)) q.settings[24] = static_cast<float>(pick(1, 12));
+    q.from[17] = q.settings[17];
+    for (int k = 18; k <= 25; ++k) q.from[k] = q.settings[k];
+    if (coin(15)) {
+        q.home = pick(1, 119);
+        q.away = pick(1, 119);
+    }
+    q.sortByWin = coin(50);
+    q.quick = coin(35);
+    q.save = coin(40);
+    q.report = coin(40);
+    q.limits = {static_cast<float>(pick(-3, 1)), static_cast<float>(pick(2, 30)), static_cast<float>(pick(30, 50)),
+                static_cast<float>(pick(55, 100)), static_cast<float>(pick(0, 5))};
+    if (coin(15)) q.stopAt = pick(1, 300);
+    return q;
+}
+
+class Sameness : public ::testing::Test {
+protected:
+    static SharedTables& Tables() {
+        static SharedTables* t = [] {
+            auto* p = new SharedTables;
+            test::GenerateSeasons(*p, 2);
+            return p;
+        }();
+        return *t;
+    }
+};
+
+TEST_F(Sameness, RandomRequestsGiveTheSameResults) {
+    SharedTables& t = Tables();
+    std::mt19937 rng(2024);
+    for (int i = 0; i < 40; ++i) {
+        const Request q = RandomRequest(rng, t);
+        SCOPED_TRACE("request " + std::to_string(i));
+        const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
+        const Outcome fast = RunSearch(t, q, SearchEvaluator::Fast, 1 + i % 4);
+        ExpectSame(straight, fast);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(Sameness, AutomaticChoiceSearchesWithTheFastEvaluator) {
+    SharedTables& t = Tables();
+    std::mt19937 rng(99);
+    Request q = RandomRequest(rng, t);
+    q.quick = false;
+    q.stopAt = 0;
+    const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
+    const Outcome automatic = RunSearch(t, q, SearchEvaluator::Automatic);
+    ExpectSame(straight, automatic);
+}
+
+}  // namespace
+}  // namespace kvx

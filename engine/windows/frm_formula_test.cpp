@@ -1,0 +1,428 @@
+#include "engine/windows/frm_formula.h"
+
+#include <QApplication>
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "engine/ini_file.h"
+#include "season/temp_folder_test.h"
+
+namespace kvx {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+constexpr const char* kSample = "3,1,20,1,50,50,4,60,40,1,4,0,0,0,0,0,0,0,0,0,0\r\n";
+
+struct EditorFixture : ::testing::Test {
+    testing::TempFolder folder;
+    SharedTables tables;
+    ScriptedMessages messages;
+    MemorySettings settings;
+    MemoryChooserList weeks;
+    int refreshes = 0;
+    std::function<void()> onRefresh;
+    std::vector<std::string> bandNames;
+    std::deque<std::optional<std::string>> typedNames;
+    std::unique_ptr<frmFormula> editor;
+
+    EditorFixture() {
+        for (int i = 1; i <= 14; ++i) weeks.Add("Wk " + std::to_string(i) + " of 2001");
+        weeks.selected = 4;
+    }
+
+    void Write(const std::string& name, const std::string& content) {
+        std::ofstream(folder / name, std::ios::binary) << content;
+    }
+
+    frmFormula& Open() {
+        FormulaEditorServices s;
+        s.tables = &tables;
+        s.messages = &messages;
+        s.settings = &settings;
+        s.programFolder = folder.path();
+        s.weeks = &weeks;
+        s.refreshActiveWindow = [this] {
+            ++refreshes;
+            if (onRefresh) onRefresh();
+        };
+        s.getYearsToLoad = [] { return 3; };
+        s.showFormulaName = [this](const std::string& n) { bandNames.push_back(n); };
+        s.inputBox = [this](const std::string&, const std::string&, const std::string&) {
+            std::optional<std::string> a = typedNames.empty() ? std::nullopt : typedNames.front();
+            if (!typedNames.empty()) typedNames.pop_front();
+            return a;
+        };
+        editor = std::make_unique<frmFormula>(std::move(s));
+        editor->Form_Load();
+        return *editor;
+    }
+
+    QStringList Listed() const {
+        QStringList names;
+        for (int i = 0; i < editor->Combo2->count(); ++i) names << editor->Combo2->itemText(i);
+        return names;
+    }
+
+    void Choose(const QString& name) {
+        const int i = editor->Combo2->findText(name);
+        ASSERT_GE(i, 0) << name.toStdString();
+        editor->Combo2->setCurrentIndex(i);
+        editor->Combo2_Click();
+    }
+
+    QString Box(int i) const { return editor->txtFla[static_cast<size_t>(i)]->text(); }
+    void Type(int i, const QString& text) { editor->txtFla[static_cast<size_t>(i)]->setText(text); }
+};
+
+TEST_F(EditorFixture, LoadingAFormulaFileFillsTheBoxesAndTheVector) {
+    Write("default.fla", kSample);
+    Write("Good1.fla", "2,0,10,1.5,40,60,0,50,50,0,1,1,1,1,0,0,0,0,0,1\r\n");  // 20 values, season to date
+    tables.FormulaSettings[14] = 1;
+    tables.FormulaSettings[15] = 1;
+    tables.FormulaSettings[24] = 3;
+    tables.FormulaSettings[25] = 1;
+    frmFormula& e = Open();
+
+    EXPECT_EQ(Listed(), (QStringList{"default.fla", "Good1.fla"}));
+    EXPECT_EQ(e.Combo2->currentText(), "default.fla");
+    const QStringList expected = {"3", "1", "20", "50", "50", "40", "60", "4", "1"};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(Box(i), expected[i]) << "box " << i;
+    EXPECT_EQ(e.Combo1->currentText(), " 4 Weeks");
+    EXPECT_FALSE(e.STD->isChecked());
+    EXPECT_TRUE(e.SHA->isChecked());
+    EXPECT_EQ(tables.CurrentFormulaName, "default.fla");
+    EXPECT_EQ(settings.GetSetting("Korvex", "Formula", "Current"), "default.fla");
+    EXPECT_EQ(bandNames.back(), "default");
+    EXPECT_GE(refreshes, 1);
+
+    e.LoadFormulaSettings();
+    const auto& fs = tables.FormulaSettings;
+    EXPECT_EQ(fs[0], 3);
+    EXPECT_EQ(fs[6], 60);
+    EXPECT_EQ(fs[5], 40);
+    EXPECT_EQ(fs[9], 4);
+    EXPECT_EQ(fs[10], 1);
+    EXPECT_EQ(fs[12], 0);
+    EXPECT_EQ(fs[13], 5);  // the week chooser's position + 1
+    // The Predictions window's options survive a load; the file's slots do not.
+    EXPECT_EQ(fs[14], 1);
+    EXPECT_EQ(fs[15], 1);
+    EXPECT_EQ(fs[24], 3);
+    EXPECT_EQ(fs[25], 0);
+
+    Choose("Good1.fla");
+    EXPECT_TRUE(e.STD->isChecked());
+    EXPECT_EQ(e.Combo1->currentIndex(), -1);
+    EXPECT_EQ(Box(8), "1.5");
+    EXPECT_TRUE(e.DHL->isChecked());
+    EXPECT_TRUE(e.ChkNoLine->isChecked());
+    EXPECT_TRUE(e.ChkPowerRating->isChecked());
+    EXPECT_TRUE(e.chkUnder->isChecked());
+    EXPECT_FALSE(e.chkInConf->isChecked());
+    EXPECT_EQ(fs[25], 0);
+    EXPECT_EQ(fs[12], 1);
+    EXPECT_EQ(bandNames.back(), "Good1");
+}
+
+TEST_F(EditorFixture, NoFormulaFileLeavesTheBoxesReadable) {
+    frmFormula& e = Open();
+    EXPECT_EQ(e.Combo2->count(), 0);
+    EXPECT_NO_THROW(e.LoadFormulaSettings());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(EditorFixture, AnUnreadableFileIsReportedAndReadsAsZero) {
+    Write("broken.fla", "three,one\r\n");
+    tables.FormulaSettings[0] = 9;
+    Open();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("broken.fla"), std::string::npos);
+    EXPECT_EQ(Box(0), "0");
+    EXPECT_EQ(tables.FormulaSettings[0], 0);
+}
+
+TEST_F(EditorFixture, ABoxThatHoldsNoNumberKeepsTheVectorAndNamesTheBox) {
+    Write("default.fla", kSample);
+    frmFormula& e = Open();
+    e.LoadFormulaSettings();
+    const auto before = tables.FormulaSettings;
+    Type(0, "7");
+    Type(6, "6o");
+    try {
+        e.LoadFormulaSettings();
+        FAIL() << "no error";
+    } catch (const FormulaBoxError& err) {
+        EXPECT_EQ(err.Box(), 6);
+        EXPECT_NE(std::string(err.what()).find("Rushing %"), std::string::npos);
+    }
+    EXPECT_EQ(tables.FormulaSettings, before);
+    // A decimal comma means what it shows.
+    Type(6, "62,5");
+    e.LoadFormulaSettings();
+    EXPECT_EQ(tables.FormulaSettings[6], 62.5f);
+    EXPECT_EQ(tables.FormulaSettings[0], 7);
+}
+
+TEST_F(EditorFixture, SaveWritesTheBoxesAsOneFormulaLine) {
+    Write("default.fla", kSample);
+    frmFormula& e = Open();
+    Type(0, "2,5");
+    e.chkOver->setChecked(true);
+    e.chkInConf->setChecked(true);
+    typedNames = {std::string("Test"), std::string("Test.FLA")};
+    e.cmdSave->click();
+    e.cmdSave->click();
+    EXPECT_EQ(ReadAll(folder / "Test.fla"), "2.5,1,20,1,50,50,4,60,40,1,4,0,0,0,0,0,0,0,1,0,1\r\n");
+    EXPECT_TRUE(std::filesystem::exists(folder / "Test.FLA.fla"));
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "File saved");
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(Listed(), (QStringList{"default.fla", "Test.fla", "Test.FLA.fla"}));
+    EXPECT_EQ(e.Combo2->currentText(), "default.fla");
+    EXPECT_EQ(tables.CurrentFormulaName, "default.fla");
+}
+
+TEST_F(EditorFixture, SaveRefusesPathsBadBoxesAndCancel) {
+    Write("default.fla", kSample);
+    std::filesystem::create_directory(folder / "sub");
+    frmFormula& e = Open();
+    const auto before = std::distance(std::filesystem::directory_iterator(folder.path()), {});
+
+    typedNames = {std::nullopt, std::string(""), std::string("../evil"), std::string("sub/x")};
+    for (int i = 0; i < 4; ++i) e.cmdSave->click();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    for (const auto& m : messages.shown) {
+        EXPECT_EQ(m.text, "You entered a bad filename, The formula was not saved!");
+        EXPECT_EQ(m.title, "Bad Filename");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "evil.fla"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "sub" / "x.fla"));
+
+    messages.shown.clear();
+    e.LoadFormulaSettings();
+    const auto vector = tables.FormulaSettings;
+    Type(2, "lots");
+    typedNames = {std::string("mine")};
+    e.cmdSave->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("Max. Diff."), std::string::npos);
+    EXPECT_EQ(tables.FormulaSettings, vector);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), before);
+}
+
+TEST_F(EditorFixture, ExcludeGoodBadHidesSearchResultsFromTheList) {
+    for (const char* n : {"default.fla", "Good1.fla", "bad2.fla", "goodies.fla", "Badger.fla", "notes.txt"})
+        Write(n, kSample);
+    frmFormula& e = Open();
+    EXPECT_EQ(Listed(), (QStringList{"bad2.fla", "Badger.fla", "default.fla", "Good1.fla", "goodies.fla"}));
+    EXPECT_EQ(e.Combo2->currentText(), "bad2.fla");
+    Choose("default.fla");
+    e.chkExcludeBestWorst->setChecked(true);
+    EXPECT_EQ(Listed(), (QStringList{"default.fla"}));
+    EXPECT_EQ(e.Combo2->currentText(), "default.fla");
+    EXPECT_EQ(settings.GetSetting("Korvex", "Formula", "GoodBad"), "1");
+    EXPECT_EQ(e.File1->count(), 5);  // the hidden list still has every formula
+    e.chkExcludeBestWorst->setChecked(false);
+    EXPECT_EQ(Listed().size(), 5);
+    EXPECT_EQ(settings.GetSetting("Korvex", "Formula", "GoodBad"), "0");
+}
+
+TEST_F(EditorFixture, MassDeleteTakesOnlyTheSearchResultsOfItsKind) {
+    for (const char* n : {"default.fla", "Good1.fla", "good22.FLA", "goodies.fla", "Good7.fla.bak", "Bad3.fla"})
+        Write(n, kSample);
+    Open();
+    Choose("Good1.fla");
+    messages.answers = {MsgAnswer::Yes, MsgAnswer::Yes};
+    editor->cmdDelete->click();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "Are you sure you want to delete Good1.fla ?");
+    EXPECT_EQ(messages.shown[0].title, "Delete?");
+    EXPECT_EQ(messages.shown[1].text, "Would you like to delete all 'good' files?");
+    EXPECT_EQ(messages.shown[1].title, "Delete all Good?");
+    EXPECT_FALSE(std::filesystem::exists(folder / "Good1.fla"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "good22.FLA"));
+    for (const char* kept : {"default.fla", "goodies.fla", "Good7.fla.bak", "Bad3.fla"})
+        EXPECT_TRUE(std::filesystem::exists(folder / kept)) << kept;
+    EXPECT_EQ(Listed(), (QStringList{"Bad3.fla", "default.fla", "goodies.fla"}));
+
+    // A user's file that only begins with "good" goes on its own, without the
+    // second question.
+    messages.shown.clear();
+    Choose("goodies.fla");
+    editor->cmdDelete->click();
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "goodies.fla"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Bad3.fla"));
+}
+
+TEST_F(EditorFixture, DeletingOneFileOrNone) {
+    for (const char* n : {"default.fla", "Bad3.fla", "bad4.fla"}) Write(n, kSample);
+    Open();
+    Choose("Bad3.fla");
+    messages.answers = {MsgAnswer::Yes, MsgAnswer::No};
+    editor->cmdDelete->click();
+    EXPECT_EQ(messages.shown.at(1).title, "Delete all Bad?");
+    EXPECT_FALSE(std::filesystem::exists(folder / "Bad3.fla"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "bad4.fla"));
+
+    messages.shown.clear();
+    messages.answers = {MsgAnswer::No};
+    Choose("bad4.fla");
+    editor->cmdDelete->click();
+    EXPECT_TRUE(std::filesystem::exists(folder / "bad4.fla"));
+
+    messages.shown.clear();
+    editor->Combo2->setEditText("../default.fla");
+    editor->cmdDelete->click();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].title, "No file found");
+    EXPECT_EQ(messages.shown[1].icon, MsgIcon::Critical);
+    EXPECT_EQ(messages.shown[1].text, folder.path().string() + "/../default.flanot found.");
+    EXPECT_TRUE(std::filesystem::exists(folder / "default.fla"));
+}
+
+TEST_F(EditorFixture, CheckBoxPairsAndRollingWeeks) {
+    Write("default.fla", kSample);
+    frmFormula& e = Open();
+    const auto& fs = tables.FormulaSettings;
+    struct Pair {
+        QCheckBox* a;
+        QCheckBox* b;
+        int slotA, slotB;
+    };
+    for (const Pair& p : {Pair{e.chkHome, e.chkAway, 18, 19}, Pair{e.chkFav, e.chkDog, 20, 21},
+                          Pair{e.chkOver, e.chkUnder, 22, 23}}) {
+        p.a->setChecked(true);
+        p.b->setChecked(true);
+        EXPECT_FALSE(p.a->isChecked());
+        EXPECT_EQ(fs[static_cast<size_t>(p.slotA)], 0);
+        EXPECT_EQ(fs[static_cast<size_t>(p.slotB)], 1);
+        p.a->setChecked(true);
+        EXPECT_FALSE(p.b->isChecked());
+    }
+
+    refreshes = 0;
+    e.STD->setChecked(true);
+    EXPECT_EQ(e.Combo1->currentIndex(), -1);
+    EXPECT_EQ(fs[9], 0);
+    EXPECT_EQ(fs[12], 1);
+    EXPECT_GE(refreshes, 1);
+    e.STD->setChecked(false);  // nothing chosen: three weeks
+    EXPECT_EQ(e.Combo1->currentText(), " 3 Weeks");
+    EXPECT_EQ(fs[9], 3);
+    EXPECT_EQ(fs[12], 0);
+    e.STD->setChecked(true);
+    e.Combo1->setCurrentIndex(4);
+    EXPECT_FALSE(e.STD->isChecked());
+    EXPECT_EQ(fs[9], 5);
+    EXPECT_EQ(fs[12], 0);
+    EXPECT_EQ(e.Combo1->count(), 12);  // week chooser entries - 2
+
+    // While the editor copies a formula in, the boxes do not refresh.
+    tables.SuppressRefresh = true;
+    refreshes = 0;
+    e.SHA->setChecked(false);
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(fs[10], 0);
+}
+
+TEST_F(EditorFixture, RefreshesNeverRunInsideOneAnother) {
+    Write("default.fla", kSample);
+    frmFormula& e = Open();
+    int depth = 0, deepest = 0;
+    refreshes = 0;
+    onRefresh = [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        // A click that arrives while the active window recomputes.
+        if (refreshes == 1) e.chkFav->setChecked(true);
+        --depth;
+    };
+    e.chkHome->setChecked(true);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(tables.FormulaSettings[20], 1);
+}
+
+// Focus-driven behaviour needs the window on screen.
+struct ShownEditor : EditorFixture {
+    void Show() {
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    }
+    void Leave(QLineEdit* box, const QString& text) {
+        box->setFocus();
+        QApplication::processEvents();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);  // Enter moves on like Tab
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(ShownEditor, LeavingAPercentBoxSetsItsPartner) {
+    Write("default.fla", kSample);
+    Open();
+    Show();
+    refreshes = 0;
+    Leave(editor->txtFla[3], "65");
+    EXPECT_EQ(Box(4), "35");
+    EXPECT_FALSE(editor->txtFla[3]->hasFocus());
+    Leave(editor->txtFla[6], "30");
+    EXPECT_EQ(Box(5), "70");
+    Leave(editor->txtFla[5], "62,5");
+    EXPECT_EQ(Box(6), "37.5");
+    EXPECT_GE(refreshes, 3);
+    Leave(editor->txtFla[0], "4");
+    EXPECT_EQ(Box(4), "35");
+}
+
+TEST_F(ShownEditor, YearsToLoadTakesWholeNumbersFrom1To19) {
+    Open();
+    Show();
+    EXPECT_EQ(editor->txtYears->text(), "3");
+    const auto ini = folder / "Korvex.ini";
+    Leave(editor->txtYears, "5");
+    EXPECT_EQ(IniRead(ini, "Korvex", "Year to Load"), "5");
+    for (const char* bad : {"25", "0", "abc", "2.5", ""}) {
+        messages.shown.clear();
+        Leave(editor->txtYears, bad);
+        ASSERT_EQ(messages.shown.size(), 1u) << bad;
+        EXPECT_EQ(editor->txtYears->text(), "5");
+        EXPECT_EQ(IniRead(ini, "Korvex", "Year to Load"), "5") << bad;
+    }
+}
+
+TEST_F(EditorFixture, TheCloseBoxOnlyHides) {
+    Open();
+    editor->show();
+    EXPECT_FALSE(editor->close());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(frmFormula::Instance(), editor.get());
+    editor.reset();
+    EXPECT_EQ(frmFormula::Instance(), nullptr);
+}
+
+TEST_F(EditorFixture, TagCaptionsAndSizeLimits) {
+    Open();
+    QStringList captions;
+    for (QLabel* l : editor->findChildren<QLabel*>())
+        if (l->objectName().startsWith("ctlLabel")) captions << l->text().trimmed();
+    for (const char* tag : frmFormula::BoxTags()) EXPECT_TRUE(captions.contains(tag)) << tag;
+    EXPECT_TRUE(captions.contains("Formula:"));
+    EXPECT_LT(editor->minimumWidth(), editor->maximumWidth());
+    EXPECT_GT(editor->minimumHeight(), 0);
+}
+
+}  // namespace
+}  // namespace kvx

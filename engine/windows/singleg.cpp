@@ -1,0 +1,250 @@
+#include "engine/windows/singleg.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+#include "engine/windows/number_box.h"
+#include "platform/qt/colours.h"
+#include "platform/qt/twips.h"
+#include "platform/values.h"
+#include "season/teams.h"
+#include "toolkit/mouse.h"
+
+namespace kvx {
+
+namespace {
+
+constexpr const char* kMissingTeam =
+    "You must select a team for both home and away\r\nYou should also enter a line, or I will use zero for both.";
+
+int Px(double twips, const QWidget* w) { return static_cast<int>(RoundHalfEven(twips / TwipsPerPixel(w))); }
+
+void Place(QWidget* control, const QWidget* form, int x, int y, int w, int h) {
+    control->setGeometry(Px(x, form), Px(y, form), Px(w, form), Px(h, form));
+}
+
+QLabel* Caption(QWidget* parent, const char* name, const char* text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignCenter);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    l->setPalette(pal);
+    return l;
+}
+
+}  // namespace
+
+QColor Singleg::PickColour() { return ColorFromWin(0x0000FF); }
+QColor Singleg::NormalColour() { return ColorFromWin(kAppWorkspace); }
+
+Singleg::Singleg(SingleGameServices services, QWidget* parent)
+    : QDialog(parent), services_(std::move(services)) {
+    setObjectName("Singleg");
+    setWindowTitle("Single Game Prediction");
+    setProperty("HelpContextID", 120);
+    setModal(true);
+    setFixedSize(Px(7440, this), Px(3435, this));
+
+    lblHomeTeam = Caption(this, "lblHomeTeam", "Home Team");
+    Place(lblHomeTeam, this, 240, 120, 2880, 255);
+    cboHome = new QComboBox(this);
+    cboHome->setObjectName("cboHome");
+    cboHome->setProperty("Tag", "Home Team");
+    Place(cboHome, this, 240, 420, 2880, 315);
+    lblAwayTeam = Caption(this, "lblAwayTeam", "Away Team");
+    Place(lblAwayTeam, this, 4320, 120, 2880, 255);
+    cboAway = new QComboBox(this);
+    cboAway->setObjectName("cboAway");
+    cboAway->setProperty("Tag", "Away Team");
+    Place(cboAway, this, 4320, 420, 2880, 315);
+    for (QComboBox* c : {cboHome, cboAway}) {
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+    }
+
+    lblLine = Caption(this, "lblLine", "Line");
+    Place(lblLine, this, 3240, 900, 960, 255);
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName("Text1");
+    Text1->setProperty("Tag", "Line");
+    Place(Text1, this, 3240, 1170, 960, 315);
+    Text1->installEventFilter(this);
+    lblTotal = Caption(this, "lblTotal", "Total");
+    Place(lblTotal, this, 3240, 1590, 960, 255);
+    txtOU = new QLineEdit(this);
+    txtOU->setObjectName("txtOU");
+    Place(txtOU, this, 3240, 1860, 960, 315);
+
+    for (int i = 0; i < 2; ++i) {
+        lblPredictedScore[static_cast<size_t>(i)] =
+            Caption(this, i == 0 ? "lblPredictedScore_0" : "lblPredictedScore_1", "Predicted Score");
+        Place(lblPredictedScore[static_cast<size_t>(i)], this, i == 0 ? 240 : 4320, 960, 2880, 255);
+    }
+    QFont big = font();
+    big.setPointSizeF(17.25);
+    big.setBold(true);
+    lblHome = new QLabel(this);
+    lblHome->setObjectName("lblHome");
+    lblAway = new QLabel(this);
+    lblAway->setObjectName("lblAway");
+    for (QLabel* l : {lblHome, lblAway}) {
+        l->setFont(big);
+        l->setAlignment(Qt::AlignCenter);
+        l->setAutoFillBackground(true);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, Qt::white);
+        l->setPalette(pal);
+        Mark(l, false);
+    }
+    Place(lblHome, this, 600, 1260, 2160, 915);
+    Place(lblAway, this, 4680, 1260, 2160, 915);
+
+    Command3d1 = new QPushButton("Predict", this);
+    Command3d1->setObjectName("Command3d1");
+    Place(Command3d1, this, 3120, 2400, 1200, 375);
+    Command3d2 = new QPushButton("Exit", this);
+    Command3d2->setObjectName("Command3d2");
+    Place(Command3d2, this, 3120, 2880, 1200, 375);
+    Command3d1->setAutoDefault(false);
+    Command3d2->setAutoDefault(false);
+
+    setTabOrder(cboHome, cboAway);
+    setTabOrder(cboAway, Text1);
+    setTabOrder(Text1, txtOU);
+    setTabOrder(txtOU, Command3d1);
+    setTabOrder(Command3d1, Command3d2);
+
+    DEZarirar1 = std::make_unique<DEZarirar>(*services_.tables);
+    DEZarirar1->Messages = services_.messages;
+    DEZarirar1->Weekly = [this](const WeeklyTable& results) { DEZarirar1_Weekly(results); };
+
+    connect(Command3d1, &QPushButton::clicked, this, [this] { Command3d1_Click(); });
+    connect(Command3d2, &QPushButton::clicked, this, [this] { Command3d2_Click(); });
+
+    Form_Load();
+}
+
+Singleg::~Singleg() { Text1->removeEventFilter(this); }
+
+void Singleg::Form_Load() {
+    CMouse mouse;
+    mouse.SetPointer(11);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->geometry();
+        move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
+    }
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ColorFromWin(services_.themeForeColour));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    QStringList names;
+    const SharedTables& t = *services_.tables;
+    for (int team = 0; team < kTeamCount; ++team) {
+        const std::string name = TeamName(team);
+        if (t.TeamConference[static_cast<size_t>(team)] != "1AA" && name.size() > 2)
+            names.append(QString::fromStdString(name));
+    }
+    // Both lists keep their entries in alphabetical order, as a sorted list
+    // box orders them.
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    cboHome->addItems(names);
+    cboAway->addItems(names);
+    cboHome->setCurrentIndex(-1);
+    cboAway->setCurrentIndex(-1);
+
+    background_.GradientForm(this, services_.themeForeColour, services_.themeBackColour, 2, true);
+}
+
+void Singleg::Mark(QWidget* w, bool pick) {
+    QPalette pal = w->palette();
+    const QPalette::ColorRole role = qobject_cast<QLineEdit*>(w) ? QPalette::Base : QPalette::Window;
+    if (w == txtOU && !pick) pal.setColor(role, QApplication::palette().color(QPalette::Base));
+    else pal.setColor(role, pick ? PickColour() : NormalColour());
+    w->setPalette(pal);
+    w->setProperty("Picked", pick);
+}
+
+bool Singleg::Marked(const QWidget* w) { return w->property("Picked").toBool(); }
+bool Singleg::HomeMarked() const { return Marked(lblHome); }
+bool Singleg::AwayMarked() const { return Marked(lblAway); }
+bool Singleg::OverMarked() const { return Marked(txtOU); }
+
+void Singleg::Command3d1_Click() {
+    Mark(lblHome, false);
+    Mark(lblAway, false);
+    Mark(txtOU, false);
+    const int away = TeamIndex(cboAway->currentText().toStdString());
+    const int home = TeamIndex(cboHome->currentText().toStdString());
+    auto say = [this](const std::string& text) {
+        if (services_.messages) services_.messages->Show(text, "", MsgButtons::OK, MsgIcon::None);
+    };
+    // Team 0 is a team like any other: only -1 means none was chosen.
+    if (away == -1 || home == -1) {
+        say(kMissingTeam);
+        return;
+    }
+    // The spread and total count as typed: rounding a half-point line to a
+    // whole one would mark the side the other way.
+    const std::string lineText = Text1->text().trimmed().toStdString();
+    const std::string totalText = txtOU->text().trimmed().toStdString();
+    const std::optional<double> line = lineText.empty() ? std::optional<double>(0.0) : ParseNumberBox(lineText);
+    if (!line) {
+        say("The line \"" + lineText + "\" is not a number. Enter the home team's spread, such as -3.5.");
+        return;
+    }
+    std::optional<double> total;
+    if (!totalText.empty()) {
+        total = ParseNumberBox(totalText);
+        if (!total) {
+            say("The total \"" + totalText + "\" is not a number. Enter the total points line, such as 47.5.");
+            return;
+        }
+    }
+    SharedTables& t = *services_.tables;
+    DEZarirar1->TestFormulas(false, home, away, t.FormulaSettings, t.FormulaSettings, false, t.SaveLimits, false,
+                             false, true);
+}
+
+void Singleg::Command3d2_Click() { close(); }
+
+void Singleg::DEZarirar1_Weekly(const WeeklyTable& results) {
+    lblHome->clear();
+    lblAway->clear();
+    const double H = results[0].Home, A = results[0].Away;
+    lblHome->setText(QString::fromStdString(FormatNumber(results[0].Home, "0.0")));
+    lblAway->setText(QString::fromStdString(FormatNumber(results[0].Away, "0.0")));
+    // The spread and total as typed (Predict has refused anything that is not
+    // a number); an empty line is 0, an empty total none.
+    const double line = ParseNumberBox(Text1->text().trimmed().toStdString()).value_or(0.0);
+    const std::optional<double> total = ParseNumberBox(txtOU->text().trimmed().toStdString());
+    const SharedTables& t = *services_.tables;
+    const double min = t.FormulaSettings[1], max = t.FormulaSettings[2];
+    if (A - line > H + min && A - line < H + max) Mark(lblAway, true);
+    if (H + line > A + min && H + line < A + max) Mark(lblHome, true);
+    // No total typed, no total to beat: an empty box marks no over.
+    if (total && H + A > *total + min && H + A < *total + max) Mark(txtOU, true);
+}
+
+bool Singleg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Text1) {
+        if (event->type() == QEvent::FocusIn) {
+            QTimer::singleShot(0, Text1, [box = Text1] { box->selectAll(); });
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                focusNextChild();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace kvx
