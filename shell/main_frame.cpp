@@ -416,11 +416,18 @@ void Main::Form_Load() {
                         "No Seasons", MsgButtons::OK, MsgIcon::Exclamation);
         if (splash_) splash_->close();
     } else {
-        cboYears->setCurrentIndex(cboYears->count() - 1);  // runs cboYears_Click
+        try {
+            cboYears->setCurrentIndex(cboYears->count() - 1);  // runs cboYears_Click
+        } catch (const std::exception& e) {
+            // The frame still comes up, on whatever the load left.
+            Messages().Show(e.what(), "", MsgButtons::OK, MsgIcon::None);
+        }
     }
     show();
-    if (childFactories_[static_cast<size_t>(ChildId::Form1)]) ShowChild(ChildId::Form1);
-    UpdateBackground();
+    step([&] {
+        if (childFactories_[static_cast<size_t>(ChildId::Form1)]) ShowChild(ChildId::Form1);
+    });
+    step([&] { UpdateBackground(); });
 }
 
 void Main::Form_Activate() {

@@ -75,6 +75,7 @@ protected:
     // A loader that gives every season 12 weeks, as the season files would.
     void Loader(int16_t& n, ChooserList& weeks, ProgressSink& progress) {
         loads.push_back({n, tables.SeasonYear});
+        if (loaderFails) throw std::runtime_error("Disk read error");
         progress.SetProgress(50, "Loading Data for Week 1 of " + std::to_string(tables.SeasonYear) + "...50%");
         splashSeenDuringLoad = frame->Splash()->isVisible();
         for (int s = n - 1; s >= 0; --s)
@@ -132,6 +133,7 @@ protected:
     bool splashSeenDuringLoad = false;
     bool splashShownAtStart = false;
     bool realLoader = false;
+    bool loaderFails = false;
 };
 
 TEST_F(MainFrameTest, StartUpLoadsTheLatestSeasonAndShowsStandings) {
@@ -216,6 +218,19 @@ TEST_F(MainFrameTest, NoWeekFromTheLoaderTakesWeekElevenOrTheLast) {
     frame->cboYears->setCurrentIndex(0);
     EXPECT_EQ(frame->cboWeek->currentIndex(), 11);
     EXPECT_EQ(tables.FormulaSettings[13], 12.0f);
+}
+
+TEST_F(MainFrameTest, AFailedLoadStillBringsTheFrameUp) {
+    Touch("2001.kvx");
+    loaderFails = true;
+    Start();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Disk read error");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(splashPtr.isNull());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->IsBusy());
+    EXPECT_NE(Fake(ChildId::Form1), nullptr);
 }
 
 TEST_F(MainFrameTest, EmptyFolderSaysSoOnce) {
