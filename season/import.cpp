@@ -279,7 +279,11 @@ ImportResult Importer::Run(const std::string& fileName) {
                          "File not found", MsgButtons::OK, MsgIcon::Critical);
         return result_;
     }
-    std::ifstream in(fileName, std::ios::binary);
+    // FileExists matched the name ignoring case; open the file it found.
+    const fs::path given(fileName);
+    const fs::path onDisk =
+        ResolveNoCase(given.parent_path().empty() ? fs::path(".") : given.parent_path(), given.filename().string());
+    std::ifstream in(onDisk, std::ios::binary);
     if (!in) {
         s_.messages.Show("File " + fileName + " cannot be read.", "File not found", MsgButtons::OK, MsgIcon::Critical);
         return result_;

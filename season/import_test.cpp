@@ -145,6 +145,16 @@ TEST_F(Importing, FileChecksComeFirst) {
     EXPECT_EQ(shell.refreshes, 0);
 }
 
+TEST_F(Importing, FileNameIsMatchedIgnoringCase) {
+    // On disk in small letters, typed in capitals: the name passes the ".C01"
+    // test and the file is read.
+    File({tools::ImportLineOf(Result(2001, 2, 7, 8, 24, 20))}, "wk3.c01");
+    ImportResult r = Import(t, (dir / "WK3.C01").string(), dir.path(), services);
+    EXPECT_EQ(r.outcome, ImportResult::Completed);
+    EXPECT_EQ(r.merged, 1);
+    EXPECT_EQ(Stored()[3].HScore, 24);
+}
+
 TEST_F(Importing, EmptyFileReportsWeekOne) {
     ImportResult r = Import(t, File({}), dir.path(), services);
     EXPECT_EQ(r.outcome, ImportResult::Completed);
