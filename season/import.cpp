@@ -242,6 +242,11 @@ private:
     // A failure the user may go past; No ends the import.
     Step Failed(int lineNo, const std::string& description);
     bool Backup();
+    void ReloadIfNeeded() {
+        if (!reloadNeeded_ || !s_.reloadSeasons) return;
+        s_.reloadSeasons();
+        result_.reloaded = true;
+    }
     // The loaded week block of a week of the import's season, -1 when that
     // week is not in the tables.
     int LoadedBlock(int week) const;
@@ -322,7 +327,10 @@ ImportResult Importer::Run(const std::string& fileName) {
             continue;
         }
         if (Line(lineNo, line) == Step::Stop) {
+            // The changes written so far stay; tables that could not follow
+            // them must not outlive the import.
             result_.outcome = ImportResult::Stopped;
+            ReloadIfNeeded();
             return result_;
         }
     }
@@ -340,10 +348,7 @@ ImportResult Importer::Run(const std::string& fileName) {
         if (shown < result_.skipped.size()) msg << "\r\n... and " << result_.skipped.size() - shown << " more";
     }
     s_.messages.Show(msg.str(), "Import Complete!", MsgButtons::OK, MsgIcon::Exclamation);
-    if (reloadNeeded_ && s_.reloadSeasons) {
-        s_.reloadSeasons();
-        result_.reloaded = true;
-    }
+    ReloadIfNeeded();
     s_.shell.RefreshActiveWindow();
     return result_;
 }

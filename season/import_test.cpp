@@ -279,6 +279,22 @@ TEST_F(Importing, InsertionIntoAnAbsentWeekKeepsTheFileSortedAndReloads) {
     EXPECT_EQ(t.Game(Block(3), 0, kHomeTeam), 44);
 }
 
+TEST_F(Importing, StoppedImportStillReloadsTablesItCouldNotFollow) {
+    // The insertion lands in a week the tables do not hold; the No that follows
+    // ends the import, but the tables must not go on without the new game.
+    messages.answers = {MsgAnswer::No};
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 3, 44, 45, 10, 7), 1),
+                                     tools::ImportLineOf(Result(2001, 1, 1, 2, 31, 10))}),
+                            dir.path(), services);
+    EXPECT_EQ(r.outcome, ImportResult::Stopped);
+    EXPECT_EQ(r.inserted, 1);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(r.reloaded);
+    ASSERT_GE(Block(3), 0);
+    EXPECT_EQ(t.Game(Block(3), 0, kHomeTeam), 44);
+    EXPECT_EQ(shell.refreshes, 0);
+}
+
 TEST_F(Importing, RemovalNeedsBothTeamsAndAsksNothing) {
     ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 1, 1, 2, 0, 0), -1),
                                      tools::ImportLineOf(Result(2001, 2, 9, 55, 0, 0), -1)}),
