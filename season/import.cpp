@@ -210,9 +210,12 @@ void ShiftGamesUp(SharedTables& t, const GameRecord& rec, int32_t position, int3
 }
 
 bool ShiftGamesDown(SharedTables& t, int32_t position, int32_t lastSlot, int width) {
-    if (width != kFieldsPerSlot) return true;
-    if (!SlotInside(t, position) || !SlotInside(t, lastSlot) || position > lastSlot) return false;
-    for (int64_t i = position; i <= static_cast<int64_t>(lastSlot) - width; i += width) MoveSlot(t, i, i + width);
+    if (!SlotInside(t, lastSlot)) return false;
+    // Only whole game slots move; the last slot is closed whatever the width.
+    if (width == kFieldsPerSlot) {
+        if (!SlotInside(t, position) || position > lastSlot) return false;
+        for (int64_t i = position; i <= static_cast<int64_t>(lastSlot) - width; i += width) MoveSlot(t, i, i + width);
+    }
     const int w = lastSlot / kWeekStride, g = lastSlot % kWeekStride / kFieldsPerSlot;
     t.Game(w, g, kWeek) = 0;
     t.Game(w, g, kAwayTeam) = -1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "season/loader.h"
+#include "season/procedures.h"
 #include "season/teams.h"
 #include "season/temp_folder_test.h"
 #include "tools/season_gen.h"
@@ -123,6 +124,21 @@ TEST(ImportLine, ValuesAndChecks) {
     }
     EXPECT_FALSE(ParseStatsImportLine("2001,1,\"9/1/2001\"", line, why));
     EXPECT_EQ(why, "it has 3 values instead of 43");
+}
+
+TEST(GameSlots, ShiftGamesDownClosesTheLastSlotWhateverTheWidth) {
+    SharedTables t;
+    t.Games.assign(2 * kWeekStride, 7);
+    t.GameLines.assign(kLineStride + 1952, 7.f);
+    const int32_t last = WeekBlockEnd(0);
+    EXPECT_TRUE(ShiftGamesDown(t, 0, last, 29));
+    EXPECT_EQ(t.Game(0, 0, kHomeTeam), 7);  // nothing moved
+    EXPECT_EQ(t.Game(0, 65, kWeek), 0);
+    EXPECT_EQ(t.Game(0, 65, kAwayTeam), -1);
+    EXPECT_EQ(t.Game(0, 65, kHomeTeam), -1);
+    EXPECT_EQ(t.Game(0, 65, kRecordByte), 0);
+    EXPECT_EQ(t.Game(0, 65, 29), 7);        // field 29 is never touched
+    EXPECT_FALSE(ShiftGamesDown(t, 0, 5 * kWeekStride, kFieldsPerSlot));
 }
 
 TEST_F(Importing, FileChecksComeFirst) {
