@@ -283,6 +283,27 @@ TEST_F(Mendar, ExitEndsTheDialog) {
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
 }
 
+TEST_F(Mendar, AWarningDuringALoadShowsTheArrowAndNoBusyPointerIsLeft) {
+    QString title, text;
+    Qt::CursorShape pointer = Qt::BlankCursor;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        title = box->windowTitle();
+        text = box->text();
+        const QCursor* shown = QApplication::overrideCursor();
+        pointer = shown ? shown->shape() : Qt::ArrowCursor;
+        box->accept();
+    });
+    DLG_MENDAR dlg(dir / "missing.mnx", machine);  // its own message boxes
+    dlg.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }));
+    EXPECT_EQ(title, "Attention");
+    EXPECT_EQ(text.toStdString(), "I can not open the file: '" + (dir / "missing.mnx") + "'");
+    EXPECT_EQ(pointer, Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST(QtPrompts, WarningsAreAttentionBoxes) {
     QWidget owner;
     QtPrompts prompts(&owner);
