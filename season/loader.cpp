@@ -269,6 +269,10 @@ LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
             }
             ++result.recordsLoaded;
         }
+        // A season without a loaded game (an empty file, say a new season's)
+        // starts where its weeks would begin; left at 0 it would claim every
+        // older week, and their records would be looked up in its file.
+        if (firstWeekIndex < 0) t_.SeasonStart[static_cast<size_t>(k)] = s_.weekChooser.Count();
         ++result.seasonsLoaded;
     }
     n = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "season/procedures.h"
 #include "season/season_file.h"
 #include "season/teams.h"
 #include "season/temp_folder_test.h"
@@ -142,6 +143,19 @@ TEST_F(Loader, ShortSeasonTakesOnlyItsWeeksOfIndices) {
     EXPECT_EQ(weeks.Text(15), "Wk 1 of 2001");
     EXPECT_EQ(t.Game(15, 2, kWeek), 1);
     EXPECT_EQ(t.Game(16, 0, kWeek), 2);
+}
+
+TEST_F(Loader, EmptyChosenSeasonLeavesOlderWeeksToTheirOwnSeason) {
+    Write(2000, Season(2000, 3));
+    Write(2001, {});
+    Load(2);
+    EXPECT_EQ(t.SeasonStart, (std::vector<int>{3, 0, 0}));
+    EXPECT_EQ(SeasonStartOf(t, 1), 0);
+    EXPECT_EQ(SeasonEndOf(t, 1), 2);
+    t.FormulaSettings[13] = 2;  // "Wk 2 of 2000"
+    ASSERT_TRUE(FindWeekRecords(t, dir.path()));
+    EXPECT_EQ(t.WeekFirstRecord, 4);
+    EXPECT_EQ(t.WeekEndRecord, 7);
 }
 
 TEST_F(Loader, UnscoredGamesAndLinesThatCancel) {
