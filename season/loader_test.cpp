@@ -201,6 +201,19 @@ TEST_F(Loader, OverfullWeeksSeasonsAndBadTeamsAreSkippedAndReportedOnce) {
     EXPECT_NE(messages.shown[2].text.find("more than 19 weeks; week 20"), std::string::npos);
 }
 
+TEST_F(Loader, BadTeamRecordKeepsItsWeekAndSlotEmpty) {
+    // Week 1 holds only a bad record, week 2 a bad record before a good one:
+    // week 2 stays the second week, and the good game the second slot, as in the file.
+    Write(2001, {Game(2001, 1, 1, 300), Game(2001, 2, -1, 4), Game(2001, 2, 5, 6), Game(2001, 3, 7, 8)});
+    Load(1);
+    EXPECT_EQ(weeks.items, (std::vector<std::string>{"Wk 1 of 2001", "Wk 2 of 2001", "Wk 3 of 2001"}));
+    EXPECT_EQ(t.Game(0, 0, kAwayTeam), t.Game(0, 0, kHomeTeam));  // no game
+    EXPECT_EQ(t.Game(1, 0, kAwayTeam), t.Game(1, 0, kHomeTeam));
+    EXPECT_EQ(t.Game(1, 1, kHomeTeam), 5);
+    EXPECT_EQ(t.Game(2, 0, kHomeTeam), 7);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
 TEST_F(Loader, DamagedTailIsReportedOnceAndNotLoaded) {
     Write(2001, Season(2001, 2, 2));
     std::filesystem::resize_file(dir / "2001.kvx", 4 * kRecordSize + 100);
