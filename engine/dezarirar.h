@@ -128,7 +128,6 @@ public:
     int LoopIndex = -1;                 // last team or conference row rated; -1 none
     WeeklyTable WeeklyResults{};
     std::vector<float> GameStats;
-    std::array<float, 11> PredictionWork{};
     int64_t CombinationTotal = 0;
     int64_t CombinationCount = 0;
     float CurrentRolling = 0;

@@ -210,9 +210,12 @@ void ShiftGamesUp(SharedTables& t, const GameRecord& rec, int32_t position, int3
 }
 
 bool ShiftGamesDown(SharedTables& t, int32_t position, int32_t lastSlot, int width) {
-    if (width != kFieldsPerSlot) return true;
-    if (!SlotInside(t, position) || !SlotInside(t, lastSlot) || position > lastSlot) return false;
-    for (int64_t i = position; i <= static_cast<int64_t>(lastSlot) - width; i += width) MoveSlot(t, i, i + width);
+    if (!SlotInside(t, lastSlot)) return false;
+    // Only whole game slots move; the last slot is closed whatever the width.
+    if (width == kFieldsPerSlot) {
+        if (!SlotInside(t, position) || position > lastSlot) return false;
+        for (int64_t i = position; i <= static_cast<int64_t>(lastSlot) - width; i += width) MoveSlot(t, i, i + width);
+    }
     const int w = lastSlot / kWeekStride, g = lastSlot % kWeekStride / kFieldsPerSlot;
     t.Game(w, g, kWeek) = 0;
     t.Game(w, g, kAwayTeam) = -1;
@@ -242,6 +245,11 @@ private:
     // A failure the user may go past; No ends the import.
     Step Failed(int lineNo, const std::string& description);
     bool Backup();
+    void ReloadIfNeeded() {
+        if (!reloadNeeded_ || !s_.reloadSeasons) return;
+        s_.reloadSeasons();
+        result_.reloaded = true;
+    }
     // The loaded week block of a week of the import's season, -1 when that
     // week is not in the tables.
     int LoadedBlock(int week) const;
@@ -279,7 +287,11 @@ ImportResult Importer::Run(const std::string& fileName) {
                          "File not found", MsgButtons::OK, MsgIcon::Critical);
         return result_;
     }
-    std::ifstream in(fileName, std::ios::binary);
+    // FileExists matched the name ignoring case; open the file it found.
+    const fs::path given(fileName);
+    const fs::path onDisk =
+        ResolveNoCase(given.parent_path().empty() ? fs::path(".") : given.parent_path(), given.filename().string());
+    std::ifstream in(onDisk, std::ios::binary);
     if (!in) {
         s_.messages.Show("File " + fileName + " cannot be read.", "File not found", MsgButtons::OK, MsgIcon::Critical);
         return result_;
@@ -318,7 +330,10 @@ ImportResult Importer::Run(const std::string& fileName) {
             continue;
         }
         if (Line(lineNo, line) == Step::Stop) {
+            // The changes written so far stay; tables that could not follow
+            // them must not outlive the import.
             result_.outcome = ImportResult::Stopped;
+            ReloadIfNeeded();
             return result_;
         }
     }
@@ -336,10 +351,7 @@ ImportResult Importer::Run(const std::string& fileName) {
         if (shown < result_.skipped.size()) msg << "\r\n... and " << result_.skipped.size() - shown << " more";
     }
     s_.messages.Show(msg.str(), "Import Complete!", MsgButtons::OK, MsgIcon::Exclamation);
-    if (reloadNeeded_ && s_.reloadSeasons) {
-        s_.reloadSeasons();
-        result_.reloaded = true;
-    }
+    ReloadIfNeeded();
     s_.shell.RefreshActiveWindow();
     return result_;
 }

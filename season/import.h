@@ -61,8 +61,9 @@ bool ParseStatsImportLine(std::string_view line, StatsImportLine& out, std::stri
 // their spreads and totals. Indexes outside the tables are skipped.
 void ShiftGamesUp(SharedTables& t, const GameRecord& rec, int32_t position, int32_t lastSlot, int width = kFieldsPerSlot);
 // Closes game slot Position: the slots after it move down by one with their
-// spreads and totals, and the last slot is cleared (week 0, teams -1). False
-// when an index lies outside the tables; nothing is moved then.
+// spreads and totals, and the last slot is cleared (week 0, teams -1). With a
+// width other than a slot's nothing moves, but the last slot is still cleared.
+// False when an index lies outside the tables; nothing is changed then.
 bool ShiftGamesDown(SharedTables& t, int32_t position, int32_t lastSlot, int width = kFieldsPerSlot);
 
 }  // namespace kvx

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "season/loader.h"
+#include "season/procedures.h"
 #include "season/teams.h"
 #include "season/temp_folder_test.h"
 #include "tools/season_gen.h"
@@ -125,6 +126,21 @@ TEST(ImportLine, ValuesAndChecks) {
     EXPECT_EQ(why, "it has 3 values instead of 43");
 }
 
+TEST(GameSlots, ShiftGamesDownClosesTheLastSlotWhateverTheWidth) {
+    SharedTables t;
+    t.Games.assign(2 * kWeekStride, 7);
+    t.GameLines.assign(kLineStride + 1952, 7.f);
+    const int32_t last = WeekBlockEnd(0);
+    EXPECT_TRUE(ShiftGamesDown(t, 0, last, 29));
+    EXPECT_EQ(t.Game(0, 0, kHomeTeam), 7);  // nothing moved
+    EXPECT_EQ(t.Game(0, 65, kWeek), 0);
+    EXPECT_EQ(t.Game(0, 65, kAwayTeam), -1);
+    EXPECT_EQ(t.Game(0, 65, kHomeTeam), -1);
+    EXPECT_EQ(t.Game(0, 65, kRecordByte), 0);
+    EXPECT_EQ(t.Game(0, 65, 29), 7);        // field 29 is never touched
+    EXPECT_FALSE(ShiftGamesDown(t, 0, 5 * kWeekStride, kFieldsPerSlot));
+}
+
 TEST_F(Importing, FileChecksComeFirst) {
     struct Case { std::string name; const char* text; const char* title; MsgIcon icon; };
     std::string lower = File({}, "week.c01");
@@ -143,6 +159,16 @@ TEST_F(Importing, FileChecksComeFirst) {
     }
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(shell.refreshes, 0);
+}
+
+TEST_F(Importing, FileNameIsMatchedIgnoringCase) {
+    // On disk in small letters, typed in capitals: the name passes the ".C01"
+    // test and the file is read.
+    File({tools::ImportLineOf(Result(2001, 2, 7, 8, 24, 20))}, "wk3.c01");
+    ImportResult r = Import(t, (dir / "WK3.C01").string(), dir.path(), services);
+    EXPECT_EQ(r.outcome, ImportResult::Completed);
+    EXPECT_EQ(r.merged, 1);
+    EXPECT_EQ(Stored()[3].HScore, 24);
 }
 
 TEST_F(Importing, EmptyFileReportsWeekOne) {
@@ -267,6 +293,22 @@ TEST_F(Importing, InsertionIntoAnAbsentWeekKeepsTheFileSortedAndReloads) {
     EXPECT_EQ(reloads, 1);
     EXPECT_TRUE(r.reloaded);
     EXPECT_EQ(t.Game(Block(3), 0, kHomeTeam), 44);
+}
+
+TEST_F(Importing, StoppedImportStillReloadsTablesItCouldNotFollow) {
+    // The insertion lands in a week the tables do not hold; the No that follows
+    // ends the import, but the tables must not go on without the new game.
+    messages.answers = {MsgAnswer::No};
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 3, 44, 45, 10, 7), 1),
+                                     tools::ImportLineOf(Result(2001, 1, 1, 2, 31, 10))}),
+                            dir.path(), services);
+    EXPECT_EQ(r.outcome, ImportResult::Stopped);
+    EXPECT_EQ(r.inserted, 1);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(r.reloaded);
+    ASSERT_GE(Block(3), 0);
+    EXPECT_EQ(t.Game(Block(3), 0, kHomeTeam), 44);
+    EXPECT_EQ(shell.refreshes, 0);
 }
 
 TEST_F(Importing, RemovalNeedsBothTeamsAndAsksNothing) {
