@@ -138,6 +138,25 @@ TEST_F(RegistryTest, RawStoredValuesReadByTheirType) {
     EXPECT_EQ(r.Value(), RegValue(std::string("a\0b\0", 4)));
 }
 
+TEST_F(RegistryTest, ValueNamesThatLookLikeFileSyntaxSurvive) {
+    const std::vector<std::string> names{";note", "[x]", "a=b", "@", "%41", " "};
+    auto r = Reg("Software\\Korvex");
+    r.SetValueType(reg::REG_SZ);
+    for (const auto& n : names) {
+        r.SetValueKey(n);
+        r.SetValue("v" + n);
+    }
+    auto q = Reg("Software\\Korvex");
+    std::vector<std::string> listed;
+    int32_t count = 0;
+    q.EnumerateValues(listed, count);
+    EXPECT_EQ(listed, names);
+    for (const auto& n : names) {
+        q.SetValueKey(n);
+        EXPECT_EQ(q.Value(), RegValue("v" + n)) << n;
+    }
+}
+
 TEST_F(RegistryTest, MissingValuesGiveTheDefaultAndBadWritesRaise) {
     auto r = Reg("Software\\Korvex", "Missing");
     r.SetDefault(std::string("none"));
