@@ -175,7 +175,9 @@ TEST_F(RegistryTest, MissingValuesGiveTheDefaultAndBadWritesRaise) {
     e = Raised([&] { r.SetValue(std::string("12")); });  // text is not a number
     EXPECT_EQ(e.Number(), cRegistry::kWriteFailed);
     r.SetValueType(reg::REG_BINARY);
-    EXPECT_EQ(Raised([&] { r.SetValue(std::string("ab")); }).Number(), 26001);
+    e = Raised([&] { r.SetValue(std::string("ab")); });
+    EXPECT_EQ(e.Number(), 26001);
+    EXPECT_EQ(e.Description(), "");
     r.SetValueType(reg::REG_MULTI_SZ);
     EXPECT_EQ(Raised([&] { r.SetValue(std::string("ab")); }).Number(), cRegistry::kWriteFailed);
     EXPECT_EQ(r.Value(), RegValue(std::string("none")));  // nothing was stored
