@@ -87,9 +87,10 @@ std::string RunState::Validate() const {
         return "Weeks " + std::to_string(firstWeek) + " to " + std::to_string(lastWeek) +
                " are outside the loaded weeks (1 to " + std::to_string(loaded) + ").";
     }
-    if (fs[24] > 0 && RoundToInt(fs[24]) > static_cast<int>(codes.size()))
+    if (fs[24] > 0 && (RoundToInt(fs[24]) < 1 || RoundToInt(fs[24]) > static_cast<int>(codes.size())))
         return "The conference filter names no conference of the season.";
-    if (singleGame && (homeTeam < 0 || homeTeam >= kTeamCount || awayTeam < 0 || awayTeam >= kTeamCount))
+    if (singleGame &&
+        (homeTeam < 0 || homeTeam >= kTeamCount || awayTeam < 0 || awayTeam >= kTeamCount || homeTeam == awayTeam))
         return "You must select a team for both home and away.";
     return {};
 }
@@ -214,7 +215,8 @@ std::vector<SlotStats> RunState::PrepareStats(float rolling) {
             std::sort(teams.begin(), teams.end());
             teams.erase(std::unique(teams.begin(), teams.end()), teams.end());
             if (w <= WeekBlocks(e.tables_))
-                for (int team : teams) e.RateTeam(w, team, true, false);
+                for (int team : teams)
+                    if (team >= 0 && team < kTeamCount) e.RateTeam(w, team, true, false);
         }
         for (int i = weekBegin[wi]; i < weekBegin[wi + 1]; ++i) {
             const ActiveSlot& s = slots[i];
@@ -226,8 +228,9 @@ std::vector<SlotStats> RunState::PrepareStats(float rolling) {
             SlotStats& g = out[i];
             g = {0, T[2], O[3], T[4], O[5], O[2], T[3], O[4], T[5], T[6], O[7], O[6], T[7], T[30], 0, 0};
             if (powerRatings) {
-                g[14] = PowerPoints(e.PowerTable[s.home][3]);
-                g[15] = PowerPoints(e.PowerTable[s.away][3]);
+                // A number outside the team table has no rating.
+                g[14] = s.home >= 0 && s.home < kTeamCount ? PowerPoints(e.PowerTable[s.home][3]) : 0.0f;
+                g[15] = s.away >= 0 && s.away < kTeamCount ? PowerPoints(e.PowerTable[s.away][3]) : 0.0f;
             }
             if (static_cast<size_t>(s.stats) + 16 <= e.GameStats.size())
                 for (int k = 1; k <= 15; ++k) e.GameStats[s.stats + k] = g[k];
@@ -431,6 +434,18 @@ void RunState::StartList() {
              "Unit Win" + kCrLf;
 }
 
+namespace {
+std::string Lower(std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+}  // namespace
+
+std::filesystem::path RunState::Resolve(const std::string& name) {
+    auto [it, fresh] = folderFiles_.try_emplace(Lower(name), e.ProgramFolder / name);
+    return it->second;
+}
+
 void RunState::WriteFile(bool good, const Combo& c, const Tally& s, double p, double u) {
     const int n = good ? goodCount_++ : badCount_++;
     const std::string name = (good ? "Good" : "Bad") + std::to_string(n) + ".fla";
@@ -446,7 +461,7 @@ void RunState::WriteFile(bool good, const Combo& c, const Tally& s, double p, do
     v[5] = static_cast<float>(100 - c.rush);
     v[7] = c.to;
     for (int k : {10, 11, 17, 16, 18, 19, 20, 21, 22, 23}) v[k] = from[k];
-    if (!WriteFormulaFile(ResolveNoCase(e.ProgramFolder, name), v, 20)) {
+    if (!WriteFormulaFile(Resolve(name), v, 20)) {
         failedFiles_.push_back(name);
         return;
     }
@@ -511,7 +526,7 @@ void RunState::Finish() {
     if (saveFiles) {
         const std::string sep(52, '=');
         list_ += std::string(kCrLf) + sep + kCrLf + "Formula list was completed on " + Stamp() + kCrLf + sep + kCrLf;
-        std::ofstream out(ResolveNoCase(e.ProgramFolder, "FormulaList.txt"), std::ios::binary | std::ios::trunc);
+        std::ofstream out(Resolve("FormulaList.txt"), std::ios::binary | std::ios::trunc);
         out << list_ << kCrLf;
         out.flush();
         if (!out) failedFiles_.push_back("FormulaList.txt");
@@ -563,7 +578,11 @@ void RunState::Run() {
     e.CombinationCount = 0;
     e.GameStats.assign(static_cast<size_t>(WeekBlocks(e.tables_)) * kWeekStride, 0.0f);
     for (auto& row : e.WeeklyResults) row = WeeklyRow{};
-    if (saveFiles) StartList();
+    if (saveFiles) {
+        for (const auto& f : ListFilesNoCase(e.ProgramFolder, "*"))
+            folderFiles_.try_emplace(Lower(f.filename().string()), f);
+        StartList();
+    }
     const bool fast = e.Evaluator == SearchEvaluator::Fast ||
                       (e.Evaluator == SearchEvaluator::Automatic && e.CombinationTotal > 1);
     if (fast && e.CombinationTotal > 1) RunFast(*this, e.Threads);

@@ -7,7 +7,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,10 @@ private:
     void WriteFile(bool good, const Combo& c, const Tally& season, double p, double u);
     std::string Stamp() const;  // "mm-dd-yyyy at hh:mm:ss"
     void StartList();
+    // The program folder's file of that name, matched ignoring case; the
+    // folder is listed once per run rather than once per file written.
+    std::filesystem::path Resolve(const std::string& name);
+    std::map<std::string, std::filesystem::path> folderFiles_;
     void FillRecord(FormulaRecord& r, const Combo& c, const Tally& s, double p, double u) const;
 
     int untilProgress_ = 20;

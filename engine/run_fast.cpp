@@ -13,6 +13,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -30,8 +31,9 @@ int8_t Class(bool allowed, int outcome) {
     return outcome == 1 ? 0 : outcome == -1 ? 1 : 2;
 }
 
+// Left uninitialised: the workers fill every entry before it is read.
 struct Counts {
-    uint16_t w = 0, l = 0, t = 0;
+    uint16_t w, l, t;
 };
 
 // What every combination of one rolling value shares.
@@ -138,6 +140,7 @@ public:
 
 private:
     RollingData& Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes);
+    void Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes);
     RollingData& Data(float rolling) {
         for (auto& d : data_)
             if (d.rolling == rolling) return d;
@@ -157,7 +160,12 @@ private:
 };
 
 RollingData& FastRun::Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes) {
-    RollingData d;
+    data_.emplace_back();
+    Fill(data_.back(), rolling, offs, rushes);
+    return data_.back();
+}
+
+void FastRun::Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes) {
     d.rolling = rolling;
     d.stats = rs_.PrepareStats(rolling);
     const Combo probe{rolling};
@@ -207,8 +215,6 @@ RollingData& FastRun::Prepare(float rolling, const std::vector<int>& offs, const
             for (size_t j = 0; j < n; ++j)
                 BasePoints(d.stats[d.slot[j]], offs[oi], rushes[ui], d.hb[base + j], d.ab[base + j]);
         }
-    data_.push_back(std::move(d));
-    return data_.back();
 }
 
 void FastRun::Thresholds() {
@@ -233,8 +239,8 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
                     std::vector<double>& edges, std::vector<uint16_t>& hist) const {
     const size_t n = d.slot.size();
     const size_t nRush = rs_.rushValues.size();
-    const float* hb = &d.hb[(oi * nRush + ui) * n];
-    const float* ab = &d.ab[(oi * nRush + ui) * n];
+    const float* hb = d.hb.data() + (oi * nRush + ui) * n;
+    const float* ab = d.ab.data() + (oi * nRush + ui) * n;
     const size_t nMin = rs_.minValues.size(), nMax = rs_.maxValues.size();
     if (rs_.totalsMode) {
         // Each game has its own total, so the pairs are graded one by one
@@ -270,7 +276,7 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
     // which changes no value.
     edges.resize(n);
     const double m = base.mult, hh = base.hfa / 2.0;
-    const double* turn = &d.turn[static_cast<size_t>(ti) * n];
+    const double* turn = d.turn.data() + static_cast<size_t>(ti) * n;
     for (size_t j = 0; j < n; ++j) {
         const double hf = d.homeField[j] ? hh : 0.0;
         const double home = m * static_cast<double>(hb[j]) + hf + turn[j] + d.f2[j];
@@ -338,17 +344,28 @@ void FastRun::Full() {
         RunStraight(rs_);  // nothing to share, or blocks too large to hold
         return;
     }
-    for (float r : R) Prepare(r, rs_.offValues, rs_.rushValues);
+    // The first rolling value is prepared before the workers start, the
+    // others while they compute (the statistics use the engine's own arrays,
+    // so this thread prepares them one after another).
+    for (float r : R) data_.emplace_back().rolling = r;
+    Fill(data_[0], R[0], rs_.offValues, rs_.rushValues);
+    std::atomic<int64_t> prepared{1};
     Thresholds();
 
-    const int workers = threads_;
+    // A small search is over before many threads would have started; a
+    // host that names a number of threads gets them.
+    const int workers = rs_.e.Threads > 0 ? threads_
+                                          : static_cast<int>(std::clamp<int64_t>(
+                                                rs_.e.CombinationTotal / 50000, 1, static_cast<int64_t>(threads_)));
     const size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 16));
     const size_t tasksPerChunk = (tuples + grain - 1) / grain;
     const size_t totalTasks = tasksPerChunk * chunks;
-    // Blocks computed ahead of the committer: as many as 64 MB hold, so a
-    // worker that falls behind on one block does not stall the others.
-    const size_t kWindow = std::clamp<size_t>((size_t{64} << 20) / (perChunk * sizeof(Counts)), 1, chunks);
-    std::vector<std::vector<Counts>> buffers(kWindow, std::vector<Counts>(perChunk));
+    // Blocks computed ahead of the committer: a few, so that a worker that
+    // falls behind on one block does not stall the others, within 64 MB.
+    const size_t kWindow =
+        std::min(chunks, std::clamp<size_t>((size_t{64} << 20) / (perChunk * sizeof(Counts)), 1, 8));
+    std::vector<std::unique_ptr<Counts[]>> buffers;
+    for (size_t i = 0; i < kWindow; ++i) buffers.emplace_back(new Counts[perChunk]);
     std::vector<std::atomic<int64_t>> remaining(kWindow);
     for (auto& r : remaining) r.store(static_cast<int64_t>(tasksPerChunk));
     std::atomic<int64_t> committed{0};
@@ -368,8 +385,13 @@ void FastRun::Full() {
             }
             if (cancel.load()) return;
             const size_t ri = chunk / H.size(), hi = chunk % H.size();
+            for (int64_t p; static_cast<int64_t>(ri) >= (p = prepared.load());) {
+                if (cancel.load()) return;
+                prepared.wait(p);
+            }
+            if (cancel.load()) return;
             const RollingData& d = data_[ri];
-            Counts* buf = buffers[chunk % kWindow].data();
+            Counts* buf = buffers[chunk % kWindow].get();
             const size_t t0 = (g % tasksPerChunk) * grain, t1 = std::min(tuples, t0 + grain);
             for (size_t tup = t0; tup < t1; ++tup) {
                 const size_t mi = tup % nMult, ti = (tup / nMult) % nTo, ui = (tup / nMult / nTo) % nRush,
@@ -382,8 +404,28 @@ void FastRun::Full() {
             if (rem.fetch_sub(1) == 1) rem.notify_all();
         }
     };
-    std::vector<std::jthread> pool;
-    for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+    // However the committer leaves (done, stopped, or a host handler that
+    // throws), the workers are released before they are joined.
+    struct Release {
+        std::atomic<bool>& cancel;
+        std::atomic<int64_t>& committed;
+        std::atomic<int64_t>& prepared;
+        std::vector<std::jthread> pool;
+        ~Release() {
+            cancel.store(true);
+            committed.store(INT64_MAX / 2);
+            committed.notify_all();
+            prepared.store(INT64_MAX / 2);
+            prepared.notify_all();
+            pool.clear();
+        }
+    } release{cancel, committed, prepared, {}};
+    for (int i = 0; i < workers; ++i) release.pool.emplace_back(work);
+    for (size_t ri = 1; ri < R.size(); ++ri) {
+        Fill(data_[ri], R[ri], rs_.offValues, rs_.rushValues);
+        prepared.store(static_cast<int64_t>(ri + 1));
+        prepared.notify_all();
+    }
 
     DEZarirar& e = rs_.e;
     for (size_t chunk = 0; chunk < chunks && !rs_.stopped; ++chunk) {
@@ -391,7 +433,7 @@ void FastRun::Full() {
         for (int64_t v; (v = rem.load()) != 0;) rem.wait(v);
         const size_t ri = chunk / H.size(), hi = chunk % H.size();
         e.CurrentRolling = R[ri];
-        const Counts* buf = buffers[chunk % kWindow].data();
+        const Counts* buf = buffers[chunk % kWindow].get();
         // The loop order of the straight search; nested counters rather than
         // divisions keep the committer cheap.
         const Counts* k = buf;
@@ -424,12 +466,6 @@ void FastRun::Full() {
         committed.store(static_cast<int64_t>(chunk + 1));
         committed.notify_all();
     }
-    if (rs_.stopped) {
-        cancel.store(true);
-        committed.store(INT64_MAX / 2);
-        committed.notify_all();
-    }
-    pool.clear();  // joins
 }
 
 // One combination from the cached base points, through the straight code.
@@ -473,9 +509,13 @@ void FastRun::Quick() {
                 }
                 use[i] = &it->second;
             }
-            pool.ParallelFor(static_cast<int>(combos.size()), [&](int i) {
-                out[i] = f.Single(*d, use[i]->first.data(), use[i]->second.data(), combos[i]);
-            });
+            auto one = [&](int i) { out[i] = f.Single(*d, use[i]->first.data(), use[i]->second.data(), combos[i]); };
+            // Waking the pool costs more than a short sweep over few games.
+            if (f.rs_.e.Threads == 0 && combos.size() * n < 20000) {
+                for (int i = 0; i < static_cast<int>(combos.size()); ++i) one(i);
+            } else {
+                pool.ParallelFor(static_cast<int>(combos.size()), one);
+            }
             if (perWeek) perWeek->clear();  // the status text is rebuilt when shown
         }
     } batch(*this, pool);

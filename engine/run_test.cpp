@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/dezarirar.h"
 #include "engine/fixture_test.h"
@@ -214,8 +215,14 @@ TEST_F(RunTest, RequestsThatCannotRunAreReportedBeforeAnyEvent) {
     t.FormulaSettings = g;
     t.FormulaSettings[24] = 20;
     EXPECT_FALSE(e->TestFormulas(false, 0, 0, g, g, false, limits, false, false));
+    t.FormulaSettings[24] = 0.25f;
+    EXPECT_FALSE(e->TestFormulas(false, 0, 0, g, g, false, limits, false, false));
+    t.FormulaSettings[24] = 0;
+    g[8] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(e->TestFormulas(false, 0, 0, g, g, false, limits, false, false));
+    EXPECT_FALSE(e->TestFormulas(false, -1, 12, f, f, false, limits, false, false, true));  // single game, no home team
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown.size(), 5u);
 }
 
 TEST_F(RunTest, LoopValuesAndCombinationCounts) {
@@ -355,6 +362,22 @@ TEST_F(RunTest, UnwritableFormulaFileIsReportedAndNotListed) {
     EXPECT_NE(messages.shown[0].text.find("Good0.fla"), std::string::npos);
 }
 
+TEST_F(RunTest, FilesOfTheSameNameInAnotherCaseAreReplaced) {
+    Pair(0, 27, 17, -7);
+    { std::ofstream(dir / "formulalist.TXT") << "old"; }
+    { std::ofstream(dir / "GOOD0.FLA") << "old"; }
+    t.FormulaSettings = f;
+    ASSERT_TRUE(e->TestFormulas(false, 0, 0, f, f, true, limits, false, false));
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        (void)entry;
+        ++count;
+    }
+    EXPECT_EQ(count, 2);
+    EXPECT_NE(Read("formulalist.TXT").find("Good0.fla"), std::string::npos);
+    EXPECT_EQ(Read("GOOD0.FLA"), "0,3,10,1,100,0,1,100,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
+}
+
 TEST(RunRolling, SeasonToDateFollowsTheRollingValueBeingEvaluated) {
     SharedTables t;
     test::GenerateSeasons(t, 2);
@@ -382,6 +405,33 @@ TEST(RunRolling, SeasonToDateFollowsTheRollingValueBeingEvaluated) {
     const auto both = record(0, 1);
     EXPECT_TRUE(both == zero || both == one);
     fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kvx
+
+namespace kvx {
+namespace {
+
+TEST(RunFastExit, AHandlerThatThrowsLeavesTheSearchWithoutHanging) {
+    SharedTables t;
+    test::GenerateSeasons(t, 2);
+    DEZarirar e(t);
+    e.Evaluator = SearchEvaluator::Fast;
+    e.Threads = 3;
+    FormulaVector a{}, b{};
+    a[3] = b[3] = 50, a[6] = b[6] = 50, a[8] = b[8] = 1;
+    a[13] = static_cast<float>(t.SeasonStart[0] + 3), b[13] = a[13] + 3;
+    a[1] = 0, b[1] = 5, a[2] = 6, b[2] = 20, a[0] = 0, b[0] = 5;
+    t.FormulaSettings = a;
+    e.Progress = [](auto&, auto&, auto&, auto&) { throw std::runtime_error("host failure"); };
+    EXPECT_THROW(e.TestFormulas(false, 0, 0, a, b, false, LimitsArray{}, false, false), std::runtime_error);
+    // The instance is usable again.
+    int finished = 0;
+    e.Progress = nullptr;
+    e.Finished = [&] { ++finished; };
+    EXPECT_TRUE(e.TestFormulas(false, 0, 0, a, b, false, LimitsArray{}, false, false));
+    EXPECT_EQ(finished, 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <utility>
 
@@ -53,13 +54,20 @@ void UnknownText(uint32_t code, char (&buf)[32]) {
 }
 
 char g_messageFile[4096];
+// The installing thread's stack: a fault just below its end is the stack
+// running out, not a stray pointer.
+uintptr_t g_stackLow = 0;
 const int kFaultSignals[] = {SIGSEGV, SIGFPE, SIGILL, SIGBUS};
 // Room to report a stack overflow, whose handler cannot run on the full stack.
 alignas(16) char g_altStack[64 * 1024];
 
 void OnFault(int sig, siginfo_t* info, void*) {
-    WriteFaultReport(ExceptionCodeForSignal(sig, info ? info->si_code : 0),
-                     g_messageFile[0] ? g_messageFile : nullptr);
+    uint32_t code = ExceptionCodeForSignal(sig, info ? info->si_code : 0);
+    if (sig == SIGSEGV && info && g_stackLow != 0) {
+        const auto addr = reinterpret_cast<uintptr_t>(info->si_addr);
+        if (addr + (1u << 20) >= g_stackLow && addr < g_stackLow + (64u << 10)) code = 0xC00000FDu;
+    }
+    WriteFaultReport(code, g_messageFile[0] ? g_messageFile : nullptr);
     // End with the same signal so the system sees what happened.
     std::signal(sig, SIG_DFL);
     sigset_t set;
@@ -140,6 +148,15 @@ void InstallFaultHandlers(const std::string& programFolder) {
     alt.ss_sp = g_altStack;
     alt.ss_size = sizeof g_altStack;
     sigaltstack(&alt, nullptr);
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &low, &size) == 0) {
+            g_stackLow = reinterpret_cast<uintptr_t>(low);
+        }
+        pthread_attr_destroy(&attr);
+    }
     struct sigaction sa{};
     sa.sa_sigaction = OnFault;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;

@@ -2,9 +2,33 @@
 
 #include "shell/shell_rules.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kvx {
+
+namespace {
+QPointer<QWidget> g_helpOwner;
+QPointer<HelpViewer> g_viewer;
+}  // namespace
+
+void InitHelp(QWidget* owner) { g_helpOwner = owner; }
+
+HelpViewer* ShowHelpTopic(int context) {
+    if (!g_viewer) g_viewer = new HelpViewer(g_helpOwner);
+    g_viewer->ShowContext(context);
+    return g_viewer;
+}
+
+HelpViewer* CurrentHelpViewer() { return g_viewer; }
+
+void QuitHelp() {
+    if (g_viewer) {
+        g_viewer->close();
+        g_viewer->deleteLater();
+    }
+    g_viewer = nullptr;
+}
 
 HelpViewer::HelpViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName("HelpViewer");

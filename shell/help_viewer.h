@@ -18,4 +18,12 @@ private:
     int context_ = 0;
 };
 
+// The help module: bound to the main frame at its load; F1 and the Help menu
+// open the topic of a context number in the one viewer; the viewer closes
+// with the frame.
+void InitHelp(QWidget* owner);
+HelpViewer* ShowHelpTopic(int context);
+HelpViewer* CurrentHelpViewer();
+void QuitHelp();
+
 }  // namespace kvx

@@ -2,6 +2,7 @@
 // loads the newest seasons and shows the first window.
 #include "season/tables.h"
 #include "shell/application.h"
+#include "shell/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
 #include "platform/files.h"
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
         services.programFolder = kvx::ProgramFolder().string();
         services.currentYear = QDate::currentDate().year();
         frame = std::make_unique<kvx::Main>(std::move(services));
+        // Each window is registered here by its factory before the load, which
+        // shows Standings first; a window without one keeps its button disabled:
+        //   frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new Form1(m); });
+        kvx::WireFormulaWindows(*frame);
         frame->AdoptSplash(splash);
         frame->Form_Load();
     });

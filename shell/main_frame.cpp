@@ -355,6 +355,7 @@ void Main::Form_Load() {
     };
     const std::string folder = services_.programFolder;
     step([&] { InstallFaultHandlers(folder); });
+    InitHelp(this);
     step([&] {
         QScreen* screen = QGuiApplication::primaryScreen();
         const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
@@ -415,11 +416,18 @@ void Main::Form_Load() {
                         "No Seasons", MsgButtons::OK, MsgIcon::Exclamation);
         if (splash_) splash_->close();
     } else {
-        cboYears->setCurrentIndex(cboYears->count() - 1);  // runs cboYears_Click
+        try {
+            cboYears->setCurrentIndex(cboYears->count() - 1);  // runs cboYears_Click
+        } catch (const std::exception& e) {
+            // The frame still comes up, on whatever the load left.
+            Messages().Show(e.what(), "", MsgButtons::OK, MsgIcon::None);
+        }
     }
     show();
-    if (childFactories_[static_cast<size_t>(ChildId::Form1)]) ShowChild(ChildId::Form1);
-    UpdateBackground();
+    step([&] {
+        if (childFactories_[static_cast<size_t>(ChildId::Form1)]) ShowChild(ChildId::Form1);
+    });
+    step([&] { UpdateBackground(); });
 }
 
 void Main::Form_Activate() {
@@ -438,7 +446,7 @@ void Main::Form_Unload() {
     unloaded_ = true;
     RemoveFaultHandlers();
     cPop->clear();
-    if (helpViewer_) helpViewer_->close();  // QuitHelp
+    QuitHelp();
 }
 
 int Main::GetYearsToLoad() {
@@ -890,10 +898,7 @@ int Main::ActiveHelpContext() const {
     return kHelpMain;
 }
 
-void Main::ShowHelp(int context) {
-    if (!helpViewer_) helpViewer_ = new HelpViewer(this);
-    helpViewer_->ShowContext(context);
-}
+void Main::ShowHelp(int context) { ShowHelpTopic(context); }
 
 // ---------------------------------------------------------------- globals
 

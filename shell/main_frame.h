@@ -141,7 +141,7 @@ public:
     QWidget* Child(ChildId id) const;           // null when not loaded
     QWidget* ActiveChild() const;               // the MDI area's current child
     QWidget* FormulaEditor() const { return formulaEditor_; }
-    HelpViewer* Viewer() const { return helpViewer_; }
+    HelpViewer* Viewer() const { return CurrentHelpViewer(); }
 
     // Long work: while busy, switching, season changes and Exit are refused
     // with a message, so no window is destroyed under running code.
@@ -201,7 +201,6 @@ private:
     QPixmap picture1_;
     QPointer<QWidget> formulaEditor_;
     QPointer<opening> splash_;
-    QPointer<HelpViewer> helpViewer_;
     std::vector<QAction*> buttons1_;
     std::vector<QAction*> buttons2_;
     int busy_ = 0;

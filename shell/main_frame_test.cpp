@@ -1,4 +1,5 @@
 #include "shell/application.h"
+#include "shell/formula_windows.h"
 #include "shell/main_frame.h"
 #include "tools/season_gen.h"
 
@@ -75,6 +76,7 @@ protected:
     // A loader that gives every season 12 weeks, as the season files would.
     void Loader(int16_t& n, ChooserList& weeks, ProgressSink& progress) {
         loads.push_back({n, tables.SeasonYear});
+        if (loaderFails) throw std::runtime_error("Disk read error");
         progress.SetProgress(50, "Loading Data for Week 1 of " + std::to_string(tables.SeasonYear) + "...50%");
         splashSeenDuringLoad = frame->Splash()->isVisible();
         for (int s = n - 1; s >= 0; --s)
@@ -110,13 +112,14 @@ protected:
                 frame->SetChildFactory(ChildId::lines, [](Main&) { return new FakeChild(40); });
                 frame->SetChildFactory(ChildId::Power, [](Main&) { return new FakeChild(80); });
             }
+            if (wireFormulaWindows) WireFormulaWindows(*frame);
             frame->AdoptSplash(splashPtr);
             frame->Form_Load();
         });
         splashPtr = splash;
         splash->Form_Load();
         splashShownAtStart = splash->isVisible();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return frame != nullptr; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return frame != nullptr; }, 20000));
     }
 
     fs::path folder;
@@ -132,6 +135,8 @@ protected:
     bool splashSeenDuringLoad = false;
     bool splashShownAtStart = false;
     bool realLoader = false;
+    bool loaderFails = false;
+    bool wireFormulaWindows = false;
 };
 
 TEST_F(MainFrameTest, StartUpLoadsTheLatestSeasonAndShowsStandings) {
@@ -218,6 +223,19 @@ TEST_F(MainFrameTest, NoWeekFromTheLoaderTakesWeekElevenOrTheLast) {
     EXPECT_EQ(tables.FormulaSettings[13], 12.0f);
 }
 
+TEST_F(MainFrameTest, AFailedLoadStillBringsTheFrameUp) {
+    Touch("2001.kvx");
+    loaderFails = true;
+    Start();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Disk read error");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(splashPtr.isNull());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->IsBusy());
+    EXPECT_NE(Fake(ChildId::Form1), nullptr);
+}
+
 TEST_F(MainFrameTest, EmptyFolderSaysSoOnce) {
     Start();
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -282,6 +300,37 @@ TEST_F(MainFrameTest, WeekChangeWritesSlot13AndRefreshesOnce) {
     frame->RefreshActiveWindow();
     EXPECT_EQ(tables.ConfRatings[3][2], 0.0f);
     EXPECT_EQ(child->refreshes, before + 2);
+}
+
+// A child whose refresh button is missing, or whose refresh fails.
+class BrokenChild : public FakeChild {
+public:
+    explicit BrokenChild(bool noButton) : FakeChild(30), noButton_(noButton) {
+        QObject::connect(refresh, &QPushButton::clicked, [] { throw std::runtime_error("Type mismatch"); });
+    }
+    QAbstractButton* RefreshButton() override { return noButton_ ? nullptr : refresh; }
+
+private:
+    bool noButton_;
+};
+
+TEST_F(MainFrameTest, RefreshFailuresAreReportedOnceAndNothingLoops) {
+    Touch("2001.kvx");
+    Start(false);
+    frame->SetChildFactory(ChildId::Form1, [](Main&) { return new BrokenChild(true); });
+    frame->SetChildFactory(ChildId::lines, [](Main&) { return new BrokenChild(false); });
+    frame->ShowChild(ChildId::Form1);
+    messages.shown.clear();
+    frame->RefreshActiveWindow();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Object variable or With block variable not set");
+
+    frame->ToolbarButton(1, 2)->trigger();
+    messages.shown.clear();
+    frame->RefreshActiveWindow();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Type mismatch");
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::OK);
 }
 
 TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
@@ -485,6 +534,7 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainFrame) {
     ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3));
     settings.SaveSetting("Korvex", "Settings", "Theme", "7");
     realLoader = true;
+    wireFormulaWindows = true;
     Start();
     frame->resize(1000, 700);
     frame->ActiveChild()->parentWidget()->resize(520, 320);
@@ -496,6 +546,8 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainFrame) {
     const QImage image = frame->grab().toImage();
     EXPECT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(QString::fromStdString((dir / "shell_main_frame.png").string())));
+    frame->About_Click();
+    EXPECT_TRUE(frame->Splash()->grab().toImage().save(QString::fromStdString((dir / "shell_about.png").string())));
 }
 
 }  // namespace

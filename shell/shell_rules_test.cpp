@@ -86,6 +86,28 @@ void DivideByZeroUnderHandlers(const std::string& folder) {
     asm volatile("cltd\n\tidivl %1" : "+a"(a) : "r"(b) : "edx");
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+int Deeper(volatile int* depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(*depth);
+    *depth = *depth + 1;
+    if (*depth < 0) return 0;  // never: the stack runs out first
+    return Deeper(depth) + frame[0];
+}
+
+void RunOutOfStack(const std::string& folder) {
+    InstallFaultHandlers(folder);
+    volatile int depth = 0;
+    Deeper(&depth);
+}
+
+TEST_F(FaultDeathTest, StackOverflowIsNamed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunOutOfStack(fs::temp_directory_path().string() + "/kvx_no_such_folder"),
+                ::testing::KilledBySignal(SIGSEGV), "Stack Overflow");
+}
+#endif
+
 TEST_F(FaultDeathTest, IntegerDivisionByZeroIsNamed) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempFolder folder;

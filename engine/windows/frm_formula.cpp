@@ -77,6 +77,10 @@ frmFormula::frmFormula(FormulaEditorServices services, QWidget* parent)
     setObjectName("frmFormula");
     setWindowTitle("Formula");
     resize(Px(7455, this, false), Px(3285, this, true));
+    // The layout is measured for a small dialog font.
+    QFont small = font();
+    small.setPointSizeF(7.5);
+    setFont(small);
 
     auto check = [this](QWidget* parentWidget, const char* name, const char* caption) {
         auto* c = new QCheckBox(caption, parentWidget);
@@ -126,7 +130,7 @@ frmFormula::frmFormula(FormulaEditorServices services, QWidget* parent)
     // "Database": rolling average and the statistics options.
     fraDatabase = new QGroupBox("Database", this);
     fraDatabase->setObjectName("fraDatabase");
-    Place(fraDatabase, this, 60, 1260, 3060, 1965);
+    Place(fraDatabase, this, 45, 1260, 2985, 1965);
     Label1 = new QLabel("Rolling Average:", fraDatabase);
     Label1->setObjectName("Label1");
     Place(Label1, this, 120, 270, 1320, 255);
@@ -143,36 +147,36 @@ frmFormula::frmFormula(FormulaEditorServices services, QWidget* parent)
     Place(chkInConf, this, 120, 1350, 2800, 255);
     lblYearstoload = new QLabel("Number of years to load at startup:", fraDatabase);
     lblYearstoload->setObjectName("lblYearstoload");
-    Place(lblYearstoload, this, 120, 1635, 2340, 255);
+    Place(lblYearstoload, this, 90, 1635, 2550, 255);
     txtYears = new QLineEdit(fraDatabase);
     txtYears->setObjectName("txtYears");
-    Place(txtYears, this, 2460, 1590, 480, 300);
+    Place(txtYears, this, 2640, 1590, 300, 300);
     txtYears->installEventFilter(this);
 
     // "Limit Predictions To:": three pairs, one of each pair at most.
     fraLimits = new QGroupBox("Limit Predictions To:", this);
     fraLimits->setObjectName("fraLimits");
-    Place(fraLimits, this, 3180, 1260, 2340, 1965);
+    Place(fraLimits, this, 3075, 1260, 2550, 1965);
     chkHome = check(fraLimits, "chkHome", "Home Teams");
     chkAway = check(fraLimits, "chkAway", "Away Teams");
     chkFav = check(fraLimits, "chkFav", "Favorites");
     chkDog = check(fraLimits, "chkDog", "UnderDogs");
     chkOver = check(fraLimits, "chkOver", "Overs");
     chkUnder = check(fraLimits, "chkUnder", "Unders");
-    Place(chkHome, this, 120, 330, 1080, 255);
-    Place(chkAway, this, 1200, 330, 1080, 255);
-    Place(chkFav, this, 120, 840, 1080, 255);
-    Place(chkDog, this, 1200, 840, 1080, 255);
-    Place(chkOver, this, 120, 1350, 1080, 255);
-    Place(chkUnder, this, 1200, 1350, 1080, 255);
+    Place(chkHome, this, 90, 330, 1200, 255);
+    Place(chkAway, this, 1320, 330, 1200, 255);
+    Place(chkFav, this, 90, 840, 1200, 255);
+    Place(chkDog, this, 1320, 840, 1200, 255);
+    Place(chkOver, this, 90, 1350, 1200, 255);
+    Place(chkUnder, this, 1320, 1350, 1200, 255);
 
     fraOther = new QGroupBox("Other", this);
     fraOther->setObjectName("fraOther");
-    Place(fraOther, this, 5580, 1260, 1815, 1965);
+    Place(fraOther, this, 5670, 1260, 1740, 1965);
     ChkPowerRating = check(fraOther, "ChkPowerRating", "Use Power Rating");
-    Place(ChkPowerRating, this, 120, 330, 1620, 255);
+    Place(ChkPowerRating, this, 90, 330, 1620, 255);
     ChkNoLine = check(fraOther, "ChkNoLine", "Don't use Line");
-    Place(ChkNoLine, this, 120, 840, 1620, 255);
+    Place(ChkNoLine, this, 90, 840, 1620, 255);
 
     setTabOrder(Combo2, chkExcludeBestWorst);
     setTabOrder(chkExcludeBestWorst, cmdDelete);
@@ -350,10 +354,13 @@ void frmFormula::Refresh() {
         explicit Running(frmFormula& owner) : f(owner) { f.refreshing_ = true; }
         ~Running() { f.refreshing_ = false; }
     } running(*this);
+    // A window that asks again on every refresh must not hang the program:
+    // a few repeats settle any ordinary chain of changes.
+    int runs = 0;
     do {
         refreshPending_ = false;
         if (services_.refreshActiveWindow) services_.refreshActiveWindow();
-    } while (refreshPending_);
+    } while (refreshPending_ && ++runs < 8);
 }
 
 void frmFormula::RefreshUnlessSuppressed() {

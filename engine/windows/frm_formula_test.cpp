@@ -132,6 +132,26 @@ TEST_F(EditorFixture, LoadingAFormulaFileFillsTheBoxesAndTheVector) {
     EXPECT_EQ(bandNames.back(), "Good1");
 }
 
+TEST_F(EditorFixture, RefreshButtonRereadsTheFolderAndKeepsTheChoice) {
+    Write("b.fla", kSample);
+    Write("c.fla", "1,2,3\r\n");
+    frmFormula& e = Open();
+    Choose("c.fla");
+    Write("a.fla", kSample);
+    e.txtFla[0]->setText("9");  // an edit that a reload of the file replaces
+    refreshes = 0;
+    e.cmdRefresh->click();
+    EXPECT_EQ(Listed(), (QStringList{"a.fla", "b.fla", "c.fla"}));
+    EXPECT_EQ(e.Combo2->currentText(), "c.fla");
+    EXPECT_EQ(Box(0), "1");
+    EXPECT_GE(refreshes, 1);
+    // Typing a name shows it in the frame's formula band once it has a ".".
+    bandNames.clear();
+    e.Combo2->setEditText("trial");
+    e.Combo2->setEditText("trial.x");
+    EXPECT_EQ(bandNames, (std::vector<std::string>{"trial"}));
+}
+
 TEST_F(EditorFixture, NoFormulaFileLeavesTheBoxesReadable) {
     frmFormula& e = Open();
     EXPECT_EQ(e.Combo2->count(), 0);

@@ -87,7 +87,6 @@ Singleg::Singleg(SingleGameServices services, QWidget* parent)
     }
     QFont big = font();
     big.setPointSizeF(17.25);
-    big.setBold(true);
     lblHome = new QLabel(this);
     lblHome->setObjectName("lblHome");
     lblAway = new QLabel(this);

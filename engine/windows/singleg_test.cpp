@@ -1,6 +1,7 @@
 #include "engine/windows/singleg.h"
 
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "engine/tables_access.h"
@@ -84,8 +85,9 @@ TEST_F(GeneratedSeasons, ListsEveryTopDivisionTeamInOrder) {
 }
 
 TEST_F(GeneratedSeasons, PredictsWhatTheEngineComputes) {
-    // A played week, and the newest week whose games are not all played yet.
+    // A played week, and the newest week with its schedule not entered yet.
     const int last = engine::LoadedWeeks(tables);
+    std::fill_n(tables.Games.begin() + static_cast<std::ptrdiff_t>(last - 1) * kWeekStride, kWeekStride, 0);
     for (int week : {8, last}) {
         SetFormula(static_cast<float>(week));
         Singleg& w = Open();

@@ -1,0 +1,107 @@
+#include "shell/formula_windows.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "engine/windows/frm_formula.h"
+#include "engine/windows/singleg.h"
+#include "shell/main_frame.h"
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FormulaWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("kvx_formula_windows_" + std::to_string(::getpid()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::ofstream(folder / "2001.kvx") << "x";
+        std::ofstream(folder / "default.fla") << "3,1,20,1,50,50,4,60,40,1,4,0,0,0,0,0,0,0,0,0,0\r\n";
+    }
+    void TearDown() override {
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fs::remove_all(folder);
+    }
+
+    void Start() {
+        ShellServices s;
+        s.tables = &tables;
+        s.messages = &messages;
+        s.settings = &settings;
+        s.programFolder = folder.string();
+        s.currentYear = 2001;
+        s.loadSeasons = [this](int16_t&, ChooserList& weeks, ProgressSink&) {
+            for (int w = 1; w <= 12; ++w) weeks.Add("Wk " + std::to_string(w) + " of 2001");
+            tables.FormulaSettings[13] = 6;
+        };
+        frame = std::make_unique<Main>(std::move(s));
+        WireFormulaWindows(*frame);
+        frame->Form_Load();
+    }
+
+    fs::path folder;
+    SharedTables tables;
+    ScriptedMessages messages;
+    MemorySettings settings;
+    std::unique_ptr<Main> frame;
+};
+
+TEST_F(FormulaWindowsTest, TheFirstRefreshMakesTheEditorHiddenAndLoadsItsFormula) {
+    Start();
+    frmFormula* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(frame->lblBand->text(), "default");
+    EXPECT_EQ(tables.FormulaSettings[0], 3);
+    EXPECT_EQ(tables.FormulaSettings[9], 4);
+    EXPECT_EQ(tables.FormulaSettings[13], 6);
+    EXPECT_EQ(editor->Combo1->count(), 10);  // weeks in the chooser - 2
+
+    // Every refresh reads the editor's boxes again.
+    editor->txtFla[0]->setText("5.5");
+    frame->RefreshActiveWindow();
+    EXPECT_EQ(tables.FormulaSettings[0], 5.5f);
+    editor->txtFla[0]->setText("x");
+    messages.shown.clear();
+    frame->RefreshActiveWindow();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("H.F.A."), std::string::npos);
+    EXPECT_EQ(tables.FormulaSettings[0], 5.5f);
+
+    // What the editor writes for the next start is what the frame reads.
+    editor->txtYears->setText("4");
+    editor->txtYears_LostFocus();
+    EXPECT_EQ(frame->GetYearsToLoad(), 4);
+
+    frame->ToolbarButton(1, 12)->trigger();
+    EXPECT_EQ(frmFormula::Instance(), editor);
+    EXPECT_EQ(frame->FormulaEditor(), editor);
+    EXPECT_TRUE(editor->isVisible());
+}
+
+TEST_F(FormulaWindowsTest, TheSingleGameButtonOpensTheWindowModally) {
+    Start();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<Singleg*>(QApplication::activeModalWidget());
+        seen = w != nullptr;
+        if (w) w->Command3d2->click();
+        else if (QWidget* other = QApplication::activeModalWidget()) other->close();
+    });
+    frame->ToolbarButton(2, 6)->trigger();
+    EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace kvx
