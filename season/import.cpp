@@ -322,7 +322,6 @@ ImportResult Importer::Run(const std::string& fileName) {
             Skip(lineNo, why);
             continue;
         }
-        if (!weekFound_) result_.week = line.record.Week;
         if (seasonFile_.empty()) {
             seasonYear_ = line.record.Year;
             seasonFile_ = SeasonFilePath(folder_, seasonYear_);
@@ -338,6 +337,8 @@ ImportResult Importer::Run(const std::string& fileName) {
                              std::to_string(seasonYear_) + "; one import file holds the games of one season");
             continue;
         }
+        // A refused line names no week of this import.
+        if (!weekFound_) result_.week = line.record.Week;
         if (Line(lineNo, line) == Step::Stop) {
             // The changes written so far stay; tables that could not follow
             // them must not outlive the import.

@@ -356,6 +356,11 @@ TEST_F(Importing, OneSeasonPerFile) {
     ASSERT_EQ(r.skipped.size(), 1u);
     EXPECT_NE(r.skipped[0].find("season 2000 is not the file's season 2001"), std::string::npos);
     EXPECT_EQ(Stored(2000)[0].HScore, 0);
+    // The refused line's week is not the week reported.
+    r = Import(t, File({tools::ImportLineOf(Result(2001, 5, 7, 8, 24, 20)),
+                        tools::ImportLineOf(Result(2000, 1, 20, 21, 7, 3))}),
+               dir.path(), services);
+    EXPECT_EQ(FinalText().substr(0, FinalText().find('\r')), "Import of Week 5 finished, but not every line was imported");
 }
 
 TEST_F(Importing, OlderLoadedSeasonUpdatesItsOwnWeeks) {
