@@ -645,18 +645,20 @@ namespace {
 
 class StraightBatch : public BatchEvaluator {
 public:
-    explicit StraightBatch(RunState& rs) : rs_(rs) {}
+    // one: the run has a single combination, which reports its weeks.
+    StraightBatch(RunState& rs, bool one) : rs_(rs), one_(one) {}
     void Prepare(float rolling) override { stats_ = rs_.PrepareStats(rolling); }
     void Evaluate(const std::vector<Combo>& combos, std::vector<Tally>& out,
                   std::vector<std::vector<Tally>>* perWeek) override {
         if (perWeek) perWeek->resize(combos.size());
         for (size_t i = 0; i < combos.size(); ++i)
-            out[i] = rs_.Evaluate(combos[i], stats_, perWeek ? &(*perWeek)[i] : nullptr, false);
+            out[i] = rs_.Evaluate(combos[i], stats_, perWeek ? &(*perWeek)[i] : nullptr, one_);
     }
     const std::vector<SlotStats>& Stats() const { return stats_; }
 
 private:
     RunState& rs_;
+    bool one_;
     std::vector<SlotStats> stats_;
 };
 
@@ -664,13 +666,13 @@ private:
 
 void RunStraight(RunState& rs) {
     DEZarirar& e = rs.e;
-    StraightBatch ev(rs);
+    const bool one = e.CombinationTotal < 2;
+    StraightBatch ev(rs, one);
     if (rs.quickMode) {
         rs.perWeekSource = [&](const Combo& c, std::vector<Tally>& out) { rs.Evaluate(c, ev.Stats(), &out, false); };
         RunQuick(rs, ev);
         return;
     }
-    const bool one = e.CombinationTotal < 2;
     std::vector<Tally> perWeek;
     for (float r : rs.rollingValues) {
         bool statsReady = false;

@@ -226,6 +226,22 @@ TEST_F(RunTest, RequestsThatCannotRunAreReportedBeforeAnyEvent) {
     EXPECT_EQ(messages.shown.size(), 5u);
 }
 
+TEST_F(RunTest, QuickRunOfOneCombinationReportsTheWeekLikeAPredictionRun) {
+    Pair(0, 27, 17, -7);
+    WeeklyTable seen{};
+    e->Weekly = [&](const WeeklyTable& r) {
+        events.push_back("Weekly");
+        seen = r;
+    };
+    t.FormulaSettings = f;
+    ASSERT_TRUE(e->TestFormulas(false, 0, 0, f, f, false, limits, false, true));
+    EXPECT_EQ(e->CombinationTotal, 1);
+    const std::vector<std::string> expected = {"Progress 0", "Weekly", "Progress 100", "Finished"};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(seen[0].Pick, Home(0));
+    EXPECT_EQ(seen[0].Result, "Win");
+}
+
 TEST_F(RunTest, LoopValuesAndCombinationCounts) {
     Pair(0, 27, 17, -2);
     auto count = [&](int slot, float lo, float hi, bool quick = false) {
