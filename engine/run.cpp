@@ -87,7 +87,7 @@ std::string RunState::Validate() const {
         return "Weeks " + std::to_string(firstWeek) + " to " + std::to_string(lastWeek) +
                " are outside the loaded weeks (1 to " + std::to_string(loaded) + ").";
     }
-    if (fs[24] > 0 && (RoundToInt(fs[24]) < 1 || RoundToInt(fs[24]) > static_cast<int>(codes.size())))
+    if (fs[24] > 0 && (ConferenceItem() < 0 || ConferenceItem() >= static_cast<int>(codes.size())))
         return "The conference filter names no conference of the season.";
     if (singleGame &&
         (homeTeam < 0 || homeTeam >= kTeamCount || awayTeam < 0 || awayTeam >= kTeamCount || homeTeam == awayTeam))
@@ -101,7 +101,7 @@ void RunState::BuildSlots() {
     const bool filter = !(homeTeam == 0 && awayTeam == 0);
     const bool noLine = fs[17] == 1;
     std::string confCode;
-    if (fs[24] > 0) confCode = codes[RoundToInt(fs[24]) - 1];
+    if (fs[24] > 0) confCode = codes[ConferenceItem()];
     const bool fav = fs[20] == 1, dog = fs[21] == 1, anySide = fs[20] == 0 && fs[21] == 0;
     for (int w = firstWeek; w <= lastWeek; ++w) {
         weekBegin.push_back(static_cast<int>(slots.size()));

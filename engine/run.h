@@ -66,6 +66,10 @@ public:
              const FormulaVector& to, bool saveFiles, const LimitsArray& limits, bool weeklyReport,
              bool quickMode, bool singleGame);
 
+    // The conference chooser's item that the conference option names: the
+    // option less one, rounded as a whole (2.5 names item 2).
+    int ConferenceItem() const { return RoundToInt(static_cast<double>(fs[24]) - 1.0); }
+
     // Checks the request; the text of the first problem, empty when it can run.
     std::string Validate() const;
 

@@ -193,6 +193,19 @@ TEST_F(RunTest, PowerPointsAndTheWeekOneRule) {
     EXPECT_EQ(w[0].Pick, -1);
 }
 
+TEST_F(RunTest, ConferenceOptionNamesTheItemOfTheOptionLessOneRounded) {
+    Pair(0, 27, 17, -7);
+    t.TeamConference[Home(0)] = t.TeamConference[Away(0)] = "BE";  // item 1
+    for (float option : {2.0f, 2.5f, 1.5f, 1.0f}) {
+        SCOPED_TRACE(option);
+        FormulaVector g = f;
+        g[24] = option;
+        const WeeklyTable w = RunWeek(g, g);
+        // 2.5 - 1 rounds to 2 ("B10"), 1.5 - 1 to 0 ("ACC").
+        EXPECT_EQ(w[0].Empty, option != 2.0f);
+    }
+}
+
 TEST_F(RunTest, SingleGamePredictsTheChosenTeamsIntoRowZero) {
     Pair(0, 27, 17, -7);
     Pair(1, 27, 17, -7);
