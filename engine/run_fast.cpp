@@ -31,9 +31,12 @@ int8_t Class(bool allowed, int outcome) {
     return outcome == 1 ? 0 : outcome == -1 ? 1 : 2;
 }
 
-// Left uninitialised: the workers fill every entry before it is read.
+// Left uninitialised: the workers fill every entry before it is read. The
+// narrow count keeps the blocks small; a run with more games than it holds
+// counts in 32 bits.
+template <class N>
 struct Counts {
-    uint16_t w, l, t;
+    N w, l, t;
 };
 
 // What every combination of one rolling value shares.
@@ -137,6 +140,8 @@ public:
 
     void Full();
     void Quick();
+    template <class N>
+    void FullWith();
 
 private:
     RollingData& Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes);
@@ -147,8 +152,9 @@ private:
         return data_.front();
     }
     void Thresholds();
-    void Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, Counts* out, size_t stride,
-               std::vector<double>& edges, std::vector<uint16_t>& hist) const;
+    template <class N>
+    void Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, Counts<N>* out, size_t stride,
+               std::vector<double>& edges, std::vector<N>& hist) const;
     Tally Single(const RollingData& d, const float* hb, const float* ab, const Combo& c) const;
 
     RunState& rs_;
@@ -256,8 +262,9 @@ void FastRun::Thresholds() {
 
 // Records of every (minimum, maximum) pair for one tuple. out[(a * nMax + b)
 // * stride] receives pair (a, b).
-void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, Counts* out, size_t stride,
-                    std::vector<double>& edges, std::vector<uint16_t>& hist) const {
+template <class N>
+void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, Counts<N>* out, size_t stride,
+                    std::vector<double>& edges, std::vector<N>& hist) const {
     const size_t n = d.slot.size();
     const size_t nRush = rs_.rushValues.size();
     const float* hb = d.hb.data() + (oi * nRush + ui) * n;
@@ -276,7 +283,7 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
         for (size_t ai = 0; ai < nMin; ++ai)
             for (size_t bi = 0; bi < nMax; ++bi) {
                 const double mn = rs_.minValues[ai], mx = rs_.maxValues[bi];
-                uint16_t c[3] = {0, 0, 0};
+                N c[3] = {0, 0, 0};
                 for (size_t j = 0; j < n; ++j) {
                     const double ou = d.total[j];
                     const float predicted = static_cast<float>(edges[j]);
@@ -285,7 +292,7 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
                     if (ou - mx < predicted && predicted < ou - mn && underOk) cls = d.underCls[j];
                     if (cls >= 0) ++c[cls];
                 }
-                Counts& o = out[(ai * nMax + bi) * stride];
+                Counts<N>& o = out[(ai * nMax + bi) * stride];
                 o.w = c[0], o.l = c[1], o.t = c[2];
             }
         return;
@@ -339,7 +346,7 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
             const int i = static_cast<int>(b - t) + (*b < he ? 1 : 0);
             region = 2 * i + ((i < k && t[i] == he) ? 1 : 0);
         }
-        uint16_t* r = &hist[static_cast<size_t>(region + 1) * kCols];
+        N* r = &hist[static_cast<size_t>(region + 1) * kCols];
         ++r[d.homeCol[j]];
         ++r[d.awayCol[j]];
     }
@@ -360,12 +367,19 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
             int c[3];
             for (int q = 0; q < 3; ++q)
                 c[q] = between(lo, hi, q) + between(alo, ahi, 3 + q) - between(xlo, xhi, 3 + q);
-            Counts& o = out[(ai * nMax + bi) * stride];
-            o.w = static_cast<uint16_t>(c[0]), o.l = static_cast<uint16_t>(c[1]), o.t = static_cast<uint16_t>(c[2]);
+            Counts<N>& o = out[(ai * nMax + bi) * stride];
+            o.w = static_cast<N>(c[0]), o.l = static_cast<N>(c[1]), o.t = static_cast<N>(c[2]);
         }
 }
 
 void FastRun::Full() {
+    // A record counts at most one pick per game slot.
+    if (rs_.slots.size() <= std::numeric_limits<uint16_t>::max()) FullWith<uint16_t>();
+    else FullWith<uint32_t>();
+}
+
+template <class N>
+void FastRun::FullWith() {
     const auto& R = rs_.rollingValues;
     const auto& H = rs_.hfaValues;
     const size_t nMin = rs_.minValues.size(), nMax = rs_.maxValues.size();
@@ -397,9 +411,9 @@ void FastRun::Full() {
     // Blocks computed ahead of the committer: a few, so that a worker that
     // falls behind on one block does not stall the others, within 64 MB.
     const size_t kWindow =
-        std::min(chunks, std::clamp<size_t>((size_t{64} << 20) / (perChunk * sizeof(Counts)), 1, 8));
-    std::vector<std::unique_ptr<Counts[]>> buffers;
-    for (size_t i = 0; i < kWindow; ++i) buffers.emplace_back(new Counts[perChunk]);
+        std::min(chunks, std::clamp<size_t>((size_t{64} << 20) / (perChunk * sizeof(Counts<N>)), 1, 8));
+    std::vector<std::unique_ptr<Counts<N>[]>> buffers;
+    for (size_t i = 0; i < kWindow; ++i) buffers.emplace_back(new Counts<N>[perChunk]);
     std::vector<std::atomic<int64_t>> remaining(kWindow);
     for (auto& r : remaining) r.store(static_cast<int64_t>(tasksPerChunk));
     std::atomic<int64_t> committed{0};
@@ -408,7 +422,7 @@ void FastRun::Full() {
 
     auto work = [&] {
         std::vector<double> edges;
-        std::vector<uint16_t> hist;
+        std::vector<N> hist;
         for (;;) {
             const size_t g = next.fetch_add(1);
             if (g >= totalTasks || cancel.load()) return;
@@ -425,7 +439,7 @@ void FastRun::Full() {
             }
             if (cancel.load()) return;
             const RollingData& d = data_[ri];
-            Counts* buf = buffers[chunk % kWindow].get();
+            Counts<N>* buf = buffers[chunk % kWindow].get();
             const size_t t0 = (g % tasksPerChunk) * grain, t1 = std::min(tuples, t0 + grain);
             for (size_t tup = t0; tup < t1; ++tup) {
                 const size_t mi = tup % nMult, ti = (tup / nMult) % nTo, ui = (tup / nMult / nTo) % nRush,
@@ -467,10 +481,10 @@ void FastRun::Full() {
         for (int64_t v; (v = rem.load()) != 0;) rem.wait(v);
         const size_t ri = chunk / H.size(), hi = chunk % H.size();
         e.CurrentRolling = R[ri];
-        const Counts* buf = buffers[chunk % kWindow].get();
+        const Counts<N>* buf = buffers[chunk % kWindow].get();
         // The loop order of the straight search; nested counters rather than
         // divisions keep the committer cheap.
-        const Counts* k = buf;
+        const Counts<N>* k = buf;
         Combo c{R[ri], H[hi]};
         for (size_t ai = 0; ai < nMin && !rs_.stopped; ++ai) {
             c.min = rs_.minValues[ai];
@@ -489,7 +503,8 @@ void FastRun::Full() {
                                 }
                                 c.mult = rs_.multValues[mi];
                                 rs_.BeginCombination();
-                                rs_.RecordTally(c, Tally{k->w, k->l, k->t});
+                                rs_.RecordTally(c, Tally{static_cast<int>(k->w), static_cast<int>(k->l),
+                                                         static_cast<int>(k->t)});
                             }
                         }
                     }

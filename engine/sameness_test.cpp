@@ -9,6 +9,7 @@
 #include <random>
 
 #include "engine/dezarirar.h"
+#include "engine/fixture_test.h"
 #include "engine/sample_season_test.h"
 #include "platform/services.h"
 
@@ -188,6 +189,34 @@ TEST_F(Sameness, AutomaticChoiceSearchesWithTheFastEvaluator) {
     const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
     const Outcome automatic = RunSearch(t, q, SearchEvaluator::Automatic);
     ExpectSame(straight, automatic);
+}
+
+// More graded games than a 16-bit count holds: 66 games a week, each
+// picked, over 1,044 weeks.
+TEST(SamenessLarge, RecordsBeyondSixteenBitCountsAgree) {
+    SharedTables t;
+    test::MakeSeasons(t, std::vector<int>(55, 19));
+    test::Box home, away;
+    home.rushYds = 280;
+    away.rushYds = 170;
+    for (int w = 0; w < 55 * 19; ++w)
+        for (int k = 0; k < kSlotsPerWeek; ++k) {
+            test::AddGame(t, w, k, 2 * k + 1, 2 * k, 17, 28, home, away);
+            t.Spread(w, k) = -15;
+        }
+    Request q;
+    q.from[1] = 1, q.to[1] = 2;
+    q.from[2] = 40, q.to[2] = 40;
+    q.from[3] = q.to[3] = 100;
+    q.from[6] = q.to[6] = 100;
+    q.from[8] = q.to[8] = 1;
+    q.from[9] = q.to[9] = 1;
+    q.from[13] = 2, q.to[13] = 55 * 19;
+    q.settings = q.from;
+    q.limits = {-1e9f, 1e9f, -1, 100, 0};
+    const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
+    ASSERT_GT(straight.best[9] + straight.best[10], 65535);
+    ExpectSame(straight, RunSearch(t, q, SearchEvaluator::Fast));
 }
 
 }  // namespace
