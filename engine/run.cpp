@@ -82,6 +82,18 @@ std::string RunState::Validate() const {
             std::fabs(to[k]) > 1e6f)
             return "The formula range holds a value that cannot be searched.";
     }
+    if (!quickMode) {
+        // The full search counts its combinations in 64 bits; a request
+        // beyond that could never finish anyway.
+        auto trips = [&](int k, double step) {
+            const double span = static_cast<double>(to[k]) - from[k];
+            return span < 0 ? 0.0 : std::floor(span / step) + 1;
+        };
+        const double combinations = trips(9, 1) * trips(0, 1) * trips(1, 1) * trips(2, 1) * trips(3, 5) *
+                                    trips(6, 5) * trips(7, 1) * trips(8, 0.1);
+        if (combinations > 0x1p62)
+            return "The formula ranges hold more combinations than a search can count; narrow them.";
+    }
     const int loaded = LoadedWeeks(e.tables_);
     if (firstWeek <= lastWeek && (firstWeek < 1 || lastWeek > loaded)) {
         return "Weeks " + std::to_string(firstWeek) + " to " + std::to_string(lastWeek) +

@@ -235,8 +235,18 @@ TEST_F(RunTest, RequestsThatCannotRunAreReportedBeforeAnyEvent) {
     g[8] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_FALSE(e->TestFormulas(false, 0, 0, g, g, false, limits, false, false));
     EXPECT_FALSE(e->TestFormulas(false, -1, 12, f, f, false, limits, false, false, true));  // single game, no home team
+    // Ranges whose combinations no 64-bit count holds (stopped at once should
+    // the run start).
+    e->StopFlag = &stop;
+    stop = true;
+    FormulaVector lo = f, hi = f;
+    for (int k : {0, 1, 2, 7, 9}) lo[k] = -1e6f, hi[k] = 1e6f;
+    lo[9] = 0, hi[8] = 1e5f;
+    for (int k : {3, 6}) lo[k] = 0, hi[k] = 1e6f;
+    t.FormulaSettings = lo;
+    EXPECT_FALSE(e->TestFormulas(false, 0, 0, lo, hi, false, limits, false, false));
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(messages.shown.size(), 5u);
+    EXPECT_EQ(messages.shown.size(), 6u);
 }
 
 TEST_F(RunTest, QuickRunOfOneCombinationReportsTheWeekLikeAPredictionRun) {
