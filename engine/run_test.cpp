@@ -410,6 +410,40 @@ TEST_F(RunTest, FormulaListFormulaFilesAndWeeklyReportAreExact) {
     EXPECT_EQ(statuses[2], head + "2 of 2001   1-0-0   100.00%    1-0-0      100.00%\r\n");
 }
 
+TEST_F(RunTest, SaveLimitsDecideGoodAndBadFilesAndTheBest) {
+    struct Case {
+        int wins;  // of ten home picks
+        LimitsArray limits;
+        bool good, bad, best;
+    } cases[] = {
+        {6, {0, 100, 0, 100, 5}, true, false, true},    // P .6, U 1.6; reversed .4, -2.6
+        {6, {0, 100, 60, 100, 5}, false, false, true},  // at the low limit: not saved
+        {6, {0, 100, 50, 60, 5}, true, false, true},    // at the high limit: saved
+        {6, {-3, 100, 0, 100, 5}, true, true, true},
+        {6, {0, 100, 0, 100, 11}, false, false, false},  // too few decided picks
+        {3, {0, 100, 0, 100, 5}, false, true, true},     // reversed .7, 3.7
+        {10, {0, 10, 0, 100, 5}, true, false, true},     // units at the high limit
+        {10, {10, 100, 0, 100, 5}, false, false, true},  // and at the low one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.wins) + " wins, limits " + std::to_string(c.limits[2]) + " " +
+                     std::to_string(c.limits[4]));
+        for (int k = 0; k < 10; ++k) Pair(k, k < c.wins ? 27 : 20, 17, -7);
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
+        e->ClearBest();
+        t.FormulaSettings = f;
+        ASSERT_TRUE(e->TestFormulas(false, 0, 0, f, f, true, c.limits, false, false));
+        EXPECT_EQ(fs::exists(dir / "Good0.fla"), c.good);
+        EXPECT_EQ(fs::exists(dir / "Bad0.fla"), c.bad);
+        EXPECT_FLOAT_EQ(e->BestFormula[9], c.best ? static_cast<float>(c.wins) : 0.0f);
+        // A Bad file's line shows the combination's own record.
+        if (c.wins == 3) {
+            EXPECT_NE(Read("FormulaList.txt").find("\r\nBad0.fla       3-7-0     30.0 %    -4.70\r\n"),
+                      std::string::npos);
+        }
+    }
+}
+
 TEST_F(RunTest, UnwritableFormulaFileIsReportedAndNotListed) {
     Pair(0, 27, 17, -7);
     fs::create_directories(dir / "Good0.fla");  // a folder where the file would go
