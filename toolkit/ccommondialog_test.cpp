@@ -300,6 +300,13 @@ TEST(CommonDialog, PrintDialogSetsCopiesAndPagesAndNeverRaisesOnCancel) {
     EXPECT_EQ(shownCopies, 2);
     EXPECT_EQ(cd.Copies(), 5);
     EXPECT_NE(cd.PrinterContext(), nullptr);
+
+    // OK with all pages: the pages the dialog was given stand.
+    WhenShown<QPrintDialog>([](QPrintDialog* d) { Accept(d); });
+    cd.ShowPrinter();
+    EXPECT_EQ(cd.APIReturn(), 1);
+    EXPECT_EQ(cd.FromPage(), 3);
+    EXPECT_EQ(cd.ToPage(), 4);
 }
 
 TEST(CommonDialog, PageSetupHandsBackMarginsPaperAndOrientation) {

@@ -236,8 +236,11 @@ bool GCommonDialog::VBPrintDlg(PrintRequest& r) {
     apiReturn_ = 1;
 
     r.deviceContext = printer;
-    r.fromPage = printer->fromPage();
-    r.toPage = printer->toPage();
+    // Without a page range the dialog reports no pages; those it showed stand.
+    if (printer->printRange() == QPrinter::PageRange) {
+        r.fromPage = printer->fromPage();
+        r.toPage = printer->toPage();
+    }
     r.printRange = printer->printRange() == QPrinter::PageRange   ? 1
                    : printer->printRange() == QPrinter::Selection ? 2
                                                                   : 0;
