@@ -90,7 +90,9 @@ TEST(clsPrintDialog, AllPagesChosenKeepsThePagesTheDialogWasGiven) {
         QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);  // OK, with all pages
         range = d->printer()->printRange();
     });
+    const QString output = CurrentPrinter().outputFileName();
     EXPECT_TRUE(pd.ShowPrinter());
+    CurrentPrinter().setOutputFileName(output);  // a machine without printers prints to a file
     EXPECT_EQ(range, QPrinter::AllPages);
     EXPECT_EQ(pd.Flags & 0x2, 0);
     EXPECT_EQ(pd.FromPage(), 2);
