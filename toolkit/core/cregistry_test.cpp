@@ -85,8 +85,10 @@ TEST_F(RegistryTest, ValuesRoundTripInTheirTypes) {
     r.SetValueType(reg::REG_BINARY);
     const std::vector<uint8_t> blob{0, 1, 2, 255, 0};
     r.SetValue(blob);
-    r.SetValueKey("");
+    r.SetValueKey("Large");
     r.SetValueType(reg::REG_SZ);
+    r.SetValue(1e20);
+    r.SetValueKey("");
     r.SetValue(std::string(""));
 
     auto q = Reg("SOFTWARE\\korvex", "name");
@@ -107,13 +109,15 @@ TEST_F(RegistryTest, ValuesRoundTripInTheirTypes) {
     EXPECT_EQ(q.Value(), RegValue(blob));
     q.SetValue(q.Value());
     EXPECT_EQ(q.Value(), RegValue(blob));
+    q.SetValueKey("Large");
+    EXPECT_EQ(q.Value(), RegValue(std::string("1E+20")));
     q.SetValueKey("");
     EXPECT_EQ(q.Value(), RegValue(std::string()));
 
     std::vector<std::string> names;
     int32_t count = 0;
     q.EnumerateValues(names, count);
-    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Path", "Count", "Big", "Blob", ""}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Path", "Count", "Big", "Blob", "Large", ""}));
 
     EXPECT_TRUE(q.DeleteValue());
     auto e = Raised([&] { q.DeleteValue(); });
