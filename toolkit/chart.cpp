@@ -310,16 +310,26 @@ void ZozorAzodPro::RaiseMouse(QMouseEvent* event, int which) {
     else emit MouseUp(button, shift, x, y);
 }
 
-void ZozorAzodPro::mousePressEvent(QMouseEvent* event) { RaiseMouse(event, 0); }
+void ZozorAzodPro::mousePressEvent(QMouseEvent* event) {
+    afterDblClick_ = false;
+    RaiseMouse(event, 0);
+}
 void ZozorAzodPro::mouseMoveEvent(QMouseEvent* event) { RaiseMouse(event, 1); }
 
 void ZozorAzodPro::mouseReleaseEvent(QMouseEvent* event) {
     RaiseMouse(event, 2);
+    // The second click of a double click is the DblClick itself: hosts that
+    // act on Click must not act twice.
+    if (afterDblClick_) {
+        afterDblClick_ = false;
+        return;
+    }
     if (rect().contains(event->position().toPoint())) emit Click();
 }
 
-void ZozorAzodPro::mouseDoubleClickEvent(QMouseEvent* event) {
-    RaiseMouse(event, 0);
+void ZozorAzodPro::mouseDoubleClickEvent(QMouseEvent*) {
+    // Takes the place of the second press: no MouseDown of its own.
+    afterDblClick_ = true;
     emit DblClick();
 }
 

@@ -100,6 +100,7 @@ private:
     int64_t backColor_, foreColor_;
     QFont font_, titleFont_;
     int backStyle_ = 1, borderStyle_ = 0;
+    bool afterDblClick_ = false;  // the release ending a double click raises no Click
     mutable QImage surface_;
     std::unique_ptr<MessageService> ownMessages_;
     MessageService* messages_;

@@ -171,5 +171,24 @@ TEST_F(ChartFixture, InputBecomesEventsInTwips) {
     EXPECT_EQ(gotKey, 38);
 }
 
+TEST(ChartEvents, ADoubleClickIsOneClickThenADoubleClick) {
+    // Driven through the window system, as a user's double click arrives.
+    ZozorAzodPro chart;
+    chart.resize(200, 120);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    QStringList seen;
+    QObject::connect(&chart, &ZozorAzodPro::MouseDown, [&](int&, int&, float&, float&) { seen << "down"; });
+    QObject::connect(&chart, &ZozorAzodPro::MouseUp, [&](int&, int&, float&, float&) { seen << "up"; });
+    QObject::connect(&chart, &ZozorAzodPro::Click, [&] { seen << "click"; });
+    QObject::connect(&chart, &ZozorAzodPro::DblClick, [&] { seen << "dblclick"; });
+    QTest::mouseDClick(chart.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+    EXPECT_EQ(seen, (QStringList{"down", "up", "click", "dblclick", "up"}));
+    // The next single click is a click again.
+    seen.clear();
+    QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+    EXPECT_EQ(seen, (QStringList{"down", "up", "click"}));
+}
+
 }  // namespace
 }  // namespace kvx
