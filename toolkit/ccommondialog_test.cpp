@@ -246,6 +246,13 @@ TEST(CommonDialog, ColourDialogReturnsTheChosenColourAndKeepsCustomColours) {
     WhenShown<QColorDialog>([](QColorDialog* d) { d->reject(); });
     EXPECT_EQ(Raised([&] { cd.ShowColor(); }).Number(), 20001);
     EXPECT_EQ(cd.Color(), 0x302010);
+
+    // Every system colour is a starting colour; beyond the last there is none.
+    for (long sys : {0x80000000L, 0x80000018L, 0x8000001AL, 0x8000001EL})
+        EXPECT_EQ(cCommonDialog::TranslateColor(sys), WinFromColor(ColorFromWin(sys))) << std::hex << sys;
+    EXPECT_EQ(cCommonDialog::TranslateColor(0x8000001FL), -1);
+    EXPECT_EQ(cCommonDialog::TranslateColor(0x03000000L), -1);
+    EXPECT_EQ(cCommonDialog::TranslateColor(0x02123456L), 0x123456);
 }
 
 TEST(CommonDialog, FontDialogSetsTheFontAndKeepsTheAddedFlags) {
