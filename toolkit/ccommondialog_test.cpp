@@ -284,6 +284,16 @@ TEST(CommonDialog, FontDialogSetsTheFontAndKeepsTheAddedFlags) {
     EXPECT_EQ(cd.FontSize(), 16);
     EXPECT_EQ(cd.FontName(), chosen.family());
     EXPECT_EQ(cd.FontBold(), chosen.bold());
+
+    // Hooked: the returned word carries the hook bit; a cancelled one has none.
+    cd.SetHookDialog(true);
+    cd.SetFlags(0);
+    WhenShown<QFontDialog>([](QFontDialog* d) { Accept(d); });
+    cd.ShowFont();
+    EXPECT_EQ(cd.flags(), 0x1 | 0x8 | 0x40 | 0x2000);
+    WhenShown<QFontDialog>([](QFontDialog* d) { d->reject(); });
+    cd.ShowFont();
+    EXPECT_EQ(cd.flags(), 0x1 | 0x40 | 0x2000);
 }
 
 TEST(CommonDialog, PrintDialogSetsCopiesAndPagesAndNeverRaisesOnCancel) {

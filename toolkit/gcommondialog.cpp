@@ -176,6 +176,8 @@ bool GCommonDialog::VBChooseFont(FontRequest& r) {
     if (r.hook) mDialogHook::AttachDialogHook(&dlg, r.hook);
     if (dlg.exec() != QDialog::Accepted) return false;
     apiReturn_ = 1;
+    // A hooked dialog ran with the hook bit on, and hands its flag word back so.
+    if (r.hook) r.flags |= cf::EnableHook;
     QFont f = dlg.selectedFont();
     double size = std::round(f.pointSizeF() * 10.0) / 10.0;
     if (r.flags & cf::LimitSize) {
