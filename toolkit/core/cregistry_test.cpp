@@ -208,6 +208,19 @@ TEST_F(RegistryTest, ACorruptStoreFileIsLeftAloneNotOverwritten) {
     EXPECT_EQ(all, "[Software]\nnot a value line\n");
 }
 
+TEST_F(RegistryTest, AStoreFileThatCannotBeReadIsNotReplaced) {
+    auto r = Reg("Software", "x");
+    r.SetValueType(reg::REG_SZ);
+    r.SetValue(std::string("kept"));
+    const auto file = dir / "HKEY_CURRENT_USER.reg";
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    if (std::ifstream(file)) GTEST_SKIP() << "permissions do not bind this user";
+    EXPECT_FALSE(r.KeyExists());
+    EXPECT_THROW(Reg("Other", "y").CreateKey(), RaisedError);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(r.Value(), RegValue(std::string("kept")));
+}
+
 TEST(RegistryHelpers, SwapsBytesAndExpandsKnownVariablesOnly) {
     EXPECT_EQ(cRegistry::SwapByteOrder(0x01020304u), 0x04030201u);
     setenv("KVX_A", "x", 1);
