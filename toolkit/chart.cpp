@@ -142,6 +142,7 @@ ZozorAzodPro::ZozorAzodPro(QWidget* parent)
       font_(QWidget::font()), titleFont_(QWidget::font()),
       ownMessages_(std::make_unique<QtMessageService>(this)), messages_(ownMessages_.get()) {
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);  // MouseMove follows the pointer with no button down too
     surface_ = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32_Premultiplied);
     ClearSurface();
 }

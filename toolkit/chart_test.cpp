@@ -171,6 +171,21 @@ TEST_F(ChartFixture, InputBecomesEventsInTwips) {
     EXPECT_EQ(gotKey, 38);
 }
 
+TEST(ChartEvents, MovesAreReportedWithoutAButtonDown) {
+    ZozorAzodPro chart;
+    chart.resize(200, 120);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    std::vector<std::pair<int, float>> moves;
+    QObject::connect(&chart, &ZozorAzodPro::MouseMove,
+                     [&](int& button, int&, float& x, float&) { moves.push_back({button, x}); });
+    QTest::mouseMove(chart.windowHandle(), QPoint(30, 40));
+    QTest::mouseMove(chart.windowHandle(), QPoint(60, 40));
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().first, 0);
+    EXPECT_FLOAT_EQ(moves.back().second, static_cast<float>(60 * TwipsPerPixel(&chart)));
+}
+
 TEST(ChartEvents, ADoubleClickIsOneClickThenADoubleClick) {
     // Driven through the window system, as a user's double click arrives.
     ZozorAzodPro chart;
