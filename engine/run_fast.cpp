@@ -140,6 +140,7 @@ public:
 
 private:
     RollingData& Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes);
+    void Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes);
     RollingData& Data(float rolling) {
         for (auto& d : data_)
             if (d.rolling == rolling) return d;
@@ -159,7 +160,12 @@ private:
 };
 
 RollingData& FastRun::Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes) {
-    RollingData d;
+    data_.emplace_back();
+    Fill(data_.back(), rolling, offs, rushes);
+    return data_.back();
+}
+
+void FastRun::Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes) {
     d.rolling = rolling;
     d.stats = rs_.PrepareStats(rolling);
     const Combo probe{rolling};
@@ -209,8 +215,6 @@ RollingData& FastRun::Prepare(float rolling, const std::vector<int>& offs, const
             for (size_t j = 0; j < n; ++j)
                 BasePoints(d.stats[d.slot[j]], offs[oi], rushes[ui], d.hb[base + j], d.ab[base + j]);
         }
-    data_.push_back(std::move(d));
-    return data_.back();
 }
 
 void FastRun::Thresholds() {
@@ -340,10 +344,19 @@ void FastRun::Full() {
         RunStraight(rs_);  // nothing to share, or blocks too large to hold
         return;
     }
-    for (float r : R) Prepare(r, rs_.offValues, rs_.rushValues);
+    // The first rolling value is prepared before the workers start, the
+    // others while they compute (the statistics use the engine's own arrays,
+    // so this thread prepares them one after another).
+    for (float r : R) data_.emplace_back().rolling = r;
+    Fill(data_[0], R[0], rs_.offValues, rs_.rushValues);
+    std::atomic<int64_t> prepared{1};
     Thresholds();
 
-    const int workers = threads_;
+    // A small search is over before many threads would have started; a
+    // host that names a number of threads gets them.
+    const int workers = rs_.e.Threads > 0 ? threads_
+                                          : static_cast<int>(std::clamp<int64_t>(
+                                                rs_.e.CombinationTotal / 50000, 1, static_cast<int64_t>(threads_)));
     const size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 16));
     const size_t tasksPerChunk = (tuples + grain - 1) / grain;
     const size_t totalTasks = tasksPerChunk * chunks;
@@ -372,6 +385,11 @@ void FastRun::Full() {
             }
             if (cancel.load()) return;
             const size_t ri = chunk / H.size(), hi = chunk % H.size();
+            for (int64_t p; static_cast<int64_t>(ri) >= (p = prepared.load());) {
+                if (cancel.load()) return;
+                prepared.wait(p);
+            }
+            if (cancel.load()) return;
             const RollingData& d = data_[ri];
             Counts* buf = buffers[chunk % kWindow].get();
             const size_t t0 = (g % tasksPerChunk) * grain, t1 = std::min(tuples, t0 + grain);
@@ -391,15 +409,23 @@ void FastRun::Full() {
     struct Release {
         std::atomic<bool>& cancel;
         std::atomic<int64_t>& committed;
+        std::atomic<int64_t>& prepared;
         std::vector<std::jthread> pool;
         ~Release() {
             cancel.store(true);
             committed.store(INT64_MAX / 2);
             committed.notify_all();
+            prepared.store(INT64_MAX / 2);
+            prepared.notify_all();
             pool.clear();
         }
-    } release{cancel, committed, {}};
+    } release{cancel, committed, prepared, {}};
     for (int i = 0; i < workers; ++i) release.pool.emplace_back(work);
+    for (size_t ri = 1; ri < R.size(); ++ri) {
+        Fill(data_[ri], R[ri], rs_.offValues, rs_.rushValues);
+        prepared.store(static_cast<int64_t>(ri + 1));
+        prepared.notify_all();
+    }
 
     DEZarirar& e = rs_.e;
     for (size_t chunk = 0; chunk < chunks && !rs_.stopped; ++chunk) {
@@ -483,9 +509,13 @@ void FastRun::Quick() {
                 }
                 use[i] = &it->second;
             }
-            pool.ParallelFor(static_cast<int>(combos.size()), [&](int i) {
-                out[i] = f.Single(*d, use[i]->first.data(), use[i]->second.data(), combos[i]);
-            });
+            auto one = [&](int i) { out[i] = f.Single(*d, use[i]->first.data(), use[i]->second.data(), combos[i]); };
+            // Waking the pool costs more than a short sweep over few games.
+            if (f.rs_.e.Threads == 0 && combos.size() * n < 20000) {
+                for (int i = 0; i < static_cast<int>(combos.size()); ++i) one(i);
+            } else {
+                pool.ParallelFor(static_cast<int>(combos.size()), one);
+            }
             if (perWeek) perWeek->clear();  // the status text is rebuilt when shown
         }
     } batch(*this, pool);
