@@ -188,6 +188,18 @@ TEST_F(GridViewTest, CellsShowTheirTextAsWrittenOnOneLine) {
     EXPECT_EQ(firstInk(3), plain);  // one line: the text after the line break follows on it
 }
 
+TEST(GridWindow, VisibleIsTheGridsOwnSettingBeforeItsWindowShows) {
+    QWidget window;
+    Grid grid(&window);
+    EXPECT_TRUE(grid.Visible());
+    grid.SetVisible(false);
+    EXPECT_FALSE(grid.Visible());
+    grid.SetVisible(true);
+    EXPECT_TRUE(grid.Visible());
+    window.show();
+    EXPECT_TRUE(grid.isVisible());
+}
+
 TEST_F(GridViewTest, RedrawOffPaintsNothingUntilSwitchedOn) {
     Fill(grid, 3);
     QTest::qWait(50);
