@@ -295,7 +295,7 @@ QVariantMap ZozorAzodPro::WriteProperties() const {
     return {
         {"BackColor", QVariant::fromValue<qlonglong>(backColor_)},
         {"ForeColor", QVariant::fromValue<qlonglong>(foreColor_)},
-        {"Enabled", isEnabled()},
+        {"Enabled", Enabled()},
         {"Font", font_},
         {"BackStyle", backStyle_},
         {"BorderStyle", borderStyle_},

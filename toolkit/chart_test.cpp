@@ -188,6 +188,18 @@ TEST_F(ChartFixture, InputBecomesEventsInTwips) {
     }
 }
 
+TEST(ChartProperties, EnabledIsTheChartsOwnEvenInADisabledWindow) {
+    QWidget window;
+    auto* chart = new ZozorAzodPro(&window);
+    window.setEnabled(false);
+    EXPECT_TRUE(chart->Enabled());
+    EXPECT_TRUE(chart->WriteProperties().value("Enabled").toBool());
+    chart->SetEnabled(false);
+    window.setEnabled(true);
+    EXPECT_FALSE(chart->Enabled());
+    EXPECT_FALSE(chart->WriteProperties().value("Enabled").toBool());
+}
+
 TEST(ChartEvents, MovesAreReportedWithoutAButtonDown) {
     ZozorAzodPro chart;
     chart.resize(200, 120);
