@@ -25,7 +25,10 @@ void ComboChooserList::Add(std::string_view text) {
 }
 
 void ComboChooserList::Clear() {
-    if (combo_) combo_->clear();
+    if (!combo_) return;
+    // Emptying the list is no choice either.
+    const QSignalBlocker quiet(combo_.data());
+    combo_->clear();
 }
 
 int ComboChooserList::ListIndex() const { return combo_ ? combo_->currentIndex() : -1; }

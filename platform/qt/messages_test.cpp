@@ -97,6 +97,9 @@ TEST(ComboChooser, FillingChoosesNothingAndRaisesNoChoice) {
     list.Add("1AA");
     EXPECT_EQ(list.ListIndex(), 1);
     EXPECT_EQ(changes, 1);
+    list.Clear();
+    EXPECT_EQ(list.ListIndex(), -1);
+    EXPECT_EQ(changes, 1);
 }
 
 }  // namespace
