@@ -156,6 +156,13 @@ private:
     std::deque<RollingData> data_;  // stable: the status text may need an earlier rolling value
     std::vector<double> thresholds_;     // sorted distinct +-min and +-max
     std::vector<double> padded_;         // the same, padded with infinity to a power of two
+    // When every threshold is a whole number within a modest span, a table
+    // over the whole part of an edge replaces the search: below_[x] counts the
+    // thresholds under gridLo_ + x, onGrid_[x] tells whether gridLo_ + x is one.
+    bool grid_ = false;
+    double gridLo_ = 0, gridHi_ = 0;
+    std::vector<int> below_;
+    std::vector<uint8_t> onGrid_;
     std::vector<int> minAt_, maxAt_, negMinAt_, negMaxAt_;  // their positions
 };
 
@@ -228,6 +235,20 @@ void FastRun::Thresholds() {
     while (p < t.size()) p *= 2;
     padded_ = t;
     padded_.resize(p, std::numeric_limits<double>::infinity());
+    grid_ = !t.empty() && t.back() - t.front() <= 65536;
+    for (double v : t) grid_ = grid_ && v == std::floor(v);
+    if (grid_) {
+        gridLo_ = t.front();
+        gridHi_ = t.back();
+        const size_t span = static_cast<size_t>(gridHi_ - gridLo_) + 1;
+        below_.assign(span + 1, 0);
+        onGrid_.assign(span, 0);
+        for (size_t x = 0, i = 0; x <= span; ++x) {
+            while (i < t.size() && t[i] < gridLo_ + static_cast<double>(x)) ++i;
+            below_[x] = static_cast<int>(i);
+        }
+        for (double v : t) onGrid_[static_cast<size_t>(v - gridLo_)] = 1;
+    }
     auto at = [&](double v) { return static_cast<int>(std::lower_bound(t.begin(), t.end(), v) - t.begin()); };
     for (float v : rs_.minValues) minAt_.push_back(at(v)), negMinAt_.push_back(at(-static_cast<double>(v)));
     for (float v : rs_.maxValues) maxAt_.push_back(at(v)), negMaxAt_.push_back(at(-static_cast<double>(v)));
@@ -296,15 +317,28 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
     for (size_t j = 0; j < n; ++j) {
         const double he = edges[j];
         if (he != he) continue;  // NaN: no lean either way
-        // Branch-free lower bound over the padded thresholds.
-        const double* b = t;
-        for (size_t len = p; len > 1;) {
-            const size_t half = len / 2;
-            b = (b[half] < he) ? b + half : b;
-            len -= half;
+        int region;
+        if (grid_) {
+            if (he < gridLo_) {
+                region = 0;
+            } else if (he > gridHi_) {
+                region = 2 * k;
+            } else {
+                const double f = std::floor(he);
+                const size_t x = static_cast<size_t>(f - gridLo_);
+                region = he == f ? 2 * below_[x] + onGrid_[x] : 2 * below_[x + 1];
+            }
+        } else {
+            // Branch-free lower bound over the padded thresholds.
+            const double* b = t;
+            for (size_t len = p; len > 1;) {
+                const size_t half = len / 2;
+                b = (b[half] < he) ? b + half : b;
+                len -= half;
+            }
+            const int i = static_cast<int>(b - t) + (*b < he ? 1 : 0);
+            region = 2 * i + ((i < k && t[i] == he) ? 1 : 0);
         }
-        const int i = static_cast<int>(b - t) + (*b < he ? 1 : 0);
-        const int region = 2 * i + ((i < k && t[i] == he) ? 1 : 0);
         uint16_t* r = &hist[static_cast<size_t>(region + 1) * kCols];
         ++r[d.homeCol[j]];
         ++r[d.awayCol[j]];
