@@ -87,6 +87,31 @@ TEST_F(CommonDialogTest, OpenReturnsTheChosenFileAndFilterEntry) {
     EXPECT_EQ(cd.APIReturn(), 1);
 }
 
+TEST_F(CommonDialogTest, AllFilesShowsNamesWithoutADotToo) {
+    QFile readme(dir.filePath("README"));
+    ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
+    readme.close();
+    cCommonDialog cd;
+    cd.SetFilter("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
+    cd.SetFilterIndex(2);
+    cd.SetInitDir(dir.path());
+    QStringList shownFilters, listed;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        shownFilters = d->nameFilters();
+        auto* view = d->findChild<QListView*>("listView");
+        auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
+        QTest::qWaitFor([&] { return rows() >= 4; });
+        for (int i = 0; i < rows(); ++i) listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
+        Type(d, "README");
+        Accept(d);
+    });
+    cd.ShowOpen();
+    EXPECT_EQ(shownFilters, (QStringList{"Text Files (*.txt)", "All Files (*)"}));
+    EXPECT_TRUE(listed.contains("README")) << listed.join(' ').toStdString();
+    EXPECT_EQ(cd.Filename(), Path("README"));
+    EXPECT_EQ(cd.Filter(), Nul("All Files (*.*)", "*.*"));
+}
+
 TEST_F(CommonDialogTest, APatternAsNameAndFilterOnlyNarrowsTheList) {
     // As the statistics download picks a local file.
     cCommonDialog cd;

@@ -38,14 +38,19 @@ public:
 QString QtNameFilter(const DialogFilterEntry& e) {
     const QString description = QString::fromStdString(e.description);
     if (e.pattern.empty()) return description;
-    QStringList patterns;
-    for (const QString& p : QString::fromStdString(e.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        patterns << p.trimmed();
+    QStringList given, patterns;
+    for (const QString& p : QString::fromStdString(e.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        given << p.trimmed();
+        // "*.*" means every file, a name without a dot too; here it would not.
+        patterns << (p.trimmed() == QStringLiteral("*.*") ? QStringLiteral("*") : p.trimmed());
+    }
     const QString list = patterns.join(QLatin1Char(' '));
-    // "Text Files (*.txt)" already shows its patterns; do not show them twice.
-    if (description.endsWith(QStringLiteral("(") + list + QStringLiteral(")")) ||
-        description.endsWith(QStringLiteral("(") + QString::fromStdString(e.pattern) + QStringLiteral(")")))
-        return description;
+    // "Text Files (*.txt)" already shows its patterns: show them once, as matched.
+    for (const QString& shown : {given.join(QLatin1Char(' ')), QString::fromStdString(e.pattern)}) {
+        const QString suffix = QStringLiteral("(") + shown + QStringLiteral(")");
+        if (description.endsWith(suffix))
+            return description.chopped(suffix.size()) + QStringLiteral("(") + list + QStringLiteral(")");
+    }
     return description + QStringLiteral(" (") + list + QStringLiteral(")");
 }
 
