@@ -184,6 +184,15 @@ TEST_F(EditorFixture, ABoxThatHoldsNoNumberKeepsTheVectorAndNamesTheBox) {
         EXPECT_NE(std::string(err.what()).find("Rushing %"), std::string::npos);
     }
     EXPECT_EQ(tables.FormulaSettings, before);
+    // A number too large for any value is no number either, not 0.
+    for (const char* huge : {"1e400", "-2E+999", "4e38"}) {
+        Type(6, huge);
+        EXPECT_THROW(e.LoadFormulaSettings(), FormulaBoxError) << huge;
+    }
+    EXPECT_EQ(tables.FormulaSettings, before);
+    Type(6, "1e-400");  // too small for a float: 0, as it nearly is
+    e.LoadFormulaSettings();
+    EXPECT_EQ(tables.FormulaSettings[6], 0);
     // A decimal comma means what it shows.
     Type(6, "62,5");
     e.LoadFormulaSettings();
