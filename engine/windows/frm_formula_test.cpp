@@ -416,6 +416,21 @@ TEST_F(ShownEditor, LeavingAPercentBoxSetsItsPartner) {
     EXPECT_EQ(Box(4), "35");
 }
 
+TEST_F(ShownEditor, EnterOnAFocusedButtonPressesIt) {
+    Write("default.fla", kSample);
+    Open();
+    Show();
+    typedNames = {std::string("viakey")};
+    editor->cmdSave->setFocus();
+    QTest::keyClick(editor->cmdSave, Qt::Key_Return);
+    EXPECT_TRUE(std::filesystem::exists(folder / "viakey.fla"));
+    messages.answers = {MsgAnswer::No};
+    editor->cmdDelete->setFocus();
+    QTest::keyClick(editor->cmdDelete, Qt::Key_Enter);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].title, "Delete?");
+}
+
 TEST_F(ShownEditor, YearsToLoadTakesWholeNumbersFrom1To19) {
     Open();
     Show();
