@@ -1,4 +1,5 @@
 #include "shell/application.h"
+#include "shell/formula_windows.h"
 #include "shell/main_frame.h"
 #include "tools/season_gen.h"
 
@@ -111,6 +112,7 @@ protected:
                 frame->SetChildFactory(ChildId::lines, [](Main&) { return new FakeChild(40); });
                 frame->SetChildFactory(ChildId::Power, [](Main&) { return new FakeChild(80); });
             }
+            if (wireFormulaWindows) WireFormulaWindows(*frame);
             frame->AdoptSplash(splashPtr);
             frame->Form_Load();
         });
@@ -134,6 +136,7 @@ protected:
     bool splashShownAtStart = false;
     bool realLoader = false;
     bool loaderFails = false;
+    bool wireFormulaWindows = false;
 };
 
 TEST_F(MainFrameTest, StartUpLoadsTheLatestSeasonAndShowsStandings) {
@@ -531,6 +534,7 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainFrame) {
     ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3));
     settings.SaveSetting("Korvex", "Settings", "Theme", "7");
     realLoader = true;
+    wireFormulaWindows = true;
     Start();
     frame->resize(1000, 700);
     frame->ActiveChild()->parentWidget()->resize(520, 320);
