@@ -245,6 +245,11 @@ inline void PredictedPoints(float hb, float ab, bool homeField, int other, float
     if (a < 0) a = 0;
 }
 
+// Records one block of the fast full search holds: a rolling value, a
+// home-field value and as many minimum values as fit. Tests lower it to
+// split small searches the way wide ones are split.
+size_t& FastBlockLimit();
+
 // The two evaluators.
 void RunStraight(RunState& rs);
 void RunFast(RunState& rs, int threads);

@@ -153,8 +153,8 @@ private:
     }
     void Thresholds();
     template <class N>
-    void Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, Counts<N>* out, size_t stride,
-               std::vector<double>& edges, std::vector<N>& hist) const;
+    void Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, size_t a0, size_t a1,
+               Counts<N>* out, size_t stride, std::vector<double>& edges, std::vector<N>& hist) const;
     Tally Single(const RollingData& d, const float* hb, const float* ab, const Combo& c) const;
 
     RunState& rs_;
@@ -260,16 +260,16 @@ void FastRun::Thresholds() {
     for (float v : rs_.maxValues) maxAt_.push_back(at(v)), negMaxAt_.push_back(at(-static_cast<double>(v)));
 }
 
-// Records of every (minimum, maximum) pair for one tuple. out[(a * nMax + b)
-// * stride] receives pair (a, b).
+// Records of the (minimum, maximum) pairs of minimums a0 to a1 - 1 for one
+// tuple. out[((a - a0) * nMax + b) * stride] receives pair (a, b).
 template <class N>
-void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, Counts<N>* out, size_t stride,
-                    std::vector<double>& edges, std::vector<N>& hist) const {
+void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, size_t a0, size_t a1,
+                    Counts<N>* out, size_t stride, std::vector<double>& edges, std::vector<N>& hist) const {
     const size_t n = d.slot.size();
     const size_t nRush = rs_.rushValues.size();
     const float* hb = d.hb.data() + (oi * nRush + ui) * n;
     const float* ab = d.ab.data() + (oi * nRush + ui) * n;
-    const size_t nMin = rs_.minValues.size(), nMax = rs_.maxValues.size();
+    const size_t nMax = rs_.maxValues.size();
     if (rs_.totalsMode) {
         // Each game has its own total, so the pairs are graded one by one
         // with the straight code's comparisons.
@@ -280,7 +280,7 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
             edges[j] = Store(static_cast<double>(h) + a);
         }
         const bool overOk = rs_.fs[23] == 0, underOk = rs_.fs[22] == 0;
-        for (size_t ai = 0; ai < nMin; ++ai)
+        for (size_t ai = a0; ai < a1; ++ai)
             for (size_t bi = 0; bi < nMax; ++bi) {
                 const double mn = rs_.minValues[ai], mx = rs_.maxValues[bi];
                 N c[3] = {0, 0, 0};
@@ -292,7 +292,7 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
                     if (ou - mx < predicted && predicted < ou - mn && underOk) cls = d.underCls[j];
                     if (cls >= 0) ++c[cls];
                 }
-                Counts<N>& o = out[(ai * nMax + bi) * stride];
+                Counts<N>& o = out[((ai - a0) * nMax + bi) * stride];
                 o.w = c[0], o.l = c[1], o.t = c[2];
             }
         return;
@@ -359,7 +359,7 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
         if (j <= i) return 0;
         return hist[static_cast<size_t>(2 * j + 1) * kCols + c] - hist[static_cast<size_t>(2 * i + 2) * kCols + c];
     };
-    for (size_t ai = 0; ai < nMin; ++ai)
+    for (size_t ai = a0; ai < a1; ++ai)
         for (size_t bi = 0; bi < nMax; ++bi) {
             const int lo = minAt_[ai], hi = maxAt_[bi];
             const int alo = negMaxAt_[bi], ahi = negMinAt_[ai];
@@ -367,7 +367,7 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
             int c[3];
             for (int q = 0; q < 3; ++q)
                 c[q] = between(lo, hi, q) + between(alo, ahi, 3 + q) - between(xlo, xhi, 3 + q);
-            Counts<N>& o = out[(ai * nMax + bi) * stride];
+            Counts<N>& o = out[((ai - a0) * nMax + bi) * stride];
             o.w = static_cast<N>(c[0]), o.l = static_cast<N>(c[1]), o.t = static_cast<N>(c[2]);
         }
 }
@@ -386,12 +386,24 @@ void FastRun::FullWith() {
     const size_t nOff = rs_.offValues.size(), nRush = rs_.rushValues.size(), nTo = rs_.toValues.size(),
                  nMult = rs_.multValues.size();
     const size_t tuples = nOff * nRush * nTo * nMult;
-    const size_t perChunk = nMin * nMax * tuples;
-    const size_t chunks = R.size() * H.size();
-    if (perChunk == 0 || chunks == 0 || perChunk > (size_t{1} << 24)) {
+    // A block is one rolling value, one home-field value and as many
+    // minimum values as its records fit in; a wide search takes its
+    // minimums a few at a time (each block sorts the tuple's games again).
+    const size_t perMin = nMax * tuples;
+    if (perMin == 0 || nMin == 0 || R.empty() || H.empty() || perMin > FastBlockLimit()) {
         RunStraight(rs_);  // nothing to share, or blocks too large to hold
         return;
     }
+    const size_t minsPerChunk = std::min(nMin, std::max<size_t>(1, FastBlockLimit() / perMin));
+    const size_t parts = (nMin + minsPerChunk - 1) / minsPerChunk;
+    const size_t perChunk = minsPerChunk * perMin;
+    const size_t chunks = R.size() * H.size() * parts;
+    // Block k: rolling k / (H * parts), home field (k / parts) % H, minimums
+    // from (k % parts) * minsPerChunk; the straight search's order.
+    auto mins = [&](size_t chunk, size_t& a0, size_t& a1) {
+        a0 = (chunk % parts) * minsPerChunk;
+        a1 = std::min(nMin, a0 + minsPerChunk);
+    };
     // The first rolling value is prepared before the workers start, the
     // others while they compute (the statistics use the engine's own arrays,
     // so this thread prepares them one after another).
@@ -432,7 +444,9 @@ void FastRun::FullWith() {
                 committed.wait(c);
             }
             if (cancel.load()) return;
-            const size_t ri = chunk / H.size(), hi = chunk % H.size();
+            const size_t ri = chunk / (H.size() * parts), hi = (chunk / parts) % H.size();
+            size_t a0, a1;
+            mins(chunk, a0, a1);
             for (int64_t p; static_cast<int64_t>(ri) >= (p = prepared.load());) {
                 if (cancel.load()) return;
                 prepared.wait(p);
@@ -445,8 +459,8 @@ void FastRun::FullWith() {
                 const size_t mi = tup % nMult, ti = (tup / nMult) % nTo, ui = (tup / nMult / nTo) % nRush,
                              oi = tup / nMult / nTo / nRush;
                 Combo c{R[ri], H[hi], 0, 0, rs_.offValues[oi], rs_.rushValues[ui], rs_.toValues[ti], rs_.multValues[mi]};
-                Tuple(d, static_cast<int>(oi), static_cast<int>(ui), static_cast<int>(ti), c, buf + tup, tuples, edges,
-                      hist);
+                Tuple(d, static_cast<int>(oi), static_cast<int>(ui), static_cast<int>(ti), c, a0, a1, buf + tup, tuples,
+                      edges, hist);
             }
             auto& rem = remaining[chunk % kWindow];
             if (rem.fetch_sub(1) == 1) rem.notify_all();
@@ -479,14 +493,16 @@ void FastRun::FullWith() {
     for (size_t chunk = 0; chunk < chunks && !rs_.stopped; ++chunk) {
         auto& rem = remaining[chunk % kWindow];
         for (int64_t v; (v = rem.load()) != 0;) rem.wait(v);
-        const size_t ri = chunk / H.size(), hi = chunk % H.size();
+        const size_t ri = chunk / (H.size() * parts), hi = (chunk / parts) % H.size();
+        size_t a0, a1;
+        mins(chunk, a0, a1);
         e.CurrentRolling = R[ri];
         const Counts<N>* buf = buffers[chunk % kWindow].get();
         // The loop order of the straight search; nested counters rather than
         // divisions keep the committer cheap.
         const Counts<N>* k = buf;
         Combo c{R[ri], H[hi]};
-        for (size_t ai = 0; ai < nMin && !rs_.stopped; ++ai) {
+        for (size_t ai = a0; ai < a1 && !rs_.stopped; ++ai) {
             c.min = rs_.minValues[ai];
             for (size_t bi = 0; bi < nMax && !rs_.stopped; ++bi) {
                 c.max = rs_.maxValues[bi];
@@ -572,6 +588,11 @@ void FastRun::Quick() {
 }
 
 }  // namespace
+
+size_t& FastBlockLimit() {
+    static size_t limit = size_t{1} << 24;
+    return limit;
+}
 
 void RunFast(RunState& rs, int threads) {
     FastRun run(rs, threads);

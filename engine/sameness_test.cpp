@@ -10,6 +10,7 @@
 
 #include "engine/dezarirar.h"
 #include "engine/fixture_test.h"
+#include "engine/run.h"
 #include "engine/sample_season_test.h"
 #include "platform/services.h"
 
@@ -178,6 +179,26 @@ TEST_F(Sameness, RandomRequestsGiveTheSameResults) {
         ExpectSame(straight, fast);
         if (HasFatalFailure()) return;
     }
+}
+
+// Wide searches take their minimum values a few at a time; small blocks
+// split these small searches the same way.
+TEST_F(Sameness, SearchesSplitIntoBlocksOfFewMinimumsGiveTheSameResults) {
+    SharedTables& t = Tables();
+    std::mt19937 rng(77);
+    const size_t saved = engine::FastBlockLimit();
+    for (int i = 0; i < 40; ++i) {
+        Request q = RandomRequest(rng, t);
+        q.quick = false;
+        q.from[1] = -1, q.to[1] = 3;
+        engine::FastBlockLimit() = i % 2 ? 64 : 300;
+        SCOPED_TRACE("request " + std::to_string(i));
+        const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
+        const Outcome fast = RunSearch(t, q, SearchEvaluator::Fast, 1 + i % 3);
+        ExpectSame(straight, fast);
+        if (HasFatalFailure()) break;
+    }
+    engine::FastBlockLimit() = saved;
 }
 
 TEST_F(Sameness, AutomaticChoiceSearchesWithTheFastEvaluator) {
