@@ -249,6 +249,17 @@ TEST_F(RunTest, RequestsThatCannotRunAreReportedBeforeAnyEvent) {
     EXPECT_EQ(messages.shown.size(), 6u);
 }
 
+TEST_F(RunTest, OneCombinationOverSeveralWeeksReportsEachWeek) {
+    Pair(0, 27, 17, -7);
+    FormulaVector b = f;
+    b[13] = 4;
+    t.FormulaSettings = f;
+    ASSERT_TRUE(e->TestFormulas(false, 0, 0, f, b, false, limits, false, false));
+    const std::vector<std::string> expected = {"Progress 0", "Progress 50", "Progress 100", "Weekly",
+                                               "Progress 100", "Finished"};
+    EXPECT_EQ(events, expected);
+}
+
 TEST_F(RunTest, QuickRunOfOneCombinationReportsTheWeekLikeAPredictionRun) {
     Pair(0, 27, 17, -7);
     WeeklyTable seen{};
