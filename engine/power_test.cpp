@@ -119,7 +119,12 @@ TEST_F(PowerTest, RequestsOutsideTheTablesAreReportedOnce) {
     EXPECT_FALSE(e->CalcCollegePR(3, 25, -1));
     EXPECT_FALSE(e->CalcCollegePR(3, 300, 0));
     EXPECT_EQ(events, 0);
-    EXPECT_EQ(messages.shown.size(), 3u);
+    ASSERT_EQ(messages.shown.size(), 3u);
+    for (const auto& m : messages.shown) {  // plain boxes under the program's title
+        EXPECT_EQ(m.icon, MsgIcon::None) << m.text;
+        EXPECT_EQ(m.title, "");
+        EXPECT_EQ(m.buttons, MsgButtons::OK);
+    }
 }
 
 TEST_F(PowerTest, RatingAgainWithoutAResetForgetsTheEarlierSchedule) {
