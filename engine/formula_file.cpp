@@ -1,5 +1,8 @@
 #include "engine/formula_file.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -10,7 +13,27 @@
 
 namespace kvx {
 
-std::string FormulaNumberText(float v) { return FloatText(v); }
+std::string FormulaNumberText(float v) {
+    // Plain decimal notation only: the general form would switch to an
+    // exponent for whole numbers from 10000000 and for values below 0.0001.
+    if (v == 0 || !std::isfinite(v)) return FloatText(v);
+    char buf[128];
+    if (v == std::trunc(v)) {
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 0);
+        return std::string(buf, r.ptr);
+    }
+    std::string general = FloatText(v);
+    if (general.find('E') == std::string::npos) return general;
+    // Seven significant digits written out in full, trailing zeros dropped.
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 6);
+    const std::string scientific(buf, r.ptr);
+    const int exponent = std::atoi(scientific.c_str() + scientific.find('e') + 1);
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6 - exponent);
+    std::string s(buf, r.ptr);
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
 
 std::string FormulaFileLine(const std::array<float, kFormulaSlots>& slots, int count) {
     std::string line;

@@ -56,6 +56,21 @@ TEST_F(FileTest, ExampleLineAndRoundTrip) {
     EXPECT_EQ(back[5], 40);
 }
 
+TEST(FormulaNumberText, PlainDecimalWhateverTheSize) {
+    const std::pair<float, const char*> cases[] = {
+        {3, "3"}, {-50, "-50"}, {0, "0"}, {-0.0f, "0"}, {0.5f, "0.5"}, {1 / 3.0f, "0.3333333"},
+        {12345678, "12345678"}, {1e10f, "10000000000"}, {-16777216, "-16777216"},
+        {0.00001f, "0.00001"}, {-0.000012345678f, "-0.00001234568"}, {0.0001f, "0.0001"},
+    };
+    for (const auto& [v, text] : cases) EXPECT_EQ(FormulaNumberText(v), text) << v;
+    // What is written reads back.
+    for (float v : {12345678.0f, 1e10f, 0.00001f}) {
+        double back = 0;
+        ASSERT_TRUE(engine::ParseNumber(FormulaNumberText(v), back));
+        EXPECT_EQ(static_cast<float>(back), v);
+    }
+}
+
 TEST_F(FileTest, ReadingRules) {
     std::array<float, kFormulaSlots> f{};
     f[25] = 9;
