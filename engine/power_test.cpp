@@ -101,6 +101,23 @@ TEST_F(PowerTest, LowerDivisionRowIsScaledAlikeOnEveryRequest) {
     EXPECT_FLOAT_EQ(e->PowerTable[12][3], first);
 }
 
+TEST_F(PowerTest, ConferenceModeLowerDivisionRulesTestTheRowsOwnCode) {
+    t.TeamConference[D] = "1AA";
+    // SEC (row 8): week 2 C loses to A at home (O 10 - 12 - 10, D 19 - 17 - 10);
+    // week 1 C beats the 1AA visitor D 30 - 0, who allowed 30: no offensive
+    // bonus, defence 0 - 0 + 10.
+    ASSERT_TRUE(e->CalcCollegePR(3, 8, -1));
+    EXPECT_FLOAT_EQ(e->OffenseMargins(1, 8), 0);
+    EXPECT_FLOAT_EQ(e->DefenseMargins(1, 8), 10);
+    EXPECT_EQ(e->WeekOpponents(1, 8), 12);
+    EXPECT_FLOAT_EQ(t.ConfRatings[8][1], 94);
+    EXPECT_FLOAT_EQ(t.ConfRatings[8][2], 101);
+    // The 1AA row caps every margin at 0, whatever team number 12 plays for.
+    ASSERT_TRUE(e->CalcCollegePR(3, 12, -1));
+    EXPECT_FLOAT_EQ(t.ConfRatings[12][1], 100);
+    EXPECT_FLOAT_EQ(t.ConfRatings[12][2], 100);
+}
+
 TEST_F(PowerTest, UnknownConferenceGetsNoScalingAndIsReportedOnce) {
     t.TeamConference[A] = "XYZ";
     t.TeamConference[B] = "XYZ";
