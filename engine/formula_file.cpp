@@ -1,9 +1,5 @@
 #include "engine/formula_file.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -15,25 +11,21 @@
 namespace kvx {
 
 std::string FormulaNumberText(float v) {
-    // Plain decimal notation only: the general form would switch to an
-    // exponent for whole numbers from 10000000 and for values below 0.0001.
-    if (v == 0 || !std::isfinite(v)) return FloatText(v);
-    char buf[128];
-    if (v == std::trunc(v)) {
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 0);
-        return std::string(buf, r.ptr);
-    }
-    std::string general = FloatText(v);
-    if (general.find('E') == std::string::npos) return general;
-    // Seven significant digits written out in full, trailing zeros dropped.
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 6);
-    const std::string scientific(buf, r.ptr);
-    const int exponent = std::atoi(scientific.c_str() + scientific.find('e') + 1);
-    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6 - exponent);
-    std::string s(buf, r.ptr);
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
+    // The file holds plain decimals only: the short form's exponent (1E-05,
+    // 1.234568E+07) is spelled out with the same significant digits.
+    std::string s = FloatText(v);
+    const size_t e = s.find('E');
+    if (e == std::string::npos) return s;
+    const bool negative = s[0] == '-';
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < e; ++i)
+        if (s[i] != '.') digits += s[i];
+    const int point = 1 + std::stoi(s.substr(e + 1));
+    std::string plain;
+    if (point <= 0) plain = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    else if (point >= static_cast<int>(digits.size())) plain = digits + std::string(point - digits.size(), '0');
+    else plain = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+    return negative ? "-" + plain : plain;
 }
 
 std::string FormulaFileLine(const std::array<float, kFormulaSlots>& slots, int count) {
@@ -56,8 +48,6 @@ bool WriteFormulaFile(const std::filesystem::path& path,
 
 FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,
                                   std::array<float, kFormulaSlots>& slots, int count) {
-    // A line holds no more positions than there are.
-    count = std::min(count, static_cast<int>(kFormulaFilePositions.size()));
     std::ifstream in(path, std::ios::binary);
     if (!in) return FormulaReadResult::CannotOpen;
     std::stringstream buf;

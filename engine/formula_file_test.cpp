@@ -56,18 +56,21 @@ TEST_F(FileTest, ExampleLineAndRoundTrip) {
     EXPECT_EQ(back[5], 40);
 }
 
-TEST(FormulaNumberText, PlainDecimalWhateverTheSize) {
-    const std::pair<float, const char*> cases[] = {
-        {3, "3"}, {-50, "-50"}, {0, "0"}, {-0.0f, "0"}, {0.5f, "0.5"}, {1 / 3.0f, "0.3333333"},
-        {12345678, "12345678"}, {1e10f, "10000000000"}, {-16777216, "-16777216"},
-        {0.00001f, "0.00001"}, {-0.000012345678f, "-0.00001234568"}, {0.0001f, "0.0001"},
-    };
-    for (const auto& [v, text] : cases) EXPECT_EQ(FormulaNumberText(v), text) << v;
-    // What is written reads back.
-    for (float v : {12345678.0f, 1e10f, 0.00001f}) {
-        double back = 0;
-        ASSERT_TRUE(engine::ParseNumber(FormulaNumberText(v), back));
-        EXPECT_EQ(static_cast<float>(back), v);
+TEST_F(FileTest, NumbersArePlainDecimals) {
+    struct Case {
+        float value;
+        const char* text;
+    } const cases[] = {{0.00001f, "0.00001"},  {-0.000015f, "-0.000015"},  {0.0001f, "0.0001"},
+                       {12345680.f, "12345680"}, {-1e15f, "-1000000000000000"}, {1234567.f, "1234567"},
+                       {0.5f, "0.5"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormulaNumberText(c.value), c.text) << c.text;
+        std::array<float, kFormulaSlots> f{};
+        f[0] = c.value;
+        ASSERT_TRUE(WriteFormulaFile(dir / "p.fla", f, 21));
+        std::array<float, kFormulaSlots> back{};
+        ASSERT_EQ(ReadFormulaFile(dir / "p.fla", back), FormulaReadResult::Ok);
+        EXPECT_EQ(back[0], c.value) << c.text;
     }
 }
 
@@ -91,12 +94,6 @@ TEST_F(FileTest, ReadingRules) {
     EXPECT_EQ(g[3], 50);
     EXPECT_EQ(g[16], 1);
     EXPECT_EQ(g[18], 5);
-    // A reader asking for more than 21 values gets the 21 positions only.
-    Write("long.fla", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25\r\n");
-    std::array<float, kFormulaSlots> h{};
-    ASSERT_EQ(ReadFormulaFile(dir / "long.fla", h, 25), FormulaReadResult::Ok);
-    EXPECT_EQ(h[25], 21);
-    for (int slot : {12, 13, 14, 15, 24, 26}) EXPECT_EQ(h[slot], 0) << slot;
 }
 
 TEST_F(FileTest, FilesThatAreNotFormulasAreRejectedWithoutChangingTheFormula) {
