@@ -1,5 +1,7 @@
 #include "engine/formula_file.h"
 
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -14,8 +16,17 @@ std::string FormulaNumberText(float v) {
     // The file holds plain decimals only: the short form's exponent (1E-05,
     // 1.234568E+07) is spelled out with the same significant digits.
     std::string s = FloatText(v);
-    const size_t e = s.find('E');
+    size_t e = s.find('E');
     if (e == std::string::npos) return s;
+    if (v == std::trunc(v)) {
+        // A whole number keeps its value: seven digits would turn 12345678
+        // into 12345680. Its shortest digits that read back as v are spelled
+        // out instead.
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        s.assign(buf, r.ptr);
+        e = s.find('e');
+    }
     const bool negative = s[0] == '-';
     std::string digits;
     for (size_t i = negative ? 1 : 0; i < e; ++i)

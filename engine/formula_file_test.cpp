@@ -62,7 +62,8 @@ TEST_F(FileTest, NumbersArePlainDecimals) {
         const char* text;
     } const cases[] = {{0.00001f, "0.00001"},  {-0.000015f, "-0.000015"},  {0.0001f, "0.0001"},
                        {12345680.f, "12345680"}, {-1e15f, "-1000000000000000"}, {1234567.f, "1234567"},
-                       {0.5f, "0.5"}};
+                       {0.5f, "0.5"}, {12345678.f, "12345678"}, {-16777215.f, "-16777215"},
+                       {1e10f, "10000000000"}};
     for (const Case& c : cases) {
         EXPECT_EQ(FormulaNumberText(c.value), c.text) << c.text;
         std::array<float, kFormulaSlots> f{};
