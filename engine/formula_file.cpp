@@ -1,5 +1,6 @@
 #include "engine/formula_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -59,6 +60,8 @@ bool WriteFormulaFile(const std::filesystem::path& path,
 
 FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,
                                   std::array<float, kFormulaSlots>& slots, int count) {
+    // A line holds no more positions than there are.
+    count = std::min(count, static_cast<int>(kFormulaFilePositions.size()));
     std::ifstream in(path, std::ios::binary);
     if (!in) return FormulaReadResult::CannotOpen;
     std::stringstream buf;

@@ -95,6 +95,12 @@ TEST_F(FileTest, ReadingRules) {
     EXPECT_EQ(g[3], 50);
     EXPECT_EQ(g[16], 1);
     EXPECT_EQ(g[18], 5);
+    // A reader asking for more than 21 values gets the 21 positions only.
+    Write("long.fla", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25\r\n");
+    std::array<float, kFormulaSlots> h{};
+    ASSERT_EQ(ReadFormulaFile(dir / "long.fla", h, 25), FormulaReadResult::Ok);
+    EXPECT_EQ(h[25], 21);
+    for (int slot : {12, 13, 14, 15, 24, 26}) EXPECT_EQ(h[slot], 0) << slot;
 }
 
 TEST_F(FileTest, FilesThatAreNotFormulasAreRejectedWithoutChangingTheFormula) {
