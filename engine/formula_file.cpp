@@ -85,7 +85,7 @@ FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,
             double v = 0;
             if (field.find_first_not_of(" \t") == std::string::npos) {
                 v = 0;  // an empty field reads 0
-            } else if (engine::ParseNumber(field, v)) {
+            } else if (engine::ParseNumber(field, v) && std::isfinite(engine::Store(v))) {
                 anyNumber = true;
             } else {
                 return FormulaReadResult::InvalidFormat;

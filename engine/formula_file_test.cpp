@@ -109,10 +109,16 @@ TEST_F(FileTest, FilesThatAreNotFormulasAreRejectedWithoutChangingTheFormula) {
     Write("empty.fla", "");
     Write("blank.fla", " , ,\r\n");
     Write("text.fla", "3,abc,20\r\n");
-    for (const char* name : {"empty.fla", "blank.fla", "text.fla"})
+    Write("huge.fla", "3,1e400,20\r\n");  // no value a formula can hold, not 0
+    Write("float.fla", "3,-4e38,20\r\n");
+    for (const char* name : {"empty.fla", "blank.fla", "text.fla", "huge.fla", "float.fla"})
         EXPECT_EQ(ReadFormulaFile(dir / name, f), FormulaReadResult::InvalidFormat) << name;
     EXPECT_EQ(f[0], 4);
     EXPECT_EQ(ReadFormulaFile(dir / "missing.fla", f), FormulaReadResult::CannotOpen);
+    Write("tiny.fla", "3,1e-400,20\r\n");  // too small to hold: 0, as it nearly is
+    f[1] = 9;
+    ASSERT_EQ(ReadFormulaFile(dir / "tiny.fla", f), FormulaReadResult::Ok);
+    EXPECT_EQ(f[1], 0);
 }
 
 TEST_F(FileTest, IniKeepsTheKeyTextAndOtherLines) {
