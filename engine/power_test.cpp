@@ -71,6 +71,18 @@ TEST_F(PowerTest, EveryTeamModeRatesTeamZeroAndUsesMinusOneForNone) {
     EXPECT_EQ(e->LoopIndex, -1);
 }
 
+TEST_F(PowerTest, EveryTeamScheduleSeesHigherNumberedOpponentsRated) {
+    AddGame(t, 2, 0, C, A, 0, 0);  // both play in week 3, not yet scored
+    AddGame(t, 2, 1, D, B, 0, 0);
+    ASSERT_TRUE(e->CalcCollegePR(3, -1, 0));
+    const auto& p = e->PowerTable;
+    // A met B (week 1) and C (week 2), both rated and scaled by now.
+    EXPECT_NE(p[C][1], 0);
+    EXPECT_FLOAT_EQ(p[A][4], static_cast<float>((static_cast<double>(p[B][1]) + p[C][1]) / 2));
+    EXPECT_FLOAT_EQ(p[A][5], static_cast<float>((static_cast<double>(p[B][2]) + p[C][2]) / 2));
+    EXPECT_NEAR(p[A][4], 96.66, 1e-4);  // the one-team request's figure
+}
+
 TEST_F(PowerTest, WeeksWithoutAGameAreNotGamesAgainstTeamZero) {
     ASSERT_TRUE(e->CalcCollegePR(4, D, 0));  // D played week 1 only
     EXPECT_EQ(e->WeekOpponents(2, D), -1);
