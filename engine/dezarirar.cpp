@@ -30,7 +30,8 @@ void DEZarirar::Report(const std::string& text) {
     if (std::find(reported_.begin(), reported_.end(), text) != reported_.end()) return;
     reported_.push_back(text);
     lastError_ = text;
-    if (Messages) Messages->Show(text, {}, MsgButtons::OK, MsgIcon::Exclamation);
+    // The program's errors show their description in a plain message box.
+    if (Messages) Messages->Show(text, {}, MsgButtons::OK, MsgIcon::None);
 }
 
 void DEZarirar::ClearBest() {

@@ -1,5 +1,8 @@
 #include "engine/formula_file.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -14,8 +17,17 @@ std::string FormulaNumberText(float v) {
     // The file holds plain decimals only: the short form's exponent (1E-05,
     // 1.234568E+07) is spelled out with the same significant digits.
     std::string s = FloatText(v);
-    const size_t e = s.find('E');
+    size_t e = s.find('E');
     if (e == std::string::npos) return s;
+    if (v == std::trunc(v)) {
+        // A whole number keeps its value: seven digits would turn 12345678
+        // into 12345680. Its shortest digits that read back as v are spelled
+        // out instead.
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        s.assign(buf, r.ptr);
+        e = s.find('e');
+    }
     const bool negative = s[0] == '-';
     std::string digits;
     for (size_t i = negative ? 1 : 0; i < e; ++i)
@@ -48,6 +60,8 @@ bool WriteFormulaFile(const std::filesystem::path& path,
 
 FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,
                                   std::array<float, kFormulaSlots>& slots, int count) {
+    // A line holds no more positions than there are.
+    count = std::min(count, static_cast<int>(kFormulaFilePositions.size()));
     std::ifstream in(path, std::ios::binary);
     if (!in) return FormulaReadResult::CannotOpen;
     std::stringstream buf;
@@ -71,7 +85,7 @@ FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,
             double v = 0;
             if (field.find_first_not_of(" \t") == std::string::npos) {
                 v = 0;  // an empty field reads 0
-            } else if (engine::ParseNumber(field, v)) {
+            } else if (engine::ParseNumber(field, v) && std::isfinite(engine::Store(v))) {
                 anyNumber = true;
             } else {
                 return FormulaReadResult::InvalidFormat;

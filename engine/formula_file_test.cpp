@@ -62,7 +62,8 @@ TEST_F(FileTest, NumbersArePlainDecimals) {
         const char* text;
     } const cases[] = {{0.00001f, "0.00001"},  {-0.000015f, "-0.000015"},  {0.0001f, "0.0001"},
                        {12345680.f, "12345680"}, {-1e15f, "-1000000000000000"}, {1234567.f, "1234567"},
-                       {0.5f, "0.5"}};
+                       {0.5f, "0.5"}, {12345678.f, "12345678"}, {-16777215.f, "-16777215"},
+                       {1e10f, "10000000000"}};
     for (const Case& c : cases) {
         EXPECT_EQ(FormulaNumberText(c.value), c.text) << c.text;
         std::array<float, kFormulaSlots> f{};
@@ -94,6 +95,12 @@ TEST_F(FileTest, ReadingRules) {
     EXPECT_EQ(g[3], 50);
     EXPECT_EQ(g[16], 1);
     EXPECT_EQ(g[18], 5);
+    // A reader asking for more than 21 values gets the 21 positions only.
+    Write("long.fla", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25\r\n");
+    std::array<float, kFormulaSlots> h{};
+    ASSERT_EQ(ReadFormulaFile(dir / "long.fla", h, 25), FormulaReadResult::Ok);
+    EXPECT_EQ(h[25], 21);
+    for (int slot : {12, 13, 14, 15, 24, 26}) EXPECT_EQ(h[slot], 0) << slot;
 }
 
 TEST_F(FileTest, FilesThatAreNotFormulasAreRejectedWithoutChangingTheFormula) {
@@ -102,10 +109,16 @@ TEST_F(FileTest, FilesThatAreNotFormulasAreRejectedWithoutChangingTheFormula) {
     Write("empty.fla", "");
     Write("blank.fla", " , ,\r\n");
     Write("text.fla", "3,abc,20\r\n");
-    for (const char* name : {"empty.fla", "blank.fla", "text.fla"})
+    Write("huge.fla", "3,1e400,20\r\n");  // no value a formula can hold, not 0
+    Write("float.fla", "3,-4e38,20\r\n");
+    for (const char* name : {"empty.fla", "blank.fla", "text.fla", "huge.fla", "float.fla"})
         EXPECT_EQ(ReadFormulaFile(dir / name, f), FormulaReadResult::InvalidFormat) << name;
     EXPECT_EQ(f[0], 4);
     EXPECT_EQ(ReadFormulaFile(dir / "missing.fla", f), FormulaReadResult::CannotOpen);
+    Write("tiny.fla", "3,1e-400,20\r\n");  // too small to hold: 0, as it nearly is
+    f[1] = 9;
+    ASSERT_EQ(ReadFormulaFile(dir / "tiny.fla", f), FormulaReadResult::Ok);
+    EXPECT_EQ(f[1], 0);
 }
 
 TEST_F(FileTest, IniKeepsTheKeyTextAndOtherLines) {

@@ -47,7 +47,20 @@ bool ParseNumber(std::string_view text, double& out) {
     if (i != t.size()) return false;
     size_t s0 = (t[0] == '+') ? 1 : 0;
     auto r = std::from_chars(t.data() + s0, t.data() + t.size(), out);
-    return r.ec == std::errc() || r.ec == std::errc::result_out_of_range;
+    if (r.ec == std::errc()) return true;
+    // Beyond a double the reader leaves out untouched; the wider type tells
+    // an overflow (an infinity) from a value too small to hold (0).
+    long double wide = 0;
+    auto w = std::from_chars(t.data() + s0, t.data() + t.size(), wide);
+    if (w.ec == std::errc()) {
+        out = static_cast<double>(wide);
+    } else {
+        const size_t x = t.find_first_of("eE");
+        const bool tiny = x != std::string::npos && t[x + 1] == '-';
+        out = tiny ? 0.0 : HUGE_VAL;
+        if (t[0] == '-') out = -out;
+    }
+    return true;
 }
 
 }  // namespace kvx::engine

@@ -14,7 +14,8 @@ std::string PercentText(double fraction);
 std::string PadRight(std::string_view s, size_t width);
 
 // Strict number parsing: optional blanks, sign, digits with "." as the point,
-// optional exponent; false for anything else.
+// optional exponent; false for anything else. A value beyond a double reads
+// as an infinity, one too small for it as 0.
 bool ParseNumber(std::string_view text, double& out);
 
 }  // namespace kvx::engine

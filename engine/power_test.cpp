@@ -71,6 +71,18 @@ TEST_F(PowerTest, EveryTeamModeRatesTeamZeroAndUsesMinusOneForNone) {
     EXPECT_EQ(e->LoopIndex, -1);
 }
 
+TEST_F(PowerTest, EveryTeamScheduleSeesHigherNumberedOpponentsRated) {
+    AddGame(t, 2, 0, C, A, 0, 0);  // both play in week 3, not yet scored
+    AddGame(t, 2, 1, D, B, 0, 0);
+    ASSERT_TRUE(e->CalcCollegePR(3, -1, 0));
+    const auto& p = e->PowerTable;
+    // A met B (week 1) and C (week 2), both rated and scaled by now.
+    EXPECT_NE(p[C][1], 0);
+    EXPECT_FLOAT_EQ(p[A][4], static_cast<float>((static_cast<double>(p[B][1]) + p[C][1]) / 2));
+    EXPECT_FLOAT_EQ(p[A][5], static_cast<float>((static_cast<double>(p[B][2]) + p[C][2]) / 2));
+    EXPECT_NEAR(p[A][4], 96.66, 1e-4);  // the one-team request's figure
+}
+
 TEST_F(PowerTest, WeeksWithoutAGameAreNotGamesAgainstTeamZero) {
     ASSERT_TRUE(e->CalcCollegePR(4, D, 0));  // D played week 1 only
     EXPECT_EQ(e->WeekOpponents(2, D), -1);
@@ -101,6 +113,23 @@ TEST_F(PowerTest, LowerDivisionRowIsScaledAlikeOnEveryRequest) {
     EXPECT_FLOAT_EQ(e->PowerTable[12][3], first);
 }
 
+TEST_F(PowerTest, ConferenceModeLowerDivisionRulesTestTheRowsOwnCode) {
+    t.TeamConference[D] = "1AA";
+    // SEC (row 8): week 2 C loses to A at home (O 10 - 12 - 10, D 19 - 17 - 10);
+    // week 1 C beats the 1AA visitor D 30 - 0, who allowed 30: no offensive
+    // bonus, defence 0 - 0 + 10.
+    ASSERT_TRUE(e->CalcCollegePR(3, 8, -1));
+    EXPECT_FLOAT_EQ(e->OffenseMargins(1, 8), 0);
+    EXPECT_FLOAT_EQ(e->DefenseMargins(1, 8), 10);
+    EXPECT_EQ(e->WeekOpponents(1, 8), 12);
+    EXPECT_FLOAT_EQ(t.ConfRatings[8][1], 94);
+    EXPECT_FLOAT_EQ(t.ConfRatings[8][2], 101);
+    // The 1AA row caps every margin at 0, whatever team number 12 plays for.
+    ASSERT_TRUE(e->CalcCollegePR(3, 12, -1));
+    EXPECT_FLOAT_EQ(t.ConfRatings[12][1], 100);
+    EXPECT_FLOAT_EQ(t.ConfRatings[12][2], 100);
+}
+
 TEST_F(PowerTest, UnknownConferenceGetsNoScalingAndIsReportedOnce) {
     t.TeamConference[A] = "XYZ";
     t.TeamConference[B] = "XYZ";
@@ -119,7 +148,12 @@ TEST_F(PowerTest, RequestsOutsideTheTablesAreReportedOnce) {
     EXPECT_FALSE(e->CalcCollegePR(3, 25, -1));
     EXPECT_FALSE(e->CalcCollegePR(3, 300, 0));
     EXPECT_EQ(events, 0);
-    EXPECT_EQ(messages.shown.size(), 3u);
+    ASSERT_EQ(messages.shown.size(), 3u);
+    for (const auto& m : messages.shown) {  // plain boxes under the program's title
+        EXPECT_EQ(m.icon, MsgIcon::None) << m.text;
+        EXPECT_EQ(m.title, "");
+        EXPECT_EQ(m.buttons, MsgButtons::OK);
+    }
 }
 
 TEST_F(PowerTest, RatingAgainWithoutAResetForgetsTheEarlierSchedule) {

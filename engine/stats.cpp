@@ -1,6 +1,7 @@
 // Team statistic averages and the high/low game discard.
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "engine/dezarirar.h"
 #include "engine/float_model.h"
@@ -182,16 +183,28 @@ void DEZarirar::Discard(bool opponent, int team, const Tracker& t) {
     Subtract(opponent, team, t.lowWeek, t.lowSlot);
 }
 
+// A request the tables cannot answer (no season loaded, a week before the
+// first) ends the call quietly, without Stats: the hosts ask for every game
+// of a week and must not be brought down by one of them.
 void DEZarirar::lastgame_team(int team, int week, const int& games) {
     if (team < 0) return;
     BeginCall();
-    ComputeSide(false, team, week, games);
+    try {
+        ComputeSide(false, team, week, games);
+    } catch (const std::exception&) {
+    }
 }
 
 void DEZarirar::lastgame_opponent(int team, int week, const int& games) {
     if (team < 0) return;
     BeginCall();
-    if (ComputeSide(true, team, week, games) && Stats) Stats(TeamTotals, OpponentTotals, TeamAverages, OpponentAverages);
+    bool raise = false;
+    try {
+        raise = ComputeSide(true, team, week, games);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (raise && Stats) Stats(TeamTotals, OpponentTotals, TeamAverages, OpponentAverages);
 }
 
 namespace {

@@ -197,5 +197,17 @@ TEST_F(StatsTest, OpponentCallRaisesStatsWithTheLastTeamArrays) {
     EXPECT_FLOAT_EQ(seen[1], 7);
 }
 
+TEST(StatsWithoutSeasons, NothingLoadedEndsTheCallQuietly) {
+    SharedTables t;  // no season loaded: no game table, no season starts
+    DEZarirar e(t);
+    int events = 0;
+    e.Stats = [&](auto&, auto&, auto&, auto&) { ++events; };
+    e.TeamAverages[0] = 5;
+    EXPECT_NO_THROW(e.lastgame_team(3, 4, 1));
+    EXPECT_NO_THROW(e.lastgame_opponent(3, 4, 1));
+    EXPECT_EQ(events, 0);
+    EXPECT_FLOAT_EQ(e.TeamAverages[0], 0);  // cleared before the walk began
+}
+
 }  // namespace
 }  // namespace kvx
