@@ -176,7 +176,8 @@ void DLG_MENDAR::lstComponents_DblClick(QTreeWidgetItem* item) {
     QList<QTreeWidgetItem*> selected = lstComponents->selectedItems();
     if (!item && selected.isEmpty()) return;
     if (!item) item = selected.front();
-    QString name = item->text(0).left(511).mid(1);
+    // The whole row text: a name that fills its field must still find its record.
+    QString name = item->text(0).mid(1);
     mendar::FoundComponent found =
         mendar::FindComponentRecord(name.toStdString(), state_.currentListFile, machine_, *prompts_);
     DLG_VERSION_INFO dialog(name, found, this);

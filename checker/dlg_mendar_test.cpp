@@ -206,6 +206,28 @@ TEST_F(Mendar, DoubleClickOpensTheVersionDialogFocusedOnTheFirstDifference) {
     EXPECT_EQ(opened, nullptr);
 }
 
+TEST_F(Mendar, ANameFillingItsWholeFieldOpensItsOwnData) {
+    std::string longest(511, 'n');
+    WriteFile(dir / "longest.mnx", "Korvex Mendar File Setup\nVERSION 2.0\n" +
+                                       RecordLine({longest, disk, "Grid", "7.0", "", "", "", "", "", "", "R" + grid}) +
+                                       "\n");
+    auto dlg = Start(dir / "longest.mnx");
+    ASSERT_EQ(dlg->itemCount, 1);
+    bool seen = false;
+    OnNextModal([&](QWidget* w) {
+        auto* v = qobject_cast<DLG_VERSION_INFO*>(w);
+        ASSERT_TRUE(v);
+        seen = true;
+        EXPECT_EQ(v->Box(9003)->text(), "7.0");
+        EXPECT_EQ(v->Box(9012)->text(), "6.0");
+        ASSERT_TRUE(v->focusWidget());
+        EXPECT_EQ(v->focusWidget()->objectName(), "9003");
+        QTest::mouseClick(v->cmdOK, Qt::LeftButton);
+    });
+    DoubleClickRow(*dlg, 0);
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(Mendar, RowsShowTheirStatusIconAndCutTextsThatDoNotFit) {
     std::string longName(120, 'W');
     WriteFile(dir / "long.mnx", "Korvex Mendar File Setup\nVERSION 2.0\n" +
@@ -259,6 +281,27 @@ TEST_F(Mendar, ExitEndsTheDialog) {
     QTest::mouseClick(dlg->cmdExit, Qt::LeftButton);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
+}
+
+TEST_F(Mendar, AWarningDuringALoadShowsTheArrowAndNoBusyPointerIsLeft) {
+    QString title, text;
+    Qt::CursorShape pointer = Qt::BlankCursor;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        title = box->windowTitle();
+        text = box->text();
+        const QCursor* shown = QApplication::overrideCursor();
+        pointer = shown ? shown->shape() : Qt::ArrowCursor;
+        box->accept();
+    });
+    DLG_MENDAR dlg(dir / "missing.mnx", machine);  // its own message boxes
+    dlg.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }));
+    EXPECT_EQ(title, "Attention");
+    EXPECT_EQ(text.toStdString(), "I can not open the file: '" + (dir / "missing.mnx") + "'");
+    EXPECT_EQ(pointer, Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(QtPrompts, WarningsAreAttentionBoxes) {

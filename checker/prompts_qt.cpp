@@ -4,13 +4,34 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace {
+
+// A box waits for the user, not for the work that showed it: while it is up
+// the pointer is the arrow, and the busy pointer comes back once it closes.
+class ArrowWhileAsking {
+public:
+    ArrowWhileAsking() : busy_(QApplication::overrideCursor() != nullptr) {
+        if (busy_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowWhileAsking() {
+        if (busy_) QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool busy_;
+};
+
+}  // namespace
+
 void QtPrompts::Warn(const std::string& text) {
+    ArrowWhileAsking arrow;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Attention"), QString::fromStdString(text),
                     QMessageBox::Ok, owner_);
     box.exec();
 }
 
 void QtPrompts::Success(const std::string& text) {
+    ArrowWhileAsking arrow;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Success"), QString::fromStdString(text), QMessageBox::Ok,
                     owner_);
     box.exec();

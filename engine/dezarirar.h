@@ -93,8 +93,13 @@ public:
     // to[13]. Every caller passes the shared game table, so it is read from the
     // tables directly. Returns false, with a message and no event, when the
     // request cannot run (weeks outside the loaded ones, an impossible option);
-    // otherwise the run ends with the final Progress and Finished. from and to
-    // are copied when the run starts and never written.
+    // otherwise the run ends with the final Progress and Finished. from, to,
+    // the options of FormulaSettings, the limits, week labels and conference
+    // codes are copied when the run starts; nothing shared is written, so a
+    // host may run it on a worker thread as long as nobody changes the game
+    // tables meanwhile. Events are raised on the calling thread; the stop
+    // request (StopFlag, else the shared StopRequested) is read once per
+    // combination.
     bool TestFormulas(bool sortByWin, int homeTeam, int awayTeam, const FormulaVector& fromFormula,
                       const FormulaVector& toFormula, bool saveFiles, const LimitsArray& limits,
                       bool weeklyReport, bool quickMode, bool singleGame = false);

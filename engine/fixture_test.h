@@ -12,8 +12,9 @@ struct Box {
         top = 0;
 };
 
-inline const std::vector<std::string> kCodes = {"ACC", "BE", "B10", "B12", "BW",  "USA", "MAC",
-                                                "MW",  "P10", "SEC", "SUN", "WAC", "1AA"};
+// The conference chooser of a season from 2001 on.
+inline const std::vector<std::string> kCodes = {"ACC", "BE",  "B10", "B12", "USA", "MAC", "MW",
+                                                "P10", "SEC", "SUN", "WAC", "IND", "1AA"};
 
 // seasons of the given lengths, oldest first; every team of 0..277 "ACC".
 inline void MakeSeasons(SharedTables& t, const std::vector<int>& weeks, int lastYear = 2001) {

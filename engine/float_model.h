@@ -15,7 +15,14 @@ inline float Store(double v) { return static_cast<float>(v); }
 
 // Integer conversion: nearest integer, halves to even (the default rounding
 // mode of the floating-point unit, which nothing in the program changes).
-inline int RoundToInt(double v) { return static_cast<int>(std::nearbyint(v)); }
+// Values beyond the int range (or NaN) come back as the nearest end of it, so
+// a wild option fails its range check instead of overflowing.
+inline int RoundToInt(double v) {
+    const double r = std::nearbyint(v);
+    if (!(r > -2147483648.0)) return INT32_MIN;
+    if (!(r < 2147483647.0)) return INT32_MAX;
+    return static_cast<int>(r);
+}
 
 // The fixed-point currency type keeps four decimals, halves to even.
 inline double CurrencyRound(double v) { return Currency::FromDouble(v).ToDouble(); }

@@ -4,6 +4,7 @@
 #include "engine/dezarirar.h"
 #include "engine/float_model.h"
 #include "engine/tables_access.h"
+#include "platform/files.h"
 
 namespace kvx {
 
@@ -17,7 +18,7 @@ constexpr const char* kLowerDivision = "1AA";
 int DEZarirar::ConferenceRow(const std::string& code) const {
     if (code.find_first_not_of(' ') == std::string::npos) return -1;  // no conference
     for (size_t i = 0; i < codes_.size() && i < static_cast<size_t>(kConfRows); ++i)
-        if (engine::SameTextNoCase(codes_[i], code)) return static_cast<int>(i);
+        if (EqualsNoCase(codes_[i], code)) return static_cast<int>(i);
     // Not in the chooser: no scaling. Reported once per call.
     const_cast<DEZarirar*>(this)->Report("Unknown conference code \"" + code + "\": its teams are not scaled.");
     return -1;
@@ -56,7 +57,15 @@ void DEZarirar::FirstPass(int week, int t, bool confMode, bool record, float* of
     const int rollingGames = RoundToInt(rolling);
     const std::string ownCode = confMode ? RowCode(t) : engine::TeamCode(tables_, t);
     const int cap = ownCode == kLowerDivision ? 0 : 21;
-    if (record) WeekOpponents(0, t) = t;
+    if (record) {
+        // The row is this call's alone: nothing of an earlier rating stays.
+        WeekOpponents(0, t) = t;
+        for (int j = week - 1; j >= week - back && j >= 1; --j) {
+            WeekOpponents(j, t) = -1;
+            OffenseMargins(j, t) = 0;
+            DefenseMargins(j, t) = 0;
+        }
+    }
     int games = 0, sumOff = 0, sumDef = 0;
     bool counted = false;  // the rolling games are in; later weeks only name opponents
     const int16_t* g = tables_.Games.data();

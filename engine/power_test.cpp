@@ -122,6 +122,16 @@ TEST_F(PowerTest, RequestsOutsideTheTablesAreReportedOnce) {
     EXPECT_EQ(messages.shown.size(), 3u);
 }
 
+TEST_F(PowerTest, RatingAgainWithoutAResetForgetsTheEarlierSchedule) {
+    ASSERT_TRUE(e->CalcPowerRating(3, A, 0));
+    EXPECT_EQ(e->WeekOpponents(2, A), C);
+    t.Game(1, 0, kAwayPoints) = -1;  // the week-2 game loses its score
+    t.Game(1, 0, kHomePoints) = -1;
+    ASSERT_TRUE(e->CalcPowerRating(3, A, 0));
+    EXPECT_EQ(e->WeekOpponents(2, A), -1);
+    EXPECT_FLOAT_EQ(e->PowerTable[A][4], e->PowerTable[B][1]);  // B alone
+}
+
 TEST_F(PowerTest, TeamWithoutGamesIsAverage) {
     ASSERT_TRUE(e->CalcPowerRating(3, 50, 0));
     EXPECT_FLOAT_EQ(e->PowerTable[50][1], 100);

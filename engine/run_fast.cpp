@@ -140,6 +140,7 @@ public:
 
 private:
     RollingData& Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes);
+    void Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes);
     RollingData& Data(float rolling) {
         for (auto& d : data_)
             if (d.rolling == rolling) return d;
@@ -155,11 +156,23 @@ private:
     std::deque<RollingData> data_;  // stable: the status text may need an earlier rolling value
     std::vector<double> thresholds_;     // sorted distinct +-min and +-max
     std::vector<double> padded_;         // the same, padded with infinity to a power of two
+    // When every threshold is a whole number within a modest span, a table
+    // over the whole part of an edge replaces the search: below_[x] counts the
+    // thresholds under gridLo_ + x, onGrid_[x] tells whether gridLo_ + x is one.
+    bool grid_ = false;
+    double gridLo_ = 0, gridHi_ = 0;
+    std::vector<int> below_;
+    std::vector<uint8_t> onGrid_;
     std::vector<int> minAt_, maxAt_, negMinAt_, negMaxAt_;  // their positions
 };
 
 RollingData& FastRun::Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes) {
-    RollingData d;
+    data_.emplace_back();
+    Fill(data_.back(), rolling, offs, rushes);
+    return data_.back();
+}
+
+void FastRun::Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes) {
     d.rolling = rolling;
     d.stats = rs_.PrepareStats(rolling);
     const Combo probe{rolling};
@@ -209,8 +222,6 @@ RollingData& FastRun::Prepare(float rolling, const std::vector<int>& offs, const
             for (size_t j = 0; j < n; ++j)
                 BasePoints(d.stats[d.slot[j]], offs[oi], rushes[ui], d.hb[base + j], d.ab[base + j]);
         }
-    data_.push_back(std::move(d));
-    return data_.back();
 }
 
 void FastRun::Thresholds() {
@@ -224,6 +235,20 @@ void FastRun::Thresholds() {
     while (p < t.size()) p *= 2;
     padded_ = t;
     padded_.resize(p, std::numeric_limits<double>::infinity());
+    grid_ = !t.empty() && t.back() - t.front() <= 65536;
+    for (double v : t) grid_ = grid_ && v == std::floor(v);
+    if (grid_) {
+        gridLo_ = t.front();
+        gridHi_ = t.back();
+        const size_t span = static_cast<size_t>(gridHi_ - gridLo_) + 1;
+        below_.assign(span + 1, 0);
+        onGrid_.assign(span, 0);
+        for (size_t x = 0, i = 0; x <= span; ++x) {
+            while (i < t.size() && t[i] < gridLo_ + static_cast<double>(x)) ++i;
+            below_[x] = static_cast<int>(i);
+        }
+        for (double v : t) onGrid_[static_cast<size_t>(v - gridLo_)] = 1;
+    }
     auto at = [&](double v) { return static_cast<int>(std::lower_bound(t.begin(), t.end(), v) - t.begin()); };
     for (float v : rs_.minValues) minAt_.push_back(at(v)), negMinAt_.push_back(at(-static_cast<double>(v)));
     for (float v : rs_.maxValues) maxAt_.push_back(at(v)), negMaxAt_.push_back(at(-static_cast<double>(v)));
@@ -292,15 +317,28 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
     for (size_t j = 0; j < n; ++j) {
         const double he = edges[j];
         if (he != he) continue;  // NaN: no lean either way
-        // Branch-free lower bound over the padded thresholds.
-        const double* b = t;
-        for (size_t len = p; len > 1;) {
-            const size_t half = len / 2;
-            b = (b[half] < he) ? b + half : b;
-            len -= half;
+        int region;
+        if (grid_) {
+            if (he < gridLo_) {
+                region = 0;
+            } else if (he > gridHi_) {
+                region = 2 * k;
+            } else {
+                const double f = std::floor(he);
+                const size_t x = static_cast<size_t>(f - gridLo_);
+                region = he == f ? 2 * below_[x] + onGrid_[x] : 2 * below_[x + 1];
+            }
+        } else {
+            // Branch-free lower bound over the padded thresholds.
+            const double* b = t;
+            for (size_t len = p; len > 1;) {
+                const size_t half = len / 2;
+                b = (b[half] < he) ? b + half : b;
+                len -= half;
+            }
+            const int i = static_cast<int>(b - t) + (*b < he ? 1 : 0);
+            region = 2 * i + ((i < k && t[i] == he) ? 1 : 0);
         }
-        const int i = static_cast<int>(b - t) + (*b < he ? 1 : 0);
-        const int region = 2 * i + ((i < k && t[i] == he) ? 1 : 0);
         uint16_t* r = &hist[static_cast<size_t>(region + 1) * kCols];
         ++r[d.homeCol[j]];
         ++r[d.awayCol[j]];
@@ -340,10 +378,19 @@ void FastRun::Full() {
         RunStraight(rs_);  // nothing to share, or blocks too large to hold
         return;
     }
-    for (float r : R) Prepare(r, rs_.offValues, rs_.rushValues);
+    // The first rolling value is prepared before the workers start, the
+    // others while they compute (the statistics use the engine's own arrays,
+    // so this thread prepares them one after another).
+    for (float r : R) data_.emplace_back().rolling = r;
+    Fill(data_[0], R[0], rs_.offValues, rs_.rushValues);
+    std::atomic<int64_t> prepared{1};
     Thresholds();
 
-    const int workers = threads_;
+    // A small search is over before many threads would have started; a
+    // host that names a number of threads gets them.
+    const int workers = rs_.e.Threads > 0 ? threads_
+                                          : static_cast<int>(std::clamp<int64_t>(
+                                                rs_.e.CombinationTotal / 50000, 1, static_cast<int64_t>(threads_)));
     const size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 16));
     const size_t tasksPerChunk = (tuples + grain - 1) / grain;
     const size_t totalTasks = tasksPerChunk * chunks;
@@ -372,6 +419,11 @@ void FastRun::Full() {
             }
             if (cancel.load()) return;
             const size_t ri = chunk / H.size(), hi = chunk % H.size();
+            for (int64_t p; static_cast<int64_t>(ri) >= (p = prepared.load());) {
+                if (cancel.load()) return;
+                prepared.wait(p);
+            }
+            if (cancel.load()) return;
             const RollingData& d = data_[ri];
             Counts* buf = buffers[chunk % kWindow].get();
             const size_t t0 = (g % tasksPerChunk) * grain, t1 = std::min(tuples, t0 + grain);
@@ -391,15 +443,23 @@ void FastRun::Full() {
     struct Release {
         std::atomic<bool>& cancel;
         std::atomic<int64_t>& committed;
+        std::atomic<int64_t>& prepared;
         std::vector<std::jthread> pool;
         ~Release() {
             cancel.store(true);
             committed.store(INT64_MAX / 2);
             committed.notify_all();
+            prepared.store(INT64_MAX / 2);
+            prepared.notify_all();
             pool.clear();
         }
-    } release{cancel, committed, {}};
+    } release{cancel, committed, prepared, {}};
     for (int i = 0; i < workers; ++i) release.pool.emplace_back(work);
+    for (size_t ri = 1; ri < R.size(); ++ri) {
+        Fill(data_[ri], R[ri], rs_.offValues, rs_.rushValues);
+        prepared.store(static_cast<int64_t>(ri + 1));
+        prepared.notify_all();
+    }
 
     DEZarirar& e = rs_.e;
     for (size_t chunk = 0; chunk < chunks && !rs_.stopped; ++chunk) {
@@ -483,9 +543,13 @@ void FastRun::Quick() {
                 }
                 use[i] = &it->second;
             }
-            pool.ParallelFor(static_cast<int>(combos.size()), [&](int i) {
-                out[i] = f.Single(*d, use[i]->first.data(), use[i]->second.data(), combos[i]);
-            });
+            auto one = [&](int i) { out[i] = f.Single(*d, use[i]->first.data(), use[i]->second.data(), combos[i]); };
+            // Waking the pool costs more than a short sweep over few games.
+            if (f.rs_.e.Threads == 0 && combos.size() * n < 20000) {
+                for (int i = 0; i < static_cast<int>(combos.size()); ++i) one(i);
+            } else {
+                pool.ParallelFor(static_cast<int>(combos.size()), one);
+            }
             if (perWeek) perWeek->clear();  // the status text is rebuilt when shown
         }
     } batch(*this, pool);

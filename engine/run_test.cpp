@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +247,28 @@ TEST_F(RunTest, LoopValuesAndCombinationCounts) {
     EXPECT_EQ(events, onlyFinished);
     // Quick: R * (2 * S + 1), sweeps of 0.5 for home field.
     EXPECT_EQ(count(0, 0, 2, true), 1 * (2 * 5 + 1));
+}
+
+TEST_F(RunTest, QuickSearchSweepsFromTheMiddleAndReturnsToTheBest) {
+    Pair(0, 27, 17, -7);  // every combination below picks the home team and wins
+    FormulaVector a = f, b = f;
+    a[1] = b[1] = 0;
+    a[8] = 0.9f, b[8] = 1.1f;
+    a[0] = 0, b[0] = 1;
+    t.FormulaSettings = a;
+    ASSERT_TRUE(e->TestFormulas(false, 0, 0, a, b, true, limits, false, true));
+    EXPECT_EQ(e->CombinationTotal, 1 * (2 * (3 + 3) + 1));
+    // Start in the middle; sweep the multiplier, then home field (in halves),
+    // twice, each time back to the best, which stays the first combination.
+    const char* expected[] = {"0.5,0,10,1,", "0.5,0,10,0.9,", "0.5,0,10,1,", "0.5,0,10,1.1,", "0,0,10,1,",
+                              "0.5,0,10,1,", "1,0,10,1,",     "0.5,0,10,0.9,", "0.5,0,10,1,", "0.5,0,10,1.1,",
+                              "0,0,10,1,",   "0.5,0,10,1,",  "1,0,10,1,"};
+    for (int n = 0; n < 13; ++n) {
+        const std::string line = Read("Good" + std::to_string(n) + ".fla");
+        EXPECT_EQ(line.substr(0, std::strlen(expected[n])), expected[n]) << n;
+    }
+    EXPECT_FLOAT_EQ(e->BestFormula[0], 0.5f);
+    EXPECT_FLOAT_EQ(e->BestFormula[8], 1);
 }
 
 TEST_F(RunTest, ProgressCadenceOfALongRun) {

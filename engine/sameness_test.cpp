@@ -105,7 +105,9 @@ Request RandomRequest(std::mt19937& rng, const SharedTables& t) {
     range(9, r0, r0 + static_cast<float>(pick(0, 1)));
     const float h0 = static_cast<float>(pick(0, 4));
     range(0, h0, h0 + static_cast<float>(pick(0, 2)));
-    const float m0 = coin(30) ? -2.0f : static_cast<float>(pick(0, 3));
+    // Whole minimums, a negative one, and half-point ones that leave the
+    // thresholds off the whole numbers.
+    const float m0 = coin(20) ? -2.0f : coin(25) ? 0.5f + static_cast<float>(pick(0, 2)) : static_cast<float>(pick(0, 3));
     range(1, m0, m0 + static_cast<float>(pick(0, 3)));
     const float x0 = static_cast<float>(pick(5, 10));
     range(2, x0, x0 + static_cast<float>(pick(0, 4)));
@@ -167,7 +169,7 @@ protected:
 TEST_F(Sameness, RandomRequestsGiveTheSameResults) {
     SharedTables& t = Tables();
     std::mt19937 rng(2024);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 60; ++i) {
         const Request q = RandomRequest(rng, t);
         SCOPED_TRACE("request " + std::to_string(i));
         const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);

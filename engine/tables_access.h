@@ -1,7 +1,6 @@
 #pragma once
 // Small lookups over the shared tables that the engine needs.
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "season/tables.h"
@@ -22,14 +21,6 @@ inline int LoadedWeeks(const SharedTables& t) {
 inline const std::string& TeamCode(const SharedTables& t, int team) {
     static const std::string none;
     return team >= 0 && team < kTeamCount ? t.TeamConference[team] : none;
-}
-
-inline bool SameTextNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 }  // namespace kvx::engine

@@ -245,6 +245,15 @@ private:
     // A failure the user may go past; No ends the import.
     Step Failed(int lineNo, const std::string& description);
     bool Backup();
+    // A team that now plays in a loaded game gets its name and conference, as
+    // the loader gives them; the windows read them from the tables only.
+    void NoteTeams(const GameRecord& g) {
+        for (int team : {g.HomeTeam, g.AwayTeam}) {
+            if (team < 0 || team >= kTeamCount) continue;
+            t_.TeamNames[static_cast<size_t>(team)] = TeamName(team);
+            t_.TeamConference[static_cast<size_t>(team)] = TeamConferenceCode(team, t_.SeasonYear);
+        }
+    }
     void ReloadIfNeeded() {
         if (!reloadNeeded_ || !s_.reloadSeasons) return;
         s_.reloadSeasons();
@@ -313,7 +322,6 @@ ImportResult Importer::Run(const std::string& fileName) {
             Skip(lineNo, why);
             continue;
         }
-        if (!weekFound_) result_.week = line.record.Week;
         if (seasonFile_.empty()) {
             seasonYear_ = line.record.Year;
             seasonFile_ = SeasonFilePath(folder_, seasonYear_);
@@ -329,6 +337,8 @@ ImportResult Importer::Run(const std::string& fileName) {
                              std::to_string(seasonYear_) + "; one import file holds the games of one season");
             continue;
         }
+        // A refused line names no week of this import.
+        if (!weekFound_) result_.week = line.record.Week;
         if (Line(lineNo, line) == Step::Stop) {
             // The changes written so far stay; tables that could not follow
             // them must not outlive the import.
@@ -476,6 +486,7 @@ Importer::Step Importer::Insert(int lineNo, const StatsImportLine& line, const s
         return Step::Next;
     }
     ShiftGamesUp(t_, in, w * kWeekStride + g * kFieldsPerSlot, WeekBlockEnd(w));
+    NoteTeams(in);
     return Step::Next;
 }
 
@@ -533,6 +544,7 @@ Importer::Step Importer::Merge(int lineNo, const StatsImportLine& line, GameReco
     if (teamUpdate_) {
         t_.Game(w, slot, kAwayTeam) = stored.AwayTeam;
         t_.Game(w, slot, kHomeTeam) = stored.HomeTeam;
+        NoteTeams(stored);
     }
     t_.Spread(w, slot) = stored.Line.ToFloat();
     t_.Total(w, slot) = stored.OU.ToFloat();

@@ -260,6 +260,8 @@ TEST_F(Importing, MismatchQuestionsAndTheTeamUpdateSwitch) {
     std::vector<GameRecord> s = Stored();
     EXPECT_EQ(s[3].AwayTeam, 30);
     EXPECT_EQ(t.Game(Block(2), 0, kAwayTeam), 30);
+    EXPECT_EQ(t.TeamNames[30], TeamName(30));
+    EXPECT_EQ(t.TeamConference[30], "SEC");
     EXPECT_EQ(s[4].Date, Result(2001, 2, 9, 10, 0, 0).Date);  // switch on: the date follows the file
 }
 
@@ -280,6 +282,8 @@ TEST_F(Importing, InsertionsGoToTheEndOfTheirOwnWeek) {
     EXPECT_EQ(t.Total(w, 4), 51.f);
     EXPECT_EQ(t.Game(w + 1, 0, kHomeTeam), 7);  // the next week untouched
     EXPECT_EQ(reloads, 0);
+    EXPECT_EQ(t.TeamNames[42], TeamName(42));   // new to the tables: named as a load would
+    EXPECT_EQ(t.TeamConference[43], "B12");
 }
 
 TEST_F(Importing, InsertionIntoAnAbsentWeekKeepsTheFileSortedAndReloads) {
@@ -352,6 +356,11 @@ TEST_F(Importing, OneSeasonPerFile) {
     ASSERT_EQ(r.skipped.size(), 1u);
     EXPECT_NE(r.skipped[0].find("season 2000 is not the file's season 2001"), std::string::npos);
     EXPECT_EQ(Stored(2000)[0].HScore, 0);
+    // The refused line's week is not the week reported.
+    r = Import(t, File({tools::ImportLineOf(Result(2001, 5, 7, 8, 24, 20)),
+                        tools::ImportLineOf(Result(2000, 1, 20, 21, 7, 3))}),
+               dir.path(), services);
+    EXPECT_EQ(FinalText().substr(0, FinalText().find('\r')), "Import of Week 5 finished, but not every line was imported");
 }
 
 TEST_F(Importing, OlderLoadedSeasonUpdatesItsOwnWeeks) {

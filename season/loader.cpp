@@ -187,15 +187,6 @@ LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
                 weekZeroReported = true;
                 continue;
             }
-            if (rec.HomeTeam < 0 || rec.HomeTeam >= kTeamCount || rec.AwayTeam < 0 || rec.AwayTeam >= kTeamCount) {
-                if (!badTeamReported)
-                    report("Week " + std::to_string(rec.Week) + " of " + std::to_string(rec.Year) +
-                               " holds a game with a team number outside 0 to 277 (record " + std::to_string(r) +
-                               " of " + std::to_string(year) + ".kvx); such games were not loaded.",
-                           "Korvex", MsgIcon::Exclamation);
-                badTeamReported = true;
-                continue;
-            }
 
             // 3. The week's label and index; records of a week are contiguous, so
             // the chooser is searched only when the label changes.
@@ -246,6 +237,18 @@ LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
             slot = g;
             prevWeekIndex = w;
 
+            if (rec.HomeTeam < 0 || rec.HomeTeam >= kTeamCount || rec.AwayTeam < 0 || rec.AwayTeam >= kTeamCount) {
+                if (!badTeamReported)
+                    report("Week " + std::to_string(rec.Week) + " of " + std::to_string(rec.Year) +
+                               " holds a game with a team number outside 0 to 277 (record " + std::to_string(r) +
+                               " of " + std::to_string(year) + ".kvx); such games were not loaded.",
+                           "Korvex", MsgIcon::Exclamation);
+                badTeamReported = true;
+                // Its week and its slot stay taken, empty, so every later game
+                // keeps the slot that matches its place in the file.
+                continue;
+            }
+
             // 6.-10.
             FillGameSlot(t_, w, g, rec);
             t_.TeamNames[static_cast<size_t>(rec.HomeTeam)] = TeamName(rec.HomeTeam);
@@ -269,6 +272,10 @@ LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
             }
             ++result.recordsLoaded;
         }
+        // A season without a loaded game (an empty file, say a new season's)
+        // starts where its weeks would begin; left at 0 it would claim every
+        // older week, and their records would be looked up in its file.
+        if (firstWeekIndex < 0) t_.SeasonStart[static_cast<size_t>(k)] = s_.weekChooser.Count();
         ++result.seasonsLoaded;
     }
     n = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "season/procedures.h"
 #include "season/season_file.h"
 #include "season/teams.h"
 #include "season/temp_folder_test.h"
@@ -144,6 +145,19 @@ TEST_F(Loader, ShortSeasonTakesOnlyItsWeeksOfIndices) {
     EXPECT_EQ(t.Game(16, 0, kWeek), 2);
 }
 
+TEST_F(Loader, EmptyChosenSeasonLeavesOlderWeeksToTheirOwnSeason) {
+    Write(2000, Season(2000, 3));
+    Write(2001, {});
+    Load(2);
+    EXPECT_EQ(t.SeasonStart, (std::vector<int>{3, 0, 0}));
+    EXPECT_EQ(SeasonStartOf(t, 1), 0);
+    EXPECT_EQ(SeasonEndOf(t, 1), 2);
+    t.FormulaSettings[13] = 2;  // "Wk 2 of 2000"
+    ASSERT_TRUE(FindWeekRecords(t, dir.path()));
+    EXPECT_EQ(t.WeekFirstRecord, 4);
+    EXPECT_EQ(t.WeekEndRecord, 7);
+}
+
 TEST_F(Loader, UnscoredGamesAndLinesThatCancel) {
     std::vector<GameRecord> s = Season(2001, 3, 2);
     s[1].HScore = s[1].AScore = 0;          // week 1, unplayed
@@ -185,6 +199,19 @@ TEST_F(Loader, OverfullWeeksSeasonsAndBadTeamsAreSkippedAndReportedOnce) {
     EXPECT_NE(messages.shown[0].text.find("Week 1 of 2001 has more than 66 games"), std::string::npos);
     EXPECT_NE(messages.shown[1].text.find("outside 0 to 277"), std::string::npos);
     EXPECT_NE(messages.shown[2].text.find("more than 19 weeks; week 20"), std::string::npos);
+}
+
+TEST_F(Loader, BadTeamRecordKeepsItsWeekAndSlotEmpty) {
+    // Week 1 holds only a bad record, week 2 a bad record before a good one:
+    // week 2 stays the second week, and the good game the second slot, as in the file.
+    Write(2001, {Game(2001, 1, 1, 300), Game(2001, 2, -1, 4), Game(2001, 2, 5, 6), Game(2001, 3, 7, 8)});
+    Load(1);
+    EXPECT_EQ(weeks.items, (std::vector<std::string>{"Wk 1 of 2001", "Wk 2 of 2001", "Wk 3 of 2001"}));
+    EXPECT_EQ(t.Game(0, 0, kAwayTeam), t.Game(0, 0, kHomeTeam));  // no game
+    EXPECT_EQ(t.Game(1, 0, kAwayTeam), t.Game(1, 0, kHomeTeam));
+    EXPECT_EQ(t.Game(1, 1, kHomeTeam), 5);
+    EXPECT_EQ(t.Game(2, 0, kHomeTeam), 7);
+    EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 TEST_F(Loader, DamagedTailIsReportedOnceAndNotLoaded) {

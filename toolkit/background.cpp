@@ -1,7 +1,6 @@
 #include "toolkit/background.h"
 
 #include <QEvent>
-#include <QMainWindow>
 #include <QMdiArea>
 #include <QPainter>
 
@@ -12,10 +11,11 @@ namespace kvx {
 
 namespace {
 
+// A frame window whose document area sits inside it, at any depth: the main
+// frame keeps its toolbars' band and its document area in one central widget.
 bool IsMdiFrame(const QWidget* w) {
     if (qobject_cast<const QMdiArea*>(w)) return true;
-    const auto* main = qobject_cast<const QMainWindow*>(w);
-    return main && qobject_cast<const QMdiArea*>(main->centralWidget());
+    return w->isWindow() && w->findChild<QMdiArea*>() != nullptr;
 }
 
 }  // namespace

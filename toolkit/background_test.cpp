@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "platform/qt/colours.h"
@@ -69,6 +70,18 @@ TEST(GradientBackground, RefusesAMultipleDocumentFrame) {
     background.GradientForm(&frame, kRed, kBlue, 2, true);
     EXPECT_FALSE(background.Attached());
     EXPECT_EQ(At(*form, 32, 32), ColorFromWin(kPlain).rgb());
+
+    // The main frame's layout: a band of toolbars above the document area,
+    // both in one central widget.
+    QMainWindow banded;
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->addWidget(new QWidget);
+    column->addWidget(new QMdiArea);
+    banded.setCentralWidget(central);
+    background.GradientForm(form.get(), kRed, kBlue, 2, true);
+    background.GradientForm(&banded, kRed, kBlue, 2, true);
+    EXPECT_FALSE(background.Attached());
 }
 
 TEST(MousePointer, NestedObjectsPutBackWhatWasShownBefore) {

@@ -321,8 +321,13 @@ TEST(CommonDialog, PageSetupHandsBackMarginsPaperAndOrientation) {
     EXPECT_NEAR(r.topMargin, 0.5, 1e-3);
     EXPECT_EQ(r.orientation, 2);
     EXPECT_EQ(r.paperSize, 1);  // letter
+    // A cancelled dialog leaves the caller's printer as it was.
+    const QMarginsF kept = printer.pageLayout().margins(QPageLayout::Inch);
+    r.leftMargin = r.rightMargin = r.topMargin = r.bottomMargin = 2;
     WhenShown<QPageSetupDialog>([](QPageSetupDialog* d) { d->reject(); });
     EXPECT_FALSE(g.VBPageSetupDlg(r));
+    EXPECT_EQ(printer.pageLayout().margins(QPageLayout::Inch), kept);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
 }
 
 TEST(CommonDialog, HelpGoesToTheProgramsHelpOrSaysItIsUnavailable) {

@@ -19,12 +19,26 @@ constexpr int64_t kDefaultBackColor = 0x8000000F;  // button face
 constexpr int64_t kDefaultForeColor = 0x80000012;  // button text
 
 // Window key codes: letters and digits are their capitals' codes already.
-int WinKeyCode(int key) {
+// Keys read through a shift (! for 1, : for ;) report the key itself, and the
+// keypad keys their own codes, as the key-down event of a window does.
+int WinKeyCode(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & Qt::KeypadModifier) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) return 96 + (key - Qt::Key_0);
+        switch (key) {
+            case Qt::Key_Asterisk: return 106;
+            case Qt::Key_Plus: return 107;
+            case Qt::Key_Minus: return 109;
+            case Qt::Key_Period: case Qt::Key_Comma: return 110;
+            case Qt::Key_Slash: return 111;
+            default: break;
+        }
+    }
     if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
     switch (key) {
         case Qt::Key_Backspace: return 8;
         case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
+        case Qt::Key_Clear: return 12;
         case Qt::Key_Return: case Qt::Key_Enter: return 13;
         case Qt::Key_Shift: return 16;
         case Qt::Key_Control: return 17;
@@ -41,8 +55,35 @@ int WinKeyCode(int key) {
         case Qt::Key_Up: return 38;
         case Qt::Key_Right: return 39;
         case Qt::Key_Down: return 40;
+        case Qt::Key_Print: return 44;
         case Qt::Key_Insert: return 45;
         case Qt::Key_Delete: return 46;
+        case Qt::Key_Help: return 47;
+        case Qt::Key_ParenRight: return '0';
+        case Qt::Key_Exclam: return '1';
+        case Qt::Key_At: return '2';
+        case Qt::Key_NumberSign: return '3';
+        case Qt::Key_Dollar: return '4';
+        case Qt::Key_Percent: return '5';
+        case Qt::Key_AsciiCircum: return '6';
+        case Qt::Key_Ampersand: return '7';
+        case Qt::Key_Asterisk: return '8';
+        case Qt::Key_ParenLeft: return '9';
+        case Qt::Key_Meta: return 91;
+        case Qt::Key_Menu: return 93;
+        case Qt::Key_NumLock: return 144;
+        case Qt::Key_ScrollLock: return 145;
+        case Qt::Key_Semicolon: case Qt::Key_Colon: return 186;
+        case Qt::Key_Equal: case Qt::Key_Plus: return 187;
+        case Qt::Key_Comma: case Qt::Key_Less: return 188;
+        case Qt::Key_Minus: case Qt::Key_Underscore: return 189;
+        case Qt::Key_Period: case Qt::Key_Greater: return 190;
+        case Qt::Key_Slash: case Qt::Key_Question: return 191;
+        case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 192;
+        case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 219;
+        case Qt::Key_Backslash: case Qt::Key_Bar: return 220;
+        case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
+        case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 222;
         default: return 0;
     }
 }
@@ -142,6 +183,7 @@ ZozorAzodPro::ZozorAzodPro(QWidget* parent)
       font_(QWidget::font()), titleFont_(QWidget::font()),
       ownMessages_(std::make_unique<QtMessageService>(this)), messages_(ownMessages_.get()) {
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);  // MouseMove follows the pointer with no button down too
     surface_ = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32_Premultiplied);
     ClearSurface();
 }
@@ -253,7 +295,7 @@ QVariantMap ZozorAzodPro::WriteProperties() const {
     return {
         {"BackColor", QVariant::fromValue<qlonglong>(backColor_)},
         {"ForeColor", QVariant::fromValue<qlonglong>(foreColor_)},
-        {"Enabled", isEnabled()},
+        {"Enabled", Enabled()},
         {"Font", font_},
         {"BackStyle", backStyle_},
         {"BorderStyle", borderStyle_},
@@ -310,21 +352,31 @@ void ZozorAzodPro::RaiseMouse(QMouseEvent* event, int which) {
     else emit MouseUp(button, shift, x, y);
 }
 
-void ZozorAzodPro::mousePressEvent(QMouseEvent* event) { RaiseMouse(event, 0); }
+void ZozorAzodPro::mousePressEvent(QMouseEvent* event) {
+    afterDblClick_ = false;
+    RaiseMouse(event, 0);
+}
 void ZozorAzodPro::mouseMoveEvent(QMouseEvent* event) { RaiseMouse(event, 1); }
 
 void ZozorAzodPro::mouseReleaseEvent(QMouseEvent* event) {
     RaiseMouse(event, 2);
+    // The second click of a double click is the DblClick itself: hosts that
+    // act on Click must not act twice.
+    if (afterDblClick_) {
+        afterDblClick_ = false;
+        return;
+    }
     if (rect().contains(event->position().toPoint())) emit Click();
 }
 
-void ZozorAzodPro::mouseDoubleClickEvent(QMouseEvent* event) {
-    RaiseMouse(event, 0);
+void ZozorAzodPro::mouseDoubleClickEvent(QMouseEvent*) {
+    // Takes the place of the second press: no MouseDown of its own.
+    afterDblClick_ = true;
     emit DblClick();
 }
 
 void ZozorAzodPro::keyPressEvent(QKeyEvent* event) {
-    int code = WinKeyCode(event->key());
+    int code = WinKeyCode(event->key(), event->modifiers());
     int shift = ShiftMask(event->modifiers());
     emit KeyDown(code, shift);
     if (!event->text().isEmpty()) {
@@ -334,7 +386,7 @@ void ZozorAzodPro::keyPressEvent(QKeyEvent* event) {
 }
 
 void ZozorAzodPro::keyReleaseEvent(QKeyEvent* event) {
-    int code = WinKeyCode(event->key());
+    int code = WinKeyCode(event->key(), event->modifiers());
     int shift = ShiftMask(event->modifiers());
     emit KeyUp(code, shift);
 }

@@ -30,7 +30,8 @@ public:
     void SetHighScale(double value);
     double LowScale() const { return plot_.LowScale; }
     void SetLowScale(double value);
-    bool Enabled() const { return isEnabled(); }
+    // The chart's own setting: a disabled host window does not change it.
+    bool Enabled() const { return !testAttribute(Qt::WA_ForceDisabled); }
     void SetEnabled(bool enabled);
     QFont Font() const { return font_; }
     void SetFont(const QFont& font);
@@ -100,6 +101,7 @@ private:
     int64_t backColor_, foreColor_;
     QFont font_, titleFont_;
     int backStyle_ = 1, borderStyle_ = 0;
+    bool afterDblClick_ = false;  // the release ending a double click raises no Click
     mutable QImage surface_;
     std::unique_ptr<MessageService> ownMessages_;
     MessageService* messages_;

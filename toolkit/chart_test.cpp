@@ -169,6 +169,69 @@ TEST_F(ChartFixture, InputBecomesEventsInTwips) {
     EXPECT_FLOAT_EQ(gotX, static_cast<float>(10 * tpp));
     QTest::keyClick(&chart, Qt::Key_Up);
     EXPECT_EQ(gotKey, 38);
+
+    // Key codes are the keys' own, whatever character they type.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int code;
+    } keys[] = {
+        {Qt::Key_Comma, Qt::NoModifier, 188},     {Qt::Key_Minus, Qt::NoModifier, 189},
+        {Qt::Key_Exclam, Qt::ShiftModifier, 49},  {Qt::Key_Colon, Qt::ShiftModifier, 186},
+        {Qt::Key_5, Qt::KeypadModifier, 101},     {Qt::Key_Plus, Qt::KeypadModifier, 107},
+        {Qt::Key_F5, Qt::NoModifier, 116},        {Qt::Key_Delete, Qt::NoModifier, 46},
+    };
+    for (const auto& k : keys) {
+        gotKey = -1;
+        QTest::keyClick(&chart, k.key, k.modifiers);
+        EXPECT_EQ(gotKey, k.code) << k.key;
+    }
+}
+
+TEST(ChartProperties, EnabledIsTheChartsOwnEvenInADisabledWindow) {
+    QWidget window;
+    auto* chart = new ZozorAzodPro(&window);
+    window.setEnabled(false);
+    EXPECT_TRUE(chart->Enabled());
+    EXPECT_TRUE(chart->WriteProperties().value("Enabled").toBool());
+    chart->SetEnabled(false);
+    window.setEnabled(true);
+    EXPECT_FALSE(chart->Enabled());
+    EXPECT_FALSE(chart->WriteProperties().value("Enabled").toBool());
+}
+
+TEST(ChartEvents, MovesAreReportedWithoutAButtonDown) {
+    ZozorAzodPro chart;
+    chart.resize(200, 120);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    std::vector<std::pair<int, float>> moves;
+    QObject::connect(&chart, &ZozorAzodPro::MouseMove,
+                     [&](int& button, int&, float& x, float&) { moves.push_back({button, x}); });
+    QTest::mouseMove(chart.windowHandle(), QPoint(30, 40));
+    QTest::mouseMove(chart.windowHandle(), QPoint(60, 40));
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().first, 0);
+    EXPECT_FLOAT_EQ(moves.back().second, static_cast<float>(60 * TwipsPerPixel(&chart)));
+}
+
+TEST(ChartEvents, ADoubleClickIsOneClickThenADoubleClick) {
+    // Driven through the window system, as a user's double click arrives.
+    ZozorAzodPro chart;
+    chart.resize(200, 120);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    QStringList seen;
+    QObject::connect(&chart, &ZozorAzodPro::MouseDown, [&](int&, int&, float&, float&) { seen << "down"; });
+    QObject::connect(&chart, &ZozorAzodPro::MouseUp, [&](int&, int&, float&, float&) { seen << "up"; });
+    QObject::connect(&chart, &ZozorAzodPro::Click, [&] { seen << "click"; });
+    QObject::connect(&chart, &ZozorAzodPro::DblClick, [&] { seen << "dblclick"; });
+    QTest::mouseDClick(chart.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+    EXPECT_EQ(seen, (QStringList{"down", "up", "click", "dblclick", "up"}));
+    // The next single click is a click again.
+    seen.clear();
+    QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+    EXPECT_EQ(seen, (QStringList{"down", "up", "click"}));
 }
 
 }  // namespace

@@ -266,10 +266,16 @@ bool GCommonDialog::VBPageSetupDlg2(PageSetupRequest& r) {
         if (!CurrentPrinter().printerName().isEmpty()) p->setPrinterName(CurrentPrinter().printerName());
     }
     const QPageLayout::Unit unit = r.millimetres ? QPageLayout::Millimeter : QPageLayout::Inch;
+    // The dialog shows the margins asked for on the caller's own printer; a
+    // cancelled dialog must hand that printer back as it came.
+    const QPageLayout before = p->pageLayout();
     p->setPageMargins(QMarginsF(r.leftMargin, r.topMargin, r.rightMargin, r.bottomMargin), unit);
     QPageSetupDialog dlg(p, r.owner);
     if (r.hook) mDialogHook::AttachDialogHook(&dlg, r.hook);
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (dlg.exec() != QDialog::Accepted) {
+        p->setPageLayout(before);
+        return false;
+    }
     const QPageLayout layout = p->pageLayout();
     const QMarginsF m = layout.margins(unit);
     r.leftMargin = static_cast<float>(m.left());

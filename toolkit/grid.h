@@ -38,7 +38,8 @@ class Grid : public QTableView, public GridModel {
     double Height() const;
     void SetHeight(double twips);
     // Width() and SetWidth() are the model's: the grid's width in twips.
-    bool Visible() const { return isVisible(); }
+    // The grid's own setting, also while its window is not shown yet.
+    bool Visible() const { return !isHidden(); }
     void SetVisible(bool visible) { setVisible(visible); }
     void SetFocus() { setFocus(); }
 

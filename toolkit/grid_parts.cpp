@@ -135,8 +135,12 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->setFont(font);
     painter->setPen(fore);
     const QRect textRect = option.rect.adjusted(3, 0, -3, 0);
-    const QString text = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString().simplified(),
-                                                       Qt::ElideRight, textRect.width());
+    // One line, as written: blanks that line up a column stay, and a line
+    // break only joins the lines.
+    QString shown = index.data(Qt::DisplayRole).toString();
+    shown.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString text = QFontMetrics(font).elidedText(shown, Qt::ElideRight, textRect.width());
     const auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
     painter->drawText(textRect, static_cast<int>(align) | Qt::TextSingleLine, text);
     if (option.state & QStyle::State_HasFocus) {

@@ -167,6 +167,39 @@ TEST_F(GridViewTest, EditRequestsCarryTheKeyCodeAndCancelLeavesEditMode) {
     EXPECT_GT(box.Left, PixelsToTwips(160, &grid) - 1);
 }
 
+TEST_F(GridViewTest, CellsShowTheirTextAsWrittenOnOneLine) {
+    grid.SetBackColor(0xFFFFFF);
+    grid.SetForeColor(0x000000);
+    grid.AddColumn("1", "Time", 0, -1, 150);
+    grid.CellDetails(1, 1, "12:34", kGridSingleLineEllipsis);
+    grid.CellDetails(2, 1, "   12:34", kGridSingleLineEllipsis);  // blanks stay blanks
+    grid.CellDetails(3, 1, "12:34\r\nx", kGridSingleLineEllipsis);
+    const QImage shot = grid.viewport()->grab().toImage();
+    auto firstInk = [&](int row) {
+        const QRect cell = grid.visualRect(grid.itemModel()->index(row - 1, 0)).adjusted(1, 1, -2, -2);
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                if (qGray(shot.pixel(x, y)) < 128) return x;
+        return -1;
+    };
+    const int plain = firstInk(1);
+    ASSERT_GE(plain, 0);
+    EXPECT_GE(firstInk(2) - plain, QFontMetrics(grid.font()).horizontalAdvance("   ") - 1);
+    EXPECT_EQ(firstInk(3), plain);  // one line: the text after the line break follows on it
+}
+
+TEST(GridWindow, VisibleIsTheGridsOwnSettingBeforeItsWindowShows) {
+    QWidget window;
+    Grid grid(&window);
+    EXPECT_TRUE(grid.Visible());
+    grid.SetVisible(false);
+    EXPECT_FALSE(grid.Visible());
+    grid.SetVisible(true);
+    EXPECT_TRUE(grid.Visible());
+    window.show();
+    EXPECT_TRUE(grid.isVisible());
+}
+
 TEST_F(GridViewTest, RedrawOffPaintsNothingUntilSwitchedOn) {
     Fill(grid, 3);
     QTest::qWait(50);

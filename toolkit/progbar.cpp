@@ -212,13 +212,21 @@ void ProgBar::resizeEvent(QResizeEvent*) {
 }
 
 void ProgBar::mousePressEvent(QMouseEvent*) {
+    afterDblClick_ = false;
     if (borderStyle_ == 5 || borderStyle_ == 6) DrawBarBorder(borderWidth_, 1);
 }
 
 void ProgBar::mouseReleaseEvent(QMouseEvent* event) {
     if (borderStyle_ == 5 || borderStyle_ == 6) DrawBarBorder(borderWidth_, 2);
+    // The second click of a double click is no Click of its own.
+    if (afterDblClick_) {
+        afterDblClick_ = false;
+        return;
+    }
     if (rect().contains(event->position().toPoint())) emit Click();
 }
+
+void ProgBar::mouseDoubleClickEvent(QMouseEvent*) { afterDblClick_ = true; }
 
 void ProgBar::mouseMoveEvent(QMouseEvent* event) {
     if (borderStyle_ != 5) return;

@@ -69,6 +69,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
@@ -91,6 +92,7 @@ private:
     QSize laidOutSize_;  // the size the caption was placed for, also the mouse test's area
     int drawnStyle_ = 1;  // the border shown now: the style's own or a press/hover look
     bool hover_ = false;
+    bool afterDblClick_ = false;  // the release ending a double click raises no Click
 };
 
 }  // namespace kvx

@@ -158,6 +158,18 @@ TEST(ProgBar, FlatStyleRaisesUnderThePointerAndSinksWhilePressed) {
     EXPECT_EQ(enter.count(), 2);
 }
 
+TEST(ProgBar, ADoubleClickClicksOnce) {
+    ProgBar bar;
+    bar.resize(100, 20);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QSignalSpy clicks(&bar, &ProgBar::Click);
+    QTest::mouseDClick(bar.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
+    EXPECT_EQ(clicks.count(), 1);
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
+    EXPECT_EQ(clicks.count(), 2);
+}
+
 TEST(ProgBar, SavedPropertiesLoadBackUnchanged) {
     ProgBar loaded;
     loaded.ReadProperties({});

@@ -1,6 +1,7 @@
 #include "platform/qt/chooser.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 
 namespace kvx {
 
@@ -13,12 +14,21 @@ std::string ComboChooserList::Text(int index) const {
 
 void ComboChooserList::Add(std::string_view text) {
     if (!combo_) return;
+    // A box chooses its first entry by itself when it is filled from empty
+    // (and says so); adding an entry chooses nothing, so the windows' choice
+    // handlers run only for a real choice.
+    const QSignalBlocker quiet(combo_.data());
+    const int chosen = combo_->currentIndex();
     combo_->insertItem(combo_->count(),
                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    if (combo_->currentIndex() != chosen) combo_->setCurrentIndex(chosen);
 }
 
 void ComboChooserList::Clear() {
-    if (combo_) combo_->clear();
+    if (!combo_) return;
+    // Emptying the list is no choice either.
+    const QSignalBlocker quiet(combo_.data());
+    combo_->clear();
 }
 
 int ComboChooserList::ListIndex() const { return combo_ ? combo_->currentIndex() : -1; }

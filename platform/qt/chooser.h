@@ -15,7 +15,7 @@ public:
     int Count() const override;
     std::string Text(int index) const override;
     // Appended at the end, whatever the box's insert policy: the order of a
-    // chooser is the order of its entries.
+    // chooser is the order of its entries. The choice stays as it was.
     void Add(std::string_view text) override;
     void Clear() override;
     int ListIndex() const override;

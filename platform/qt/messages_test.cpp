@@ -83,5 +83,24 @@ TEST(ComboChooser, KeepsInsertionOrderAndFindsIgnoringCase) {
     EXPECT_EQ(list.ListIndex(), -1);
 }
 
+TEST(ComboChooser, FillingChoosesNothingAndRaisesNoChoice) {
+    QComboBox combo;
+    ComboChooserList list(&combo);
+    int changes = 0;
+    QObject::connect(&combo, &QComboBox::currentIndexChanged, [&](int) { ++changes; });
+    list.Add("SEC");
+    list.Add("ACC");
+    EXPECT_EQ(list.ListIndex(), -1);
+    EXPECT_EQ(changes, 0);
+    list.SetListIndex(1);
+    EXPECT_EQ(changes, 1);  // a real choice is reported
+    list.Add("1AA");
+    EXPECT_EQ(list.ListIndex(), 1);
+    EXPECT_EQ(changes, 1);
+    list.Clear();
+    EXPECT_EQ(list.ListIndex(), -1);
+    EXPECT_EQ(changes, 1);
+}
+
 }  // namespace
 }  // namespace kvx

@@ -115,9 +115,8 @@ void cRegistry::SetValue(const RegValue& v) {
         }
         case reg::REG_BINARY: {
             auto bytes = std::get_if<std::vector<uint8_t>>(&v);
-            if (!bytes)
-                throw RaisedError(kErrorNumber, Source(),
-                                  SetFailureText(v) + ": a binary value must be a byte array");
+            // The number alone, as this refusal has always been reported.
+            if (!bytes) throw RaisedError(kErrorNumber, Source(), "");
             out.type = reg::REG_BINARY;
             out.data = *bytes;
             break;

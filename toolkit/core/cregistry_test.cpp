@@ -138,6 +138,25 @@ TEST_F(RegistryTest, RawStoredValuesReadByTheirType) {
     EXPECT_EQ(r.Value(), RegValue(std::string("a\0b\0", 4)));
 }
 
+TEST_F(RegistryTest, ValueNamesThatLookLikeFileSyntaxSurvive) {
+    const std::vector<std::string> names{";note", "[x]", "a=b", "@", "%41", " "};
+    auto r = Reg("Software\\Korvex");
+    r.SetValueType(reg::REG_SZ);
+    for (const auto& n : names) {
+        r.SetValueKey(n);
+        r.SetValue("v" + n);
+    }
+    auto q = Reg("Software\\Korvex");
+    std::vector<std::string> listed;
+    int32_t count = 0;
+    q.EnumerateValues(listed, count);
+    EXPECT_EQ(listed, names);
+    for (const auto& n : names) {
+        q.SetValueKey(n);
+        EXPECT_EQ(q.Value(), RegValue("v" + n)) << n;
+    }
+}
+
 TEST_F(RegistryTest, MissingValuesGiveTheDefaultAndBadWritesRaise) {
     auto r = Reg("Software\\Korvex", "Missing");
     r.SetDefault(std::string("none"));
@@ -156,7 +175,9 @@ TEST_F(RegistryTest, MissingValuesGiveTheDefaultAndBadWritesRaise) {
     e = Raised([&] { r.SetValue(std::string("12")); });  // text is not a number
     EXPECT_EQ(e.Number(), cRegistry::kWriteFailed);
     r.SetValueType(reg::REG_BINARY);
-    EXPECT_EQ(Raised([&] { r.SetValue(std::string("ab")); }).Number(), 26001);
+    e = Raised([&] { r.SetValue(std::string("ab")); });
+    EXPECT_EQ(e.Number(), 26001);
+    EXPECT_EQ(e.Description(), "");
     r.SetValueType(reg::REG_MULTI_SZ);
     EXPECT_EQ(Raised([&] { r.SetValue(std::string("ab")); }).Number(), cRegistry::kWriteFailed);
     EXPECT_EQ(r.Value(), RegValue(std::string("none")));  // nothing was stored

@@ -82,7 +82,9 @@ std::optional<Date> ParseDate(std::string_view text) {
     // The program's own date texts first, so a date reads here as it reads
     // everywhere else; then the forms with month names.
     if (auto ole = ParseDateText(text)) {
-        const Date d = MakeDate(1899, 12, 30) + days{static_cast<long>(std::floor(*ole))};
+        // The whole days are the part before the point on both sides of the
+        // base date: 29 Dec 1899 at 06:00 is -1.25, and still 29 Dec.
+        const Date d = MakeDate(1899, 12, 30) + days{static_cast<long>(std::trunc(*ole))};
         const int y = int(year_month_day{d}.year());
         if (y >= kFirstYear && y <= kLastYear) return d;
         return std::nullopt;

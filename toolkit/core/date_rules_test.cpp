@@ -22,6 +22,9 @@ TEST(DateRules, ReadsDatesFromDatesAndTextOnly) {
     EXPECT_FALSE(ToDate(DateValue{}));
     EXPECT_EQ(ToDate(T("1/5/45")), MakeDate(1945, 1, 5));
     EXPECT_EQ(ToDate(T("1/5/29")), MakeDate(2029, 1, 5));
+    // A time of day never moves the day, before the year 1900 too.
+    EXPECT_EQ(ToDate(T("12/29/1899 06:00")), MakeDate(1899, 12, 29));
+    EXPECT_EQ(ToDate(T("1/1/1850 23:59")), MakeDate(1850, 1, 1));
     EXPECT_EQ(DateText(MakeDate(2003, 3, 1)), "3/1/2003");
 }
 

@@ -46,12 +46,13 @@ RegistryStore::Key* Walk(RegistryStore::Key& top, std::string_view path) {
 }
 
 // Names and paths are written with every byte that could break a line or the
-// layout escaped as %XX, so any name round-trips.
+// layout escaped as %XX, so any name round-trips. ";" too: a value line that
+// began with it would be read back as a comment and the value lost.
 std::string Escape(std::string_view s) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : s) {
-        if (c < 0x21 || c > 0x7E || c == '%' || c == '[' || c == ']' || c == '=' || c == '@') {
+        if (c < 0x21 || c > 0x7E || c == '%' || c == '[' || c == ']' || c == '=' || c == '@' || c == ';') {
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 15];
