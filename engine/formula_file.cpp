@@ -10,7 +10,23 @@
 
 namespace kvx {
 
-std::string FormulaNumberText(float v) { return FloatText(v); }
+std::string FormulaNumberText(float v) {
+    // The file holds plain decimals only: the short form's exponent (1E-05,
+    // 1.234568E+07) is spelled out with the same significant digits.
+    std::string s = FloatText(v);
+    const size_t e = s.find('E');
+    if (e == std::string::npos) return s;
+    const bool negative = s[0] == '-';
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < e; ++i)
+        if (s[i] != '.') digits += s[i];
+    const int point = 1 + std::stoi(s.substr(e + 1));
+    std::string plain;
+    if (point <= 0) plain = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    else if (point >= static_cast<int>(digits.size())) plain = digits + std::string(point - digits.size(), '0');
+    else plain = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+    return negative ? "-" + plain : plain;
+}
 
 std::string FormulaFileLine(const std::array<float, kFormulaSlots>& slots, int count) {
     std::string line;

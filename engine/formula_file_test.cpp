@@ -56,6 +56,24 @@ TEST_F(FileTest, ExampleLineAndRoundTrip) {
     EXPECT_EQ(back[5], 40);
 }
 
+TEST_F(FileTest, NumbersArePlainDecimals) {
+    struct Case {
+        float value;
+        const char* text;
+    } const cases[] = {{0.00001f, "0.00001"},  {-0.000015f, "-0.000015"},  {0.0001f, "0.0001"},
+                       {12345680.f, "12345680"}, {-1e15f, "-1000000000000000"}, {1234567.f, "1234567"},
+                       {0.5f, "0.5"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormulaNumberText(c.value), c.text) << c.text;
+        std::array<float, kFormulaSlots> f{};
+        f[0] = c.value;
+        ASSERT_TRUE(WriteFormulaFile(dir / "p.fla", f, 21));
+        std::array<float, kFormulaSlots> back{};
+        ASSERT_EQ(ReadFormulaFile(dir / "p.fla", back), FormulaReadResult::Ok);
+        EXPECT_EQ(back[0], c.value) << c.text;
+    }
+}
+
 TEST_F(FileTest, ReadingRules) {
     std::array<float, kFormulaSlots> f{};
     f[25] = 9;

@@ -1,5 +1,7 @@
 #include "shell/formula_windows.h"
 
+#include <QShortcut>
+
 #include "engine/windows/frm_formula.h"
 #include "engine/windows/singleg.h"
 #include "shell/child_window.h"
@@ -51,9 +53,13 @@ void WireFormulaWindows(Main& frame) {
     frame.SetSingleGameFactory([](Main& m) -> QDialog* {
         const ShellServices& sv = m.Services();
         if (!sv.tables) return nullptr;
-        return new Singleg(SingleGameServices{sv.tables, sv.messages, m.Theme().ThemeForeColour,
-                                              m.Theme().ThemeBackColour},
-                           &m);
+        auto* dialog = new Singleg(
+            SingleGameServices{sv.tables, sv.messages, m.Theme().ThemeForeColour, m.Theme().ThemeBackColour}, &m);
+        // The frame's own F1 cannot reach a window that holds the program
+        // modal, so the dialog opens its help topic itself.
+        auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
+        QObject::connect(f1, &QShortcut::activated, dialog, [&m] { m.ShowHelp(m.ActiveHelpContext()); });
+        return dialog;
     });
 }
 

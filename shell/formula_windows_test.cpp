@@ -11,6 +11,7 @@
 
 #include "engine/windows/frm_formula.h"
 #include "engine/windows/singleg.h"
+#include "shell/help_viewer.h"
 #include "shell/main_frame.h"
 
 namespace kvx {
@@ -101,6 +102,21 @@ TEST_F(FormulaWindowsTest, TheSingleGameButtonOpensTheWindowModally) {
     });
     frame->ToolbarButton(2, 6)->trigger();
     EXPECT_TRUE(seen);
+}
+
+TEST_F(FormulaWindowsTest, F1InTheSingleGameWindowOpensItsTopic) {
+    Start();
+    int context = -1;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<Singleg*>(QApplication::activeModalWidget());
+        if (!w) return;
+        w->activateWindow();
+        if (QTest::qWaitForWindowActive(w)) QTest::keyClick(w->Text1, Qt::Key_F1);
+        if (HelpViewer* v = CurrentHelpViewer()) context = v->isVisible() ? v->Context() : -2;
+        w->Command3d2->click();
+    });
+    frame->ToolbarButton(2, 6)->trigger();
+    EXPECT_EQ(context, 120);
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ void cCommonDialog::SetCustomColor(int index, long colour) { Dialogs().SetCustom
 
 long cCommonDialog::TranslateColor(long colour) {
     const uint32_t u = static_cast<uint32_t>(colour);
-    if (u & 0x80000000u) return (u & 0xFFFFFF) <= 24 ? static_cast<long>(WinFromColor(ColorFromWin(u))) : -1;
+    // System colours run to the menu bar's, 30; the hot-track and gradient
+    // caption colours among them are valid starting colours too.
+    if (u & 0x80000000u) return (u & 0xFFFFFF) <= 30 ? static_cast<long>(WinFromColor(ColorFromWin(u))) : -1;
     const uint32_t kind = u >> 24;  // 1 and 2: palette references to an RGB value
     return kind <= 2 ? static_cast<long>(u & 0xFFFFFF) : -1;
 }

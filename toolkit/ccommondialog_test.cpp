@@ -87,6 +87,31 @@ TEST_F(CommonDialogTest, OpenReturnsTheChosenFileAndFilterEntry) {
     EXPECT_EQ(cd.APIReturn(), 1);
 }
 
+TEST_F(CommonDialogTest, AllFilesShowsNamesWithoutADotToo) {
+    QFile readme(dir.filePath("README"));
+    ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
+    readme.close();
+    cCommonDialog cd;
+    cd.SetFilter("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
+    cd.SetFilterIndex(2);
+    cd.SetInitDir(dir.path());
+    QStringList shownFilters, listed;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        shownFilters = d->nameFilters();
+        auto* view = d->findChild<QListView*>("listView");
+        auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
+        QTest::qWaitFor([&] { return rows() >= 4; });
+        for (int i = 0; i < rows(); ++i) listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
+        Type(d, "README");
+        Accept(d);
+    });
+    cd.ShowOpen();
+    EXPECT_EQ(shownFilters, (QStringList{"Text Files (*.txt)", "All Files (*)"}));
+    EXPECT_TRUE(listed.contains("README")) << listed.join(' ').toStdString();
+    EXPECT_EQ(cd.Filename(), Path("README"));
+    EXPECT_EQ(cd.Filter(), Nul("All Files (*.*)", "*.*"));
+}
+
 TEST_F(CommonDialogTest, APatternAsNameAndFilterOnlyNarrowsTheList) {
     // As the statistics download picks a local file.
     cCommonDialog cd;
@@ -246,6 +271,13 @@ TEST(CommonDialog, ColourDialogReturnsTheChosenColourAndKeepsCustomColours) {
     WhenShown<QColorDialog>([](QColorDialog* d) { d->reject(); });
     EXPECT_EQ(Raised([&] { cd.ShowColor(); }).Number(), 20001);
     EXPECT_EQ(cd.Color(), 0x302010);
+
+    // Every system colour is a starting colour; beyond the last there is none.
+    for (long sys : {0x80000000L, 0x80000018L, 0x8000001AL, 0x8000001EL})
+        EXPECT_EQ(cCommonDialog::TranslateColor(sys), WinFromColor(ColorFromWin(sys))) << std::hex << sys;
+    EXPECT_EQ(cCommonDialog::TranslateColor(0x8000001FL), -1);
+    EXPECT_EQ(cCommonDialog::TranslateColor(0x03000000L), -1);
+    EXPECT_EQ(cCommonDialog::TranslateColor(0x02123456L), 0x123456);
 }
 
 TEST(CommonDialog, FontDialogSetsTheFontAndKeepsTheAddedFlags) {
@@ -277,6 +309,16 @@ TEST(CommonDialog, FontDialogSetsTheFontAndKeepsTheAddedFlags) {
     EXPECT_EQ(cd.FontSize(), 16);
     EXPECT_EQ(cd.FontName(), chosen.family());
     EXPECT_EQ(cd.FontBold(), chosen.bold());
+
+    // Hooked: the returned word carries the hook bit; a cancelled one has none.
+    cd.SetHookDialog(true);
+    cd.SetFlags(0);
+    WhenShown<QFontDialog>([](QFontDialog* d) { Accept(d); });
+    cd.ShowFont();
+    EXPECT_EQ(cd.flags(), 0x1 | 0x8 | 0x40 | 0x2000);
+    WhenShown<QFontDialog>([](QFontDialog* d) { d->reject(); });
+    cd.ShowFont();
+    EXPECT_EQ(cd.flags(), 0x1 | 0x40 | 0x2000);
 }
 
 TEST(CommonDialog, PrintDialogSetsCopiesAndPagesAndNeverRaisesOnCancel) {
@@ -300,6 +342,13 @@ TEST(CommonDialog, PrintDialogSetsCopiesAndPagesAndNeverRaisesOnCancel) {
     EXPECT_EQ(shownCopies, 2);
     EXPECT_EQ(cd.Copies(), 5);
     EXPECT_NE(cd.PrinterContext(), nullptr);
+
+    // OK with all pages: the pages the dialog was given stand.
+    WhenShown<QPrintDialog>([](QPrintDialog* d) { Accept(d); });
+    cd.ShowPrinter();
+    EXPECT_EQ(cd.APIReturn(), 1);
+    EXPECT_EQ(cd.FromPage(), 3);
+    EXPECT_EQ(cd.ToPage(), 4);
 }
 
 TEST(CommonDialog, PageSetupHandsBackMarginsPaperAndOrientation) {

@@ -39,7 +39,9 @@ bool clsPrintDialog::ShowPrinter(QWidget* owner) {
     }
 
     Flags = GCommonDialog::ReturnedPrintFlags(Flags, chosen);
-    range_.StoreChosen(chosen.fromPage(), chosen.toPage());
+    // Only a page range chosen in the dialog has pages; with all pages or the
+    // selection the dialog reports none, and the pages it showed stand.
+    if (chosen.printRange() == QPrinter::PageRange) range_.StoreChosen(chosen.fromPage(), chosen.toPage());
 
     if (!chosen.outputFileName().isEmpty()) {
         current.setOutputFileName(chosen.outputFileName());

@@ -79,6 +79,26 @@ TEST(clsPrintDialog, ConfirmedDialogGivesTheCurrentPrinterItsSettingsAndThePages
     current.setPageOrientation(QPageLayout::Portrait);
 }
 
+TEST(clsPrintDialog, AllPagesChosenKeepsThePagesTheDialogWasGiven) {
+    clsPrintDialog pd;
+    pd.SetMax(9);
+    pd.SetMin(1);
+    pd.SetToPage(5);
+    pd.SetFromPage(2);
+    int range = -1;
+    WhenShown<QPrintDialog>([&](QPrintDialog* d) {
+        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);  // OK, with all pages
+        range = d->printer()->printRange();
+    });
+    const QString output = CurrentPrinter().outputFileName();
+    EXPECT_TRUE(pd.ShowPrinter());
+    CurrentPrinter().setOutputFileName(output);  // a machine without printers prints to a file
+    EXPECT_EQ(range, QPrinter::AllPages);
+    EXPECT_EQ(pd.Flags & 0x2, 0);
+    EXPECT_EQ(pd.FromPage(), 2);
+    EXPECT_EQ(pd.ToPage(), 5);
+}
+
 TEST(clsPrintDialog, PicksTheInstalledPrinterByItsWholeName) {
     const QString office = "Accounting Department Laser Printer 4th Floor East";
     const QString annex = "Accounting Department Laser Printer 4th Floor West";

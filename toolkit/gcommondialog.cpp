@@ -38,14 +38,19 @@ public:
 QString QtNameFilter(const DialogFilterEntry& e) {
     const QString description = QString::fromStdString(e.description);
     if (e.pattern.empty()) return description;
-    QStringList patterns;
-    for (const QString& p : QString::fromStdString(e.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        patterns << p.trimmed();
+    QStringList given, patterns;
+    for (const QString& p : QString::fromStdString(e.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        given << p.trimmed();
+        // "*.*" means every file, a name without a dot too; here it would not.
+        patterns << (p.trimmed() == QStringLiteral("*.*") ? QStringLiteral("*") : p.trimmed());
+    }
     const QString list = patterns.join(QLatin1Char(' '));
-    // "Text Files (*.txt)" already shows its patterns; do not show them twice.
-    if (description.endsWith(QStringLiteral("(") + list + QStringLiteral(")")) ||
-        description.endsWith(QStringLiteral("(") + QString::fromStdString(e.pattern) + QStringLiteral(")")))
-        return description;
+    // "Text Files (*.txt)" already shows its patterns: show them once, as matched.
+    for (const QString& shown : {given.join(QLatin1Char(' ')), QString::fromStdString(e.pattern)}) {
+        const QString suffix = QStringLiteral("(") + shown + QStringLiteral(")");
+        if (description.endsWith(suffix))
+            return description.chopped(suffix.size()) + QStringLiteral("(") + list + QStringLiteral(")");
+    }
     return description + QStringLiteral(" (") + list + QStringLiteral(")");
 }
 
@@ -176,6 +181,8 @@ bool GCommonDialog::VBChooseFont(FontRequest& r) {
     if (r.hook) mDialogHook::AttachDialogHook(&dlg, r.hook);
     if (dlg.exec() != QDialog::Accepted) return false;
     apiReturn_ = 1;
+    // A hooked dialog ran with the hook bit on, and hands its flag word back so.
+    if (r.hook) r.flags |= cf::EnableHook;
     QFont f = dlg.selectedFont();
     double size = std::round(f.pointSizeF() * 10.0) / 10.0;
     if (r.flags & cf::LimitSize) {
@@ -236,8 +243,11 @@ bool GCommonDialog::VBPrintDlg(PrintRequest& r) {
     apiReturn_ = 1;
 
     r.deviceContext = printer;
-    r.fromPage = printer->fromPage();
-    r.toPage = printer->toPage();
+    // Without a page range the dialog reports no pages; those it showed stand.
+    if (printer->printRange() == QPrinter::PageRange) {
+        r.fromPage = printer->fromPage();
+        r.toPage = printer->toPage();
+    }
     r.printRange = printer->printRange() == QPrinter::PageRange   ? 1
                    : printer->printRange() == QPrinter::Selection ? 2
                                                                   : 0;

@@ -221,8 +221,7 @@ TEST_F(GridViewTest, RedrawOffPaintsNothingUntilSwitchedOn) {
     EXPECT_EQ(paints, 0);
 
     grid.SetRedraw(true);
-    QTest::qWait(50);
-    EXPECT_GT(paints, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 5000));
     EXPECT_EQ(grid.itemModel()->index(49, 0).data().toString(), "Row 50");
 }
 

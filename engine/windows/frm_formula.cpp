@@ -106,6 +106,9 @@ frmFormula::frmFormula(FormulaEditorServices services, QWidget* parent)
     cmdSave = new QPushButton("Save", this);
     cmdSave->setObjectName("cmdSave");
     Place(cmdSave, this, 1440, 840, 1200, 330);
+    // Enter on the button that has the focus presses it, as Space does.
+    cmdDelete->setAutoDefault(true);
+    cmdSave->setAutoDefault(true);
     cmdRefresh = new QPushButton("Refresh", this);
     cmdRefresh->setObjectName("cmdRefresh");
     cmdRefresh->hide();

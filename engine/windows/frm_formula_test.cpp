@@ -184,6 +184,15 @@ TEST_F(EditorFixture, ABoxThatHoldsNoNumberKeepsTheVectorAndNamesTheBox) {
         EXPECT_NE(std::string(err.what()).find("Rushing %"), std::string::npos);
     }
     EXPECT_EQ(tables.FormulaSettings, before);
+    // A number too large for any value is no number either, not 0.
+    for (const char* huge : {"1e400", "-2E+999", "4e38"}) {
+        Type(6, huge);
+        EXPECT_THROW(e.LoadFormulaSettings(), FormulaBoxError) << huge;
+    }
+    EXPECT_EQ(tables.FormulaSettings, before);
+    Type(6, "1e-400");  // too small for a float: 0, as it nearly is
+    e.LoadFormulaSettings();
+    EXPECT_EQ(tables.FormulaSettings[6], 0);
     // A decimal comma means what it shows.
     Type(6, "62,5");
     e.LoadFormulaSettings();
@@ -405,6 +414,21 @@ TEST_F(ShownEditor, LeavingAPercentBoxSetsItsPartner) {
     EXPECT_GE(refreshes, 3);
     Leave(editor->txtFla[0], "4");
     EXPECT_EQ(Box(4), "35");
+}
+
+TEST_F(ShownEditor, EnterOnAFocusedButtonPressesIt) {
+    Write("default.fla", kSample);
+    Open();
+    Show();
+    typedNames = {std::string("viakey")};
+    editor->cmdSave->setFocus();
+    QTest::keyClick(editor->cmdSave, Qt::Key_Return);
+    EXPECT_TRUE(std::filesystem::exists(folder / "viakey.fla"));
+    messages.answers = {MsgAnswer::No};
+    editor->cmdDelete->setFocus();
+    QTest::keyClick(editor->cmdDelete, Qt::Key_Enter);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].title, "Delete?");
 }
 
 TEST_F(ShownEditor, YearsToLoadTakesWholeNumbersFrom1To19) {

@@ -109,8 +109,12 @@ Singleg::Singleg(SingleGameServices services, QWidget* parent)
     Command3d2 = new QPushButton("Exit", this);
     Command3d2->setObjectName("Command3d2");
     Place(Command3d2, this, 3120, 2880, 1200, 375);
+    // Neither button is the default: Enter in the total box or a list does
+    // nothing. Enter on the button that has the focus presses it.
     Command3d1->setAutoDefault(false);
     Command3d2->setAutoDefault(false);
+    Command3d1->installEventFilter(this);
+    Command3d2->installEventFilter(this);
 
     setTabOrder(cboHome, cboAway);
     setTabOrder(cboAway, Text1);
@@ -241,6 +245,13 @@ bool Singleg::eventFilter(QObject* watched, QEvent* event) {
                 focusNextChild();
                 return true;
             }
+        }
+    }
+    if ((watched == Command3d1 || watched == Command3d2) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            static_cast<QPushButton*>(watched)->click();
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

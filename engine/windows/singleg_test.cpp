@@ -191,8 +191,17 @@ TEST_F(SingleGameFixture, EnterInTheLineBoxMovesOn) {
     QTest::keyClick(w.Text1, Qt::Key_Return);
     EXPECT_EQ(w.Text1->text(), "-7");
     EXPECT_TRUE(w.txtOU->hasFocus());
+    // The total box has no Enter rule, and Enter there presses no button.
+    QTest::keyClick(w.txtOU, Qt::Key_Return);
+    EXPECT_TRUE(w.txtOU->hasFocus());
+    EXPECT_TRUE(messages.shown.empty());
+    // Enter on the focused button presses it: Predict without teams asks for them.
+    w.Command3d1->setFocus();
+    QTest::keyClick(w.Command3d1, Qt::Key_Return);
+    EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(w.isVisible());
-    w.Command3d2->click();
+    w.Command3d2->setFocus();
+    QTest::keyClick(w.Command3d2, Qt::Key_Enter);
     EXPECT_FALSE(w.isVisible());
 }
 

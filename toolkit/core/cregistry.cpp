@@ -1,9 +1,10 @@
 #include "toolkit/core/cregistry.h"
 
+#include "platform/values.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace kvx {
 namespace {
@@ -25,12 +26,8 @@ std::string Decimal(uint32_t k) { return std::to_string(static_cast<int32_t>(k))
 
 std::string RegValueText(const RegValue& v) {
     if (auto i = std::get_if<int32_t>(&v)) return std::to_string(*i);
-    if (auto d = std::get_if<double>(&v)) {
-        std::ostringstream os;
-        os.precision(15);
-        os << *d;
-        return os.str();
-    }
+    // The program's own text of a number ("1E+20", not a stream's "1e+20").
+    if (auto d = std::get_if<double>(&v)) return DoubleText(*d);
     if (auto s = std::get_if<std::string>(&v)) return *s;
     if (auto b = std::get_if<std::vector<uint8_t>>(&v)) return std::string(b->begin(), b->end());
     return {};

@@ -85,8 +85,10 @@ TEST_F(RegistryTest, ValuesRoundTripInTheirTypes) {
     r.SetValueType(reg::REG_BINARY);
     const std::vector<uint8_t> blob{0, 1, 2, 255, 0};
     r.SetValue(blob);
-    r.SetValueKey("");
+    r.SetValueKey("Large");
     r.SetValueType(reg::REG_SZ);
+    r.SetValue(1e20);
+    r.SetValueKey("");
     r.SetValue(std::string(""));
 
     auto q = Reg("SOFTWARE\\korvex", "name");
@@ -107,13 +109,15 @@ TEST_F(RegistryTest, ValuesRoundTripInTheirTypes) {
     EXPECT_EQ(q.Value(), RegValue(blob));
     q.SetValue(q.Value());
     EXPECT_EQ(q.Value(), RegValue(blob));
+    q.SetValueKey("Large");
+    EXPECT_EQ(q.Value(), RegValue(std::string("1E+20")));
     q.SetValueKey("");
     EXPECT_EQ(q.Value(), RegValue(std::string()));
 
     std::vector<std::string> names;
     int32_t count = 0;
     q.EnumerateValues(names, count);
-    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Path", "Count", "Big", "Blob", ""}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Path", "Count", "Big", "Blob", "Large", ""}));
 
     EXPECT_TRUE(q.DeleteValue());
     auto e = Raised([&] { q.DeleteValue(); });
@@ -202,6 +206,19 @@ TEST_F(RegistryTest, ACorruptStoreFileIsLeftAloneNotOverwritten) {
     std::ifstream in(dir / "HKEY_CURRENT_USER.reg");
     std::string all((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(all, "[Software]\nnot a value line\n");
+}
+
+TEST_F(RegistryTest, AStoreFileThatCannotBeReadIsNotReplaced) {
+    auto r = Reg("Software", "x");
+    r.SetValueType(reg::REG_SZ);
+    r.SetValue(std::string("kept"));
+    const auto file = dir / "HKEY_CURRENT_USER.reg";
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    if (std::ifstream(file)) GTEST_SKIP() << "permissions do not bind this user";
+    EXPECT_FALSE(r.KeyExists());
+    EXPECT_THROW(Reg("Other", "y").CreateKey(), RaisedError);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(r.Value(), RegValue(std::string("kept")));
 }
 
 TEST(RegistryHelpers, SwapsBytesAndExpandsKnownVariablesOnly) {

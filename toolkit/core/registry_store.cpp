@@ -136,8 +136,14 @@ long RegistryStore::Load(uint32_t root, Key& top) const {
     auto name = RootName(root);
     if (!name) return reg::InvalidHandle;
     top = Key{*name, {}, {}};
-    std::ifstream in(fs::path(folder_) / (*name + ".reg"), std::ios::binary);
-    if (!in) return reg::OK;  // nothing stored under this root yet
+    const fs::path file = fs::path(folder_) / (*name + ".reg");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        // Nothing stored under this root yet, or a file we may not read: that
+        // one must not be taken for empty, or the next write would replace it.
+        std::error_code ec;
+        return fs::exists(file, ec) || ec ? reg::AccessDenied : reg::OK;
+    }
     std::string line;
     Key* current = nullptr;
     while (std::getline(in, line)) {
@@ -170,7 +176,7 @@ long RegistryStore::Load(uint32_t root, Key& top) const {
         if (!Unhex(std::string_view(line).substr(colon + 1), v.data)) return reg::InvalidData;
         current->values.push_back(std::move(v));
     }
-    return reg::OK;
+    return in.bad() ? reg::AccessDenied : reg::OK;
 }
 
 long RegistryStore::Save(uint32_t root, const Key& top) const {
