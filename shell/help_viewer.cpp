@@ -8,14 +8,16 @@
 namespace kvx {
 
 namespace {
-QPointer<QWidget> g_helpOwner;
+QPointer<QWidget> g_helpOwner;  // the frame the help belongs to
 QPointer<HelpViewer> g_viewer;
 }  // namespace
 
 void InitHelp(QWidget* owner) { g_helpOwner = owner; }
 
 HelpViewer* ShowHelpTopic(int context) {
-    if (!g_viewer) g_viewer = new HelpViewer(g_helpOwner);
+    // A window of its own, not the frame's child, so a window modal to the
+    // frame does not block it.
+    if (!g_viewer) g_viewer = new HelpViewer(nullptr);
     g_viewer->ShowContext(context);
     return g_viewer;
 }
@@ -31,6 +33,7 @@ void QuitHelp() {
 }
 
 HelpViewer::HelpViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
+    setAttribute(Qt::WA_QuitOnClose, false);
     setObjectName("HelpViewer");
     setWindowTitle("Korvex Help");
     browser = new QTextBrowser(this);

@@ -22,11 +22,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -225,9 +225,9 @@ Main::Main(ShellServices services, QWidget* parent)
     connect(cboYears, &QComboBox::currentIndexChanged, this, [this](int) { cboYears_Click(); });
     connect(cboWeek, &QComboBox::currentIndexChanged, this, [this](int) { cboWeek_Click(); });
 
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    f1->setContext(Qt::ApplicationShortcut);
-    connect(f1, &QShortcut::activated, this, [this] { ShowHelp(ActiveHelpContext()); });
+    // F1 in any window of the program, modal ones included, opens the topic of
+    // the window it was pressed in.
+    qApp->installEventFilter(this);
 }
 
 Main::~Main() {
@@ -591,7 +591,6 @@ void Main::ShowChild(ChildId id) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         sub = mdiArea->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->installEventFilter(this);  // a child closed by the user runs its unload steps too
         sub->setWindowIcon(ToolbarImage(10));
     }
     sub->show();
@@ -686,14 +685,21 @@ void Main::RunModal(QDialog* dialog) {
     // the modal loop has returned.
     QPointer<QDialog> d = dialog;
     if (!d) return;
-    d->setWindowModality(Qt::ApplicationModal);
+    // Modal to the frame only: the help viewer stays usable beside it.
+    d->setWindowModality(Qt::WindowModal);
     d->exec();
     delete d.data();
 }
 
 bool Main::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && watched->isWidgetType()) {
+        ShowHelp(HelpContextOf(static_cast<QWidget*>(watched)));
+        return true;
+    }
+    // A child closed by the user runs its unload steps too.
     if (event->type() == QEvent::Close) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && ChildIndexOf(sub) >= 0) {
             if (auto* child = dynamic_cast<ChildWindow*>(sub->widget())) {
                 try {
                     child->RunUnload();
@@ -884,6 +890,15 @@ void Main::OpenInBrowser(const std::string& target, bool maximized) {
 }
 
 // ---------------------------------------------------------------- help
+
+int Main::HelpContextOf(const QWidget* w) const {
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        if (p == this) break;  // the frame's own topic, unless a child is active
+        const QVariant v = p->property("HelpContextID");
+        if (v.isValid()) return v.toInt();
+    }
+    return ActiveHelpContext();
+}
 
 int Main::ActiveHelpContext() const {
     QWidget* w = QApplication::activeWindow();

@@ -134,6 +134,8 @@ public:
     // Help on a context number, in the help viewer window.
     void ShowHelp(int context);
     int ActiveHelpContext() const;
+    // The topic of the window that holds w (the active child's for the frame).
+    int HelpContextOf(const QWidget* w) const;
 
     // Window management.
     void ShowChild(ChildId id);

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -519,6 +520,19 @@ TEST_F(MainFrameTest, HelpOpensTheActiveWindowsTopic) {
     EXPECT_TRUE(frame->Viewer()->browser->toPlainText().contains("Standings"));
     frame->ShowHelp(999);
     EXPECT_EQ(frame->Viewer()->Context(), 999);
+
+    // F1 in a window modal to the frame opens that window's topic.
+    QDialog dialog(frame.get());
+    dialog.setProperty("HelpContextID", 120);
+    dialog.setWindowModality(Qt::WindowModal);
+    auto* field = new QPushButton("field", &dialog);
+    dialog.show();
+    QTest::keyClick(field, Qt::Key_F1);
+    EXPECT_EQ(frame->Viewer()->Context(), 120);
+    dialog.hide();
+    // F1 in the active child.
+    QTest::keyClick(Fake(ChildId::Form1)->refresh, Qt::Key_F1);
+    EXPECT_EQ(frame->Viewer()->Context(), 30);
 
     // The About box closes with a click on its bar.
     frame->About->trigger();

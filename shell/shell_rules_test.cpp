@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -57,11 +58,18 @@ using FaultDeathTest = ::testing::Test;
 
 TEST_F(FaultDeathTest, FaultIsReportedAndEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The dying child runs this test again from the top: the folder's name must
-    // not depend on the process.
-    const fs::path folder = fs::temp_directory_path() / ("kvx_shell_fault_" + std::to_string(::getuid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    // The dying child runs this test again from the top, with the parent's
+    // environment: the parent names the folder there, so both use one folder
+    // and test runs side by side do not share it.
+    const char* given = std::getenv("KVX_FAULT_TEST_FOLDER");
+    const bool child = given != nullptr;
+    const fs::path folder =
+        child ? fs::path(given) : fs::temp_directory_path() / ("kvx_shell_fault_" + std::to_string(::getpid()));
+    if (!child) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ::setenv("KVX_FAULT_TEST_FOLDER", folder.c_str(), 1);
+    }
     EXPECT_EXIT(
         {
             InstallFaultHandlers(folder.string());
@@ -74,6 +82,7 @@ TEST_F(FaultDeathTest, FaultIsReportedAndEndsTheProgram) {
         std::getline(in, line);
     }
     EXPECT_NE(line.find("Access Violation"), std::string::npos);
+    ::unsetenv("KVX_FAULT_TEST_FOLDER");
     fs::remove_all(folder);
 }
 
