@@ -1,6 +1,7 @@
 #include "shell/help_viewer.h"
 
 #include "shell/shell_rules.h"
+#include "toolkit/ccommondialog.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -12,7 +13,20 @@ QPointer<QWidget> g_helpOwner;  // the frame the help belongs to
 QPointer<HelpViewer> g_viewer;
 }  // namespace
 
-void InitHelp(QWidget* owner) { g_helpOwner = owner; }
+void InitHelp(QWidget* owner) {
+    g_helpOwner = owner;
+    // The toolkit's dialogs ask for help with the old help-engine commands;
+    // quitting closes the viewer, anything else opens the topic asked for (the
+    // main frame's when none is given).
+    SetHelpEngine([](QWidget*, const QString&, int command, quintptr data) {
+        constexpr int kHelpQuit = 2;
+        if (command == kHelpQuit) {
+            QuitHelp();
+            return true;
+        }
+        return ShowHelpTopic(data ? static_cast<int>(data) : kHelpMain) != nullptr;
+    });
+}
 
 HelpViewer* ShowHelpTopic(int context) {
     // A window of its own, not the frame's child, so a window modal to the

@@ -1,6 +1,7 @@
 #include "shell/application.h"
 #include "shell/formula_windows.h"
 #include "shell/main_frame.h"
+#include "toolkit/ccommondialog.h"
 #include "tools/season_gen.h"
 
 #include <gtest/gtest.h>
@@ -520,6 +521,12 @@ TEST_F(MainFrameTest, HelpOpensTheActiveWindowsTopic) {
     EXPECT_TRUE(frame->Viewer()->browser->toPlainText().contains("Standings"));
     frame->ShowHelp(999);
     EXPECT_EQ(frame->Viewer()->Context(), 999);
+
+    // A toolkit dialog's help request reaches the same viewer.
+    cCommonDialog cd;
+    cd.SetHelpCommand(1);
+    cd.ShowHelp();
+    EXPECT_EQ(frame->Viewer()->Context(), 190);
 
     // F1 in a window modal to the frame opens that window's topic.
     QDialog dialog(frame.get());
