@@ -116,6 +116,10 @@ void TSTFORM::Build() {
     form = new QWidget(this);
     form->setObjectName("form");
     form->setAutoFillBackground(true);
+    // The layout's positions were made for a small dialog font.
+    QFont small = form->font();
+    small.setPointSizeF(8);
+    form->setFont(small);
     layout->addWidget(form);
     resize(Px(9600, this), Px(5600, this));
 
@@ -425,7 +429,10 @@ void TSTFORM::Form_Load() {
     step([&] { SetRangesFromFormula(); });
     step([&] { FillTeams(); });
     step([&] { ClearBest(); });
-    step([&] { resize(Px(9600, this), Px(5600, this)); });
+    step([&] {
+        resize(sizeHint());
+        form->resize(sizeHint());
+    });
     step([&] {
         m_Resizer->AddPropotional(form);
         const QList<QWidget*> top = {cmdStart, cmdStop, chkOU, chkOtherFactors, cmdAllForm};
@@ -522,6 +529,8 @@ void TSTFORM::Form_Unload() {
     m_Timer->stop();
 }
 
+QSize TSTFORM::sizeHint() const { return {Px(9600, this), Px(5600, this)}; }
+
 void TSTFORM::Help_Click() { frame_.ShowHelp(kHelpContext); }
 
 bool TSTFORM::eventFilter(QObject* watched, QEvent* event) {
@@ -538,7 +547,9 @@ bool TSTFORM::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         // After the focus change has finished, or the click's own cursor
         // placement would undo the selection.
-        QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        QTimer::singleShot(0, box, [box] {
+            if (box->hasFocus()) box->selectAll();
+        });
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -547,6 +558,7 @@ bool TSTFORM::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     } else if (event->type() == QEvent::FocusOut) {
+        box->deselect();
         for (int n : {4, 6}) {
             if (box == Text1[static_cast<size_t>(n)]) Text1_LostFocus(n);
             if (box == Text2[static_cast<size_t>(n)]) Text2_LostFocus(n);
@@ -822,6 +834,7 @@ void TSTFORM::m_Timer_ThatTime() {
         TickStep(12, [&] { ProgBar1->show(); }) && TickStep(13, [&] {
             mailbox_.Reset();
             progressShown_ = 0;
+            lastRequest_ = request;
             sinceDelivery_.invalidate();
             worker_ = std::thread([this, request] {
                 DEZarirar1->TestFormulas(request.sortByWin, request.homeTeam, request.awayTeam, request.from,

@@ -52,6 +52,7 @@ public:
     QAbstractButton* RefreshButton() override { return Command1; }
     void ApplyThemeColours(const ThemeState& theme, bool themed) override;
     void SetBackgroundPicture(const std::string& path) override;
+    QSize sizeHint() const override;  // the window's design size
     std::vector<QMenu*> ChildMenus() { return {file, Help}; }
 
     // ---- controls ----
@@ -164,6 +165,8 @@ public:
     int64_t ProgressShown() const { return progressShown_; }
     // Waits for the worker of a search to end (tests and the window's end).
     void JoinWorker();
+    // The engine call of the last search the tick started.
+    const tester::RunRequest& LastRequest() const { return lastRequest_; }
 
     // Where a step of the tick can be made to fail (tests of its error dialog).
     std::function<void(int step)> stepHook;
@@ -219,6 +222,7 @@ private:
     bool filterInstalled_ = false;
     bool handlingCheck_ = false;
     int64_t progressShown_ = 0;
+    tester::RunRequest lastRequest_;
 };
 
 }  // namespace kvx
