@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPen>
 #include <QPrinter>
+#include <cmath>
 
 #include "platform/qt/colours.h"
 
@@ -87,7 +88,7 @@ void QtPrintSurface::DrawLine(double x1, double y1, double x2, double y2, int64_
     QColor c = ColorFromWin(colour);
     if (!c.isValid()) c = Qt::black;
     // As wide as a screen pixel, so rules look alike on paper and on screen.
-    painter.setPen(QPen(c, std::max(1.0, UnitsX(15))));
+    painter.setPen(QPen(c, std::max(1.0, std::round(UnitsX(15)))));
     painter.drawLine(QPointF(UnitsX(x1), UnitsY(y1)), QPointF(UnitsX(x2), UnitsY(y2)));
 }
 

@@ -64,14 +64,20 @@ public:
         const int headingCount = static_cast<int>(headingLines_.size());
         const int footerCount = static_cast<int>(footerLines_.size());
 
+        CopyFontToPrinter(p_, headingFont_);
+        const double headingHeight = p_.LineHeight();
         CopyFontToPrinter(p_, body_);
         const double lineHeight = p_.LineHeight();
-        if (!(lineHeight >= 1)) throw PrintError("The printer reports no line height for the font: nothing was printed.");
-        const int linesPerPage = static_cast<int>(std::floor(p_.ScaleHeight() / lineHeight)) - 1;
+        if (!(lineHeight >= 1) || !(headingHeight >= 1))
+            throw PrintError("The printer reports no line height for the font: nothing was printed.");
+        const double pageHeight = p_.ScaleHeight();
+        const int linesPerPage = static_cast<int>(std::floor(pageHeight / lineHeight)) - 1;
         // A page holds the heading, the header line, one row, the closing
         // rule's line and the footer, or the printout would never end.
         const bool header = grid_.Header();
-        if (headingCount + (header ? 1 : 0) + 2 + footerCount > linesPerPage + 1)
+        const double footerHeight = footerCount * headingHeight;
+        if (headingCount + (header ? 1 : 0) + 2 + footerCount > linesPerPage + 1 ||
+            headingCount * headingHeight + ((header ? 1 : 0) + 2) * lineHeight + footerHeight > pageHeight)
             throw PrintError("The heading, header line and footer do not fit on the page: nothing was printed.");
 
         PrintCentred(headingLines_);
@@ -94,7 +100,11 @@ public:
             else
                 ++row;
             ++count;
-            if (count > linesPerPage - (footerCount + 1)) {
+            // Lines are counted in the body font; a taller heading font could
+            // still push the footer off the page, so the room left counts too.
+            const bool noRoom = p_.CurrentY() + 2 * lineHeight + footerHeight > pageHeight;
+            const bool rowsLeft = headerNext || row <= grid_.Rows();
+            if (count > linesPerPage - (footerCount + 1) || (noRoom && rowsLeft)) {
                 p_.SetCurrentX(left_);
                 p_.Line(tableWidth_, 0);
                 p_.Print("", true);

@@ -123,6 +123,23 @@ TEST(PrintGridPages, EveryRowOnceAndEachPageComplete) {
     }
 }
 
+// Lines are counted in the body font; a heading font twice as tall must
+// not push a footer past the bottom of its page.
+TEST(PrintGridPages, TallHeadingFontKeepsFootersOnTheirPage) {
+    GridModel grid;
+    Fill(grid, 20);
+    PrintRun run;
+    run.printer = RecordingSurface(11520, 2200);
+    run.headingFont = GridFont{.Name = "Arial", .Size = 20};
+    ASSERT_TRUE(run.Print(grid));
+    for (int r = 1; r <= 20; ++r) EXPECT_EQ(run.Count("R" + std::to_string(r)), 1) << r;
+    for (int page = 1; page <= run.printer.page; ++page) EXPECT_EQ(run.Count("Footer", page), 1) << page;
+    for (const auto& r : run.printer.records)
+        if (r.op == Op::Text) {
+            EXPECT_LE(r.y + 20 * r.font.Size, 2200) << r.text << " on page " << r.page;
+        }
+}
+
 TEST(PrintGridPages, HeaderLineIsBoldAndRowsFollowIt) {
     GridModel grid;
     Fill(grid, 2);
