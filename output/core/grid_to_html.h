@@ -39,7 +39,13 @@ bool ExportGridPage(MessageService& messages, const GridReader& grid,
                     const HtmlFragment& textBefore, const HtmlFragment& textAfter,
                     const std::string& backgroundPicture);
 
-// The page "HTML Print" prints: program folder / "~Temp.htm".
+// The pages the windows export to, in the program folder, and the one "HTML
+// Print" writes and prints.
+inline constexpr const char* kStandingsPage = "KorvexStandings.htm";
+inline constexpr const char* kStatsPage = "KorvexStats.htm";
+inline constexpr const char* kLinesPage = "KorvexLines.htm";
+inline constexpr const char* kPicksPage = "KorvexPicks.htm";
+inline constexpr const char* kPowerPage = "Power.htm";
 inline constexpr const char* kTempPrintPage = "~Temp.htm";
 
 }  // namespace kvx
