@@ -143,7 +143,9 @@ std::string Converter::Run() {
     size_t i = 0;
     while (i < n_) {
         char32_t c = s_[i];
-        if (c == U'<' && !inComment_) {
+        // Inside a script only a closing tag is a tag, so a comparison such
+        // as "x < 1" cannot swallow the script's end.
+        if (c == U'<' && !inComment_ && (!inScript_ || (i + 1 < n_ && s_[i + 1] == U'/'))) {
             std::u32string raw;
             size_t j = i + 1;
             bool ended = false;
