@@ -1,5 +1,7 @@
 #include "output/viewer.h"
 
+#include "output/frm_rich_edit.h"
+
 namespace kvx {
 
 std::string ViewerFile;
@@ -14,6 +16,11 @@ ViewerServices& Services() {
 void SetViewerServices(ViewerServices services) { Services() = std::move(services); }
 const ViewerServices& GetViewerServices() { return Services(); }
 
-void ShowViewer() {}
+void ShowViewer() {
+    const ViewerServices& s = Services();
+    frmRichEdit viewer(s, s.owner ? s.owner() : nullptr);
+    viewer.Form_Load();
+    viewer.exec();
+}
 
 }  // namespace kvx

@@ -31,9 +31,9 @@ struct ViewerServices {
     std::function<std::string()> backgroundPicture;
     // Opens a web address or file with the user's program.
     std::function<void(const std::string& target, bool maximized)> openInBrowser;
-    // Prints a document on the current printer without a dialog; false with a
-    // message in *error when it could not. Empty: printing is unavailable.
-    std::function<bool(QTextDocument& doc, const QString& name, std::string* error)> printDocument;
+    // Prints a document on the current printer without a dialog, showing any
+    // failure itself; empty: the program's document printing.
+    std::function<bool(QTextDocument& doc)> printDocument;
     // The common dialogs; empty ones are the toolkit's (mCommonDialog).
     std::function<bool(QString& fileName, QString& fileTitle, bool fileMustExist, bool multiSelect, bool& readOnly,
                        bool hideReadOnly, QString& filter, int& filterIndex, const QString& initDir,

@@ -150,3 +150,70 @@ TEST(RtfFormat, Signature) {
 
 }  // namespace
 }  // namespace kvx::rich
+
+namespace kvx::rich {
+namespace {
+
+// The update notice as the Standings window writes it: the notice's own
+// CustomData opens the page and its OtherData closes it.
+TEST(RtfRead, UpdateNoticePages) {
+    const std::string custom = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
+    const std::string other = "Thank you}";
+    const struct {
+        const char* name;
+        std::string page;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"up to date",
+         custom + "\r\nYour version - 2.0.3\\par\r\nIs the current version.\\par\r\n" + other + "\\par\r\n",
+         {"Your version - 2.0.3", "Is the current version.", "Thank you"}},
+        {"update available",
+         custom + "\r\nNew Version available - 2.1.0\\par\r\nYour version - 2.0.3\\par\r\n"
+                  "Click to download now http://example.com/kvx21.exe\\par\\par\r\n"
+                  "\\fs18 NOTE: To avoid having to reboot your computer after installation,\\par\r\n"
+                  "you should exit Korvex before running the downloaded file.\\par\r\n" +
+             other + "\r\n",
+         {"New Version available - 2.1.0", "Your version - 2.0.3",
+          "Click to download now http://example.com/kvx21.exe", "",
+          "NOTE: To avoid having to reboot your computer after installation,",
+          "you should exit Korvex before running the downloaded file.", "Thank you"}},
+    };
+    for (const auto& c : cases) {
+        const Document d = ReadRtf(c.page);
+        std::vector<std::string> lines;
+        for (const Paragraph& p : d.paragraphs) lines.push_back(p.Text());
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(d.paragraphs.front().runs.front().format.font, "Arial") << c.name;
+        EXPECT_EQ(ReadRtf(WriteRtf(d)), d) << c.name;
+    }
+    const Document available = ReadRtf(cases[1].page);
+    EXPECT_EQ(available.paragraphs[4].runs[0].format.size, 9);
+}
+
+TEST(PlainText, EncodingsAndLineEnds) {
+    TextEncoding e;
+    Document d = ReadPlainText("caf\xE9\r\nline2\nline3\r", e);
+    EXPECT_EQ(e, TextEncoding::Cp1252);
+    EXPECT_EQ(d.PlainText(), "caf\xC3\xA9\nline2\nline3\n");
+    EXPECT_EQ(WritePlainText(d, e), "caf\xE9\r\nline2\r\nline3\r\n");
+
+    d = ReadPlainText("\xEF\xBB\xBF\xE4\xB8\xAD caf\xC3\xA9", e);
+    EXPECT_EQ(e, TextEncoding::Utf8);
+    EXPECT_EQ(WritePlainText(d, e), "\xE4\xB8\xAD caf\xC3\xA9");
+    EXPECT_EQ(EncodingFor(d), TextEncoding::Utf8);
+
+    d = ReadPlainText("plain", e);
+    EXPECT_EQ(e, TextEncoding::Cp1252);
+    d.Append("\xE2\x80\x99", {});
+    EXPECT_EQ(EncodingFor(d), TextEncoding::Cp1252);  // the right quote is in the code page
+
+    // Random bytes open as text without loss of their length in lines.
+    std::string binary;
+    for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
+    d = ReadPlainText(binary, e);
+    EXPECT_EQ(e, TextEncoding::Cp1252);
+    EXPECT_GE(d.paragraphs.size(), 2u);
+}
+
+}  // namespace
+}  // namespace kvx::rich
