@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "engine/windows/frm_formula.h"
+#include "output/rich_text_document.h"
+#include "output/viewer.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/messages.h"
 #include "platform/qt/twips.h"
@@ -85,6 +87,13 @@ TSTFORM::TSTFORM(Main& frame, TesterServices services) : frame_(frame), services
         if (auto d = mailbox_.Take()) ShowDelivery(*d);
         DEZarirar1_Finished();
     }, Qt::QueuedConnection);
+    if (!services_.showViewer)
+        services_.showViewer = [](const std::string& path) {
+            ViewerFile = path;
+            kvx::ShowViewer();
+        };
+    if (!services_.writeRtf)
+        services_.writeRtf = [](const QTextDocument& doc, const std::string& path) { return SaveRtfFile(doc, path); };
     Build();
     vbaRE->writeRtf = services_.writeRtf;
     Form_Load();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/windows/frm_formula.h"
+#include "output/rich_text_document.h"
 #include "platform/values.h"
 #include "season/procedures.h"
 #include "season/teams.h"
@@ -58,12 +59,6 @@ protected:
             frame->SetChildFactory(ChildId::TSTFORM, [this](Main& m) {
                 TesterServices ts;
                 ts.showViewer = [this](const std::string& path) { viewed.push_back(path); };
-                ts.writeRtf = [this](const QTextDocument& doc, const std::string& path) {
-                    if (!rtfWrites) return false;
-                    savedHtml = doc.toHtml();
-                    std::ofstream(path) << doc.toPlainText().toStdString();
-                    return true;
-                };
                 return new TSTFORM(m, ts);
             });
             frame->Form_Load();
@@ -96,8 +91,6 @@ protected:
     MemorySettings settings;
     std::unique_ptr<Main> frame;
     std::vector<std::string> viewed;
-    bool rtfWrites = true;
-    QString savedHtml;
 };
 
 TEST_F(TesterWindowTest, OpensFromTheToolbarFilledFromTheFrame) {
@@ -256,18 +249,31 @@ TEST_F(TesterWindowTest, SmallSearchShowsTheEnginesBestAndWorst) {
     // The breakdown: both heading lines bold, the second underlined too.
     const QTextDocument* doc = w->vbaRE->document();
     ASSERT_GE(doc->blockCount(), 3);
-    auto format = [doc](int block) { return QTextCursor(doc->findBlockByNumber(block)).block().begin().fragment().charFormat(); };
+    auto format = [doc](int block) { return doc->findBlockByNumber(block).begin().fragment().charFormat(); };
     EXPECT_EQ(format(0).fontWeight(), QFont::Bold);
     EXPECT_FALSE(format(0).fontUnderline());
     EXPECT_TRUE(format(1).fontUnderline());
     EXPECT_NE(format(2).fontWeight(), QFont::Bold);
 
-    // The breakdown saved as "Breakdown.rtf", then shown.
+    // The breakdown saved as "Breakdown.rtf", then shown; read back, its
+    // headings are still emphasised.
     w->SaveBreakdown();
     ASSERT_EQ(viewed.size(), 1u);
     EXPECT_EQ(viewed[0], (folder / "Breakdown.rtf").string());
-    EXPECT_TRUE(savedHtml.contains("font-weight:700"));
-    rtfWrites = false;
+    {
+        std::ifstream in(folder / "Breakdown.rtf", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QTextDocument back;
+        RtfToDocument(bytes, back);
+        EXPECT_EQ(back.toPlainText().trimmed(), doc->toPlainText().trimmed());
+        auto backFormat = [&back](int block) { return back.findBlockByNumber(block).begin().fragment().charFormat(); };
+        EXPECT_EQ(backFormat(0).fontWeight(), QFont::Bold);
+        EXPECT_TRUE(backFormat(1).fontUnderline());
+        EXPECT_NE(backFormat(2).fontWeight(), QFont::Bold);
+    }
+    // Not writable: the file's name is taken by a folder.
+    fs::remove(folder / "Breakdown.rtf");
+    fs::create_directories(folder / "Breakdown.rtf");
     w->SaveBreakdown();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Error saving or opening the file");
