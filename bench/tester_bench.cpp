@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "bench/search_setup.h"
@@ -42,15 +44,22 @@ void BM_TesterRunPath(benchmark::State& state) {
         FormulaVector fs = s.t.FormulaSettings, to{};
         LimitsArray limits = s.limits;
         const tester::RunRequest r = tester::BuildRequest(InputsOf(s), fs, to, limits);
-        std::atomic<bool> done{false};
+        // The window's side: a delivery every 100 ms until the worker returns,
+        // woken at once by its return.
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
         std::thread worker([&] {
             e.TestFormulas(r.sortByWin, r.homeTeam, r.awayTeam, r.from, r.to, r.saveFormulas, s.limits, r.weekly,
                            r.quick);
+            std::lock_guard lock(m);
             done = true;
+            cv.notify_one();
         });
-        while (!done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (mailbox.Take()) ++takes;
+        {
+            std::unique_lock lock(m);
+            while (!cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; }))
+                if (mailbox.Take()) ++takes;
         }
         worker.join();
         if (auto d = mailbox.Take()) {
@@ -66,10 +75,13 @@ void BM_TesterRunPath(benchmark::State& state) {
 BENCHMARK(BM_TesterRunPath)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TesterRunPath)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The same searches with the engine called directly and no one listening.
+// The same searches with the engine called directly; argument 1: 1 with a
+// Progress handler that does nothing, which makes the engine format its
+// progress as it does for any listener.
 void BM_TesterBareEngine(benchmark::State& state) {
     SearchSetup s(state.range(0) != 0);
     DEZarirar e(s.t);
+    if (state.range(1) != 0) e.Progress = [](const FormulaRecord&, const FormulaRecord&, const std::string&, const std::string&) {};
     int64_t combos = 0;
     for (auto _ : state) {
         e.TestFormulas(false, 0, 0, s.from, s.to, false, s.limits, false, false);
@@ -77,7 +89,7 @@ void BM_TesterBareEngine(benchmark::State& state) {
     }
     state.SetItemsProcessed(combos);
 }
-BENCHMARK(BM_TesterBareEngine)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TesterBareEngine)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TesterBareEngine)->Args({0, 0})->Args({0, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TesterBareEngine)->Args({1, 0})->Args({1, 1})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

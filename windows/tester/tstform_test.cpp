@@ -178,6 +178,11 @@ TEST_F(TesterWindowTest, OptionExclusionsAndPercentRows) {
     EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "SortbyWin"), "False");
     QTest::mouseClick(w->chkFast, Qt::LeftButton);
     EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "Show Weekly"), "1");
+    QTest::mouseClick(w->ChkSaveFormulas, Qt::LeftButton);
+    EXPECT_TRUE(w->txtPercentUpper->isEnabled());
+    EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "SaveFormulas"), "1");
+    QTest::mouseClick(w->cmdLog, Qt::LeftButton);
+    EXPECT_EQ(viewed, std::vector<std::string>{(folder / "FormulaList.txt").string()});
 
     // Rows 4 and 6: the from box is kept within 0 to 100, the to box is not.
     w->activateWindow();
