@@ -38,13 +38,17 @@ void Place(QWidget* control, int x, int y, int w, int h) {
     control->setGeometry(Px(x, control), Px(y, control), Px(w, control), Px(h, control));
 }
 
+struct Twips {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// A control of the window with its name, design text and, when given, its
+// design place in twips.
 template <class T>
-T* Make(QWidget* parent, const char* name, const QString& text = {}) {
+T* Make(QWidget* parent, const char* name, const QString& text = {}, Twips at = {}) {
     auto* w = new T(parent);
     w->setObjectName(name);
-    if constexpr (std::is_base_of_v<QLineEdit, T>) {
-        w->setText(text);
-    } else if constexpr (std::is_base_of_v<QComboBox, T>) {
+    if constexpr (std::is_base_of_v<QComboBox, T>) {
         w->setEditable(true);
         w->setEditText(text);
     } else if constexpr (std::is_base_of_v<QGroupBox, T>) {
@@ -52,6 +56,7 @@ T* Make(QWidget* parent, const char* name, const QString& text = {}) {
     } else {
         w->setText(text);
     }
+    if (at.w > 0) Place(w, at.x, at.y, at.w, at.h);
     return w;
 }
 
@@ -132,26 +137,18 @@ void TSTFORM::Build() {
     layout->addWidget(form);
     resize(Px(9600, this), Px(5600, this));
 
-    cmdStart = Make<QPushButton>(form, "cmdStart", "Start");
-    Place(cmdStart, 225, 60, 1400, 285);
-    cmdStop = Make<QPushButton>(form, "cmdStop", "Stop");
-    Place(cmdStop, 1710, 60, 1400, 285);
-    chkOU = Make<QCheckBox>(form, "chkOU", "Test Totals");
-    Place(chkOU, 3510, 60, 1800, 285);
-    chkOtherFactors = Make<QCheckBox>(form, "chkOtherFactors", "Other Factors");
-    Place(chkOtherFactors, 5625, 60, 1500, 285);
-    cmdAllForm = Make<QPushButton>(form, "cmdAllForm", "All Formulas");
-    Place(cmdAllForm, 7290, 60, 1400, 285);
+    cmdStart = Make<QPushButton>(form, "cmdStart", "Start", {225, 60, 1400, 285});
+    cmdStop = Make<QPushButton>(form, "cmdStop", "Stop", {1710, 60, 1400, 285});
+    chkOU = Make<QCheckBox>(form, "chkOU", "Test Totals", {3510, 60, 1800, 285});
+    chkOtherFactors = Make<QCheckBox>(form, "chkOtherFactors", "Other Factors", {5625, 60, 1500, 285});
+    cmdAllForm = Make<QPushButton>(form, "cmdAllForm", "All Formulas", {7290, 60, 1400, 285});
 
-    cboBeginWeek = Make<QComboBox>(form, "cboBeginWeek", "Begin Week");
-    Place(cboBeginWeek, 450, 405, 1500, 315);
-    cboEndWeek = Make<QComboBox>(form, "cboEndWeek", "EndWeek");
-    Place(cboEndWeek, 2205, 405, 1500, 315);
+    cboBeginWeek = Make<QComboBox>(form, "cboBeginWeek", "Begin Week", {450, 405, 1500, 315});
+    cboEndWeek = Make<QComboBox>(form, "cboEndWeek", "EndWeek", {2205, 405, 1500, 315});
     cboEndWeek->setProperty("Tag", "to");
     const char* rolaNames[2] = {"txtrola0", "txtrola1"};
     for (int i = 0; i < 2; ++i) {
-        txtrola[static_cast<size_t>(i)] = Make<QLineEdit>(form, rolaNames[i], i == 0 ? "2" : "10");
-        Place(txtrola[static_cast<size_t>(i)], i == 0 ? 1395 : 2205, 810, 555, 285);
+        txtrola[static_cast<size_t>(i)] = Make<QLineEdit>(form, rolaNames[i], i == 0 ? "2" : "10", {i == 0 ? 1395 : 2205, 810, 555, 285});
     }
     txtrola[0]->setProperty("Tag", "Rolling Average");
     txtrola[1]->setProperty("Tag", "to");
@@ -172,14 +169,11 @@ void TSTFORM::Build() {
     const char* bestTexts[3] = {"0-0-0", "100%", "0"};
     const int bestLefts[3] = {270, 1305, 2385};
     for (size_t i = 0; i < 3; ++i) {
-        txtBest[i] = Make<QLineEdit>(form, bestNames[i], bestTexts[i]);
-        Place(txtBest[i], bestLefts[i], 4410, 1000, 285);
+        txtBest[i] = Make<QLineEdit>(form, bestNames[i], bestTexts[i], {bestLefts[i], 4410, 1000, 285});
     }
-    SortByW = Make<QRadioButton>(form, "SortByW", "Win %");
-    Place(SortByW, 1350, 4770, 900, 285);
+    SortByW = Make<QRadioButton>(form, "SortByW", "Win %", {1350, 4770, 900, 285});
     SortByW->setProperty("Tag", "Sort based on:");
-    sortbyu = Make<QRadioButton>(form, "sortbyu", "Unit Win");
-    Place(sortbyu, 2340, 4770, 1200, 285);
+    sortbyu = Make<QRadioButton>(form, "sortbyu", "Unit Win", {2340, 4770, 1200, 285});
 
     ProgBar1 = new ProgBar(form);
     ProgBar1->setObjectName("ProgBar");
@@ -203,32 +197,22 @@ void TSTFORM::Build() {
 
     // Page 1: options.
     QWidget* p0 = picTab[0];
-    fraSpeedOptions = Make<QGroupBox>(p0, "fraSpeedOptions", "Speed Options");
-    Place(fraSpeedOptions, 100, 60, 5200, 700);
-    chkLinear = Make<QCheckBox>(fraSpeedOptions, "chkLinear", "Quick Mode");
-    Place(chkLinear, 150, 300, 2000, 285);
-    chkFast = Make<QCheckBox>(fraSpeedOptions, "chkFast", "Show Weekly Breakdown");
-    Place(chkFast, 2300, 300, 2800, 285);
-    fraSingleGame = Make<QGroupBox>(p0, "fraSingleGame", "Single Game");
-    Place(fraSingleGame, 100, 830, 5200, 1400);
-    Check3d1 = Make<QCheckBox>(fraSingleGame, "Check3d1", "Test Formula for a  Single Game");
-    Place(Check3d1, 150, 280, 4000, 285);
-    Combo1 = Make<QComboBox>(fraSingleGame, "Combo1", "None");
-    Place(Combo1, 2100, 640, 2900, 315);
+    fraSpeedOptions = Make<QGroupBox>(p0, "fraSpeedOptions", "Speed Options", {100, 60, 5200, 700});
+    chkLinear = Make<QCheckBox>(fraSpeedOptions, "chkLinear", "Quick Mode", {150, 300, 2000, 285});
+    chkFast = Make<QCheckBox>(fraSpeedOptions, "chkFast", "Show Weekly Breakdown", {2300, 300, 2800, 285});
+    fraSingleGame = Make<QGroupBox>(p0, "fraSingleGame", "Single Game", {100, 830, 5200, 1400});
+    Check3d1 = Make<QCheckBox>(fraSingleGame, "Check3d1", "Test Formula for a  Single Game", {150, 280, 4000, 285});
+    Combo1 = Make<QComboBox>(fraSingleGame, "Combo1", "None", {2100, 640, 2900, 315});
     Combo1->setProperty("Tag", QString("Home Team") + QString(21, ' '));
-    Combo2 = Make<QComboBox>(fraSingleGame, "Combo2", "None");
-    Place(Combo2, 2100, 1000, 2900, 315);
+    Combo2 = Make<QComboBox>(fraSingleGame, "Combo2", "None", {2100, 1000, 2900, 315});
     Combo2->setProperty("Tag", QString("Away Team") + QString(18, ' '));
     for (QComboBox* c : {Combo1, Combo2}) {
         c->setEditable(false);
         c->setEnabled(false);
     }
-    fraLimitGamesTo = Make<QGroupBox>(p0, "fraLimitGamesTo", "Limit Games To:");
-    Place(fraLimitGamesTo, 100, 2300, 5200, 1800);
-    chkSingConf = Make<QCheckBox>(fraLimitGamesTo, "chkSingConf", "Test for a Single Conference");
-    Place(chkSingConf, 150, 280, 3000, 285);
-    lblSelectConference = Make<QLabel>(fraLimitGamesTo, "lblSelectConference", "Select Conference");
-    Place(lblSelectConference, 150, 660, 1500, 255);
+    fraLimitGamesTo = Make<QGroupBox>(p0, "fraLimitGamesTo", "Limit Games To:", {100, 2300, 5200, 1800});
+    chkSingConf = Make<QCheckBox>(fraLimitGamesTo, "chkSingConf", "Test for a Single Conference", {150, 280, 3000, 285});
+    lblSelectConference = Make<QLabel>(fraLimitGamesTo, "lblSelectConference", "Select Conference", {150, 660, 1500, 255});
     lblSelectConference->setEnabled(false);
     cboConf = Make<QComboBox>(fraLimitGamesTo, "cboConf");
     cboConf->setEditable(false);
@@ -259,30 +243,18 @@ void TSTFORM::Build() {
 
     // Page 2: saving formulas.
     QWidget* p1 = picTab[1];
-    cmdLog = Make<QPushButton>(p1, "cmdLog", "View Log");
-    Place(cmdLog, 100, 100, 1400, 350);
-    ChkSaveFormulas = Make<QCheckBox>(p1, "ChkSaveFormulas", "Enable saving formulas to disk");
-    Place(ChkSaveFormulas, 100, 560, 4000, 285);
-    Label1 = Make<QLabel>(p1, "Label1", "Save all formulas that meet the following criteria:");
-    Place(Label1, 100, 940, 5200, 255);
-    lblAUnitWinOfAtLeast = Make<QLabel>(p1, "lblAUnitWinOfAtLeast", "A unit Win of at least");
-    Place(lblAUnitWinOfAtLeast, 100, 1330, 2000, 255);
-    txtUnitLower = Make<QLineEdit>(p1, "txtUnitLower", "0");
-    Place(txtUnitLower, 2150, 1300, 600, 285);
-    lblButNotMoreThan[0] = Make<QLabel>(p1, "lblButNotMoreThan0", "but not more than");
-    Place(lblButNotMoreThan[0], 2850, 1330, 1500, 255);
-    txtUnitUpper = Make<QLineEdit>(p1, "txtUnitUpper", "100");
-    Place(txtUnitUpper, 4400, 1300, 600, 285);
-    lblAND = Make<QLabel>(p1, "lblAND", "and");
-    Place(lblAND, 100, 1720, 600, 255);
-    lblAWinningPercentageOfAtLea = Make<QLabel>(p1, "lblAWinningPercentageOfAtLea", "A winning percentage of at least");
-    Place(lblAWinningPercentageOfAtLea, 100, 2130, 2500, 255);
-    txtPercentLower = Make<QLineEdit>(p1, "txtPercentLower", "0");
-    Place(txtPercentLower, 2650, 2100, 600, 285);
-    lblButNotMoreThan[1] = Make<QLabel>(p1, "lblButNotMoreThan1", "but not more than");
-    Place(lblButNotMoreThan[1], 3300, 2130, 1450, 255);
-    txtPercentUpper = Make<QLineEdit>(p1, "txtPercentUpper", "100");
-    Place(txtPercentUpper, 4750, 2100, 600, 285);
+    cmdLog = Make<QPushButton>(p1, "cmdLog", "View Log", {100, 100, 1400, 350});
+    ChkSaveFormulas = Make<QCheckBox>(p1, "ChkSaveFormulas", "Enable saving formulas to disk", {100, 560, 4000, 285});
+    Label1 = Make<QLabel>(p1, "Label1", "Save all formulas that meet the following criteria:", {100, 940, 5200, 255});
+    lblAUnitWinOfAtLeast = Make<QLabel>(p1, "lblAUnitWinOfAtLeast", "A unit Win of at least", {100, 1330, 2000, 255});
+    txtUnitLower = Make<QLineEdit>(p1, "txtUnitLower", "0", {2150, 1300, 600, 285});
+    lblButNotMoreThan[0] = Make<QLabel>(p1, "lblButNotMoreThan0", "but not more than", {2850, 1330, 1500, 255});
+    txtUnitUpper = Make<QLineEdit>(p1, "txtUnitUpper", "100", {4400, 1300, 600, 285});
+    lblAND = Make<QLabel>(p1, "lblAND", "and", {100, 1720, 600, 255});
+    lblAWinningPercentageOfAtLea = Make<QLabel>(p1, "lblAWinningPercentageOfAtLea", "A winning percentage of at least", {100, 2130, 2500, 255});
+    txtPercentLower = Make<QLineEdit>(p1, "txtPercentLower", "0", {2650, 2100, 600, 285});
+    lblButNotMoreThan[1] = Make<QLabel>(p1, "lblButNotMoreThan1", "but not more than", {3300, 2130, 1450, 255});
+    txtPercentUpper = Make<QLineEdit>(p1, "txtPercentUpper", "100", {4750, 2100, 600, 285});
     lblNote = Make<QLabel>(p1, "lblNote",
                            "Note: Setting the % or unit win too low can result in the saving of thousands of files to "
                            "your drive.");
@@ -302,10 +274,8 @@ void TSTFORM::Build() {
         Place(Worst[n], 3400, 60 + 270 * static_cast<int>(n), 1400, 255);
         best[n]->setProperty("Tag", valueTags[n]);
     }
-    cmdSaveBest = Make<QPushButton>(p2, "cmdSaveBest", "Save Best");
-    Place(cmdSaveBest, 1800, 3650, 1400, 330);
-    cmdSaveWorst = Make<QPushButton>(p2, "cmdSaveWorst", "Save Worst");
-    Place(cmdSaveWorst, 3400, 3650, 1400, 330);
+    cmdSaveBest = Make<QPushButton>(p2, "cmdSaveBest", "Save Best", {1800, 3650, 1400, 330});
+    cmdSaveWorst = Make<QPushButton>(p2, "cmdSaveWorst", "Save Worst", {3400, 3650, 1400, 330});
 
     file = new QMenu("&File", this);
     file->setObjectName("file");
