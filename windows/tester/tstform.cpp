@@ -200,17 +200,17 @@ void TSTFORM::Build() {
     fraSpeedOptions = Make<QGroupBox>(p0, "fraSpeedOptions", "Speed Options", {100, 60, 5200, 700});
     chkLinear = Make<QCheckBox>(fraSpeedOptions, "chkLinear", "Quick Mode", {150, 300, 2000, 285});
     chkFast = Make<QCheckBox>(fraSpeedOptions, "chkFast", "Show Weekly Breakdown", {2300, 300, 2800, 285});
-    fraSingleGame = Make<QGroupBox>(p0, "fraSingleGame", "Single Game", {100, 830, 5200, 1400});
+    fraSingleGame = Make<QGroupBox>(p0, "fraSingleGame", "Single Game", {100, 830, 5200, 1350});
     Check3d1 = Make<QCheckBox>(fraSingleGame, "Check3d1", "Test Formula for a  Single Game", {150, 280, 4000, 285});
-    Combo1 = Make<QComboBox>(fraSingleGame, "Combo1", "None", {2100, 640, 2900, 315});
+    Combo1 = Make<QComboBox>(fraSingleGame, "Combo1", "None", {2550, 620, 2500, 315});
     Combo1->setProperty("Tag", QString("Home Team") + QString(21, ' '));
-    Combo2 = Make<QComboBox>(fraSingleGame, "Combo2", "None", {2100, 1000, 2900, 315});
+    Combo2 = Make<QComboBox>(fraSingleGame, "Combo2", "None", {2550, 960, 2500, 315});
     Combo2->setProperty("Tag", QString("Away Team") + QString(18, ' '));
     for (QComboBox* c : {Combo1, Combo2}) {
         c->setEditable(false);
         c->setEnabled(false);
     }
-    fraLimitGamesTo = Make<QGroupBox>(p0, "fraLimitGamesTo", "Limit Games To:", {100, 2300, 5200, 1800});
+    fraLimitGamesTo = Make<QGroupBox>(p0, "fraLimitGamesTo", "Limit Games To:", {100, 2230, 5200, 1750});
     chkSingConf = Make<QCheckBox>(fraLimitGamesTo, "chkSingConf", "Test for a Single Conference", {150, 280, 3000, 285});
     lblSelectConference = Make<QLabel>(fraLimitGamesTo, "lblSelectConference", "Select Conference", {150, 660, 1500, 255});
     lblSelectConference->setEnabled(false);
@@ -226,16 +226,16 @@ void TSTFORM::Build() {
         const char* caption;
         int left, top;
     };
-    const Filter filters[] = {{&chkHome, &lblHome, "chkHome", "lblHome", "Home Teams", 150, 1080},
-                              {&chkAway, &lblAway, "chkAway", "lblAway", "Away Teams", 1800, 1080},
-                              {&chkFav, &lblFav, "chkFav", "lblFav", "Favorites", 3450, 1080},
-                              {&chkDog, &lblDog, "chkDog", "lblDog", "Underdogs", 150, 1420},
-                              {&chkInConf, &Label5, "chkInConf", "Label5", "Intra - Conference", 1800, 1420}};
+    const Filter filters[] = {{&chkHome, &lblHome, "chkHome", "lblHome", "Home Teams", 150, 1020},
+                              {&chkAway, &lblAway, "chkAway", "lblAway", "Away Teams", 1800, 1020},
+                              {&chkFav, &lblFav, "chkFav", "lblFav", "Favorites", 3450, 1020},
+                              {&chkDog, &lblDog, "chkDog", "lblDog", "Underdogs", 150, 1360},
+                              {&chkInConf, &Label5, "chkInConf", "Label5", "Intra - Conference", 1800, 1360}};
     for (const Filter& f : filters) {
         *f.box = Make<QCheckBox>(fraLimitGamesTo, f.boxName);
         Place(*f.box, f.left, f.top, 255, 255);
         *f.label = Make<QLabel>(fraLimitGamesTo, f.labelName, f.caption);
-        Place(*f.label, f.left + 280, f.top, 1400, 255);
+        Place(*f.label, f.left + 280, f.top, 1600, 255);
     }
     for (QWidget* w : {static_cast<QWidget*>(Check3d1), static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Combo2),
                        static_cast<QWidget*>(chkSingConf), static_cast<QWidget*>(cboConf)})
