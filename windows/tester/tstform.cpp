@@ -418,6 +418,11 @@ void TSTFORM::Form_Load() {
         m_Resizer->AddRule(10, form, 200, top);
         m_Resizer->AddMaxHeight(300, top);
         m_Resizer->TargetForm(form);
+        // The pages follow the tab strip once the rules have placed it.
+        connect(m_Resizer, &cResizer::AfterResizing, this, [this] {
+            Form_Resize();
+            PlaceCaptions();
+        });
     });
     Tab1_TabSelected(1);
     UpdateRunControls();
@@ -430,12 +435,34 @@ void TSTFORM::Form_Activate() {
     for (int n = 1; n <= 9; ++n) a << Text1[static_cast<size_t>(n)];
     for (int n = 1; n <= 9; ++n) a << Text2[static_cast<size_t>(n)];
     a << cboBeginWeek << cboEndWeek << txtBest[0] << SortByW;
-    m_Resizer->AddCaptions(form, form, 50, 2, a);
+    AddCaptions(form, 50, a);
     QList<QWidget*> b;
     for (size_t n = 0; n <= 8; ++n) b << best[n];
     b << best[12];
-    m_Resizer->AddCaptions(form, picTab[2], 50, 2, b);
-    m_Resizer->AddCaptions(form, fraSingleGame, 40, 2, {Combo1, Combo2});
+    AddCaptions(picTab[2], 50, b);
+    AddCaptions(fraSingleGame, 40, {Combo1, Combo2});
+}
+
+void TSTFORM::AddCaptions(QWidget* container, int gap, const QList<QWidget*>& controls) {
+    const QList<QLabel*> before = container->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    m_Resizer->AddCaptions(form, container, static_cast<int16_t>(gap), 2, controls);
+    // The labels come in the order of the tagged controls; the layout rules
+    // know nothing of them, so they are placed again after every pass.
+    QList<QLabel*> made;
+    for (QLabel* l : container->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (!before.contains(l)) made << l;
+    qsizetype k = 0;
+    for (QWidget* c : controls)
+        if (!c->property("Tag").toString().isEmpty() && k < made.size()) captions_.push_back({made[k++], c, gap});
+}
+
+void TSTFORM::PlaceCaptions() {
+    for (const Caption& c : captions_) {
+        if (!c.label) continue;
+        c.label->adjustSize();
+        const QRect r = c.control->geometry();
+        c.label->move(r.left() - Px(c.gap, c.label) - c.label->width(), r.top() + (r.height() - c.label->height()) / 2);
+    }
 }
 
 void TSTFORM::showEvent(QShowEvent* event) {

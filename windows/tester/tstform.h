@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -184,6 +185,8 @@ protected:
 
 private:
     void Build();
+    void AddCaptions(QWidget* container, int gap, const QList<QWidget*>& controls);
+    void PlaceCaptions();
     void DisableDuringTest();
     void RestoreAfterTest();
     void UpdateRunControls();
@@ -223,6 +226,12 @@ private:
     bool handlingCheck_ = false;
     int64_t progressShown_ = 0;
     tester::RunRequest lastRequest_;
+    struct Caption {
+        QPointer<QLabel> label;
+        QWidget* control;
+        int gap;  // twips
+    };
+    std::vector<Caption> captions_;
 };
 
 }  // namespace kvx
