@@ -757,8 +757,8 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
 
 void Main::exit_Click() { ExitProgram(); }
 void Main::Hlp_Click() { ShowHelp(ActiveHelpContext()); }
-void Main::web_Click() { OpenInBrowser(kWebPage, false); }
-void Main::email_Click() { OpenInBrowser(kMailTo, false); }
+void Main::web_Click() { OpenInBrowser(kWebAddress, false); }
+void Main::email_Click() { OpenInBrowser(kMailAddress, false); }
 void Main::About_Click() { Splash()->ShowAbout(); }
 
 // ---------------------------------------------------------------- themes

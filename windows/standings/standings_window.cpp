@@ -6,6 +6,10 @@
 #include <QSignalBlocker>
 #include <filesystem>
 
+#include "output/core/grid_to_html.h"
+#include "output/grid_printing.h"
+#include "output/update_checker.h"
+#include "output/viewer.h"
 #include "platform/files.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
@@ -25,7 +29,7 @@ constexpr int64_t kRed = 0xFF;
 
 int CheckValue(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
 
-[[maybe_unused]] std::string Today() { return FormatMmDdYyyy(TodayOleDate()); }
+std::string Today() { return FormatMmDdYyyy(TodayOleDate()); }
 }  // namespace
 
 Form1::Form1(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMessages_(this) {
@@ -55,6 +59,9 @@ Form1::Form1(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
     Graph1->setObjectName("Graph1");
     Graph1->hide();
     Graph1->SetMessageService(&Messages());
+    Update1 = new UpdateChecker(main_.Services().settings, this);
+    Update1->setObjectName("Update1");
+    Update1->SetCurrentVersion(QString::fromStdString(RunningVersion()));
 
     // Design positions, in twips; the top row is laid out by the resizer.
     for (QWidget* w : std::initializer_list<QWidget*>{cboConf, chkInConf, Home, Away, Fav, adog})
@@ -106,6 +113,9 @@ Form1::Form1(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
     connect(email, &QAction::triggered, this, &Form1::email_Click);
     connect(About, &QAction::triggered, this, &Form1::About_Click);
     connect(Update, &QAction::triggered, this, &Form1::Update_Click);
+    connect(Update1, &UpdateChecker::NoConnection, this, &Form1::Update1_NoConnection);
+    connect(Update1, &UpdateChecker::UpToDate, this, &Form1::Update1_UpToDate);
+    connect(Update1, &UpdateChecker::UpdateAvailable, this, &Form1::Update1_UpdateAvailable);
 
     Form_Load();
 }
@@ -326,11 +336,28 @@ void Form1::Print_Click() {
         Messages().Show("Sorry, the graphs aren't printable.", "No graph printing", MsgButtons::OK, MsgIcon::Critical);
         return;
     }
+    if (grdTeam->Columns() == kScheduleColumns) {
+        const PrintHeadings h = SchedulePrintHeadings(StandingsTeamName(Tables(), SelectedTeam), Today());
+        std::optional<GridFont> font;
+        PrintGrid(*grdTeam, h.first, h.second, font, true, true, 0, 0, Messages());
+    } else {
+        const PrintHeadings h = StandingsPrintHeadings(main_.cboWeek->currentText().toStdString(), Today());
+        std::optional<GridFont> font = GridFont{"Arial", 14, true};
+        PrintGrid(*grdTeam, h.first, h.second, font, true, true, 0, 10, Messages());
+    }
 }
 
-void Form1::HTMLPrintx_Click() {}
+void Form1::HTMLPrintx_Click() {
+    PrintGridViaHtml(*grdTeam, HtmlPrintTitle(Tables().FormulaSettings[13]), "", "", main_.Theme().BackgroundPicture,
+                     Messages());
+}
 
-void Form1::Export_Click() {}
+void Form1::Export_Click() {
+    const std::filesystem::path path = std::filesystem::path(main_.Services().programFolder) / kStandingsPage;
+    if (ExportGridPage(Messages(), *grdTeam, path, kExportTitle, "", HtmlFragment::Markup(ExportFooter(kWebAddress)),
+                       main_.Theme().BackgroundPicture))
+        OpenInBrowser(path.string(), false);
+}
 
 void Form1::ToolBarText_Click() {
     // The action has already inverted its check mark.
@@ -350,9 +377,9 @@ void Form1::Hlp_Click() {
     QApplication::sendEvent(this, &press);
 }
 
-void Form1::statspage_Click() { OpenInBrowser(kStatsPage, false); }
-void Form1::web_Click() { OpenInBrowser(kWebPage, false); }
-void Form1::email_Click() { OpenInBrowser(kMailTo, false); }
+void Form1::statspage_Click() { OpenInBrowser(kStatsAddress, false); }
+void Form1::web_Click() { OpenInBrowser(kWebAddress, false); }
+void Form1::email_Click() { OpenInBrowser(kMailAddress, false); }
 void Form1::About_Click() { main_.About_Click(); }
 
 // ---------------------------------------------------------------- update check
@@ -361,7 +388,7 @@ std::string Form1::RunningVersion() {
     return std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." + std::to_string(kVersionRevision);
 }
 
-void Form1::Update_Click() {}
+void Form1::Update_Click() { Update1->Check(); }
 
 void Form1::Update1_NoConnection() {
     Messages().Show("Couldn't connect to the internet, please check your connection", "", MsgButtons::OK,
@@ -385,6 +412,8 @@ void Form1::WriteUpdatePage(const std::string& contents) {
         Messages().Show("Could not write " + path + ": " + failure, "", MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
+    ViewerFile = path;
+    ShowViewer();
 }
 
 // ---------------------------------------------------------------- theme

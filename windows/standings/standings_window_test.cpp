@@ -11,6 +11,12 @@
 #include <fstream>
 #include <unistd.h>
 
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <sstream>
+
+#include "output/viewer.h"
 #include "platform/qt/twips.h"
 #include "shell/main_frame.h"
 #include "toolkit/grid_parts.h"
@@ -246,6 +252,130 @@ TEST_F(StandingsWindowTest, TeamCellShowsTheScheduleAndPointsCellTheChart) {
 
     QTest::mouseClick(form->Graph1, Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_FALSE(form->Graph1->isVisible());
+}
+
+TEST_F(StandingsWindowTest, ExportWritesThePageAndOpensIt) {
+    Start();
+    // With a schedule showing, the page keeps the standings title.
+    ClickCell(1, 1);
+    ASSERT_EQ(form->grdTeam->Columns(), 9);
+    for (int i = 0; i < 2; ++i) {
+        opened.clear();
+        form->Export->trigger();
+        ASSERT_EQ(opened.size(), 1u);
+        const fs::path page = folder / "KorvexStandings.htm";
+        EXPECT_EQ(fs::path(opened[0].toLocalFile().toStdString()), page);
+        std::stringstream html;
+        html << std::ifstream(page).rdbuf();
+        EXPECT_NE(html.str().find("Korvex Standings"), std::string::npos);
+        EXPECT_NE(html.str().find("These Statistics are being brought to you by: <a href=\"https://korvex.example.com/\"> Korvex </a>"),
+                  std::string::npos);
+        EXPECT_NE(html.str().find(form->grdTeam->CellText(1, 2)), std::string::npos);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// A notice server on this machine; each connection gets `notice` as the body.
+class NoticeServer {
+public:
+    NoticeServer() {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    s->readAll();
+                    const QByteArray body = notice.toUtf8();
+                    s->write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString Url() const { return QString("http://127.0.0.1:%1/update.txt").arg(server.serverPort()); }
+    QTcpServer server;
+    QString notice;
+};
+
+TEST_F(StandingsWindowTest, UpdateAnswersWriteThePageAndShowTheViewer) {
+    NoticeServer notices;
+    ASSERT_TRUE(notices.server.isListening());
+    settings.SaveSetting("Korvex", "Internet", "UpdateURL", notices.Url().toStdString());
+    Start();
+    EXPECT_EQ(Form1::RunningVersion(), "1.0.0");
+    const fs::path page = folder / "update.rtf";
+    // The viewer is modal: note what it shows and close it.
+    std::vector<std::string> viewed;
+    auto closeViewer = [&viewed] {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, &viewed] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                viewed.push_back(ViewerFile);
+                modal->close();
+                timer->deleteLater();
+            }
+        });
+        timer->start(20);
+    };
+    auto read = [&page] {
+        std::ifstream in(page, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+
+    notices.notice = "Version = 1.0.0\nCustomData = {\\rtf1 \n--end--\nOtherData = }\n--end--\n";
+    closeViewer();
+    form->Update->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewed.empty(); }, 10000));
+    EXPECT_EQ(viewed[0], page.string());
+    const std::string upToDate = read();
+    EXPECT_NE(upToDate.find("Your version - 1.0.0\\par\r\nIs the current version.\\par\r\n"), std::string::npos)
+        << upToDate;
+
+    notices.notice = "Version = 2.0.0\nDownloadURL = http://127.0.0.1/k.exe\nCustomData = {\\rtf1 \n--end--\n"
+                     "OtherData = }\n--end--\n";
+    closeViewer();
+    form->Update->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.size() == 2; }, 10000));
+    const std::string available = read();
+    EXPECT_NE(available.find("New Version available - 2.0.0\\par\r\nYour version - 1.0.0\\par\r\n"
+                             "Click to download now http://127.0.0.1/k.exe\\par\\par\r\n"),
+              std::string::npos)
+        << available;
+    EXPECT_EQ(available.find("Is the current version."), std::string::npos);  // only the last answer
+    EXPECT_TRUE(messages.shown.empty());
+
+    notices.notice = "Nothing here\n";
+    form->Update->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 10000));
+    EXPECT_EQ(messages.shown[0].text, "Couldn't connect to the internet, please check your connection");
+    EXPECT_EQ(messages.shown[0].title, "");
+    EXPECT_EQ(read(), available);  // nothing written
+    EXPECT_EQ(viewed.size(), 2u);
+
+    // A page that cannot be written is reported, and no viewer opens.
+    fs::remove(page);
+    fs::create_directories(page / "in-the-way");
+    messages.shown.clear();
+    form->Update1_UpToDate("", "");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind("Could not write " + page.string() + ": ", 0), 0u) << messages.shown[0].text;
+    EXPECT_EQ(viewed.size(), 2u);
+}
+
+TEST_F(StandingsWindowTest, HelpLinksAndAbout) {
+    Start();
+    form->statspage->trigger();
+    form->web->trigger();
+    form->email->trigger();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0].toString(), "https://korvex.example.com/stats/");
+    EXPECT_EQ(opened[1].toString(), "https://korvex.example.com/");
+    EXPECT_EQ(opened[2].toString(), "mailto:support@korvex.example.com");
+    form->About->trigger();
+    EXPECT_TRUE(frame->Splash()->isVisible());
+    frame->Splash()->close();
 }
 
 TEST_F(StandingsWindowTest, Screenshot) {

@@ -120,7 +120,6 @@ std::optional<PointsChart> BuildPointsChart(const SharedTables& t, int team);
 
 // ---- Output ---------------------------------------------------------------
 
-inline constexpr const char* kExportFileName = "KorvexStandings.htm";
 inline constexpr const char* kExportTitle = "Korvex Standings";
 // The exported page's footer, with a link to the maker's page.
 std::string ExportFooter(std::string_view webPage);
