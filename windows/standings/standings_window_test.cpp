@@ -18,7 +18,9 @@
 
 #include "output/viewer.h"
 #include "platform/qt/twips.h"
+#include "shell/help_viewer.h"
 #include "shell/main_frame.h"
+#include "toolkit/progbar.h"
 #include "toolkit/grid_parts.h"
 #include "tools/season_gen.h"
 
@@ -373,9 +375,17 @@ TEST_F(StandingsWindowTest, HelpLinksAndAbout) {
     EXPECT_EQ(opened[0].toString(), "https://korvex.example.com/stats/");
     EXPECT_EQ(opened[1].toString(), "https://korvex.example.com/");
     EXPECT_EQ(opened[2].toString(), "mailto:support@korvex.example.com");
+    // Help opens the window's topic, whichever topic was shown before.
+    frame->ShowHelp(190);
+    form->Hlp->trigger();
+    ASSERT_NE(frame->Viewer(), nullptr);
+    EXPECT_EQ(frame->Viewer()->Context(), 30);
     form->About->trigger();
-    EXPECT_TRUE(frame->Splash()->isVisible());
-    frame->Splash()->close();
+    QPointer<opening> about = frame->Splash();
+    ASSERT_TRUE(about->isVisible());
+    EXPECT_EQ(about->ProgBar->Caption(), "OK");
+    QTest::mouseClick(about->ProgBar, Qt::LeftButton);
+    EXPECT_FALSE(about && about->isVisible());
 }
 
 TEST_F(StandingsWindowTest, Screenshot) {
