@@ -208,6 +208,22 @@ TEST_F(StandingsWindowTest, StoredChoicesAreTakenAndBadOnesFallBack) {
     }
 }
 
+TEST_F(StandingsWindowTest, NoSeasonGivesTheChooserAloneAndAnEmptyTable) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".kvx") fs::remove(entry.path());
+    Start();
+    ASSERT_EQ(messages.shown.size(), 1u);  // the frame's own "No season files" notice
+    ASSERT_EQ(form->cboConf->count(), 1);
+    EXPECT_EQ(form->cboConf->currentText(), "All Conferences");
+    EXPECT_EQ(form->grdTeam->Rows(), 0);
+    EXPECT_EQ(form->grdTeam->Columns(), 7);
+    EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "Conf"), "0");
+    form->cmdUpdate->click();
+    form->allgames->click();
+    EXPECT_EQ(form->grdTeam->Rows(), 0);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
 TEST_F(StandingsWindowTest, TeamCellShowsTheScheduleAndPointsCellTheChart) {
     Start();
     form->cboConf->setCurrentIndex(0);
