@@ -59,6 +59,7 @@ Form1::Form1(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
     Graph1->setObjectName("Graph1");
     Graph1->hide();
     Graph1->SetMessageService(&Messages());
+    printDialog = [this] { return ShowPrintDialog(this); };
     Update1 = new UpdateChecker(main_.Services().settings, this);
     Update1->setObjectName("Update1");
     Update1->SetCurrentVersion(QString::fromStdString(RunningVersion()));
@@ -339,17 +340,17 @@ void Form1::Print_Click() {
     if (grdTeam->Columns() == kScheduleColumns) {
         const PrintHeadings h = SchedulePrintHeadings(StandingsTeamName(Tables(), SelectedTeam), Today());
         std::optional<GridFont> font;
-        PrintGrid(*grdTeam, h.first, h.second, font, true, true, 0, 0, Messages());
+        PrintGrid(*grdTeam, h.first, h.second, font, true, true, 0, 0, Messages(), printDialog);
     } else {
         const PrintHeadings h = StandingsPrintHeadings(main_.cboWeek->currentText().toStdString(), Today());
         std::optional<GridFont> font = GridFont{"Arial", 14, true};
-        PrintGrid(*grdTeam, h.first, h.second, font, true, true, 0, 10, Messages());
+        PrintGrid(*grdTeam, h.first, h.second, font, true, true, 0, 10, Messages(), printDialog);
     }
 }
 
 void Form1::HTMLPrintx_Click() {
     PrintGridViaHtml(*grdTeam, HtmlPrintTitle(Tables().FormulaSettings[13]), "", "", main_.Theme().BackgroundPicture,
-                     Messages());
+                     Messages(), printDialog);
 }
 
 void Form1::Export_Click() {

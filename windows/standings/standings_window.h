@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -103,6 +104,10 @@ public:
     void Update1_UpToDate(const QString& customData, const QString& otherData);
     void Update1_UpdateAvailable(const QString& version, const QString& downloadURL, const QString& customData,
                                  const QString& otherData);
+
+    // The print dialog of Print and HTML Print (the program's, over the
+    // current printer); tests put their own answer here.
+    std::function<bool()> printDialog;
 
     // The running version, "major.minor.revision".
     static std::string RunningVersion();

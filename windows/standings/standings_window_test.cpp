@@ -11,12 +11,17 @@
 #include <fstream>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QPrinter>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <sstream>
 
 #include "output/viewer.h"
+#include "platform/values.h"
+#include "toolkit/current_printer.h"
 #include "platform/qt/twips.h"
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
@@ -291,6 +296,52 @@ TEST_F(StandingsWindowTest, ExportWritesThePageAndOpensIt) {
         EXPECT_NE(html.str().find(form->grdTeam->CellText(1, 2)), std::string::npos);
     }
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// The current printer writes a PDF; its text through pdftotext.
+std::string PrintedText(const fs::path& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return p.readAllStandardOutput().toStdString();
+}
+
+TEST_F(StandingsWindowTest, PrintsTheStandingsOrTheScheduleWithTheirHeadings) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    qputenv("KORVEX_HOME", QByteArray::fromStdString(folder.string()));
+    Start();
+    const fs::path pdf = folder / "out.pdf";
+    CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    CurrentPrinter().setOutputFileName(QString::fromStdString(pdf.string()));
+    int dialogs = 0;
+    form->printDialog = [&dialogs] { return ++dialogs, true; };
+    const std::string today = FormatMmDdYyyy(TodayOleDate());
+    const std::string week = frame->cboWeek->currentText().toStdString();
+
+    form->Print->trigger();
+    std::string text = PrintedText(pdf);
+    EXPECT_NE(text.find("Standings by Korvex for " + week + " - Printed " + today), std::string::npos) << text;
+    EXPECT_NE(text.find(form->grdTeam->CellText(1, 1)), std::string::npos);
+
+    ClickCell(1, 1);
+    const std::string team = StandingsTeamName(tables, form->SelectedTeam);
+    fs::remove(pdf);
+    form->Print->trigger();
+    text = PrintedText(pdf);
+    EXPECT_NE(text.find(team + "'s Schedule"), std::string::npos) << text;
+    EXPECT_NE(text.find("By Korvex - " + today), std::string::npos) << text;
+
+    // HTML Print keeps the standings title while a schedule shows.
+    fs::remove(pdf);
+    form->HTMLPrintx->trigger();
+    text = PrintedText(pdf);
+    EXPECT_NE(text.find("Korvex Standings for Week " + FloatText(tables.FormulaSettings[13])), std::string::npos)
+        << text;
+    EXPECT_TRUE(fs::exists(folder / "~Temp.htm"));
+    EXPECT_EQ(dialogs, 3);
+    EXPECT_TRUE(messages.shown.empty());
+    CurrentPrinter().setOutputFileName(QString());
+    qunsetenv("KORVEX_HOME");
 }
 
 // A notice server on this machine; each connection gets `notice` as the body.
