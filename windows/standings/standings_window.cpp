@@ -276,7 +276,12 @@ void Form1::resizeEvent(QResizeEvent* event) {
 }
 
 void Form1::Form_Resize() {
-    if (grdTeam) grdTeam->SetLeft(main_.Width() / 2 - grdTeam->Width() / 2);
+    if (!grdTeam) return;
+    grdTeam->SetLeft(main_.Width() / 2 - grdTeam->Width() / 2);
+    // The table is built at load, before the frame shows the window maximized:
+    // its height follows the window, as a refresh would set it.
+    const double room = ScaleHeight() - (grdTeam->Columns() == kScheduleColumns ? 1000 : 500);
+    grdTeam->SetHeight(GridHeightFor(grdTeam->Rows(), room));
 }
 
 void Form1::grdTeam_ColumnClick(int column) { SortByColumn(column); }

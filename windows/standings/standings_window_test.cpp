@@ -183,12 +183,15 @@ TEST_F(StandingsWindowTest, StartsOnStandingsAndFollowsTheChooserFiltersAndHeade
 }
 
 TEST_F(StandingsWindowTest, StoredChoicesAreTakenAndBadOnesFallBack) {
-    settings.SaveSetting("Korvex", "Preference", "Conf", "3");
+    settings.SaveSetting("Korvex", "Preference", "Conf", "0");
     settings.SaveSetting("Korvex", "Preference", "Toolbar Text", "True");
     Start();
-    EXPECT_EQ(form->cboConf->currentIndex(), 3);
+    EXPECT_EQ(form->cboConf->currentIndex(), 0);
     EXPECT_TRUE(form->ToolBarText->isChecked());
     EXPECT_EQ(Rows(*form->grdTeam), Expected());
+    // The table built at load fits the maximized window.
+    const double room = PixelsToTwips(form->height(), form) - 500;
+    EXPECT_NEAR(form->grdTeam->Height(), GridHeightFor(form->grdTeam->Rows(), room), 16);
     // Unchecked shows the captions again, on both toolbars, and is stored.
     form->ToolBarText->trigger();
     EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "Toolbar Text"), "False");
