@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
@@ -75,9 +77,15 @@ TEST_F(PdfPrinter, GridOnSeveralPages) {
     Fill(grid, 150);
     std::optional<GridFont> headingFont;
     bool asked = false;
+    // The dialog is answered with the ordinary pointer; the hourglass is
+    // gone when printing ends.
     ASSERT_TRUE(PrintGrid(grid, "Korvex Standings\r\nWeek 3", "Footer line", headingFont, true, true, 0.99f, 0,
-                          messages, [&] { return asked = true; }));
+                          messages, [&] {
+                              EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+                              return asked = true;
+                          }));
     EXPECT_TRUE(asked);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(messages.shown.empty());
     const auto pages = PdfPages(pdf);
     ASSERT_GE(pages.size(), 3u);
