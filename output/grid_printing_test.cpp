@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextDocument>
@@ -120,6 +121,21 @@ TEST_F(PdfPrinter, PrinterThatCannotStartIsReported) {
     EXPECT_FALSE(PrintGrid(grid, "H", "F", headingFont, true, true, 0, 0, messages, [] { return true; }));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "The printer could not be started.");
+}
+
+TEST(QtPrintSurface, NoPrinterIsReported) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a real printer is installed";
+    QPrinter none;  // not the program's printer, which the other tests share
+    QtPrintSurface surface(none);
+    GridModel grid;
+    Fill(grid, 3);
+    ScriptedMessages messages;
+    PrintGridContext context;
+    context.messages = &messages;
+    std::optional<GridFont> headingFont;
+    EXPECT_FALSE(PrintGrid(surface, grid, "H", "F", headingFont, false, true, 0, 0, context));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "No printer is installed.");
 }
 
 TEST_F(PdfPrinter, HtmlPrintWritesTheTemporaryPageAndPrintsIt) {
