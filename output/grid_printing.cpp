@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTextDocument>
 #include <filesystem>
 #include <system_error>
 
@@ -85,12 +84,7 @@ bool PrintGridViaHtml(const GridReader& grid, const HtmlFragment& title, const H
         ShowPageWriteError(messages, e);
         return false;
     }
-    QTextDocument document;
-    if (!LoadPageDocument(document, QString::fromStdString(path.string()))) {
-        messages.Show("Could not print " + path.string() + ": the page cannot be read.");
-        return false;
-    }
-    return PrintDocument(document, messages, dialog);
+    return PrintPageFile(QString::fromStdString(path.string()), messages, dialog);
 }
 
 }  // namespace kvx
