@@ -6,6 +6,7 @@
 #include "shell/main_frame.h"
 #include "shell/opening.h"
 #include "output/viewer.h"
+#include "windows/standings/standings_window.h"
 #include "platform/files.h"
 #include "platform/qt/messages.h"
 #include "platform/qt/settings_store_qt.h"
@@ -32,8 +33,8 @@ int main(int argc, char** argv) {
         services.currentYear = QDate::currentDate().year();
         frame = std::make_unique<kvx::Main>(std::move(services));
         // Each window is registered here by its factory before the load, which
-        // shows Standings first; a window without one keeps its button disabled:
-        //   frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new Form1(m); });
+        // shows Standings first; a window without one keeps its button disabled.
+        frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new kvx::Form1(m); });
         kvx::WireFormulaWindows(*frame);
         kvx::ViewerServices viewer;
         viewer.messages = &messages;

@@ -54,7 +54,7 @@ public:
     void ApplyThemeColours(const ThemeState& theme, bool themed) override;
     void SetBackgroundPicture(const std::string& path) override;
     QSize sizeHint() const override;  // the window's design size
-    std::vector<QMenu*> ChildMenus() { return {file, Help}; }
+    std::vector<QMenu*> ChildMenus() override { return {file, Help}; }
 
     // ---- controls ----
     QWidget* form;  // the window's client area
