@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -77,6 +78,23 @@ protected:
         return w;
     }
 
+    // A click where the user clicks a check box: on its box or caption,
+    // whatever size the layout gave the control.
+    static void Click(QAbstractButton* b) {
+        QPoint at = b->rect().center();
+        if (auto* box = qobject_cast<QCheckBox*>(b)) {
+            QStyleOptionButton opt;
+            opt.initFrom(box);
+            opt.text = box->text();
+            at = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &opt, box).center();
+        } else if (auto* option = qobject_cast<QRadioButton*>(b)) {
+            QStyleOptionButton opt;
+            opt.initFrom(option);
+            opt.text = option->text();
+            at = option->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &opt, option).center();
+        }
+        QTest::mouseClick(b, Qt::LeftButton, {}, at);
+    }
     static void SetRange(TSTFORM* w, int row, const QString& from, const QString& to) {
         w->Text1[static_cast<size_t>(row)]->setText(from);
         w->Text2[static_cast<size_t>(row)]->setText(to);
@@ -148,40 +166,40 @@ TEST_F(TesterWindowTest, OptionExclusionsAndPercentRows) {
     for (const Pair& p : {Pair{w->chkHome, w->chkAway}, Pair{w->chkAway, w->chkHome}, Pair{w->chkFav, w->chkDog},
                           Pair{w->chkDog, w->chkFav}}) {
         p.partner->setChecked(true);
-        QTest::mouseClick(p.box, Qt::LeftButton);
+        Click(p.box);
         EXPECT_TRUE(p.box->isChecked()) << p.box->objectName().toStdString();
         EXPECT_FALSE(p.partner->isChecked()) << p.box->objectName().toStdString();
     }
     // Single conference: slot 24 is 1 + the code's position in the frame.
-    QTest::mouseClick(w->chkSingConf, Qt::LeftButton);
+    Click(w->chkSingConf);
     ASSERT_TRUE(w->cboConf->isEnabled());
     EXPECT_EQ(tables.FormulaSettings[24], 1.0f);
     w->cboConf->setCurrentIndex(3);
     emit w->cboConf->activated(3);
     EXPECT_EQ(tables.FormulaSettings[24], static_cast<float>(frame->cboConf->findText(w->cboConf->currentText()) + 1));
     // Single game unticks it: slot 24 back to all, the chooser blank.
-    QTest::mouseClick(w->Check3d1, Qt::LeftButton);
+    Click(w->Check3d1);
     EXPECT_FALSE(w->chkSingConf->isChecked());
     EXPECT_EQ(tables.FormulaSettings[24], -1.0f);
     EXPECT_EQ(w->cboConf->currentText(), "");
     EXPECT_TRUE(w->Combo1->isEnabled());
     w->Combo1->setCurrentIndex(2);
-    QTest::mouseClick(w->chkSingConf, Qt::LeftButton);
+    Click(w->chkSingConf);
     EXPECT_FALSE(w->Check3d1->isChecked());
     EXPECT_EQ(w->Combo1->currentText(), "None");
     EXPECT_FALSE(w->Combo1->isEnabled());
 
     // The sort choice is stored as it is after the click.
-    QTest::mouseClick(w->SortByW, Qt::LeftButton);
+    Click(w->SortByW);
     EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "SortbyWin"), "True");
-    QTest::mouseClick(w->sortbyu, Qt::LeftButton);
+    Click(w->sortbyu);
     EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "SortbyWin"), "False");
-    QTest::mouseClick(w->chkFast, Qt::LeftButton);
+    Click(w->chkFast);
     EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "Show Weekly"), "1");
-    QTest::mouseClick(w->ChkSaveFormulas, Qt::LeftButton);
+    Click(w->ChkSaveFormulas);
     EXPECT_TRUE(w->txtPercentUpper->isEnabled());
     EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "SaveFormulas"), "1");
-    QTest::mouseClick(w->cmdLog, Qt::LeftButton);
+    Click(w->cmdLog);
     EXPECT_EQ(viewed, std::vector<std::string>{(folder / "FormulaList.txt").string()});
 
     // Rows 4 and 6: the from box is kept within 0 to 100, the to box is not.
@@ -220,7 +238,7 @@ TEST_F(TesterWindowTest, SmallSearchShowsTheEnginesBestAndWorst) {
     w->txtrola[1]->setText("3");
     w->chkFast->setChecked(true);
     const FormulaVector before = tables.FormulaSettings;
-    QTest::mouseClick(w->cmdStart, Qt::LeftButton);
+    Click(w->cmdStart);
     ASSERT_TRUE(WaitIdle(w, 60000));
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
     EXPECT_FALSE(w->ProgBar1->isVisible());
@@ -306,7 +324,7 @@ TEST_F(TesterWindowTest, StopEndsALongSearchAndTheFrameWaits) {
     w->txtrola[1]->setText("10");
     const FormulaVector before = tables.FormulaSettings;
     const int week = frame->cboWeek->currentIndex();
-    QTest::mouseClick(w->cmdStart, Qt::LeftButton);
+    Click(w->cmdStart);
     ASSERT_TRUE(QTest::qWaitFor([w] { return w->ProgressShown() > 0; }, 30000));
     EXPECT_EQ(w->States().State(), RunState::Running);
     EXPECT_FALSE(w->cmdStart->isEnabled());
@@ -328,7 +346,7 @@ TEST_F(TesterWindowTest, StopEndsALongSearchAndTheFrameWaits) {
     w->Command1->click();
     EXPECT_EQ(w->Text2[1]->text(), "20");
 
-    QTest::mouseClick(w->cmdStop, Qt::LeftButton);
+    Click(w->cmdStop);
     EXPECT_EQ(w->States().State(), RunState::Stopping);
     EXPECT_FALSE(w->cmdStart->isEnabled());
     EXPECT_FALSE(w->cmdStop->isEnabled());
@@ -348,7 +366,7 @@ TEST_F(TesterWindowTest, RefusedOrFailedStartReturnsToIdle) {
     ASSERT_NE(w, nullptr);
     // No weeks chosen: the engine refuses and says why.
     w->cboBeginWeek->setCurrentIndex(-1);
-    QTest::mouseClick(w->cmdStart, Qt::LeftButton);
+    Click(w->cmdStart);
     ASSERT_TRUE(WaitIdle(w, 10000));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(w->cmdStart->isEnabled());
@@ -363,7 +381,7 @@ TEST_F(TesterWindowTest, RefusedOrFailedStartReturnsToIdle) {
     };
     messages.shown.clear();
     messages.answers = {MsgAnswer::Yes};
-    QTest::mouseClick(w->cmdStart, Qt::LeftButton);
+    Click(w->cmdStart);
     ASSERT_TRUE(QTest::qWaitFor([w] { return w->States().State() != RunState::Armed; }, 5000));
     ASSERT_TRUE(WaitIdle(w, 60000));
     ASSERT_GE(messages.shown.size(), 1u);
@@ -376,7 +394,7 @@ TEST_F(TesterWindowTest, RefusedOrFailedStartReturnsToIdle) {
     messages.shown.clear();
     messages.answers = {MsgAnswer::No};
     const int64_t shown = w->ProgressShown();
-    QTest::mouseClick(w->cmdStart, Qt::LeftButton);
+    Click(w->cmdStart);
     ASSERT_TRUE(QTest::qWaitFor([w] { return w->States().State() != RunState::Armed; }, 5000));
     EXPECT_EQ(w->States().State(), RunState::Idle);
     EXPECT_EQ(messages.shown.size(), 1u);
