@@ -155,6 +155,31 @@ TEST_F(TesterWindowTest, OpensFromTheToolbarFilledFromTheFrame) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(TesterWindowTest, PreferencesAreReadAtLoadAndLimitsStoredAtClose) {
+    settings.SaveSetting("Korvex", "Preference", "SortbyWin", "True");
+    settings.SaveSetting("Korvex", "Preference", "SaveFormulas", "1");
+    settings.SaveSetting("Korvex", "Preference", "SaveFormulasPL", "55");
+    settings.SaveSetting("Korvex", "Preference", "Quick Mode", "fast");  // not a number: the default
+    settings.SaveSetting("Korvex", "Preference", "Show Weekly", "1");
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->SortByW->isChecked());
+    EXPECT_TRUE(w->ChkSaveFormulas->isChecked());
+    EXPECT_TRUE(w->txtUnitLower->isEnabled());
+    EXPECT_EQ(w->txtPercentLower->text(), "55");
+    EXPECT_EQ(tables.SaveLimits[2], 55);
+    EXPECT_FALSE(w->chkLinear->isChecked());
+    EXPECT_TRUE(w->chkFast->isChecked());
+
+    w->txtUnitLower->setText("7");
+    Click(w->chkSingConf);
+    ASSERT_GT(tables.FormulaSettings[24], 0);
+    frame->UnloadChild(ChildId::TSTFORM);
+    EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "SaveFormulasUL"), "7");
+    EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "SaveFormulasPU"), "100");
+    EXPECT_EQ(tables.FormulaSettings[24], -1);
+}
+
 TEST_F(TesterWindowTest, OptionExclusionsAndPercentRows) {
     TSTFORM* w = Open();
     ASSERT_NE(w, nullptr);
