@@ -5,6 +5,7 @@
 #include "shell/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
+#include "output/download_shell.h"
 #include "platform/files.h"
 #include "platform/qt/messages.h"
 #include "platform/qt/settings_store_qt.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         // shows Standings first; a window without one keeps its button disabled:
         //   frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new Form1(m); });
         kvx::WireFormulaWindows(*frame);
+        frame->SetImportDialogFactory(kvx::NewDownloadWindow);
         frame->AdoptSplash(splash);
         frame->Form_Load();
     });
