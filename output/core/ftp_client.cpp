@@ -280,6 +280,7 @@ void CurlFtpControl::Perform(const Op& op) {
                 (local.parent_path() / ("." + local.filename().string() + ".XXXXXX")).string();
             std::vector<char> name(pattern.begin(), pattern.end());
             name.push_back(0);
+            errno = ENOENT;  // what an empty local name amounts to
             const int fd = op.localFile.empty() ? -1 : mkstemp(name.data());
             if (fd < 0 || !(s.out = fdopen(fd, "wb"))) {
                 const std::string why = std::strerror(errno);

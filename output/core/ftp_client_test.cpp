@@ -122,6 +122,12 @@ protected:
         c.ChangeDirectory();
         c.ListDirectory("*.*");
     }
+    // Fetches a remote file into the local folder under the same name.
+    void Get(FtpControl& c, const std::string& name) {
+        c.RemoteFile = name;
+        c.LocalFile = (local_ / name).string();
+        c.GetFile();
+    }
     std::vector<std::string> LocalFiles() {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(local_)) out.push_back(e.path().filename().string());
@@ -183,9 +189,7 @@ TEST_F(FtpClientTest, GetReusesTheLoginAndWritesTheWholeFileOnly) {
     CurlFtpControl ftp(rec);
     Login(ftp, server);
     ConnectAndList(ftp, "/pub/stats");
-    ftp.RemoteFile = "week1.C01";
-    ftp.LocalFile = (local_ / "week1.C01").string();
-    ftp.GetFile();
+    Get(ftp, "week1.C01");
     const Event* got = rec.WaitDone(kFtpGet);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->error, 0) << got->text;
@@ -256,9 +260,7 @@ TEST_F(FtpClientTest, FailedGetsLeaveNoFileAndTheConnectionUsable) {
     ConnectAndList(ftp, "/pub/stats");
     ASSERT_TRUE(rec.WaitDone(kFtpList));
 
-    ftp.RemoteFile = "missing.C01";
-    ftp.LocalFile = (local_ / "missing.C01").string();
-    ftp.GetFile();
+    Get(ftp, "missing.C01");
     ftp.RemoteFile = "week1.C01";
     ftp.LocalFile = (local_ / "no such folder" / "week1.C01").string();
     ftp.GetFile();
@@ -285,9 +287,7 @@ TEST_F(FtpClientTest, ServerStoppedMidTransferFailsTheGetAndLeavesNoFile) {
     CurlFtpControl ftp(rec);
     Login(ftp, server);
     ConnectAndList(ftp, "/pub/stats");
-    ftp.RemoteFile = "big.C01";
-    ftp.LocalFile = (local_ / "big.C01").string();
-    ftp.GetFile();
+    Get(ftp, "big.C01");
     ASSERT_TRUE(rec.WaitProgress(1));
     server.Stop();
     const Event* got = rec.WaitDone(kFtpGet);
@@ -303,9 +303,7 @@ TEST_F(FtpClientTest, DestroyingMidTransferAbortsAtOnceWithoutLateEvents) {
     auto ftp = std::make_unique<CurlFtpControl>(rec);
     Login(*ftp, server);
     ConnectAndList(*ftp, "/pub/stats");
-    ftp->RemoteFile = "big.C01";
-    ftp->LocalFile = (local_ / "big.C01").string();
-    ftp->GetFile();
+    Get(*ftp, "big.C01");
     ftp->Disconnect();
     ASSERT_TRUE(rec.WaitProgress(1));
     const auto before = rec.Events().size();
