@@ -303,6 +303,7 @@ TEST_F(DownloadWindowTest, ClosingEndsTheControlAndDropsLateEvents) {
 // The whole road from the frame's Import Stats button against a loopback
 // server, into a generated season.
 TEST(DownloadWindowLoopback, ImportStatsFetchesAndImportsIntoTheSeason) {
+    const fs::path cwd = fs::current_path();  // the frame moves into its program folder
     const fs::path folder = fs::temp_directory_path() / ("kvx_dl_loop_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     const fs::path home = folder / "home";
@@ -376,6 +377,52 @@ TEST(DownloadWindowLoopback, ImportStatsFetchesAndImportsIntoTheSeason) {
     EXPECT_TRUE(fs::exists(home / "week1.C01"));
     frame.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fs::current_path(cwd);
+    fs::remove_all(folder);
+}
+
+// Closing mid-transfer against a slow loopback server: the transfer stops,
+// nothing of the file is left and nothing arrives afterwards.
+TEST(DownloadWindowLoopback, ClosingMidTransferLeavesNothingBehind) {
+    const fs::path folder = fs::temp_directory_path() / ("kvx_dl_close_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "home");
+    testing::WriteTestFile(folder / "root/pub/stats/big.C01", 400000);
+    testing::FtpTestServer server(folder / "root", 20000);
+    ASSERT_GT(server.Port(), 0);
+    MemorySettings settings;
+    settings.SaveSetting("Korvex", "Download", "Server1", server.Host());
+    ScriptedMessages messages;
+    std::vector<std::string> imports;
+    DownloadServices s;
+    s.import = [&](const std::string& p) {
+        imports.push_back(p);
+        return ImportResult{};
+    };
+    s.messages = &messages;
+    s.settings = &settings;
+    s.programFolder = (folder / "home").string();
+    frmDownload w(std::move(s));
+    w.show();
+    w.cmbServer->setCurrentText(QString::fromStdString(server.Host()));
+    QTest::mouseClick(w.cmdConnect, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblStatus->text() == "File list received!"; }, 20000))
+        << w.lblStatus->text().toStdString();
+    ASSERT_EQ(w.List1->count(), 1);
+    QTest::mouseClick(w.List1->viewport(), Qt::LeftButton, {}, w.List1->visualItemRect(w.List1->item(0)).center());
+    QTest::mouseClick(w.cmdGetFile, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString t = w.lblStatus->text();
+            return t.startsWith("Retrieving File. Bytes Received = ") && !t.endsWith("= 0");
+        },
+        20000));
+    w.close();
+    EXPECT_TRUE(w.Ftp1.isNull());
+    QTest::qWait(200);
+    EXPECT_EQ(w.lblStatus->text(), "Disconnecting...");
+    EXPECT_TRUE(fs::is_empty(folder / "home"));
+    EXPECT_TRUE(imports.empty());
     fs::remove_all(folder);
 }
 

@@ -59,6 +59,8 @@ public:
             dup2(out[1], 1);
             close(in[1]);
             close(out[0]);
+            // The test's own folder may be gone by now; Python needs a live one.
+            if (chdir(root.c_str()) != 0) _exit(126);
             const std::string life = std::to_string(lifetimeSeconds), rate = std::to_string(throttle);
             // Debian's interpreter: one found earlier on PATH may not see Debian's modules.
             execl("/usr/bin/python3", "python3", script_.c_str(), root.c_str(), life.c_str(), rate.c_str(),
