@@ -7,6 +7,7 @@
 #include "shell/opening.h"
 #include "output/viewer.h"
 #include "windows/standings/standings_window.h"
+#include "windows/entry/lines_window.h"
 #include "platform/files.h"
 #include "platform/qt/messages.h"
 #include "platform/qt/settings_store_qt.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         // Each window is registered here by its factory before the load, which
         // shows Standings first; a window without one keeps its button disabled.
         frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new kvx::Form1(m); });
+        frame->SetChildFactory(kvx::ChildId::lines, [](kvx::Main& m) { return new kvx::lines(m); });
         kvx::WireFormulaWindows(*frame);
         kvx::ViewerServices viewer;
         viewer.messages = &messages;
