@@ -81,20 +81,23 @@ RichEditBox::RichEditBox(QWidget* parent) : QTextEdit(parent) {
     connect(document(), &QTextDocument::undoCommandAdded, this, [this] { StepAdded(); });
 }
 
+// Steps are filed under the document's undo count after each was added: an
+// undo lowers the count, so the step Undo takes back is the one filed at the
+// count and the step Redo brings back is the next one above it.
 void RichEditBox::StepAdded() {
     const int n = document()->availableUndoSteps();
-    kinds_.resize(static_cast<size_t>(std::max(n - 1, 0)), LastAction);
-    kinds_.push_back(pending_);
+    kinds_.erase(kinds_.upper_bound(n), kinds_.end());
+    kinds_[n] = pending_;
 }
 
 int RichEditBox::UndoType() const {
-    const int n = document()->availableUndoSteps();
-    return n > 0 && static_cast<size_t>(n) <= kinds_.size() ? kinds_[static_cast<size_t>(n - 1)] : LastAction;
+    const auto it = kinds_.find(document()->availableUndoSteps());
+    return it != kinds_.end() && document()->isUndoAvailable() ? it->second : LastAction;
 }
 
 int RichEditBox::RedoType() const {
-    const size_t n = static_cast<size_t>(document()->availableUndoSteps());
-    return n < kinds_.size() && document()->isRedoAvailable() ? kinds_[n] : LastAction;
+    const auto it = kinds_.upper_bound(document()->availableUndoSteps());
+    return it != kinds_.end() && document()->isRedoAvailable() ? it->second : LastAction;
 }
 
 void RichEditBox::ClearUndo() {
@@ -424,14 +427,13 @@ void frmRichEdit::Form_Load() {
     // The eight features the original surface switched off have no counterpart here.
     ApplyBackground();
     const int64_t fore = services_.themeForeColour ? services_.themeForeColour() : 0;
-    QPalette pal = edtMain->palette();
-    pal.setColor(QPalette::Text, ToQColor(fore));
-    edtMain->setPalette(pal);
     edtMain->setTextColor(ToQColor(fore));
     edtMain->SetDetectLinks(true);
 
     OpenFile(QString::fromStdString(ViewerFile));
     SetCaption("Editing " + QString::fromStdString(ViewerFile));
+    // Loading replaced the caret's format; what the user types is still in the theme colour.
+    edtMain->setTextColor(ToQColor(fore));
 
     cboStyle->blockSignals(true);
     cboStyle->clear();

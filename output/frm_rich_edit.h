@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -72,7 +73,7 @@ private:
     bool MayChange(int start, int end);
     void StepAdded();
 
-    std::vector<int> kinds_;  // one per step on the document's undo stack
+    std::map<int, int> kinds_;  // undo count after a step -> its kind
     int pending_ = LastAction;
     bool dropping_ = false;
     bool detectLinks_ = false;
