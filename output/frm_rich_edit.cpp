@@ -21,6 +21,8 @@
 #include "output/core/link_rules.h"
 #include "output/core/replace_file.h"
 #include "output/core/rtf.h"
+#include "output/print_document.h"
+#include "output/tsget.h"
 #include "output/rich_text_document.h"
 #include "platform/qt/messages.h"
 #include "toolkit/current_printer.h"
@@ -293,6 +295,8 @@ frmRichEdit::frmRichEdit(ViewerServices services, QWidget* parent) : QDialog(par
     if (!services_.showOpenFileDialog) services_.showOpenFileDialog = mCommonDialog::ShowOpenFileDialog;
     if (!services_.showSaveFileDialog) services_.showSaveFileDialog = mCommonDialog::ShowSaveFileDialog;
     if (!services_.showFontDialog) services_.showFontDialog = mCommonDialog::ShowFontDialog;
+    if (!services_.printDocument)
+        services_.printDocument = [this](QTextDocument& doc) { return PrintDocument(doc, Messages(), {}); };
     setWindowTitle("Korvex Editor");
     setSizeGripEnabled(true);
     BuildControls();
@@ -368,6 +372,15 @@ void frmRichEdit::BuildControls() {
     ProgBar1 = new ProgBar(this);
     ProgBar1->SetValue(0);
     ProgBar1->hide();
+
+    TSGet1 = new TSGet(services_.settings, this);
+    connect(TSGet1, &TSGet::DownloadProgress, this,
+            [this](const QString& status, qint16 code, qint32 bytesRead, qint32 bytesTotal) {
+                TSGet1_DownloadProgress(status, code, bytesRead, bytesTotal);
+            });
+    connect(TSGet1, &TSGet::DocReceived, this,
+            [this](const QString& document, const QString&, qint32, const TSGetRead&) { TSGet1_DocReceived(document); });
+    connect(TSGet1, &TSGet::Error, this, [this](const QString& message, qint16) { TSGet1_Error(message); });
 }
 
 void frmRichEdit::BuildMenus() {
@@ -878,7 +891,24 @@ void frmRichEdit::edtMain_LinkClick(const QString& target, const QString& text) 
 }
 
 void frmRichEdit::DownloadProgram(const QString& url) {
-    (void)url;
+    namespace fs = std::filesystem;
+    // Programs land in a folder of their own under a name the address cannot
+    // steer elsewhere, and are never started from here.
+    const fs::path folder = fs::path(services_.programFolder) / "Downloads";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        Messages().Show("Error! Cannot create the folder " + folder.string() + ": " + ec.message() + " [" +
+                        std::to_string(ec.value()) + "]");
+        return;
+    }
+    const fs::path target = folder / rich::SafeDownloadName(url.toStdString());
+    if (fs::exists(target, ec) &&
+        Messages().Show("The file " + target.string() + " already exists. Do you want to replace it?", {},
+                        MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+        return;
+    Form_Resize();  // centres the bar
+    TSGet1->GetURL(url, "Yada", 3, QString::fromStdString(target.string()));
 }
 
 void frmRichEdit::TSGet1_DownloadProgress(const QString& status, int code, long bytesRead, long bytesTotal) {
@@ -892,15 +922,12 @@ void frmRichEdit::TSGet1_DownloadProgress(const QString& status, int code, long 
 
 void frmRichEdit::TSGet1_DocReceived(const QString& localFile) {
     ProgBar1->hide();
-    Messages().Show("The file was saved as " + localFile.toStdString() + ". It has not been started.", {},
+    Messages().Show("The program was saved as " + localFile.toStdString() + ". It has not been started.", {},
                     MsgButtons::OK, MsgIcon::Information);
 }
 
 void frmRichEdit::TSGet1_Error(const QString& message) {
     ProgBar1->hide();
-    std::error_code ec;
-    if (!downloadTarget_.isEmpty() && !downloadTargetExisted_)
-        std::filesystem::remove(downloadTarget_.toStdString(), ec);
     Messages().Show(message.toStdString(), {}, MsgButtons::OK);
 }
 

@@ -169,8 +169,6 @@ private:
     bool sessionEnding_ = false;
     bool closeApproved_ = false;
     std::unique_ptr<MessageService> ownMessages_;
-    QString downloadTarget_;
-    bool downloadTargetExisted_ = false;
 };
 
 }  // namespace kvx

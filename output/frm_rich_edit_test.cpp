@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTextBlock>
 #include <deque>
@@ -12,6 +15,9 @@
 #include "output/core/rtf.h"
 #include "output/rich_text_document.h"
 #include "season/temp_folder_test.h"
+#include "toolkit/current_printer.h"
+#include <QPrinter>
+#include <map>
 
 namespace kvx {
 namespace {
@@ -405,6 +411,100 @@ TEST_F(Viewer, DetectedAddressesAreLinks) {
     at.setPosition(2);
     QTest::mouseClick(v.edtMain->viewport(), Qt::LeftButton, {}, v.edtMain->cursorRect(at).center());
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// A loopback web server with fixed answers by path.
+class LoopbackServer {
+public:
+    std::map<QByteArray, std::pair<int, QByteArray>> answers;
+    LoopbackServer() {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+                    *buffer += s->readAll();
+                    if (!buffer->contains("\r\n\r\n")) return;
+                    const QByteArray path = buffer->split(' ').value(1);
+                    const auto it = answers.find(path);
+                    const int status = it == answers.end() ? 404 : it->second.first;
+                    const QByteArray body = it == answers.end() ? QByteArray("missing") : it->second.second;
+                    s->write("HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Not Found") +
+                             "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    s->disconnectFromHost();
+                });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path;
+    }
+
+private:
+    QTcpServer server_;
+};
+
+TEST_F(Viewer, ProgramLinksAreDownloadedNeverStarted) {
+    LoopbackServer server;
+    server.answers["/files/Setup21.EXE"] = {200, QByteArray(5000, 'M')};
+    const std::string url = server.Url("/files/Setup21.EXE");
+    const std::string rtf = "{\\rtf1 Click to download now " + url + "\\par}";
+    const fs::path saved = folder / "Downloads" / "Setup21.EXE";
+    auto click = [&](frmRichEdit& v) {
+        QTextCursor at(v.edtMain->document());
+        at.setPosition(30);
+        QTest::mouseClick(v.edtMain->viewport(), Qt::LeftButton, {}, v.edtMain->cursorRect(at).center());
+    };
+    auto waitForMessage = [&](size_t n) { return QTest::qWaitFor([&] { return messages.shown.size() >= n; }, 10000); };
+
+    frmRichEdit& v = Open(File("update.rtf", rtf));
+    click(v);
+    ASSERT_TRUE(waitForMessage(1));
+    EXPECT_EQ(ReadBytes(saved), std::string(5000, 'M'));
+    EXPECT_NE(messages.shown[0].text.find(saved.string()), std::string::npos) << messages.shown[0].text;
+    EXPECT_TRUE(opened.empty());  // nothing was started
+    EXPECT_FALSE(v.ProgBar1->isVisible());
+    EXPECT_EQ(v.ProgBar1->Value(), 100);
+
+    // The name exists now: No keeps the old file and fetches nothing.
+    WriteBytes(saved, "old");
+    messages.shown.clear();
+    messages.answers = {MsgAnswer::No};
+    click(v);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_NE(messages.shown[0].text.find("already exists"), std::string::npos);
+    QTest::qWait(200);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(ReadBytes(saved), "old");
+
+    // A missing program: the fetch's message, the bar hidden, no file left.
+    messages.shown.clear();
+    const std::string missing = "{\\rtf1 Click to download now " + server.Url("/gone/Other.exe") + "\\par}";
+    frmRichEdit& m = Open(File("update.rtf", missing));
+    click(m);
+    ASSERT_TRUE(waitForMessage(1));
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::OK);
+    EXPECT_TRUE(messages.shown[0].title.empty());
+    EXPECT_FALSE(m.ProgBar1->isVisible());
+    EXPECT_FALSE(fs::exists(folder / "Downloads" / "Other.exe"));
+}
+
+TEST_F(Viewer, PrintsOnTheCurrentPrinterWithoutDialog) {
+    const fs::path pdf = folder / "printed.pdf";
+    QPrinter& printer = CurrentPrinter();
+    const QString oldOutput = printer.outputFileName();
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    frmRichEdit& v = Open(File("a.txt", "page text"));
+    v.mnuFileItem[5]->trigger();
+    printer.setOutputFileName(oldOutput);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_GT(fs::file_size(pdf), 0u);
+    EXPECT_EQ(v.lblLoadStatus->text(), "Print: 1 of 1");
+    EXPECT_EQ(printer.docName(), "Test");
 }
 
 TEST_F(Viewer, Screenshot) {
