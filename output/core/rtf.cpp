@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/core/text_codec.h"
+#include "output/core/utf8.h"
 
 namespace kvx::rich {
 
@@ -316,14 +317,14 @@ private:
                 const char32_t full = 0x10000 + ((high_ - 0xD800) << 10) + (c - 0xDC00);
                 high_ = 0;
                 std::string u;
-                AppendUtf8(u, full);
+                utf8::Append(u, full);
                 EmitText(u);
             }
             return;  // a lone low surrogate is no character
         }
         FlushHigh();
         std::string u;
-        AppendUtf8(u, c);
+        utf8::Append(u, c);
         EmitText(u);
     }
 
@@ -372,7 +373,7 @@ private:
 };
 
 void AppendEscaped(std::string& out, std::string_view text) {
-    for (char32_t c : DecodeUtf8(text)) {
+    for (char32_t c : utf8::Decode(text)) {
         if (c == '\\' || c == '{' || c == '}') {
             out += '\\';
             out += static_cast<char>(c);
