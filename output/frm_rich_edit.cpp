@@ -21,6 +21,7 @@
 #include "output/core/link_rules.h"
 #include "output/core/replace_file.h"
 #include "output/core/rtf.h"
+#include "platform/qt/colours.h"
 #include "output/print_document.h"
 #include "output/tsget.h"
 #include "output/rich_text_document.h"
@@ -37,8 +38,6 @@ constexpr int64_t kProtectColour = 6723993;
 const char* const kFilter = "RichText Documents (*.RTF)|*.RTF|Text Documents (*.TXT)|*.TXT|All Files (*.*)|*.*";
 const char* const kUndoNames[] = {"Last Action", "Typing", "Delete", "Drag Drop", "Cut", "Paste"};
 
-QColor ToQColor(int64_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-int64_t FromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (int64_t(c.blue()) << 16); }
 
 QString UndoName(int kind) { return kind >= 0 && kind < 6 ? kUndoNames[kind] : kUndoNames[0]; }
 
@@ -331,7 +330,7 @@ void frmRichEdit::BuildControls() {
         box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         box->setAutoFillBackground(true);
         QPalette pal = box->palette();
-        pal.setColor(QPalette::Window, ToQColor(kHighlightColours[static_cast<size_t>(i)]));
+        pal.setColor(QPalette::Window, ColorFromWin(kHighlightColours[static_cast<size_t>(i)]));
         box->setPalette(pal);
         box->installEventFilter(this);
         picHighlight[static_cast<size_t>(i)] = box;
@@ -440,13 +439,13 @@ void frmRichEdit::Form_Load() {
     // The eight features the original surface switched off have no counterpart here.
     ApplyBackground();
     const int64_t fore = services_.themeForeColour ? services_.themeForeColour() : 0;
-    edtMain->setTextColor(ToQColor(fore));
+    edtMain->setTextColor(ColorFromWin(fore));
     edtMain->SetDetectLinks(true);
 
     OpenFile(QString::fromStdString(ViewerFile));
     SetCaption("Editing " + QString::fromStdString(ViewerFile));
     // Loading replaced the caret's format; what the user types is still in the theme colour.
-    edtMain->setTextColor(ToQColor(fore));
+    edtMain->setTextColor(ColorFromWin(fore));
 
     cboStyle->blockSignals(true);
     cboStyle->clear();
@@ -696,11 +695,11 @@ void frmRichEdit::mnuFormatItem_Click(int index) {
     switch (index) {
         case 0: {
             QFont font = edtMain->currentFont();
-            long colour = static_cast<long>(FromQColor(edtMain->textColor()));
+            long colour = static_cast<long>(WinFromColor(edtMain->textColor()));
             int flags = 0;
             if (services_.showFontDialog(font, -1, this, colour, 0, 0, flags)) {
                 edtMain->setCurrentFont(font);
-                edtMain->setTextColor(ToQColor(colour));
+                edtMain->setTextColor(ColorFromWin(colour));
             }
             break;
         }
@@ -728,7 +727,7 @@ void frmRichEdit::mnuFormatItem_Click(int index) {
         case 2: edtMain->SetDetectLinks(true); break;
         case 3: {
             QTextCharFormat f;
-            f.setForeground(ToQColor(kProtectColour));
+            f.setForeground(ColorFromWin(kProtectColour));
             f.setProperty(kProtectedTextProperty, a->isChecked());
             edtMain->mergeCurrentCharFormat(f);
             break;
@@ -748,14 +747,14 @@ int64_t frmRichEdit::SelectionHighlight() const {
         f = first.charFormat();
     }
     return f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush
-               ? FromQColor(f.background().color())
+               ? WinFromColor(f.background().color())
                : -1;
 }
 
 void frmRichEdit::SetSelectionHighlight(int64_t colour) {
     auto apply = [colour](QTextCharFormat f) {
         if (colour < 0) f.clearBackground();
-        else f.setBackground(ToQColor(colour));
+        else f.setBackground(ColorFromWin(colour));
         return f;
     };
     QTextCursor c = edtMain->textCursor();
