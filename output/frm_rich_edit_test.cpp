@@ -362,6 +362,47 @@ TEST_F(Viewer, EditMenuNamesTheStep) {
     EXPECT_TRUE(v.mnuEditItem[1]->isEnabled());
 }
 
+TEST_F(Viewer, WrapModesAndFont) {
+    frmRichEdit& v = Open(File("a.txt", "abc"));
+    EXPECT_EQ(v.cboStyle->currentText(), "Wrap to Window");
+    const std::pair<int, QTextEdit::LineWrapMode> modes[] = {
+        {0, QTextEdit::NoWrap}, {2, QTextEdit::FixedPixelWidth}, {1, QTextEdit::WidgetWidth}};
+    for (const auto& [index, mode] : modes) {
+        v.cboStyle->setCurrentIndex(index);
+        v.cboStyle_Click();
+        EXPECT_EQ(v.edtMain->lineWrapMode(), mode) << index;
+    }
+    EXPECT_EQ(v.cboStyle->count(), 3);
+    EXPECT_EQ(v.cboStyle->itemText(0), "Default (no wrap)");
+    EXPECT_EQ(v.cboStyle->itemText(2), "WYSIWYG");
+
+    // The font dialog gets the selection's font and colour and its answer is applied.
+    QString seenFamily;
+    frmRichEdit font([&] {
+        ViewerServices s = Services();
+        s.showFontDialog = [&](QFont& f, long, QWidget*, long& colour, int, int, int&) {
+            seenFamily = f.family();
+            f.setFamily("Serif");
+            f.setBold(true);
+            colour = 0x0000FF;
+            return true;
+        };
+        return s;
+    }());
+    ViewerFile = File("b.txt", "abc").string();
+    font.Form_Load();
+    QTextCursor c = font.edtMain->textCursor();
+    c.setPosition(0);
+    c.setPosition(2, QTextCursor::KeepAnchor);
+    font.edtMain->setTextCursor(c);
+    font.mnuFormatItem[0]->trigger();
+    EXPECT_FALSE(seenFamily.isEmpty());
+    QTextCursor at(font.edtMain->document());
+    at.setPosition(1);
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(at.charFormat().foreground().color(), QColor(255, 0, 0));
+}
+
 TEST_F(Viewer, BulletsFollowTheSelection) {
     frmRichEdit& v = Open(File("a.txt", "one\r\ntwo"));
     v.mnuFormat_Click();

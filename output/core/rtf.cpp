@@ -227,7 +227,8 @@ private:
             else pos_ += static_cast<size_t>(n);
             return;
         }
-        if (w == "par") { Par(); return; }
+        if (w == "par" || w == "row" || w == "page" || w == "sect") { Par(); return; }
+        if (w == "cell") { Emit('\t'); return; }
         if (w == "line") { EmitText(kLineBreak); return; }
         if (w == "tab") { Emit('\t'); return; }
         if (w == "pard") { bullet_ = false; return; }

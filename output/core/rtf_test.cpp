@@ -28,6 +28,7 @@ TEST(RtfRead, HandMadeDocuments) {
         {"stylesheet and info skipped", R"({\rtf1{\stylesheet{\s0 Normal;}}{\info{\title T}}x})", "x"},
         {"escaped symbols", R"({\rtf1 \{a\}\\ b\tab c\line d})", "{a}\\ b\tc\xE2\x80\xA8" "d"},
         {"nested groups", R"({\rtf1 a{b{c}d}e})", "abcde"},
+        {"table cells and rows", R"({\rtf1\trowd\cellx100\cellx200 a\cell b\cell\row c})", "a\tb\t\nc"},
         {"pntext skipped", R"({\rtf1\pard{\pntext\f0 \'b7\tab}{\*\pn\pnlvlblt{\pntxtb\'b7}}item\par})", "item"},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadRtf(c.rtf).PlainText(), c.text) << c.name;
