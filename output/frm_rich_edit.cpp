@@ -164,6 +164,13 @@ void RichEditBox::insertFromMimeData(const QMimeData* source) {
 }
 
 void RichEditBox::dropEvent(QDropEvent* e) {
+    // A move within the editor takes the dragged text away from where it was.
+    const QTextCursor source = textCursor();
+    if ((e->source() == this || e->source() == viewport()) && e->dropAction() == Qt::MoveAction &&
+        source.hasSelection() && !MayChange(source.selectionStart(), source.selectionEnd())) {
+        e->ignore();
+        return;
+    }
     dropping_ = true;
     pending_ = DragDrop;
     QTextEdit::dropEvent(e);
@@ -454,6 +461,7 @@ void frmRichEdit::Form_Load() {
     cboStyle->setCurrentIndex(mode == QTextEdit::NoWrap ? 0 : mode == QTextEdit::WidgetWidth ? 1 : 2);
     cboStyle->blockSignals(false);
     edtMain_SelChange();
+    edtMain->setFocus();
 }
 
 void frmRichEdit::resizeEvent(QResizeEvent* e) {
