@@ -232,6 +232,7 @@ private:
         if (w == "line") { EmitText(kLineBreak); return; }
         if (w == "tab") { Emit('\t'); return; }
         if (w == "pard") { bullet_ = false; return; }
+        if (w == "ls" && p > 0) { bullet_ = true; return; }  // list paragraphs of newer writers
         if (w == "plain") {
             const std::string link = s.format.link;
             s.format = {};

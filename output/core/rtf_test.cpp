@@ -75,6 +75,7 @@ TEST(RtfRead, HyperlinkFieldsAndBullets) {
     EXPECT_TRUE(d.paragraphs[1].bullet);
     EXPECT_TRUE(d.paragraphs[2].bullet);  // bullets hold until \pard
     EXPECT_FALSE(d.paragraphs[3].bullet);
+    EXPECT_TRUE(ReadRtf(R"({\rtf1\pard\ls1{\listtext\'b7\tab}item\par})").paragraphs[0].bullet);
 }
 
 TEST(RtfRead, MalformedInputReturns) {
