@@ -95,7 +95,7 @@ void HttpRead::Send(const QUrl& url) {
 }
 
 void HttpRead::OnReadyRead() {
-    if (!reply_ || done_) return;
+    if (!reply_ || done_ || !reply_->isReadable()) return;
     int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QByteArray chunk = reply_->readAll();
     // Bodies of redirects and error pages are not the document.
