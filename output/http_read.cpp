@@ -20,12 +20,6 @@ bool IsHttp(const QUrl& url) {
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
-bool SameOrigin(const QUrl& a, const QUrl& b) {
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
-               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
 std::string Charset(const QString& contentType) {
     for (const QString& part : contentType.split(u';')) {
         QString p = part.trimmed();
@@ -35,6 +29,17 @@ std::string Charset(const QString& contentType) {
 }
 
 }  // namespace
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool RedirectAllowed(const QUrl& from, const QUrl& to) {
+    if (!IsHttp(to) || to.host().isEmpty()) return false;
+    return !(from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"));
+}
 
 int TransferTimeoutMs(const SettingsStore* settings) {
     constexpr int kDefault = 30000;
@@ -132,8 +137,7 @@ void HttpRead::OnFinished() {
 
     if (r.httpStatus >= 300 && r.httpStatus < 400 && location.isValid() && !location.isEmpty()) {
         QUrl next = reply->url().resolved(location);
-        bool downgrade = reply->url().scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
-        if (++redirects_ > kMaxRedirects || downgrade || !IsHttp(next) || next.host().isEmpty()) {
+        if (++redirects_ > kMaxRedirects || !RedirectAllowed(reply->url(), next)) {
             FetchResult failed;
             failed.failedPhase = FetchStatus::Redirecting;
             Finish(std::move(failed));

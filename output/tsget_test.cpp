@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "output/http_read.h"
 #include "output/loopback_server_test.h"
 #include "season/temp_folder_test.h"
 
@@ -184,6 +185,26 @@ TEST_F(TSGetTest, RedirectsAreFollowedSafely) {
     EXPECT_TRUE(server.requests.back().headers.contains("Authorization"));
     ASSERT_EQ(other.requests.size(), 1u);
     EXPECT_FALSE(other.requests[0].headers.contains("Authorization")) << "credentials stay with their server";
+}
+
+TEST(HttpRead, RedirectAndCredentialRules) {
+    struct Row {
+        const char *from, *to;
+        bool redirect, sameOrigin;
+    };
+    const Row rows[] = {
+        {"https://a/x", "http://a/x", false, false},
+        {"http://a/x", "https://a/x", true, false},
+        {"https://a/x", "https://A:443/y", true, true},
+        {"http://a/x", "http://a:8080/x", true, false},
+        {"http://a/x", "http://b/x", true, false},
+        {"http://a/x", "ftp://a/x", false, false},
+        {"http://a/x", "file:///etc/passwd", false, false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(RedirectAllowed(QUrl(r.from), QUrl(r.to)), r.redirect) << r.from << " -> " << r.to;
+        EXPECT_EQ(SameOrigin(QUrl(r.from), QUrl(r.to)), r.sameOrigin) << r.from << " -> " << r.to;
+    }
 }
 
 TEST_F(TSGetTest, BrokenAndStalledReads) {
