@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -170,6 +171,17 @@ void HttpRead::OnFinished() {
                 r.pictureOk = picture_.loadFromData(bytes_);
             } else {
                 r.bytes = bytes_.toStdString();
+                if (!DecodesCharset(r.charset)) {
+                    // Other labelled charsets are read here, where the
+                    // codecs are; a label no codec knows falls back to the
+                    // ordinary rule.
+                    QStringDecoder decoder(r.charset.c_str());
+                    if (decoder.isValid()) {
+                        QString text = decoder.decode(bytes_);
+                        r.bytes = text.toStdString();
+                        r.charset = "utf-8";
+                    }
+                }
             }
         }
         Finish(std::move(r));

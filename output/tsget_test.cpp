@@ -74,6 +74,7 @@ TEST_F(TSGetTest, EachFileTypeArrives) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     server.Route("/t.txt", LoopbackServer::Ok("caf\xC3\xA9", "text/plain; charset=utf-8"));
+    server.Route("/cyr.txt", LoopbackServer::Ok("\xCF\xF0\xE8", "text/plain; charset=windows-1251"));
     server.Route("/p.htm", LoopbackServer::Ok("<title>T</title><body>a&amp;b</body>", "text/html"));
     server.Route("/dl/tool.exe", LoopbackServer::Ok(QByteArray(20000, 'Z'), "application/octet-stream"));
     server.Route("/pic.png", LoopbackServer::Ok(png, "image/png"));
@@ -81,32 +82,35 @@ TEST_F(TSGetTest, EachFileTypeArrives) {
     fs::path tool = dir / "tool.exe";
     bool toolSeenEarly = false;
     QObject::connect(get.get(), &TSGet::DownloadProgress, [&](const QString&, qint16 s, qint32, qint32) {
-        if ((s == 4 || s == 5) && docs.size() == 2) toolSeenEarly |= fs::exists(tool);
+        if ((s == 4 || s == 5) && docs.size() == 3) toolSeenEarly |= fs::exists(tool);
     });
 
     get->GetURL(server.Url("/t.txt"), "t1", 1);
     ASSERT_TRUE(WaitForOutcomes(1));
     get->GetURL(server.Url("/p.htm"), "t2", 2);
     ASSERT_TRUE(WaitForOutcomes(2));
-    get->GetURL(server.Url("/dl/tool.exe"), "t3", 3);
+    get->GetURL(server.Url("/cyr.txt"), "t1c", 1);
     ASSERT_TRUE(WaitForOutcomes(3));
-    get->GetURL(server.Url("/p.htm"), "t4", 4, QString::fromStdString((dir / "page.txt").string()));
+    get->GetURL(server.Url("/dl/tool.exe"), "t3", 3);
     ASSERT_TRUE(WaitForOutcomes(4));
-    get->GetURL(server.Url("/pic.png"), "t5", 5);
+    get->GetURL(server.Url("/p.htm"), "t4", 4, QString::fromStdString((dir / "page.txt").string()));
     ASSERT_TRUE(WaitForOutcomes(5));
+    get->GetURL(server.Url("/pic.png"), "t5", 5);
+    ASSERT_TRUE(WaitForOutcomes(6));
 
     ASSERT_TRUE(errors.empty()) << errors[0].first.toStdString();
-    ASSERT_EQ(docs.size(), 5u);
+    ASSERT_EQ(docs.size(), 6u);
     EXPECT_EQ(docs[0].document, QString::fromUtf8("caf\u00E9"));
     EXPECT_EQ(docs[0].key, "t1");
     EXPECT_EQ(docs[1].document, "T\r\n\r\na&b");
-    EXPECT_EQ(docs[2].document.toStdString(), tool.string());
+    EXPECT_EQ(docs[2].document, QString::fromUtf8("\u041F\u0440\u0438")) << "by the response's charset";
+    EXPECT_EQ(docs[3].document.toStdString(), tool.string());
     EXPECT_EQ(ReadAll(tool), std::string(20000, 'Z'));
     EXPECT_FALSE(toolSeenEarly) << "the file appears under its name only when whole";
-    EXPECT_EQ(docs[3].document.toStdString(), (dir / "page.txt").string());
+    EXPECT_EQ(docs[4].document.toStdString(), (dir / "page.txt").string());
     EXPECT_EQ(ReadAll(dir / "page.txt"), "T\r\n\r\na&b\r\n");
-    EXPECT_EQ(docs[4].document, "");
-    EXPECT_EQ(docs[4].read.picture.size(), QSize(4, 3));
+    EXPECT_EQ(docs[5].document, "");
+    EXPECT_EQ(docs[5].read.picture.size(), QSize(4, 3));
     for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << "no partial file left";
 
@@ -115,7 +119,7 @@ TEST_F(TSGetTest, EachFileTypeArrives) {
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), 2), statuses.end());
     EXPECT_EQ(statuses.back(), 6);
     EXPECT_EQ(get->LastStatus(), 6);
-    EXPECT_EQ(server.requests.size(), 5u);
+    EXPECT_EQ(server.requests.size(), 6u);
 }
 
 TEST_F(TSGetTest, HttpErrorsDeliverNothing) {
