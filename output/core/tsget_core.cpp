@@ -310,11 +310,17 @@ void TSGetCore::OnComplete(const std::string& key, FetchResult result) {
             std::error_code ec;
             if (result.file.empty()) ec = std::make_error_code(std::errc::no_such_file_or_directory);
             else fs::rename(result.file, read.file, ec);
+            if (ec && !result.file.empty()) {
+                // A target moved to another disk while the read ran: copy instead.
+                ec.clear();
+                fs::copy_file(result.file, read.file, fs::copy_options::overwrite_existing, ec);
+            }
             if (ec) {
                 dropTemp();
                 events_.Error("The download could not be saved as " + read.file + ".", kFetchWriteFailed);
                 return;
             }
+            if (result.file != fs::path(read.file)) dropTemp();  // left behind only by a copy
             document = read.file;
             break;
         }
