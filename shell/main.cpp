@@ -5,6 +5,7 @@
 #include "shell/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
+#include "output/download_shell.h"
 #include "output/viewer.h"
 #include "windows/standings/standings_window.h"
 #include "platform/files.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         // shows Standings first; a window without one keeps its button disabled.
         frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new kvx::Form1(m); });
         kvx::WireFormulaWindows(*frame);
+        frame->SetImportDialogFactory(kvx::NewDownloadWindow);
         kvx::ViewerServices viewer;
         viewer.messages = &messages;
         viewer.settings = &settings;
