@@ -26,6 +26,7 @@
 #include "output/tsget.h"
 #include "output/rich_text_document.h"
 #include "platform/qt/messages.h"
+#include "platform/values.h"
 #include "toolkit/current_printer.h"
 #include "toolkit/mcommondialog.h"
 
@@ -924,7 +925,7 @@ void frmRichEdit::TSGet1_DownloadProgress(const QString& status, int code, long 
     ProgBar1->raise();
     ProgBar1->SetCaption(status);
     if (bytesTotal > 0)
-        ProgBar1->SetValue(static_cast<int>(std::lround(static_cast<double>(bytesRead) / bytesTotal * 100.0)));
+        ProgBar1->SetValue(static_cast<int>(RoundHalfEven(static_cast<double>(bytesRead) / bytesTotal * 100.0)));
 }
 
 void frmRichEdit::TSGet1_DocReceived(const QString& localFile) {

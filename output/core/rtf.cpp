@@ -10,6 +10,7 @@
 
 #include "output/core/text_codec.h"
 #include "output/core/utf8.h"
+#include "platform/values.h"
 
 namespace kvx::rich {
 
@@ -450,7 +451,7 @@ std::string WriteRtf(const Document& doc) {
                 body += '{';
                 const size_t wordsAt = body.size();
                 if (!f.font.empty()) body += "\\f" + std::to_string(fontIndex(f.font));
-                if (f.size > 0) body += "\\fs" + std::to_string(static_cast<int>(f.size * 2 + 0.5));
+                if (f.size > 0) body += "\\fs" + std::to_string(static_cast<int>(RoundHalfEven(f.size * 2)));
                 if (f.bold) body += "\\b";
                 if (f.italic) body += "\\i";
                 if (f.underline) body += "\\ul";
