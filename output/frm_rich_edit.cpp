@@ -179,6 +179,26 @@ void RichEditBox::dropEvent(QDropEvent* e) {
     dropping_ = false;
 }
 
+QMenu* RichEditBox::ContextMenu() {
+    QMenu* menu = createStandardContextMenu();
+    // The standard menu edits the text directly; these go through the checks.
+    const std::pair<const char*, void (RichEditBox::*)()> routed[] = {
+        {"edit-cut", &RichEditBox::DoCut}, {"edit-paste", &RichEditBox::DoPaste}, {"edit-delete", &RichEditBox::DoClear}};
+    for (QAction* a : menu->actions())
+        for (const auto& [name, handler] : routed)
+            if (a->objectName() == name) {
+                a->disconnect();
+                connect(a, &QAction::triggered, this, handler);
+            }
+    return menu;
+}
+
+void RichEditBox::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu* menu = ContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+}
+
 void RichEditBox::keyPressEvent(QKeyEvent* e) {
     if (e->matches(QKeySequence::Cut)) {
         DoCut();

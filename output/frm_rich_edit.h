@@ -49,6 +49,9 @@ public:
     // as inside protected text when the characters on both sides are protected.
     bool RangeProtected(int start, int end) const;
 
+    // The editor's context menu (the caller owns it).
+    QMenu* ContextMenu();
+
     // The caret's line (from 1) and the line count, as laid out.
     int CurrentLine() const;
     int LineCount() const;
@@ -68,6 +71,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     bool MayChange(int start, int end);

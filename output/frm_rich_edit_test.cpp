@@ -304,7 +304,7 @@ TEST_F(Viewer, ProtectedTextAsksFirst) {
     QTextCursor c = v.edtMain->textCursor();
     c.setPosition(8);  // inside "locked"
     v.edtMain->setTextCursor(c);
-    messages.answers = {MsgAnswer::No, MsgAnswer::No, MsgAnswer::No};
+    messages.answers = {MsgAnswer::No, MsgAnswer::No, MsgAnswer::No, MsgAnswer::No, MsgAnswer::No};
     QTest::keyClick(v.edtMain, 'x');
     QTest::keyClick(v.edtMain, Qt::Key_Delete);
     Select(6, 9);
@@ -314,6 +314,13 @@ TEST_F(Viewer, ProtectedTextAsksFirst) {
     EXPECT_EQ(messages.shown[0].text, "Are you sure you want to edit this modified text?");
     EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
 
+    // The editor's own context menu asks as well.
+    std::unique_ptr<QMenu> menu(v.edtMain->ContextMenu());
+    for (QAction* a : menu->actions())
+        if (a->objectName() == "edit-cut" || a->objectName() == "edit-delete") a->trigger();
+    EXPECT_EQ(v.edtMain->toPlainText(), before);
+    ASSERT_EQ(messages.shown.size(), 5u);
+
     messages.answers = {MsgAnswer::Yes};
     v.mnuEditItem[6]->trigger();
     EXPECT_EQ(v.edtMain->toPlainText(), "open led end");
@@ -322,7 +329,7 @@ TEST_F(Viewer, ProtectedTextAsksFirst) {
     c.setPosition(1);
     v.edtMain->setTextCursor(c);
     QTest::keyClick(v.edtMain, 'y');
-    EXPECT_EQ(messages.shown.size(), 4u);
+    EXPECT_EQ(messages.shown.size(), 6u);
 }
 
 TEST_F(Viewer, ProtectMarksTheSelection) {
