@@ -339,6 +339,10 @@ private:
             if (s.field >= 0) fieldText_[s.field] += text;
             return;
         }
+        if (s.dest == Dest::FontTable) {  // a font name's escaped characters
+            if (fontNumber_ >= 0) fontName_ += text;
+            return;
+        }
         if (s.dest != Dest::Text) return;
         CharFormat f = s.format;
         if (auto it = fonts_.find(s.font); it != fonts_.end()) f.font = it->second;
@@ -443,7 +447,10 @@ std::string WriteRtf(const Document& doc) {
                 while (end < p.runs.size() && p.runs[end].format.link == link) ++end;
             if (!link.empty()) {
                 body += "{\\field{\\*\\fldinst{HYPERLINK \"";
-                AppendEscaped(body, link);
+                // A quote would end the target early; in an address it is %22.
+                std::string target;
+                for (char c : link) target += c == '"' ? std::string("%22") : std::string(1, c);
+                AppendEscaped(body, target);
                 body += "\"}}{\\fldrslt";
             }
             for (size_t k = ri; k < end; ++k) {

@@ -125,8 +125,9 @@ TEST(RtfWrite, RoundTripsTheModel) {
     g.font = "Times New Roman";
     d.Append(" head", g);
     d.Append("\n", {});
+    d.Append(" ", CharFormat{.font = "Caf\xC3\xA9 Sans"});
     CharFormat link;
-    link.link = "https://example.com/?q=1";
+    link.link = "https://example.com/?q=1&b=C:\\x";
     d.Append("a link", link);
     d.Append(std::string("\n") + "line" + std::string(kLineBreak) + "break", {});
     d.paragraphs.back().bullet = true;
