@@ -91,6 +91,7 @@ TEST(PrintGridPages, EveryRowOnceAndEachPageComplete) {
         {false, 20, 3, 1, 3},  // 7 + 9 + 4
         {true, 14, 3, 3, 2},  // the last row fills page 2: page 3 holds the heading only
         {false, 16, 3, 1, 2},  // 7 + 9: page 3 stays empty
+        {false, 17, 3, 1, 3},  // 7 + 9 + 1: a last page shorter than the heading still closes
         {true, 0, 1, 1, 1},
         {false, 0, 1, 1, 1},
     };
