@@ -49,6 +49,29 @@ char32_t CodePoint(std::string_view seq) {
     return cp;
 }
 
+// The page's bytes for UTF-8 HTML. Markup callers pass their text unescaped,
+// so a character code page 1252 lacks must become a reference here too, never
+// the "?" a plain conversion would leave.
+std::string PageBytes(std::string_view html) {
+    std::string out;
+    out.reserve(html.size());
+    for (size_t i = 0; i < html.size();) {
+        const size_t len = SequenceLength(html, i);
+        const std::string_view seq = html.substr(i, len);
+        i += len;
+        if (len == 1 && static_cast<unsigned char>(seq[0]) >= 0x80) {
+            out += seq;  // already a code page 1252 byte
+            continue;
+        }
+        const std::string bytes = Utf8ToCp1252(seq);
+        if (bytes == "?" && seq != "?")
+            out += "&#" + std::to_string(static_cast<uint32_t>(CodePoint(seq))) + ";";
+        else
+            out += bytes;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string HtmlEscape(std::string_view text) {
@@ -149,7 +172,7 @@ void HtmlPage::Check(const char* what) {
 void HtmlPage::Write(std::string_view html) {
     if (!out_.is_open()) throw PageWriteError(file_, "no page is open");
     errno = 0;
-    const std::string bytes = Utf8ToCp1252(html);
+    const std::string bytes = PageBytes(html);
     out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     Check("the write failed");
 }
