@@ -5,6 +5,7 @@
 #include "shell/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
+#include "output/download_shell.h"
 #include "output/viewer.h"
 #include "windows/standings/standings_window.h"
 #include "windows/entry/lines_window.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
         frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new kvx::Form1(m); });
         frame->SetChildFactory(kvx::ChildId::lines, [](kvx::Main& m) { return new kvx::lines(m); });
         kvx::WireFormulaWindows(*frame);
+        frame->SetImportDialogFactory(kvx::NewDownloadWindow);
         kvx::ViewerServices viewer;
         viewer.messages = &messages;
         viewer.settings = &settings;
