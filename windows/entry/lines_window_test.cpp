@@ -6,6 +6,9 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/qt/twips.h"
+#include "toolkit/current_printer.h"
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
 #include "toolkit/grid_parts.h"
@@ -348,6 +352,36 @@ TEST_F(LinesWindowTest, MissingSeasonFileIsNamedOnceAndNotCreated) {
     frame->UnloadChild(ChildId::lines);  // the unload save writes nothing
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// The current printer writes a PDF; its text through pdftotext.
+std::string PrintedText(const fs::path& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return p.readAllStandardOutput().toStdString();
+}
+
+TEST_F(LinesWindowTest, PrintAndHtmlPrintCarryTheWeekTitle) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    Start();
+    const fs::path pdf = folder / "out.pdf";
+    CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    CurrentPrinter().setOutputFileName(QString::fromStdString(pdf.string()));
+    int dialogs = 0;
+    form->printDialog = [&dialogs] { return ++dialogs, true; };
+    const std::string title = "Korvex Lines for " + frame->cboWeek->currentText().toStdString();
+    form->Print->trigger();
+    std::string text = PrintedText(pdf);
+    EXPECT_NE(text.find(title), std::string::npos) << text;
+    EXPECT_NE(text.find(form->grid1->CellText(1, kLinesHome)), std::string::npos) << text;
+    fs::remove(pdf);
+    form->HTMLP->trigger();
+    text = PrintedText(pdf);
+    EXPECT_NE(text.find(title), std::string::npos) << text;
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(messages.shown.empty());
+    CurrentPrinter().setOutputFileName(QString());
 }
 
 TEST(LinesEntryLocale, DecimalSeparatorOfTheUserLocale) {
