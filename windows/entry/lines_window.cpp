@@ -197,6 +197,8 @@ void lines::SaveLines() {
 // ---------------------------------------------------------------- grid
 
 void lines::grid1_ColumnClick(int column) {
+    // The box would stay where its cell was before the rows moved.
+    grid1->CancelEdit();
     CMouse mouse;
     mouse.SetPointer(11);
     SortLinesByColumn(*grid1, column);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenuBar>
@@ -281,8 +283,19 @@ TEST_F(LinesWindowTest, SortedRowsKeepTheirGames) {
     QHeaderView* header = form->grid1->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(kLinesTotal - 1) + 5, header->height() / 2));
-    for (int r = 2; r <= form->grid1->Rows(); ++r)
-        ASSERT_LE(form->grid1->CellValue(r - 1, kLinesTotal).Number(), form->grid1->CellValue(r, kLinesTotal).Number());
+    auto sorted = [this] {
+        for (int r = 2; r <= form->grid1->Rows(); ++r)
+            if (form->grid1->CellValue(r - 1, kLinesTotal).Number() > form->grid1->CellValue(r, kLinesTotal).Number())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(sorted());
+    // The focus coming back from a dialog does not refresh (and unsort) the rows.
+    QDialog dialog(frame.get());
+    QTimer::singleShot(50, &dialog, &QDialog::accept);
+    dialog.exec();
+    QApplication::processEvents();
+    ASSERT_TRUE(sorted());
     Select(1, kLinesLine);
     QTest::keyClick(form->grid1, Qt::Key_F2);
     form->txtEdit->setText("-13.5");
