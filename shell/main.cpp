@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/qt/messages.h"
 #include "platform/qt/settings_store_qt.h"
+#include "windows/predictions/predict.h"
 
 #include <QDate>
 #include <memory>
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         // shows Standings first; a window without one keeps its button disabled:
         //   frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new Form1(m); });
         kvx::WireFormulaWindows(*frame);
+        frame->SetChildFactory(kvx::ChildId::PREDICT, kvx::MakePREDICT);
         frame->AdoptSplash(splash);
         frame->Form_Load();
     });
