@@ -5,6 +5,7 @@
 #include "shell/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
+#include "output/viewer.h"
 #include "platform/files.h"
 #include "platform/qt/messages.h"
 #include "platform/qt/settings_store_qt.h"
@@ -34,6 +35,17 @@ int main(int argc, char** argv) {
         // shows Standings first; a window without one keeps its button disabled:
         //   frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new Form1(m); });
         kvx::WireFormulaWindows(*frame);
+        kvx::ViewerServices viewer;
+        viewer.messages = &messages;
+        viewer.settings = &settings;
+        viewer.programFolder = kvx::ProgramFolder().string();
+        viewer.owner = [] { return static_cast<QWidget*>(kvx::Main::Instance()); };
+        viewer.themeForeColour = [] { return kvx::Main::Instance() ? kvx::Main::Instance()->Theme().ThemeForeColour : 0; };
+        viewer.backgroundPicture = [] {
+            return kvx::Main::Instance() ? kvx::Main::Instance()->Theme().BackgroundPicture : std::string();
+        };
+        viewer.openInBrowser = [](const std::string& target, bool maximized) { kvx::OpenInBrowser(target, maximized); };
+        kvx::SetViewerServices(std::move(viewer));
         frame->SetChildFactory(kvx::ChildId::PREDICT, kvx::MakePREDICT);
         frame->AdoptSplash(splash);
         frame->Form_Load();
