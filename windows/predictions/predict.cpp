@@ -12,6 +12,11 @@
 #include <QResizeEvent>
 
 #include "engine/formula_file.h"
+#include "output/core/grid_to_html.h"
+#include "output/core/html_page.h"
+#include "output/core/replace_file.h"
+#include "output/grid_printing.h"
+#include "output/viewer.h"
 #include "platform/files.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
@@ -103,6 +108,24 @@ PREDICT::PREDICT(PredictServices services, QWidget* parent)
     engine_->Messages = services_.messages;
     engine_->Weekly = [this](const WeeklyTable& results) { DEZarirar1_Weekly(results); };
     backgroundPicture_ = services_.backgroundPicture;
+    if (!services_.fetcher) services_.fetcher = MakeTSGetFetch(services_.settings);
+    if (!services_.printViaHtml) {
+        services_.printViaHtml = [this](const GridReader& g, const std::string& title) {
+            if (services_.messages) PrintGridViaHtml(g, title, {}, {}, backgroundPicture_, *services_.messages);
+        };
+    }
+    if (!services_.printGrid) {
+        services_.printGrid = [this](const GridReader& g, const std::string& title, const std::string& subtitle) {
+            std::optional<GridFont> noFont;
+            if (services_.messages) PrintGrid(g, title, subtitle, noFont, true, true, 0.99f, 0, *services_.messages);
+        };
+    }
+    if (!services_.showViewer) {
+        services_.showViewer = [](const std::string& path) {
+            ViewerFile = path;
+            ShowViewer();
+        };
+    }
     if (services_.fetcher) {
         services_.fetcher->DocReceived = [this](const std::string& d) { fetcher1_DocReceived(d); };
         services_.fetcher->Error = [this](const std::string& e) { fetcher1_Error(e); };
@@ -541,12 +564,12 @@ std::string PREDICT::CurrentWeekText() const {
 std::string PREDICT::FormulaText() const { return services_.editor ? services_.editor->Combo2() : std::string(); }
 
 void PREDICT::HTML_Click() {
-    if (!services_.exportPage) return;
-    const std::string file = (services_.programFolder / kPicksPageFile).string();
-    const bool written = services_.exportPage(*grid, file, PicksTitle(CurrentWeekText()),
-                                              PicksSubtitle(FormulaText()), PicksFooter());
+    if (!services_.messages) return;
+    const fs::path file = services_.programFolder / kPicksPage;
+    const bool written = ExportGridPage(*services_.messages, *grid, file, PicksTitle(CurrentWeekText()),
+                                        PicksSubtitle(FormulaText()), CreditLine(kPicksCredit), backgroundPicture_);
     // An unwritten page was reported by the writer; last time's is not opened.
-    if (written && services_.openInBrowser) services_.openInBrowser(file, false);
+    if (written && services_.openInBrowser) services_.openInBrowser(file.string(), false);
 }
 
 void PREDICT::pHTML_Click() {
@@ -568,8 +591,7 @@ void PREDICT::CmdWeb_Click() {
     fetching_ = true;
     // A second click while the read runs would reuse its key.
     CmdWeb->setEnabled(false);
-    services_.fetcher->GetURL(PredictionsUrl(source.server), kFetchKey,
-                              BasicAuthorization(source.user, source.password));
+    services_.fetcher->GetURL(PredictionsUrl(source.server), kFetchKey, source.user, source.password);
 }
 
 void PREDICT::fetcher1_DocReceived(const std::string& document) {
@@ -580,7 +602,8 @@ void PREDICT::fetcher1_DocReceived(const std::string& document) {
     {
         CMouse pointer;
         pointer.SetPointer(11);
-        written = ReplaceTextFile(path, document + std::string(kLineEnd));
+        rich::FileError error;
+        written = rich::ReplaceFile(path.string(), document + std::string(kLineEnd), error);
     }
     if (written && FileExists(path)) {
         if (services_.showViewer) services_.showViewer(path.string());

@@ -52,11 +52,16 @@ public:
 class PredictionsFetch {
 public:
     virtual ~PredictionsFetch() = default;
-    // authorization: the value of the request's Authorization header.
-    virtual void GetURL(const std::string& url, const std::string& key, const std::string& authorization) = 0;
+    // The account goes with the request as basic authorization, never in
+    // the URL.
+    virtual void GetURL(const std::string& url, const std::string& key, const std::string& user,
+                        const std::string& password) = 0;
     std::function<void(const std::string& document)> DocReceived;
     std::function<void(const std::string& error)> Error;
 };
+
+// The read through the program's fetch component.
+std::unique_ptr<PredictionsFetch> MakeTSGetFetch(const SettingsStore* settings);
 
 // What the window is given by the frame (or a test).
 struct PredictServices {
@@ -72,15 +77,12 @@ struct PredictServices {
     std::function<void(int context)> showHelp;
     std::function<void()> exitProgram;
     std::function<void(const std::string& target, bool maximized)> openInBrowser;
-    // The grid's page, printouts and the document viewer; an unset one leaves
-    // its command doing nothing.
-    std::function<bool(const GridReader& grid, const std::string& file, const std::string& title,
-                       const std::string& subtitle, const std::string& footer)>
-        exportPage;
+    // The printouts and the document viewer; unset ones are the program's
+    // (print dialog and current printer, the modal viewer).
     std::function<void(const GridReader& grid, const std::string& title)> printViaHtml;
     std::function<void(const GridReader& grid, const std::string& title, const std::string& subtitle)> printGrid;
     std::function<void(const std::string& path)> showViewer;
-    std::unique_ptr<PredictionsFetch> fetcher;
+    std::unique_ptr<PredictionsFetch> fetcher;  // null: the program's fetch component
 };
 
 // A file list whose drags carry the list's name.

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -31,11 +33,28 @@ struct ScriptedEditor : FormulaEditorControls {
     std::string Combo2() const override { return formula; }
 };
 
-struct ScriptedFetch : PredictionsFetch {
-    std::vector<std::array<std::string, 3>> requests;
-    void GetURL(const std::string& url, const std::string& key, const std::string& auth) override {
-        requests.push_back({url, key, auth});
+// One HTTP answer per connection; the requests are kept as they came.
+struct OneShotServer {
+    QTcpServer server;
+    QByteArray status = "200 OK", body;
+    std::vector<QByteArray> requests;
+    OneShotServer() {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            QTcpSocket* s = server.nextPendingConnection();
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+                *buffer += s->readAll();
+                if (!buffer->contains("\r\n\r\n")) return;
+                requests.push_back(*buffer);
+                s->write("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                s->disconnectFromHost();
+            });
+            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        });
     }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(server.serverPort()); }
 };
 
 // A generated season, the frame's choosers, a scripted editor and a program
@@ -47,13 +66,8 @@ struct PredictFixture : ::testing::Test {
     ScriptedMessages messages;
     MemorySettings settings;
     fs::path folder;
-    ScriptedFetch* fetch = nullptr;
     std::unique_ptr<PREDICT> w;
     int runs = 0;
-    struct Page {
-        std::string file, title, subtitle, footer;
-    };
-    std::vector<Page> pages;
     std::vector<std::string> opened, viewed, printed;
 
     void SetUp() override {
@@ -85,20 +99,11 @@ struct PredictFixture : ::testing::Test {
         s.frameWeeks = &weeks;
         s.editor = &editor;
         s.openInBrowser = [this](const std::string& p, bool) { opened.push_back(p); };
-        s.exportPage = [this](const GridReader& g, const std::string& file, const std::string& title,
-                              const std::string& sub, const std::string& footer) {
-            pages.push_back({file, title, sub, footer});
-            EXPECT_EQ(g.Columns(), kColumnCount);
-            return true;
-        };
         s.printGrid = [this](const GridReader&, const std::string& title, const std::string& sub) {
             printed.push_back(title + "|" + sub);
         };
         s.printViaHtml = [this](const GridReader&, const std::string& title) { printed.push_back(title); };
         s.showViewer = [this](const std::string& p) { viewed.push_back(p); };
-        auto f = std::make_unique<ScriptedFetch>();
-        fetch = f.get();
-        s.fetcher = std::move(f);
         w = std::make_unique<PREDICT>(std::move(s));
         w->resize(800, 900);
         w->DEZarirar1().Finished = [this] { ++runs; };
@@ -346,12 +351,23 @@ TEST_F(PredictFixture, PicksPageAndPrintouts) {
     PREDICT& p = Open();
     const std::string week = t.WeekLabels[static_cast<size_t>(WeekBlock())];
     p.HTML->trigger();
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pages[0].file, (folder / "KorvexPicks.htm").string());
-    EXPECT_EQ(pages[0].title, "Korvex Picks for " + week);
-    EXPECT_EQ(pages[0].subtitle, "Predictions using best.fla");
-    EXPECT_EQ(pages[0].footer, PicksFooter());
-    EXPECT_EQ(opened, std::vector<std::string>{pages[0].file});
+    const fs::path page = folder / "KorvexPicks.htm";
+    EXPECT_EQ(opened, std::vector<std::string>{page.string()});
+    std::ifstream in(page, std::ios::binary);
+    const std::string html(std::istreambuf_iterator<char>(in), {});
+    for (const std::string& text : {"Korvex Picks for " + week, std::string("Predictions using best.fla"),
+                                    std::string("These Picks are being brought to you by: "),
+                                    std::string("> Korvex </a>"), p.grid->CellText(1, kColAway)})
+        EXPECT_NE(html.find(text), std::string::npos) << text;
+    EXPECT_TRUE(messages.shown.empty());
+
+    // A page that cannot be written is reported and not opened.
+    fs::remove(page);
+    fs::create_directory(page);
+    std::ofstream(page / "x") << "x";
+    p.HTML->trigger();
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(messages.shown.size(), 1u);
     p.pHTML->trigger();
     p.Print->trigger();
     ASSERT_EQ(printed.size(), 2u);
@@ -360,46 +376,50 @@ TEST_F(PredictFixture, PicksPageAndPrintouts) {
 }
 
 TEST_F(PredictFixture, DownloadUsesTheStoredServerAndShowsTheDocument) {
+    OneShotServer server;
+    ASSERT_TRUE(server.server.isListening());
     PREDICT& p = Open();
     QTest::mouseClick(p.CmdWeb, Qt::LeftButton);
     ASSERT_EQ(messages.shown.size(), 1u);  // no server set: nothing fetched
-    EXPECT_TRUE(fetch->requests.empty());
+    EXPECT_TRUE(p.CmdWeb->isEnabled());
 
-    settings.SaveSetting("Korvex", "Web", "PredictionsServer", "127.0.0.1:8080");
+    settings.SaveSetting("Korvex", "Web", "PredictionsServer", server.Address());
     settings.SaveSetting("Korvex", "Web", "PredictionsUser", "fan");
     settings.SaveSetting("Korvex", "Web", "PredictionsPassword", "s3cret");
+    server.body = "{\\rtf1 picks}";
     QTest::mouseClick(p.CmdWeb, Qt::LeftButton);
-    ASSERT_EQ(fetch->requests.size(), 1u);
-    EXPECT_EQ(fetch->requests[0][0], "http://127.0.0.1:8080/predictions/korvex.rtf");
-    EXPECT_EQ(fetch->requests[0][1], "wlsv cbgi");
-    EXPECT_EQ(fetch->requests[0][2], BasicAuthorization("fan", "s3cret"));
-    EXPECT_FALSE(p.CmdWeb->isEnabled());
-    QTest::mouseClick(p.CmdWeb, Qt::LeftButton);
-    EXPECT_EQ(fetch->requests.size(), 1u);
-
-    fetch->DocReceived("{\\rtf1 picks}");
-    EXPECT_TRUE(p.CmdWeb->isEnabled());
-    ASSERT_EQ(viewed.size(), 1u);
-    EXPECT_EQ(viewed[0], (folder / "webpred.txt").string());
+    EXPECT_FALSE(p.CmdWeb->isEnabled());  // one read at a time
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewed.empty() || messages.shown.size() > 1; }, 10000));
+    ASSERT_EQ(server.requests.size(), 1u);
+    const QByteArray& request = server.requests[0];
+    EXPECT_TRUE(request.startsWith("GET /predictions/korvex.rtf HTTP/1.1")) << request.toStdString();
+    EXPECT_TRUE(request.contains("Authorization: Basic " + QByteArray("fan:s3cret").toBase64()));
+    EXPECT_FALSE(request.contains("s3cret"));
+    ASSERT_EQ(viewed, std::vector<std::string>{(folder / "webpred.txt").string()});
     std::ifstream in(folder / "webpred.txt", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\\rtf1 picks}\r\n");
+    EXPECT_TRUE(p.CmdWeb->isEnabled());
+    for (const auto& m : messages.shown) EXPECT_EQ(m.text.find("s3cret"), std::string::npos);
 
+    server.status = "401 Unauthorized";
     QTest::mouseClick(p.CmdWeb, Qt::LeftButton);
-    fetch->Error("Unauthorized");
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].text, "Unauthorized");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.shown.size() > 1; }, 10000));
+    EXPECT_FALSE(messages.shown[1].text.empty());
+    EXPECT_EQ(messages.shown[1].title, "");
+    EXPECT_EQ(viewed.size(), 1u);
     EXPECT_TRUE(p.CmdWeb->isEnabled());
 
     // A file that cannot be written: the message, and last time's file is
     // not shown.
+    server.status = "200 OK";
     fs::remove(folder / "webpred.txt");
     fs::create_directory(folder / "webpred.txt");
     std::ofstream(folder / "webpred.txt" / "x") << "x";
     QTest::mouseClick(p.CmdWeb, Qt::LeftButton);
-    fetch->DocReceived("new");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.shown.size() > 2; }, 10000));
     EXPECT_EQ(viewed.size(), 1u);
-    ASSERT_EQ(messages.shown.size(), 3u);
-    EXPECT_EQ(messages.shown[2].text, "File " + (folder / "webpred.txt").string() + " doesn't exist, or is currently open.");
+    EXPECT_EQ(messages.shown[2].text,
+              "File " + (folder / "webpred.txt").string() + " doesn't exist, or is currently open.");
 }
 
 TEST_F(PredictFixture, Screenshot) {

@@ -1,6 +1,5 @@
 #include "windows/predictions/core/formula_sets.h"
 
-#include <fstream>
 #include <system_error>
 
 #include "platform/files.h"
@@ -91,30 +90,6 @@ std::string DropFailureMessage(const std::vector<DropFailure>& failures, bool co
                                : "These formula files could not be removed from the set:";
     for (const DropFailure& f : failures) text += "\n" + f.name + ": " + f.reason;
     return text;
-}
-
-bool ReplaceTextFile(const fs::path& path, const std::string& text) {
-    const fs::path temp = path.parent_path() / (path.filename().string() + ".~tmp");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace kvx::predict

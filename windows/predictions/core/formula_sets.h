@@ -37,8 +37,4 @@ std::vector<DropFailure> DeleteFromSet(const std::filesystem::path& set, const s
 // One message naming every file of a drop that failed; empty when none did.
 std::string DropFailureMessage(const std::vector<DropFailure>& failures, bool copying);
 
-// Replaces a text file through a temporary file and a rename; false, with the
-// old file untouched, when it cannot be written.
-bool ReplaceTextFile(const std::filesystem::path& path, const std::string& text);
-
 }  // namespace kvx::predict

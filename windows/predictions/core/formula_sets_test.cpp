@@ -82,25 +82,12 @@ TEST(FormulaSets, EveryFileThatFailsIsNamedInOneMessage) {
     EXPECT_EQ(DropFailureMessage({}, false), "");
 }
 
-TEST(FormulaSets, ReplacingATextFileKeepsTheOldOneWhenTheWriteFails) {
-    TempFolder tmp;
-    const fs::path file = tmp.root / "webpred.txt";
-    ASSERT_TRUE(ReplaceTextFile(file, "first"));
-    ASSERT_TRUE(ReplaceTextFile(file, "second"));
-    EXPECT_EQ(TempFolder::Read(file), "second");
-    EXPECT_FALSE(ReplaceTextFile(tmp.root / "no such folder" / "webpred.txt", "x"));
-}
-
 TEST(PicksTexts, PageTextsAndTheDocumentsAddress) {
     EXPECT_EQ(PicksTitle("Wk 3 of 2001"), "Korvex Picks for Wk 3 of 2001");
     EXPECT_EQ(PicksSubtitle("best.fla"), "Predictions using best.fla");
-    EXPECT_EQ(PicksFooter().rfind("These Picks are being brought to you by: <a href='", 0), 0u);
-    EXPECT_NE(PicksFooter().find("'> Korvex </a>"), std::string::npos);
     EXPECT_EQ(PrintTitle("Wk 3 of 2001", "best.fla"), "Predictions for Wk 3 of 2001 using best.fla");
     EXPECT_EQ(PredictionsUrl("example.org"), "http://example.org/predictions/korvex.rtf");
     EXPECT_EQ(PredictionsUrl("https://example.org/"), "https://example.org/predictions/korvex.rtf");
-    EXPECT_EQ(BasicAuthorization("Aladdin", "open sesame"), "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
-    EXPECT_EQ(BasicAuthorization("ab", "c"), "Basic YWI6Yw==");
     EXPECT_EQ(MissingFileMessage("/x/webpred.txt"), "File /x/webpred.txt doesn't exist, or is currently open.");
 }
 

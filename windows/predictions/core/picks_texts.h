@@ -7,15 +7,12 @@
 
 namespace kvx::predict {
 
-inline constexpr const char* kPicksPageFile = "KorvexPicks.htm";
 inline constexpr const char* kWebPredictionsFile = "webpred.txt";
-inline constexpr const char* kProductSite = "https://korvex.example.com/";
 inline constexpr const char* kPredictionsPath = "/predictions/korvex.rtf";
 inline constexpr const char* kFetchKey = "wlsv cbgi";
 
 std::string PicksTitle(const std::string& week);
 std::string PicksSubtitle(const std::string& formula);
-std::string PicksFooter();
 std::string PrintTitle(const std::string& week, const std::string& formula);
 
 // The predictions server and its account, from the settings store ("Korvex"
@@ -29,9 +26,6 @@ WebSource ReadWebSource(const SettingsStore& settings);
 // The document's address, without credentials: they travel in a header.
 // A server given without a scheme is reached over http.
 std::string PredictionsUrl(const std::string& server);
-
-// The value of a basic-authentication header for the account.
-std::string BasicAuthorization(const std::string& user, const std::string& password);
 
 // The message for a document that could not be saved.
 std::string MissingFileMessage(const std::string& path);
