@@ -291,7 +291,9 @@ void PREDICT::Form_Load() {
         sFomulas->setChecked(EqualsNoCase(v, "True"));
     }
     if (!services_.picture.isNull()) {
-        for (QWidget* w : std::initializer_list<QWidget*>{chkPool, otherfac, chkOU, CmdWeb, CmdConsensus, cmdSmartPred}) {
+        // Only the buttons: check-box captions on the picture were unreadable
+        // under the darker themes.
+        for (QWidget* w : std::initializer_list<QWidget*>{CmdWeb, CmdConsensus, cmdSmartPred}) {
             QPalette p = w->palette();
             p.setBrush(QPalette::Button, QBrush(services_.picture));
             p.setBrush(QPalette::Window, QBrush(services_.picture));
@@ -636,13 +638,29 @@ void PREDICT::SetBackgroundPicture(const std::string& path) {
 
 void PREDICT::ApplyThemeColours(const ThemeState& theme, bool) {
     backgroundPicture_ = theme.BackgroundPicture;
-    const QColor fore = ColorFromWin(theme.ThemeForeColour);
-    if (!fore.isValid()) return;
-    for (QWidget* w : std::initializer_list<QWidget*>{lblHeader, lblAllFormulas, lblConsensus, lblInstructions}) {
+    const QColor back = ColorFromWin(theme.ThemeForeColour);
+    if (!back.isValid()) return;
+    // The window takes the theme colour; what is written on it goes white so
+    // it stays readable on any theme.
+    for (QWidget* w : std::initializer_list<QWidget*>{lblHeader, chkPool, chkOU, otherfac, fraFile, lblAllFormulas,
+                                                      lblConsensus, lblInstructions}) {
         QPalette p = w->palette();
-        p.setColor(QPalette::WindowText, fore);
+        // Check boxes paint with the button roles.
+        p.setColor(QPalette::Window, back);
+        p.setColor(QPalette::Button, back);
+        p.setColor(QPalette::WindowText, Qt::white);
+        p.setColor(QPalette::ButtonText, Qt::white);
         w->setPalette(p);
+        if (w != lblHeader) w->setAutoFillBackground(true);
     }
+    // The menu bar keeps the desktop's colours.
+    const QPalette desktop = QApplication::palette();
+    QPalette bar;
+    for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText,
+                      QPalette::Highlight, QPalette::HighlightedText})
+        bar.setColor(role, desktop.color(role));
+    menuBar->setPalette(bar);
+    menuBar->setAutoFillBackground(true);
 }
 
 void PREDICT::resizeEvent(QResizeEvent* event) {

@@ -200,6 +200,8 @@ public:
 protected:
     void Form_Unload() override;
     void resizeEvent(QResizeEvent* event) override;
+    // Controls are placed by hand, so the frame's sub-window takes this size.
+    QSize sizeHint() const override { return {840, 600}; }
 
 private:
     void Form_Load();

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "engine/sample_season_test.h"
+#include "platform/qt/colours.h"
 #include "platform/values.h"
 #include "season/teams.h"
 #include "windows/predictions/core/formula_sets.h"
@@ -431,8 +432,19 @@ TEST_F(PredictFixture, Screenshot) {
     QDir().mkpath(dir);
     const QImage img = p.grab().toImage();
     EXPECT_TRUE(img.save(dir + "/predictions_window.png"));
+    // Under a dark theme the captions on the window stay readable.
+    ThemeState theme;
+    theme.ThemeForeColour = 0x800000;
+    QPalette dark = p.palette();
+    dark.setColor(QPalette::Window, ColorFromWin(theme.ThemeForeColour));
+    p.setPalette(dark);
+    p.setAutoFillBackground(true);
+    p.ApplyThemeColours(theme, true);
     p.SUConsensus->trigger();
-    EXPECT_TRUE(p.grab().toImage().save(dir + "/predictions_window_sets.png"));
+    const QImage themed = p.grab().toImage();
+    EXPECT_TRUE(themed.save(dir + "/predictions_window_sets.png"));
+    const QImage box = p.chkPool->grab().toImage();
+    EXPECT_EQ(box.pixelColor(box.width() - 3, box.height() / 2), ColorFromWin(theme.ThemeForeColour));
 }
 
 }  // namespace
