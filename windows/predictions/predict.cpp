@@ -286,6 +286,7 @@ void PREDICT::AddColumns() {
 }
 
 void PREDICT::Form_Load() {
+    html_ = std::make_unique<clsHTML>();
     if (services_.settings) {
         const std::string v = services_.settings->GetSetting("Korvex", "Preference", "PredSaveFormulas", "False");
         sFomulas->setChecked(EqualsNoCase(v, "True"));
@@ -349,15 +350,15 @@ void PREDICT::FillConferenceCombo() {
 void PREDICT::BuildConsensusMenu() {
     struct Item {
         const char* caption;
-        QStyle::StandardPixmap icon;
+        int image;  // the frame's toolbar image
     };
-    const Item items[] = {{"View Consensus", QStyle::SP_FileDialogContentsView},
-                          {"Print Consensus", QStyle::SP_DialogSaveButton},
-                          {"View All Consensus", QStyle::SP_FileDialogContentsView},
-                          {"View Range", QStyle::SP_FileDialogContentsView},
-                          {"Print Range", QStyle::SP_DialogSaveButton}};
+    const Item items[] = {{"View Consensus", 15}, {"Print Consensus", 14}, {"View All Consensus", 15},
+                          {"View Range", 15}, {"Print Range", 14}};
     int n = 1;
-    for (const Item& i : items) cPop->addAction(style()->standardIcon(i.icon), i.caption)->setData(n++);
+    for (const Item& i : items) {
+        const QIcon icon(QStringLiteral(":/icons/%1.svg").arg(i.image));
+        cPop->addAction(icon, i.caption)->setData(n++);
+    }
 }
 
 std::string PREDICT::ConferencePart() const {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/dezarirar.h"
+#include "output/core/clshtml.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "season/tables.h"
@@ -158,6 +159,8 @@ public:
     predict::RangeLimits RangeTable;
 
     DEZarirar& DEZarirar1() { return *engine_; }
+    // The report writer the window's reports share.
+    clsHTML& HTMLWriter() { return *html_; }
     PredictionsFetch* fetcher1() { return services_.fetcher.get(); }
 
     // ChildWindow
@@ -222,6 +225,7 @@ private:
     PredictServices services_;
     SharedTables& t_;
     std::unique_ptr<DEZarirar> engine_;
+    std::unique_ptr<clsHTML> html_;
     std::filesystem::path setFolder_;
     std::string backgroundPicture_;
     bool fetching_ = false;

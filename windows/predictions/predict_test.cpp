@@ -242,6 +242,12 @@ TEST_F(PredictFixture, ConferenceChoicesRerunOnlyWhenTheFilterChanges) {
     p.Form_Activate();
     EXPECT_EQ(runs, 5);
     EXPECT_EQ(p.cboConf->currentText(), "All Conferences");
+    // The report menu is built afresh each time; its button waits for the reports.
+    QStringList captions;
+    for (QAction* a : p.cPop->actions()) captions << a->text();
+    EXPECT_EQ(captions, QStringList({"View Consensus", "Print Consensus", "View All Consensus", "View Range",
+                                     "Print Range"}));
+    EXPECT_FALSE(p.CmdConsensus->isEnabled());
 }
 
 TEST_F(PredictFixture, PoolPicksPickEveryPredictedGameSortedByPool) {
