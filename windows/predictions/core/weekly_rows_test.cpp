@@ -107,6 +107,12 @@ TEST(WeeklyRows, NegativeConferenceSlotShowsUnpredictedGamesFromTheCurrentGame) 
     EXPECT_TRUE(rows[0].cells[kColHomePoints - 1].IsEmpty());
 }
 
+TEST(WeeklyRows, LineCellShowsTheSpreadAloneWithoutATotal) {
+    EXPECT_EQ(LineCell(0, 0), GridValue(0.f));  // neither spread nor total: 0
+    EXPECT_EQ(LineCell(-7.5f, 0), GridValue(-7.5f));
+    EXPECT_EQ(LineCell(0, 41.5f).Text(), "0/41.5");
+}
+
 TEST(WeeklyRows, GridHeightFollowsRowsAndStaysInsideTheWindow) {
     EXPECT_EQ(GridHeightTwips(20, 3, 9000), 20 * 15 * 3 + 380);
     EXPECT_EQ(GridHeightTwips(20, 0, 9000), 410);
