@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTextDocument>
 #include <filesystem>
 #include <system_error>
 
@@ -21,6 +20,24 @@ namespace kvx {
 namespace {
 
 constexpr int32_t kHourglass = 11;
+constexpr int32_t kDefaultPointer = 0;
+
+// The hourglass covers the printing, not the questions asked on the way: the
+// dialog and any message get the ordinary pointer back while they are shown.
+class OrdinaryPointerWhileAsking : public MessageService {
+public:
+    OrdinaryPointerWhileAsking(CMouse& mouse, MessageService& inner) : mouse_(mouse), inner_(inner) {}
+    MsgAnswer Show(std::string_view text, std::string_view title, MsgButtons buttons, MsgIcon icon) override {
+        mouse_.SetPointer(kDefaultPointer);
+        const MsgAnswer answer = inner_.Show(text, title, buttons, icon);
+        mouse_.SetPointer(kHourglass);
+        return answer;
+    }
+
+private:
+    CMouse& mouse_;
+    MessageService& inner_;
+};
 
 double ScreenWidthTwips() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -34,12 +51,19 @@ bool PrintGrid(const GridReader& grid, const std::string& heading, const std::st
                int16_t fontSize, MessageService& messages, const PrintDialogFunction& dialog) {
     CMouse mouse;
     mouse.SetPointer(kHourglass);
+    OrdinaryPointerWhileAsking asking(mouse, messages);
     QtPrintSurface printer(CurrentPrinter());
     PrintGridContext context;
     context.screenWidth = ScreenWidthTwips();
     context.twipsPerPixel = TwipsPerPixel();
-    context.printDialog = dialog;
-    context.messages = &messages;
+    if (dialog)
+        context.printDialog = [&] {
+            mouse.SetPointer(kDefaultPointer);
+            const bool confirmed = dialog();
+            mouse.SetPointer(kHourglass);
+            return confirmed;
+        };
+    context.messages = &asking;
     return PrintGrid(printer, grid, heading, footer, headingFont, showDialog, endDocument, scale,
                      fontSize, context);
 }
@@ -60,12 +84,7 @@ bool PrintGridViaHtml(const GridReader& grid, const HtmlFragment& title, const H
         ShowPageWriteError(messages, e);
         return false;
     }
-    QTextDocument document;
-    if (!LoadPageDocument(document, QString::fromStdString(path.string()))) {
-        messages.Show("Could not print " + path.string() + ": the page cannot be read.");
-        return false;
-    }
-    return PrintDocument(document, messages, dialog);
+    return PrintPageFile(QString::fromStdString(path.string()), messages, dialog);
 }
 
 }  // namespace kvx

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextDocument>
@@ -75,9 +78,15 @@ TEST_F(PdfPrinter, GridOnSeveralPages) {
     Fill(grid, 150);
     std::optional<GridFont> headingFont;
     bool asked = false;
+    // The dialog is answered with the ordinary pointer; the hourglass is
+    // gone when printing ends.
     ASSERT_TRUE(PrintGrid(grid, "Korvex Standings\r\nWeek 3", "Footer line", headingFont, true, true, 0.99f, 0,
-                          messages, [&] { return asked = true; }));
+                          messages, [&] {
+                              EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+                              return asked = true;
+                          }));
     EXPECT_TRUE(asked);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(messages.shown.empty());
     const auto pages = PdfPages(pdf);
     ASSERT_GE(pages.size(), 3u);
@@ -112,6 +121,21 @@ TEST_F(PdfPrinter, PrinterThatCannotStartIsReported) {
     EXPECT_FALSE(PrintGrid(grid, "H", "F", headingFont, true, true, 0, 0, messages, [] { return true; }));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "The printer could not be started.");
+}
+
+TEST(QtPrintSurface, NoPrinterIsReported) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a real printer is installed";
+    QPrinter none;  // not the program's printer, which the other tests share
+    QtPrintSurface surface(none);
+    GridModel grid;
+    Fill(grid, 3);
+    ScriptedMessages messages;
+    PrintGridContext context;
+    context.messages = &messages;
+    std::optional<GridFont> headingFont;
+    EXPECT_FALSE(PrintGrid(surface, grid, "H", "F", headingFont, false, true, 0, 0, context));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "No printer is installed.");
 }
 
 TEST_F(PdfPrinter, HtmlPrintWritesTheTemporaryPageAndPrintsIt) {

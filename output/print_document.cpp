@@ -33,6 +33,15 @@ bool PrintDocument(QTextDocument& document, MessageService& messages, const Prin
     return true;
 }
 
+bool PrintPageFile(const QString& pagePath, MessageService& messages, const PrintDialogFunction& dialog) {
+    QTextDocument document;
+    if (!LoadPageDocument(document, pagePath)) {
+        messages.Show("Could not print " + pagePath.toStdString() + ": the page cannot be read.");
+        return false;
+    }
+    return PrintDocument(document, messages, dialog);
+}
+
 bool LoadPageDocument(QTextDocument& document, const QString& pagePath) {
     QFile file(pagePath);
     if (!file.open(QIODevice::ReadOnly)) return false;

@@ -22,6 +22,11 @@ bool ShowPrintDialog(QWidget* owner = nullptr);
 bool PrintDocument(QTextDocument& document, MessageService& messages,
                    const PrintDialogFunction& dialog = [] { return ShowPrintDialog(); });
 
+// Prints a page file as the shell's "Print" verb did: loaded as below, then
+// PrintDocument. A page that cannot be read is reported.
+bool PrintPageFile(const QString& pagePath, MessageService& messages,
+                   const PrintDialogFunction& dialog = [] { return ShowPrintDialog(); });
+
 // Loads a page written by the report writers (code page 1252) into a
 // document whose base is the page's folder, so its pictures are found.
 // False when the file cannot be read.

@@ -5,7 +5,9 @@
 #include "shell/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
+#include "output/download_shell.h"
 #include "output/viewer.h"
+#include "windows/standings/standings_window.h"
 #include "platform/files.h"
 #include "platform/qt/messages.h"
 #include "platform/qt/settings_store_qt.h"
@@ -32,9 +34,10 @@ int main(int argc, char** argv) {
         services.currentYear = QDate::currentDate().year();
         frame = std::make_unique<kvx::Main>(std::move(services));
         // Each window is registered here by its factory before the load, which
-        // shows Standings first; a window without one keeps its button disabled:
-        //   frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new Form1(m); });
+        // shows Standings first; a window without one keeps its button disabled.
+        frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new kvx::Form1(m); });
         kvx::WireFormulaWindows(*frame);
+        frame->SetImportDialogFactory(kvx::NewDownloadWindow);
         kvx::ViewerServices viewer;
         viewer.messages = &messages;
         viewer.settings = &settings;

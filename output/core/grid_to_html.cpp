@@ -35,15 +35,13 @@ std::string WithBreaks(std::string text) {
     return text;
 }
 
-// The column shown at display position `position`: the first whose order is
-// that position, the last column when none before it is.
-int ColumnAt(const GridReader& grid, int position) {
+}  // namespace
+
+int ColumnAtPosition(const GridReader& grid, int position) {
     int column = 1;
     while (column < grid.Columns() && grid.ColumnOrder(column) != position) ++column;
     return column;
 }
-
-}  // namespace
 
 void GridToHtml(HtmlPage& page, const GridReader& grid, const std::filesystem::path& file,
                 const HtmlFragment& title, const HtmlFragment& textBefore,
@@ -79,7 +77,7 @@ void GridToHtml(HtmlPage& page, const GridReader& grid, const std::filesystem::p
     if (grid.Header()) {
         page.Item(greyRow);
         for (int position = 1; position <= columns; ++position) {
-            const int column = ColumnAt(grid, position);
+            const int column = ColumnAtPosition(grid, position);
             if (!grid.ColumnVisible(column)) continue;
             page.Item("<TD><FONT FACE=" + face + " COLOR=\"#000000\" SIZE=" + Quoted(sizeText) + ">" +
                       HtmlEscape(grid.ColumnHeader(grid.ColumnKey(column))) + "</FONT></TD>");
@@ -95,7 +93,7 @@ void GridToHtml(HtmlPage& page, const GridReader& grid, const std::filesystem::p
         if (!grid.RowVisible(row)) continue;
         page.Item(rowStart);
         for (int position = 1; position <= columns; ++position) {
-            const int column = ColumnAt(grid, position);
+            const int column = ColumnAtPosition(grid, position);
             if (!grid.ColumnVisible(column)) continue;
             std::string text = HtmlEscape(grid.CellFormattedText(row, column));
             if (grid.CellFont(row, column).Bold) text = "<B>" + text + "</B>";

@@ -19,6 +19,11 @@ int16_t HtmlFontSize(double points);
 // (bit 31 set) gives `systemText`.
 std::string HtmlColourText(int64_t colour, const std::string& systemText);
 
+// The column shown at display position `position` (from 1): the first whose
+// order is that position, the last column when none before it is. Both the
+// pages and the printouts find columns so.
+int ColumnAtPosition(const GridReader& grid, int position);
+
 // Writes the grid as a table. continuePage false starts a new page for `file`
 // on `page` (a page still open there is discarded); true appends to the page
 // already open on `page` (`file` unused; PageWriteError when none is open).

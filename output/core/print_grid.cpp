@@ -1,5 +1,7 @@
 #include "output/core/print_grid.h"
 
+#include "output/core/grid_to_html.h"
+
 #include <cmath>
 #include <vector>
 
@@ -41,12 +43,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
         lines.push_back(text.substr(from, at - from));
     lines.push_back(text.substr(from));
     return lines;
-}
-
-int ColumnAt(const GridReader& grid, int position) {
-    int column = 1;
-    while (column < grid.Columns() && grid.ColumnOrder(column) != position) ++column;
-    return column;
 }
 
 class Printout {
@@ -161,7 +157,7 @@ private:
         double offset = 0;
         int previous = 0;
         for (int position = 1; position <= grid_.Columns(); ++position) {
-            const int column = ColumnAt(grid_, position);
+            const int column = ColumnAtPosition(grid_, position);
             if (!grid_.ColumnVisible(column)) continue;
             if (previous != 0)
                 offset += tableWidth_ * (grid_.ColumnWidth(previous) * twipsPerPixel_) / gridWidth;

@@ -213,6 +213,35 @@ TEST(PrintGridEnd, LeftOpenForAFurtherGrid) {
     EXPECT_EQ(run.printer.CurrentY(), run.printer.records.back().y + 3 * 200);
 }
 
+// The user may pick another printer or paper in the dialog: the page is
+// measured only after it.
+class SurfaceMeasuredAfterTheDialog : public RecordingSurface {
+public:
+    bool dialogDone = false, measuredBefore = false;
+
+protected:
+    double PageWidth() override { return Seen(RecordingSurface::PageWidth()); }
+    double PageHeight() override { return Seen(RecordingSurface::PageHeight()); }
+    double MeasureLineHeight(const GridFont& font) override { return Seen(RecordingSurface::MeasureLineHeight(font)); }
+
+private:
+    double Seen(double value) {
+        measuredBefore = measuredBefore || !dialogDone;
+        return value;
+    }
+};
+
+TEST(PrintGridDialog, PageMeasuredAfterTheDialog) {
+    GridModel grid;
+    Fill(grid, 2);
+    SurfaceMeasuredAfterTheDialog printer;
+    std::optional<GridFont> headingFont;
+    PrintGridContext context;
+    context.printDialog = [&] { return printer.dialogDone = true; };
+    ASSERT_TRUE(PrintGrid(printer, grid, "H", "F", headingFont, true, true, 0, 0, context));
+    EXPECT_FALSE(printer.measuredBefore);
+}
+
 TEST(PrintGridFailures, NothingPrintedOrTheJobAborted) {
     GridModel grid;
     Fill(grid, 3);
