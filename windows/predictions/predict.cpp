@@ -172,28 +172,28 @@ void PREDICT::BuildControls() {
     const QList<QWidget*> row = {cboConf, cmdSmartPred, chkPool, chkOU, otherfac, CmdWeb, CmdConsensus};
     int x = 8;
     for (QWidget* w : row) {
-        w->setGeometry(x, 30, 86, 24);
+        w->setGeometry(x, 8, 86, 24);
         x += 92;
     }
 
     lblHeader = new QLabel(this);
     lblHeader->setObjectName("lblHeader");
-    lblHeader->setGeometry(8, 60, 600, 20);
+    lblHeader->setGeometry(8, 38, 600, 20);
 
     grid = new Grid(this);
     grid->setObjectName("grid");
-    grid->move(8, 86);
+    grid->move(8, 64);
     grid->SetWidth(GridWidthPixels() * TwipsPerPixel(this));
     grid->SetHeight(410);
 
     ProgBar = new kvx::ProgBar(this);
     ProgBar->setObjectName("ProgBar");
-    ProgBar->setGeometry(8, 60, GridWidthPixels(), 20);
+    ProgBar->setGeometry(8, 38, GridWidthPixels(), 20);
     ProgBar->hide();
 
     fraFile = new QGroupBox("Set up Consensus", this);
     fraFile->setObjectName("fraFile");
-    fraFile->setGeometry(60, 86, 540, 300);
+    fraFile->setGeometry(60, 64, 540, 300);
     fraFile->setAutoFillBackground(true);
     lblAllFormulas = new QLabel("All Formulas", fraFile);
     lblAllFormulas->setObjectName("lblAllFormulas");
@@ -237,25 +237,20 @@ void PREDICT::BuildControls() {
 }
 
 void PREDICT::BuildMenus() {
-    menuBar = new QMenuBar(this);
-    menuBar->setObjectName("menuBar");
-    menuBar->setNativeMenuBar(false);
-    File = menuBar->addMenu("&File");
+    // The frame's menu bar shows these while the window is active.
+    File = new QMenu("&File", this);
     Print = File->addAction("&Print...");
     pHTML = File->addAction("&HTML Print");
     HTML = File->addAction("&Export to HTML");
     exit = File->addAction("E&xit");
-    Consen = menuBar->addMenu("&Consensus");
+    Consen = new QMenu("&Consensus", this);
     SUConsensus = Consen->addAction("&Set Up Consensus");
     sPred = Consen->addAction("&Smart Predict");
     sFomulas = Consen->addAction("Save &Formulas");
     sFomulas->setCheckable(true);
-    // The help item sits at the right end of the bar.
-    auto* right = new QMenuBar(menuBar);
-    right->setNativeMenuBar(false);
-    Help = right->addAction("&Help");
-    menuBar->setCornerWidget(right, Qt::TopRightCorner);
-    menuBar->setGeometry(0, 0, width(), menuBar->sizeHint().height());
+    // The backspace puts the menu at the right end of the bar.
+    Help = new QMenu(QString(QChar(8)) + "&Help", this);
+    Hlp = Help->addAction("&Help");
 
     connect(Print, &QAction::triggered, this, [this] { Print_Click(); });
     connect(pHTML, &QAction::triggered, this, [this] { pHTML_Click(); });
@@ -265,7 +260,7 @@ void PREDICT::BuildMenus() {
     // The check mark is toggled by the action itself; the handler keeps what
     // it shows.
     connect(sFomulas, &QAction::triggered, this, [this] { sFomulas_Click(); });
-    connect(Help, &QAction::triggered, this, [this] { Help_Click(); });
+    connect(Hlp, &QAction::triggered, this, [this] { Help_Click(); });
 }
 
 int PREDICT::GridWidthPixels() const {
@@ -654,19 +649,6 @@ void PREDICT::ApplyThemeColours(const ThemeState& theme, bool) {
         w->setPalette(p);
         if (w != lblHeader) w->setAutoFillBackground(true);
     }
-    // The menu bar keeps the desktop's colours.
-    const QPalette desktop = QApplication::palette();
-    QPalette bar;
-    for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText,
-                      QPalette::Highlight, QPalette::HighlightedText})
-        bar.setColor(role, desktop.color(role));
-    menuBar->setPalette(bar);
-    menuBar->setAutoFillBackground(true);
-}
-
-void PREDICT::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (menuBar) menuBar->setGeometry(0, 0, width(), menuBar->sizeHint().height());
 }
 
 }  // namespace kvx

@@ -119,7 +119,6 @@ public:
     ~PREDICT() override;
 
     // ---- controls ----
-    QMenuBar* menuBar = nullptr;
     QMenu* File = nullptr;
     QAction* Print = nullptr;
     QAction* pHTML = nullptr;
@@ -129,7 +128,8 @@ public:
     QAction* SUConsensus = nullptr;
     QAction* sPred = nullptr;
     QAction* sFomulas = nullptr;
-    QAction* Help = nullptr;
+    QMenu* Help = nullptr;   // at the right end of the frame's bar
+    QAction* Hlp = nullptr;  // its one item
     QComboBox* cboConf = nullptr;
     QPushButton* cmdSmartPred = nullptr;
     QCheckBox* chkPool = nullptr;
@@ -165,6 +165,7 @@ public:
 
     // ChildWindow
     QAbstractButton* RefreshButton() override { return cmdpred; }
+    std::vector<QMenu*> ChildMenus() override { return {File, Consen, Help}; }
     void SetBackgroundPicture(const std::string& path) override;
     void ApplyThemeColours(const ThemeState& theme, bool themed) override;
 
@@ -202,7 +203,6 @@ public:
 
 protected:
     void Form_Unload() override;
-    void resizeEvent(QResizeEvent* event) override;
     // Controls are placed by hand, so the frame's sub-window takes this size.
     QSize sizeHint() const override { return {840, 600}; }
 

@@ -59,6 +59,11 @@ TEST(PredictOnFrame, PredictButtonOpensTheWindowAndActivationRunsIt) {
     EXPECT_EQ(p->cboConf->itemText(0), "All Conferences");
     EXPECT_GT(p->grid->Rows(), 0);
     EXPECT_GT(p->width(), 600);
+    // The window's menus stand in the frame's bar, Help at its right end.
+    QStringList titles;
+    for (QAction* a : frame->menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, QStringList({"&File", "&Consensus"}));
+    EXPECT_EQ(p->Help->title(), "&Help");
 
     int runs = 0;
     p->DEZarirar1().Finished = [&] { ++runs; };

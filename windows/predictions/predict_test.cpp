@@ -70,6 +70,7 @@ struct PredictFixture : ::testing::Test {
     std::unique_ptr<PREDICT> w;
     int runs = 0;
     std::vector<std::string> opened, viewed, printed;
+    std::vector<int> helpTopics;
 
     void SetUp() override {
         test::GenerateSeasons(t, 2, 12);
@@ -100,6 +101,7 @@ struct PredictFixture : ::testing::Test {
         s.frameWeeks = &weeks;
         s.editor = &editor;
         s.openInBrowser = [this](const std::string& p, bool) { opened.push_back(p); };
+        s.showHelp = [this](int topic) { helpTopics.push_back(topic); };
         s.printGrid = [this](const GridReader&, const std::string& title, const std::string& sub) {
             printed.push_back(title + "|" + sub);
         };
@@ -348,6 +350,8 @@ TEST_F(PredictFixture, DefaultFormulaAndSavedPreference) {
     p.RunUnload();
     EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "PredSaveFormulas"), "False");
     EXPECT_EQ(p.property("HelpContextID").toInt(), 50);
+    p.Hlp->trigger();
+    EXPECT_EQ(helpTopics, std::vector<int>{50});
 
     settings.SaveSetting("Korvex", "Preference", "PredSaveFormulas", "yes please");
     w.reset();
