@@ -327,8 +327,19 @@ void PREDICT::Form_Activate() {
     cPop->clear();
     BuildConsensusMenu();
 
+    CentreGrid();
+}
+
+void PREDICT::CentreGrid() {
     grid->move((width() - grid->width()) / 2, grid->y());
     ProgBar->move((width() - ProgBar->width()) / 2, ProgBar->y());
+}
+
+void PREDICT::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The frame maximizes its children after they were activated; the grid
+    // stays in the middle of whatever width the window gets.
+    CentreGrid();
 }
 
 void PREDICT::FillConferenceCombo() {

@@ -203,6 +203,7 @@ public:
 
 protected:
     void Form_Unload() override;
+    void resizeEvent(QResizeEvent* event) override;
     // Controls are placed by hand, so the frame's sub-window takes this size.
     QSize sizeHint() const override { return {840, 600}; }
 
@@ -217,6 +218,7 @@ private:
     std::string ConferencePart() const;  // "All" for "All Conferences"
     std::filesystem::path CurrentSetFolder() const;
     void PlaceHeader();
+    void CentreGrid();
     std::string WeekText() const;           // the frame's current week caption
     std::string CurrentWeekText() const;    // the week caption of slot 13
     std::string FormulaText() const;
