@@ -96,7 +96,10 @@ double GridHeightTwips(int firstRowHeightPixels, int rows, double windowHeightTw
 }
 
 double PoolValue(const GridValue& home, const GridValue& away, const GridValue& line) {
-    return RoundHalfEven(std::fabs(home.SortNumber() - away.SortNumber() + line.SortNumber()));
+    // The spread of a "spread/total" text goes back to the stored single
+    // value, so the sum is the one the tables give.
+    const double spread = line.IsText() ? static_cast<double>(static_cast<float>(line.SortNumber())) : line.SortNumber();
+    return RoundHalfEven(std::fabs(home.SortNumber() - away.SortNumber() + spread));
 }
 
 GridSortKey SortKeyFor(int column) {
