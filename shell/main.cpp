@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/qt/messages.h"
 #include "platform/qt/settings_store_qt.h"
+#include "windows/predictions/predict.h"
 
 #include <QDate>
 #include <memory>
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         };
         viewer.openInBrowser = [](const std::string& target, bool maximized) { kvx::OpenInBrowser(target, maximized); };
         kvx::SetViewerServices(std::move(viewer));
+        frame->SetChildFactory(kvx::ChildId::PREDICT, kvx::MakePREDICT);
         frame->AdoptSplash(splash);
         frame->Form_Load();
     });
