@@ -82,6 +82,10 @@ TEST_F(StandingsFixture, ChooserAndFiltersDecideWhichGamesCount) {
          {"Alpha 1-0-0 1-0-0 24 20", "Gamma 0-0-0 0-0-0 0 0", "Beta 0-1-0 0-1-0 20 24"}},
         {"one conference", 1, 0, 0, 0, 0, "ACC", false, {"Gamma 1-1-0 1-0-1 45 24"}},
         {"the lower division only when chosen", 1, 0, 0, 0, 0, "1AA", false, {"Delta 0-2-0 0-2-0 21 66"}},
+        {"favourite only: a line of 0 makes the home team the favourite", 0, 0, 0, 1, 0, "1AA", false,
+         {"Delta 0-1-0 0-1-0 14 31"}},
+        {"underdog only: the home team at a line of 0 is not the underdog", 0, 0, 0, 0, 1, "1AA", false,
+         {"Delta 0-1-0 0-1-0 7 35"}},
     };
     for (const Case& c : cases) {
         StandingsFilters f = FiltersFromBoxes(c.all, c.home, c.away, c.fav, c.dog);
