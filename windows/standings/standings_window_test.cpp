@@ -23,6 +23,7 @@
 #include "platform/values.h"
 #include "toolkit/current_printer.h"
 #include "platform/qt/twips.h"
+#include "season/teams.h"
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
 #include "toolkit/progbar.h"
@@ -278,6 +279,22 @@ TEST_F(StandingsWindowTest, TeamCellShowsTheScheduleAndPointsCellTheChart) {
 
     QTest::mouseClick(form->Graph1, Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_FALSE(form->Graph1->isVisible());
+}
+
+TEST_F(StandingsWindowTest, TeamZerosRowShowsItsScheduleAndChart) {
+    Start();
+    form->cboConf->setCurrentIndex(0);
+    const std::string team = TeamName(0);
+    ASSERT_GT(RowOf(team), 0);
+    ClickCell(RowOf(team), 1);
+    EXPECT_EQ(form->SelectedTeam, 0);
+    ASSERT_EQ(form->grdTeam->Columns(), 9);
+    EXPECT_GT(form->grdTeam->Rows(), 5);
+    ClickCell(1, 1);
+    ASSERT_EQ(form->grdTeam->Columns(), 7);
+    ClickCell(RowOf(team), 5);
+    ASSERT_TRUE(form->Graph1->isVisible());
+    EXPECT_EQ(form->Graph1->Title().toStdString(), "Points Scored For / Against - " + team);
 }
 
 TEST_F(StandingsWindowTest, ExportWritesThePageAndOpensIt) {
