@@ -166,6 +166,7 @@ TEST_F(StandingsWindowTest, StartsOnStandingsAndFollowsTheChooserFiltersAndHeade
     EXPECT_EQ(Rows(*form->grdTeam), Expected());
     form->allgames->click();
     form->Home->click();
+    EXPECT_EQ(form->Home->palette().color(QPalette::WindowText), QColor(0, 0, 0));
     form->adog->click();
     form->chkInConf->click();
     EXPECT_EQ(Rows(*form->grdTeam), Expected());
@@ -279,6 +280,40 @@ TEST_F(StandingsWindowTest, TeamCellShowsTheScheduleAndPointsCellTheChart) {
 
     QTest::mouseClick(form->Graph1, Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_FALSE(form->Graph1->isVisible());
+}
+
+TEST_F(StandingsWindowTest, ScheduleTakesTheWiderGridAndTheIntraConferenceBox) {
+    Start();
+    form->cboConf->setCurrentIndex(0);
+    const std::string team = form->grdTeam->CellText(1, 1);
+    const int number = StandingsTeamIndex(tables, team);
+    std::vector<std::string> labels;
+    for (int i = 0; i < frame->cboWeek->count(); ++i) labels.push_back(frame->cboWeek->itemText(i).toStdString());
+    auto expected = [&](bool inConf) {
+        GridModel g;
+        FillSchedule(g, tables, number, BuildSchedule(tables, number, inConf), labels, 600,
+                     frame->Theme().ThemeForeColour);
+        return Rows(g);
+    };
+
+    ClickCell(1, 3);  // the ATS record opens the schedule too
+    ASSERT_EQ(form->grdTeam->Columns(), 9);
+    EXPECT_EQ(Rows(*form->grdTeam), expected(false));
+    const double width = frame->Width();
+    EXPECT_NEAR(form->grdTeam->Width(), 0.9 * width, 1);
+    EXPECT_NEAR(form->grdTeam->Left() + form->grdTeam->Width() / 2, width / 2, 30);
+    // Capped a thousand twips short of the window, so the schedule's rows
+    // scroll inside the grid.
+    const double room = PixelsToTwips(form->height(), form) - 1000;
+    ASSERT_GT(form->grdTeam->Rows() * 300 + 380, room);
+    EXPECT_NEAR(form->grdTeam->Height(), room, 16);
+
+    ClickCell(1, 1);
+    form->chkInConf->click();
+    ClickCell(RowOf(team), 1);
+    ASSERT_EQ(form->grdTeam->Columns(), 9);
+    EXPECT_EQ(Rows(*form->grdTeam), expected(true));
+    EXPECT_LT(expected(true).size(), expected(false).size());
 }
 
 TEST_F(StandingsWindowTest, TeamZerosRowShowsItsScheduleAndChart) {
