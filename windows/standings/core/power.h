@@ -12,6 +12,7 @@
 #include "engine/dezarirar.h"
 #include "season/tables.h"
 #include "toolkit/core/grid_model.h"
+#include "windows/standings/core/standings.h"  // kAllConferences
 
 namespace kvx {
 
