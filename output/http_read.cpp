@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -20,12 +21,6 @@ bool IsHttp(const QUrl& url) {
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
-bool SameOrigin(const QUrl& a, const QUrl& b) {
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
-               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
 std::string Charset(const QString& contentType) {
     for (const QString& part : contentType.split(u';')) {
         QString p = part.trimmed();
@@ -35,6 +30,17 @@ std::string Charset(const QString& contentType) {
 }
 
 }  // namespace
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool RedirectAllowed(const QUrl& from, const QUrl& to) {
+    if (!IsHttp(to) || to.host().isEmpty()) return false;
+    return !(from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"));
+}
 
 int TransferTimeoutMs(const SettingsStore* settings) {
     constexpr int kDefault = 30000;
@@ -95,7 +101,7 @@ void HttpRead::Send(const QUrl& url) {
 }
 
 void HttpRead::OnReadyRead() {
-    if (!reply_ || done_) return;
+    if (!reply_ || done_ || !reply_->isReadable()) return;
     int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QByteArray chunk = reply_->readAll();
     // Bodies of redirects and error pages are not the document.
@@ -132,8 +138,7 @@ void HttpRead::OnFinished() {
 
     if (r.httpStatus >= 300 && r.httpStatus < 400 && location.isValid() && !location.isEmpty()) {
         QUrl next = reply->url().resolved(location);
-        bool downgrade = reply->url().scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
-        if (++redirects_ > kMaxRedirects || downgrade || !IsHttp(next) || next.host().isEmpty()) {
+        if (++redirects_ > kMaxRedirects || !RedirectAllowed(reply->url(), next)) {
             FetchResult failed;
             failed.failedPhase = FetchStatus::Redirecting;
             Finish(std::move(failed));
@@ -166,6 +171,17 @@ void HttpRead::OnFinished() {
                 r.pictureOk = picture_.loadFromData(bytes_);
             } else {
                 r.bytes = bytes_.toStdString();
+                if (!DecodesCharset(r.charset)) {
+                    // Other labelled charsets are read here, where the
+                    // codecs are; a label no codec knows falls back to the
+                    // ordinary rule.
+                    QStringDecoder decoder(r.charset.c_str());
+                    if (decoder.isValid()) {
+                        QString text = decoder.decode(bytes_);
+                        r.bytes = text.toStdString();
+                        r.charset = "utf-8";
+                    }
+                }
             }
         }
         Finish(std::move(r));

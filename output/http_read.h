@@ -26,6 +26,11 @@ class SettingsStore;
 // seconds, 30 when unset or not a positive number.
 int TransferTimeoutMs(const SettingsStore* settings);
 
+// A redirect is followed only to http or https, and never from https to http.
+bool RedirectAllowed(const QUrl& from, const QUrl& to);
+// Credentials given for one server go only to that scheme, host and port.
+bool SameOrigin(const QUrl& a, const QUrl& b);
+
 class HttpRead : public QObject {
     Q_OBJECT
 public:

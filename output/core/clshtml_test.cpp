@@ -90,6 +90,10 @@ TEST(clsHTML, CellTextAndCodes) {
 TEST(clsHTML, MarkupCellPassesItsTags) {
     EXPECT_NE(CellLines("<Big>Consensus</Big>", 0, 0, 50, true).find("\r\n<Big>Consensus</Big>\r\n"),
               std::string::npos);
+    // Markup is not escaped, but what the page's code page lacks still
+    // becomes a reference rather than "?".
+    EXPECT_NE(CellLines("<Big>\xE2\x98\x85 \xE2\x82\xAC</Big>", 0, 0, 50, true).find("\r\n<Big>&#9733; \x80</Big>\r\n"),
+              std::string::npos);
 }
 
 TEST(clsHTML, ColoursAndPicture) {

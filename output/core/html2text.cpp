@@ -140,6 +140,7 @@ std::u32string Converter::WithoutBlanks(std::u32string_view t) {
 }
 
 std::string Converter::Run() {
+    out_.reserve(n_ + n_ / 16);  // text rarely outgrows its page: grow once, not by doubling
     size_t i = 0;
     while (i < n_) {
         char32_t c = s_[i];

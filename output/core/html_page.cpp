@@ -49,37 +49,45 @@ char32_t CodePoint(std::string_view seq) {
     return cp;
 }
 
-}  // namespace
-
-std::string HtmlEscape(std::string_view text) {
+// UTF-8 with every character code page 1252 lacks as a numeric reference and
+// every stray byte read as the code page 1252 character it is. Markup callers
+// pass their text unescaped, so pages need this as well as escaped text: a
+// page must never show "?" for a character it could name.
+std::string WithReferences(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const size_t len = SequenceLength(text, i);
         const std::string_view seq = text.substr(i, len);
         i += len;
-        if (len == 1) {
-            switch (seq[0]) {
-                case '&': out += "&amp;"; continue;
-                case '<': out += "&lt;"; continue;
-                case '>': out += "&gt;"; continue;
-                case '"': out += "&quot;"; continue;
-                default: break;
-            }
-            if (static_cast<unsigned char>(seq[0]) < 0x80) {
-                out += seq;
-                continue;
-            }
-            // A byte that is no UTF-8 at all: its code page 1252 character.
-            out += Cp1252ToUtf8(seq);
-            continue;
-        }
-        if (Utf8ToCp1252(seq) != "?")
+        if (len == 1)
+            out += static_cast<unsigned char>(seq[0]) < 0x80 ? std::string(seq) : Cp1252ToUtf8(seq);
+        else if (Utf8ToCp1252(seq) != "?")
             out += seq;
         else
             out += "&#" + std::to_string(static_cast<uint32_t>(CodePoint(seq))) + ";";
     }
     return out;
+}
+
+std::string PageBytes(std::string_view html) { return Utf8ToCp1252(WithReferences(html)); }
+
+}  // namespace
+
+std::string HtmlEscape(std::string_view text) {
+    // The four are ASCII, so they never sit inside a longer UTF-8 sequence.
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            default: escaped += c;
+        }
+    }
+    return WithReferences(escaped);
 }
 
 namespace {
@@ -149,7 +157,7 @@ void HtmlPage::Check(const char* what) {
 void HtmlPage::Write(std::string_view html) {
     if (!out_.is_open()) throw PageWriteError(file_, "no page is open");
     errno = 0;
-    const std::string bytes = Utf8ToCp1252(html);
+    const std::string bytes = PageBytes(html);
     out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     Check("the write failed");
 }

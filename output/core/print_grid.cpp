@@ -88,6 +88,11 @@ public:
         int row = 1;
         bool headerNext = header;
         if (!header) ++count;
+        // The count at which the current page's table starts: a page holding
+        // more lines than that has a table to close. Later pages of a grid
+        // without a header start at 0, or a last page with fewer rows than
+        // the heading has lines would be left without its rule and footer.
+        int tableStart = headingCount;
         while (headerNext || row <= grid_.Rows()) {
             PrintRow(headerNext ? 0 : row, rowTop, gridWidth);
             rowTop = p_.CurrentY();
@@ -108,9 +113,10 @@ public:
                 p_.Print("", true);
                 p_.NewPage();
                 count = 0;
+                tableStart = 0;
                 if (header) {
                     PrintCentred(headingLines_);
-                    count = headingCount;
+                    count = tableStart = headingCount;
                     // The header line heads every page that has rows.
                     headerNext = row <= grid_.Rows();
                 }
@@ -119,7 +125,7 @@ public:
                 rowTop = p_.CurrentY();
             }
         }
-        if (count > headingCount) {
+        if (count > tableStart) {
             p_.Line(tableWidth_, 0);
             p_.SetCurrentX(left_);
             PrintCentred(footerLines_);

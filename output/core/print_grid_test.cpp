@@ -76,6 +76,17 @@ TEST(PrintScale, ZeroFollowsTheScreenAndEverythingIsCapped) {
     ASSERT_NE(rule, run.printer.records.end());
     EXPECT_EQ(rule->x, 58);  // 11520 / 2 - 11404.8 / 2 = 57.6
     EXPECT_NEAR(rule->x2 - rule->x, 11520 * 0.99, 0.01);
+
+    // A left edge half way between two twips goes to the even one.
+    for (auto [pageWidth, left] : {std::pair{11522.0, 2880.0}, {11526.0, 2882.0}}) {
+        PrintRun half;
+        half.printer = RecordingSurface(pageWidth, 15120);
+        ASSERT_TRUE(half.Print(grid, "H", "F", 0.5f));
+        const auto first = std::find_if(half.printer.records.begin(), half.printer.records.end(),
+                                        [](const auto& r) { return r.op == Op::Line && r.y2 == r.y; });
+        ASSERT_NE(first, half.printer.records.end());
+        EXPECT_EQ(first->x, left) << pageWidth;  // 2880.5 and 2881.5
+    }
 }
 
 // 200-twip lines on a 2200-twip page: 10 lines a page, so a heading line,
@@ -91,6 +102,7 @@ TEST(PrintGridPages, EveryRowOnceAndEachPageComplete) {
         {false, 20, 3, 1, 3},  // 7 + 9 + 4
         {true, 14, 3, 3, 2},  // the last row fills page 2: page 3 holds the heading only
         {false, 16, 3, 1, 2},  // 7 + 9: page 3 stays empty
+        {false, 17, 3, 1, 3},  // 7 + 9 + 1: a last page shorter than the heading still closes
         {true, 0, 1, 1, 1},
         {false, 0, 1, 1, 1},
     };

@@ -125,20 +125,39 @@ URLCredentials SplitURLCredentials(std::string_view url) {
     return r;
 }
 
-std::string DecodeFetchedText(std::string_view bytes, std::string_view charset) {
+namespace {
+
+std::string CharsetName(std::string_view charset) {
     std::string cs = Lower(charset);
     std::erase_if(cs, [](char c) { return c == '"' || c == '\'' || c == ' '; });
+    return cs;
+}
+
+bool IsUtf8Name(const std::string& cs) { return cs == "utf-8" || cs == "utf8"; }
+
+// Pages labelled Latin-1 or ASCII are read as 1252, as browsers read them.
+bool IsCp1252Name(const std::string& cs) {
+    return cs == "windows-1252" || cs == "cp1252" || cs == "iso-8859-1" || cs == "latin1" || cs == "iso8859-1" ||
+           cs == "us-ascii" || cs == "ascii";
+}
+
+}  // namespace
+
+bool DecodesCharset(std::string_view charset) {
+    std::string cs = CharsetName(charset);
+    return cs.empty() || IsUtf8Name(cs) || IsCp1252Name(cs);
+}
+
+std::string DecodeFetchedText(std::string_view bytes, std::string_view charset) {
+    std::string cs = CharsetName(charset);
     auto asUtf8 = [&] {
         std::string_view b = bytes;
         if (b.starts_with("\xEF\xBB\xBF")) b.remove_prefix(3);
         if (utf8::IsValid(b)) return std::string(b);
         return utf8::Encode(utf8::Decode(b));  // malformed sequences become U+FFFD
     };
-    if (cs == "utf-8" || cs == "utf8") return asUtf8();
-    // Pages labelled Latin-1 or ASCII are read as 1252, as browsers read them.
-    if (cs == "windows-1252" || cs == "cp1252" || cs == "iso-8859-1" || cs == "latin1" || cs == "iso8859-1" ||
-        cs == "us-ascii" || cs == "ascii")
-        return Cp1252ToUtf8(bytes);
+    if (IsUtf8Name(cs)) return asUtf8();
+    if (IsCp1252Name(cs)) return Cp1252ToUtf8(bytes);
     if (utf8::IsValid(bytes)) return asUtf8();
     return Cp1252ToUtf8(bytes);
 }
@@ -291,11 +310,17 @@ void TSGetCore::OnComplete(const std::string& key, FetchResult result) {
             std::error_code ec;
             if (result.file.empty()) ec = std::make_error_code(std::errc::no_such_file_or_directory);
             else fs::rename(result.file, read.file, ec);
+            if (ec && !result.file.empty()) {
+                // A target moved to another disk while the read ran: copy instead.
+                ec.clear();
+                fs::copy_file(result.file, read.file, fs::copy_options::overwrite_existing, ec);
+            }
             if (ec) {
                 dropTemp();
                 events_.Error("The download could not be saved as " + read.file + ".", kFetchWriteFailed);
                 return;
             }
+            if (result.file != fs::path(read.file)) dropTemp();  // left behind only by a copy
             document = read.file;
             break;
         }

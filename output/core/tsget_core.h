@@ -110,8 +110,11 @@ struct URLCredentials {
 URLCredentials SplitURLCredentials(std::string_view url);
 
 // Received bytes as UTF-8 text: by the response's charset, else UTF-8 when
-// they are valid UTF-8, else code page 1252.
+// they are valid UTF-8, else code page 1252. Charsets other than UTF-8 and
+// the Latin-1 family are left to the network layer, which decodes them first.
 std::string DecodeFetchedText(std::string_view bytes, std::string_view charset);
+// Whether DecodeFetchedText reads this charset itself.
+bool DecodesCharset(std::string_view charset);
 
 class TSGetCore {
 public:

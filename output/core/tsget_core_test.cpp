@@ -366,6 +366,9 @@ TEST(DecodeFetchedText, ByCharsetThenUtf8ThenCodePage) {
     EXPECT_EQ(DecodeFetchedText("\xC3\xA9", "ISO-8859-1"), "\u00C3\u00A9") << "a label wins";
     EXPECT_EQ(DecodeFetchedText("\x93q\x94", ""), "\u201Cq\u201D");
     EXPECT_EQ(DecodeFetchedText("a\xE9", "\"utf-8\""), "a\uFFFD");
+    EXPECT_EQ(DecodeFetchedText("\xC3\xA9", "koi8-r"), "\u00E9") << "an unread label falls back";
+    EXPECT_TRUE(DecodesCharset("ISO-8859-1"));
+    EXPECT_FALSE(DecodesCharset("koi8-r"));
 }
 
 }  // namespace
