@@ -3,38 +3,17 @@
 // well under 50 ms. The per-team requests beside it show what the one pass saves.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "engine/dezarirar.h"
 #include "season/tables.h"
-#include "tools/season_gen.h"
+#include "bench/nineteen_seasons.h"
 #include "windows/standings/core/power.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kSeasons = 19;
-constexpr int kFirstYear = 1983;
-
-struct Loaded {
-    kvx::SharedTables tables;
-    Loaded() {
-        const fs::path folder = fs::temp_directory_path() / ("kvx_power_bench_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        kvx::tools::WriteSampleSeasons(folder, kFirstYear, kSeasons);
-        const auto labels = kvx::tools::LoadSeasonsQuietly(tables, folder, kFirstYear + kSeasons - 1, kSeasons);
-        tables.FormulaSettings[13] = static_cast<float>(labels.size());
-        fs::remove_all(folder);
-    }
-};
-
-Loaded& Seasons() {
-    static Loaded loaded;
-    return loaded;
-}
+using Loaded = kvx::bench::LoadedSeasons;
+Loaded& Seasons() { return kvx::bench::NineteenSeasons(); }
 
 // A refresh starts from cleared conference ratings, as the frame's refresh leaves them.
 void ClearConferenceRatings(kvx::SharedTables& t) {

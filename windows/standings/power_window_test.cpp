@@ -19,7 +19,7 @@
 #include "shell/main_frame.h"
 #include "toolkit/current_printer.h"
 #include "toolkit/grid_parts.h"
-#include "tools/season_gen.h"
+#include "windows/standings/program_fixture_test.h"
 #include "windows/standings/standings_window.h"
 
 namespace kvx {
@@ -28,39 +28,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // The program on three generated seasons; the Power Ratings button opens the window.
-class PowerWindowTest : public ::testing::Test {
+class PowerWindowTest : public test::ProgramFixture {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("kvx_power_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3));
-        std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=3\r\n";
-    }
-    void TearDown() override {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        fs::remove_all(folder);
-    }
     void Start() {
-        ShellServices s;
-        s.tables = &tables;
-        s.messages = &messages;
-        s.settings = &settings;
-        s.programFolder = folder.string();
-        s.currentYear = 2001;
-        s.today = [] { return 37165.0; };  // 1 Oct 2001
-        s.openUrl = [this](const QUrl& u) {
-            opened.push_back(u);
-            return true;
-        };
-        frame = std::make_unique<Main>(std::move(s));
-        frame->SetChildFactory(ChildId::Form1, [](Main& m) { return new Form1(m); });
-        frame->SetChildFactory(ChildId::Power, [](Main& m) { return new Power(m); });
-        frame->Form_Load();
-        QApplication::processEvents();
+        StartFrame([](Main& m) {
+            m.SetChildFactory(ChildId::Form1, [](Main& w) { return new Form1(w); });
+            m.SetChildFactory(ChildId::Power, [](Main& w) { return new Power(w); });
+        });
         ASSERT_TRUE(frame->ToolbarButton(1, 10)->isEnabled());
         frame->ToolbarButton(1, 10)->trigger();
         QApplication::processEvents();
@@ -98,11 +72,7 @@ protected:
         ASSERT_GE(i, 0) << text.toStdString();
         form->cboConf->setCurrentIndex(i);
     }
-    void ClickHeader(int column) {
-        QHeaderView* header = form->grid1->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column - 1) + 5, header->height() / 2));
-    }
+    void ClickHeader(int column) { ProgramFixture::ClickHeader(*form->grid1, column); }
     std::vector<std::string> Column(int c) {
         std::vector<std::string> out;
         for (int r = 1; r <= form->grid1->Rows(); ++r) out.push_back(form->grid1->CellText(r, c));
@@ -114,12 +84,6 @@ protected:
         return s.str();
     }
 
-    fs::path folder;
-    SharedTables tables;
-    ScriptedMessages messages;
-    MemorySettings settings;
-    std::vector<QUrl> opened;
-    std::unique_ptr<Main> frame;
     Power* form = nullptr;
 };
 
@@ -250,13 +214,7 @@ TEST_F(PowerWindowTest, ExportWritesThePowerPageAndOpensIt) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
-// The current printer writes a PDF; its text through pdftotext.
-std::string PrintedText(const fs::path& pdf) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    return p.readAllStandardOutput().toStdString();
-}
+using test::PrintedText;
 
 TEST_F(PowerWindowTest, PrintAndHtmlPrintCarryTheirTitles) {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
