@@ -212,6 +212,14 @@ TEST_F(PowerWindowTest, ExportWritesThePowerPageAndOpensIt) {
         EXPECT_EQ(html.find("old"), std::string::npos);
     }
     EXPECT_TRUE(messages.shown.empty());
+
+    // A page that cannot be written is reported, and nothing is opened.
+    fs::remove(page);
+    fs::create_directories(page / "in-the-way");
+    opened.clear();
+    form->HTML->trigger();
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(opened.empty());
 }
 
 using test::PrintedText;
@@ -262,6 +270,7 @@ TEST_F(PowerWindowTest, BasisLabelFollowsTheSeasonToDateBoxAndTheRollingOptions)
     seasonToDate = true;
     form->Command1->click();
     EXPECT_EQ(form->lblDatabase->text(), "Based on The season to date (Discard High / Low)");
+    EXPECT_EQ(form->Hlp->title(), "Help");  // the set-up run again marks it once only
 }
 
 TEST_F(PowerWindowTest, HelpOpensTheWindowsTopicFromTheMenuBar) {
