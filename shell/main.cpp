@@ -7,6 +7,7 @@
 #include "shell/opening.h"
 #include "output/download_shell.h"
 #include "output/viewer.h"
+#include "windows/standings/power_window.h"
 #include "windows/standings/standings_window.h"
 #include "windows/entry/lines_window.h"
 #include "platform/files.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
         // Each window is registered here by its factory before the load, which
         // shows Standings first; a window without one keeps its button disabled.
         frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new kvx::Form1(m); });
+        frame->SetChildFactory(kvx::ChildId::Power, [](kvx::Main& m) { return new kvx::Power(m); });
         frame->SetChildFactory(kvx::ChildId::lines, [](kvx::Main& m) { return new kvx::lines(m); });
         kvx::WireFormulaWindows(*frame);
         frame->SetImportDialogFactory(kvx::NewDownloadWindow);
