@@ -129,8 +129,10 @@ FORM6::FORM6(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
         QMetaObject::invokeMethod(Help, &QMenu::close, Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, &FORM6::Help_Click, Qt::QueuedConnection);
     });
-    connect(grdStats, &Grid::ColumnClick, this, &FORM6::grdStats_ColumnClick);
-    connect(grdStats, &Grid::DblClick, this, &FORM6::grdStats_DblClick);
+    // Both rebuild the grid's columns, which the header must not see while it
+    // is still handling the click that raised them.
+    connect(grdStats, &Grid::ColumnClick, this, &FORM6::grdStats_ColumnClick, Qt::QueuedConnection);
+    connect(grdStats, &Grid::DblClick, this, &FORM6::grdStats_DblClick, Qt::QueuedConnection);
 
     Form_Load();
 }

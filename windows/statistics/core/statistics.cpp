@@ -503,7 +503,7 @@ std::vector<PopupConference> TeamPopup(const std::vector<std::string>& list, con
 // ---- Output -----------------------------------------------------------------
 
 std::string StatsPageFooter(std::string_view webAddress) {
-    return "These Statistics are being brought to you by: <a href=\"" + std::string(webAddress) + "\">Korvex</a>";
+    return "These Statistics are being brought to you by: <a href=\"" + std::string(webAddress) + "\"> Korvex </a>";
 }
 
 }  // namespace kvx
