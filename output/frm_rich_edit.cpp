@@ -21,8 +21,12 @@
 #include "output/core/link_rules.h"
 #include "output/core/replace_file.h"
 #include "output/core/rtf.h"
+#include "platform/qt/colours.h"
+#include "output/print_document.h"
+#include "output/tsget.h"
 #include "output/rich_text_document.h"
 #include "platform/qt/messages.h"
+#include "platform/values.h"
 #include "toolkit/current_printer.h"
 #include "toolkit/mcommondialog.h"
 
@@ -35,8 +39,6 @@ constexpr int64_t kProtectColour = 6723993;
 const char* const kFilter = "RichText Documents (*.RTF)|*.RTF|Text Documents (*.TXT)|*.TXT|All Files (*.*)|*.*";
 const char* const kUndoNames[] = {"Last Action", "Typing", "Delete", "Drag Drop", "Cut", "Paste"};
 
-QColor ToQColor(int64_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-int64_t FromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (int64_t(c.blue()) << 16); }
 
 QString UndoName(int kind) { return kind >= 0 && kind < 6 ? kUndoNames[kind] : kUndoNames[0]; }
 
@@ -81,20 +83,23 @@ RichEditBox::RichEditBox(QWidget* parent) : QTextEdit(parent) {
     connect(document(), &QTextDocument::undoCommandAdded, this, [this] { StepAdded(); });
 }
 
+// Steps are filed under the document's undo count after each was added: an
+// undo lowers the count, so the step Undo takes back is the one filed at the
+// count and the step Redo brings back is the next one above it.
 void RichEditBox::StepAdded() {
     const int n = document()->availableUndoSteps();
-    kinds_.resize(static_cast<size_t>(std::max(n - 1, 0)), LastAction);
-    kinds_.push_back(pending_);
+    kinds_.erase(kinds_.upper_bound(n), kinds_.end());
+    kinds_[n] = pending_;
 }
 
 int RichEditBox::UndoType() const {
-    const int n = document()->availableUndoSteps();
-    return n > 0 && static_cast<size_t>(n) <= kinds_.size() ? kinds_[static_cast<size_t>(n - 1)] : LastAction;
+    const auto it = kinds_.find(document()->availableUndoSteps());
+    return it != kinds_.end() && document()->isUndoAvailable() ? it->second : LastAction;
 }
 
 int RichEditBox::RedoType() const {
-    const size_t n = static_cast<size_t>(document()->availableUndoSteps());
-    return n < kinds_.size() && document()->isRedoAvailable() ? kinds_[n] : LastAction;
+    const auto it = kinds_.upper_bound(document()->availableUndoSteps());
+    return it != kinds_.end() && document()->isRedoAvailable() ? it->second : LastAction;
 }
 
 void RichEditBox::ClearUndo() {
@@ -160,11 +165,38 @@ void RichEditBox::insertFromMimeData(const QMimeData* source) {
 }
 
 void RichEditBox::dropEvent(QDropEvent* e) {
+    // A move within the editor takes the dragged text away from where it was.
+    const QTextCursor source = textCursor();
+    if ((e->source() == this || e->source() == viewport()) && e->dropAction() == Qt::MoveAction &&
+        source.hasSelection() && !MayChange(source.selectionStart(), source.selectionEnd())) {
+        e->ignore();
+        return;
+    }
     dropping_ = true;
     pending_ = DragDrop;
     QTextEdit::dropEvent(e);
     pending_ = LastAction;
     dropping_ = false;
+}
+
+QMenu* RichEditBox::ContextMenu() {
+    QMenu* menu = createStandardContextMenu();
+    // The standard menu edits the text directly; these go through the checks.
+    const std::pair<const char*, void (RichEditBox::*)()> routed[] = {
+        {"edit-cut", &RichEditBox::DoCut}, {"edit-paste", &RichEditBox::DoPaste}, {"edit-delete", &RichEditBox::DoClear}};
+    for (QAction* a : menu->actions())
+        for (const auto& [name, handler] : routed)
+            if (a->objectName() == name) {
+                a->disconnect();
+                connect(a, &QAction::triggered, this, handler);
+            }
+    return menu;
+}
+
+void RichEditBox::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu* menu = ContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
 }
 
 void RichEditBox::keyPressEvent(QKeyEvent* e) {
@@ -290,6 +322,8 @@ frmRichEdit::frmRichEdit(ViewerServices services, QWidget* parent) : QDialog(par
     if (!services_.showOpenFileDialog) services_.showOpenFileDialog = mCommonDialog::ShowOpenFileDialog;
     if (!services_.showSaveFileDialog) services_.showSaveFileDialog = mCommonDialog::ShowSaveFileDialog;
     if (!services_.showFontDialog) services_.showFontDialog = mCommonDialog::ShowFontDialog;
+    if (!services_.printDocument)
+        services_.printDocument = [this](QTextDocument& doc) { return PrintDocument(doc, Messages(), {}); };
     setWindowTitle("Korvex Editor");
     setSizeGripEnabled(true);
     BuildControls();
@@ -324,7 +358,7 @@ void frmRichEdit::BuildControls() {
         box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         box->setAutoFillBackground(true);
         QPalette pal = box->palette();
-        pal.setColor(QPalette::Window, ToQColor(kHighlightColours[static_cast<size_t>(i)]));
+        pal.setColor(QPalette::Window, ColorFromWin(kHighlightColours[static_cast<size_t>(i)]));
         box->setPalette(pal);
         box->installEventFilter(this);
         picHighlight[static_cast<size_t>(i)] = box;
@@ -365,6 +399,15 @@ void frmRichEdit::BuildControls() {
     ProgBar1 = new ProgBar(this);
     ProgBar1->SetValue(0);
     ProgBar1->hide();
+
+    TSGet1 = new TSGet(services_.settings, this);
+    connect(TSGet1, &TSGet::DownloadProgress, this,
+            [this](const QString& status, qint16 code, qint32 bytesRead, qint32 bytesTotal) {
+                TSGet1_DownloadProgress(status, code, bytesRead, bytesTotal);
+            });
+    connect(TSGet1, &TSGet::DocReceived, this,
+            [this](const QString& document, const QString&, qint32, const TSGetRead&) { TSGet1_DocReceived(document); });
+    connect(TSGet1, &TSGet::Error, this, [this](const QString& message, qint16) { TSGet1_Error(message); });
 }
 
 void frmRichEdit::BuildMenus() {
@@ -424,14 +467,13 @@ void frmRichEdit::Form_Load() {
     // The eight features the original surface switched off have no counterpart here.
     ApplyBackground();
     const int64_t fore = services_.themeForeColour ? services_.themeForeColour() : 0;
-    QPalette pal = edtMain->palette();
-    pal.setColor(QPalette::Text, ToQColor(fore));
-    edtMain->setPalette(pal);
-    edtMain->setTextColor(ToQColor(fore));
+    edtMain->setTextColor(ColorFromWin(fore));
     edtMain->SetDetectLinks(true);
 
     OpenFile(QString::fromStdString(ViewerFile));
     SetCaption("Editing " + QString::fromStdString(ViewerFile));
+    // Loading replaced the caret's format; what the user types is still in the theme colour.
+    edtMain->setTextColor(ColorFromWin(fore));
 
     cboStyle->blockSignals(true);
     cboStyle->clear();
@@ -440,6 +482,7 @@ void frmRichEdit::Form_Load() {
     cboStyle->setCurrentIndex(mode == QTextEdit::NoWrap ? 0 : mode == QTextEdit::WidgetWidth ? 1 : 2);
     cboStyle->blockSignals(false);
     edtMain_SelChange();
+    edtMain->setFocus();
 }
 
 void frmRichEdit::resizeEvent(QResizeEvent* e) {
@@ -681,11 +724,11 @@ void frmRichEdit::mnuFormatItem_Click(int index) {
     switch (index) {
         case 0: {
             QFont font = edtMain->currentFont();
-            long colour = static_cast<long>(FromQColor(edtMain->textColor()));
+            long colour = static_cast<long>(WinFromColor(edtMain->textColor()));
             int flags = 0;
             if (services_.showFontDialog(font, -1, this, colour, 0, 0, flags)) {
                 edtMain->setCurrentFont(font);
-                edtMain->setTextColor(ToQColor(colour));
+                edtMain->setTextColor(ColorFromWin(colour));
             }
             break;
         }
@@ -713,7 +756,7 @@ void frmRichEdit::mnuFormatItem_Click(int index) {
         case 2: edtMain->SetDetectLinks(true); break;
         case 3: {
             QTextCharFormat f;
-            f.setForeground(ToQColor(kProtectColour));
+            f.setForeground(ColorFromWin(kProtectColour));
             f.setProperty(kProtectedTextProperty, a->isChecked());
             edtMain->mergeCurrentCharFormat(f);
             break;
@@ -733,14 +776,14 @@ int64_t frmRichEdit::SelectionHighlight() const {
         f = first.charFormat();
     }
     return f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush
-               ? FromQColor(f.background().color())
+               ? WinFromColor(f.background().color())
                : -1;
 }
 
 void frmRichEdit::SetSelectionHighlight(int64_t colour) {
     auto apply = [colour](QTextCharFormat f) {
         if (colour < 0) f.clearBackground();
-        else f.setBackground(ToQColor(colour));
+        else f.setBackground(ColorFromWin(colour));
         return f;
     };
     QTextCursor c = edtMain->textCursor();
@@ -876,7 +919,24 @@ void frmRichEdit::edtMain_LinkClick(const QString& target, const QString& text) 
 }
 
 void frmRichEdit::DownloadProgram(const QString& url) {
-    (void)url;
+    namespace fs = std::filesystem;
+    // Programs land in a folder of their own under a name the address cannot
+    // steer elsewhere, and are never started from here.
+    const fs::path folder = fs::path(services_.programFolder) / "Downloads";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        Messages().Show("Error! Cannot create the folder " + folder.string() + ": " + ec.message() + " [" +
+                        std::to_string(ec.value()) + "]");
+        return;
+    }
+    const fs::path target = folder / rich::SafeDownloadName(url.toStdString());
+    if (fs::exists(target, ec) &&
+        Messages().Show("The file " + target.string() + " already exists. Do you want to replace it?", {},
+                        MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+        return;
+    Form_Resize();  // centres the bar
+    TSGet1->GetURL(url, "Yada", 3, QString::fromStdString(target.string()));
 }
 
 void frmRichEdit::TSGet1_DownloadProgress(const QString& status, int code, long bytesRead, long bytesTotal) {
@@ -885,20 +945,17 @@ void frmRichEdit::TSGet1_DownloadProgress(const QString& status, int code, long 
     ProgBar1->raise();
     ProgBar1->SetCaption(status);
     if (bytesTotal > 0)
-        ProgBar1->SetValue(static_cast<int>(std::lround(static_cast<double>(bytesRead) / bytesTotal * 100.0)));
+        ProgBar1->SetValue(static_cast<int>(RoundHalfEven(static_cast<double>(bytesRead) / bytesTotal * 100.0)));
 }
 
 void frmRichEdit::TSGet1_DocReceived(const QString& localFile) {
     ProgBar1->hide();
-    Messages().Show("The file was saved as " + localFile.toStdString() + ". It has not been started.", {},
+    Messages().Show("The program was saved as " + localFile.toStdString() + ". It has not been started.", {},
                     MsgButtons::OK, MsgIcon::Information);
 }
 
 void frmRichEdit::TSGet1_Error(const QString& message) {
     ProgBar1->hide();
-    std::error_code ec;
-    if (!downloadTarget_.isEmpty() && !downloadTargetExisted_)
-        std::filesystem::remove(downloadTarget_.toStdString(), ec);
     Messages().Show(message.toStdString(), {}, MsgButtons::OK);
 }
 

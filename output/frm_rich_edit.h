@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     // as inside protected text when the characters on both sides are protected.
     bool RangeProtected(int start, int end) const;
 
+    // The editor's context menu (the caller owns it).
+    QMenu* ContextMenu();
+
     // The caret's line (from 1) and the line count, as laid out.
     int CurrentLine() const;
     int LineCount() const;
@@ -67,12 +71,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     bool MayChange(int start, int end);
     void StepAdded();
 
-    std::vector<int> kinds_;  // one per step on the document's undo stack
+    std::map<int, int> kinds_;  // undo count after a step -> its kind
     int pending_ = LastAction;
     bool dropping_ = false;
     bool detectLinks_ = false;
@@ -168,8 +173,6 @@ private:
     bool sessionEnding_ = false;
     bool closeApproved_ = false;
     std::unique_ptr<MessageService> ownMessages_;
-    QString downloadTarget_;
-    bool downloadTargetExisted_ = false;
 };
 
 }  // namespace kvx

@@ -7,13 +7,12 @@
 
 #include "output/core/replace_file.h"
 #include "output/core/rtf.h"
+#include "platform/qt/colours.h"
 
 namespace kvx {
 
 namespace {
 
-QColor ToQColor(int64_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-int64_t FromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (int64_t(c.blue()) << 16); }
 
 QTextCharFormat ToQt(const rich::CharFormat& f) {
     QTextCharFormat q;
@@ -24,8 +23,8 @@ QTextCharFormat ToQt(const rich::CharFormat& f) {
     if (f.underline) q.setFontUnderline(true);
     if (f.strike) q.setFontStrikeOut(true);
     if (f.protect) q.setProperty(kProtectedTextProperty, true);
-    if (f.colour >= 0) q.setForeground(ToQColor(f.colour));
-    if (f.highlight >= 0) q.setBackground(ToQColor(f.highlight));
+    if (f.colour >= 0) q.setForeground(ColorFromWin(f.colour));
+    if (f.highlight >= 0) q.setBackground(ColorFromWin(f.highlight));
     if (!f.link.empty()) {
         q.setAnchor(true);
         q.setAnchorHref(QString::fromStdString(f.link));
@@ -46,9 +45,9 @@ rich::CharFormat FromQt(const QTextCharFormat& q) {
     f.strike = q.fontStrikeOut();
     f.protect = q.boolProperty(kProtectedTextProperty);
     if (q.hasProperty(QTextFormat::ForegroundBrush) && q.foreground().style() != Qt::NoBrush)
-        f.colour = FromQColor(q.foreground().color());
+        f.colour = WinFromColor(q.foreground().color());
     if (q.hasProperty(QTextFormat::BackgroundBrush) && q.background().style() != Qt::NoBrush)
-        f.highlight = FromQColor(q.background().color());
+        f.highlight = WinFromColor(q.background().color());
     if (q.isAnchor()) f.link = q.anchorHref().toStdString();
     return f;
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "output/core/text_codec.h"
+#include "output/core/utf8.h"
+#include "platform/values.h"
 
 namespace kvx::rich {
 
@@ -226,10 +228,12 @@ private:
             else pos_ += static_cast<size_t>(n);
             return;
         }
-        if (w == "par") { Par(); return; }
+        if (w == "par" || w == "row" || w == "page" || w == "sect") { Par(); return; }
+        if (w == "cell") { Emit('\t'); return; }
         if (w == "line") { EmitText(kLineBreak); return; }
         if (w == "tab") { Emit('\t'); return; }
         if (w == "pard") { bullet_ = false; return; }
+        if (w == "ls" && p > 0) { bullet_ = true; return; }  // list paragraphs of newer writers
         if (w == "plain") {
             const std::string link = s.format.link;
             s.format = {};
@@ -316,14 +320,14 @@ private:
                 const char32_t full = 0x10000 + ((high_ - 0xD800) << 10) + (c - 0xDC00);
                 high_ = 0;
                 std::string u;
-                AppendUtf8(u, full);
+                utf8::Append(u, full);
                 EmitText(u);
             }
             return;  // a lone low surrogate is no character
         }
         FlushHigh();
         std::string u;
-        AppendUtf8(u, c);
+        utf8::Append(u, c);
         EmitText(u);
     }
 
@@ -333,6 +337,10 @@ private:
         State& s = S();
         if (s.dest == Dest::FieldInst) {
             if (s.field >= 0) fieldText_[s.field] += text;
+            return;
+        }
+        if (s.dest == Dest::FontTable) {  // a font name's escaped characters
+            if (fontNumber_ >= 0) fontName_ += text;
             return;
         }
         if (s.dest != Dest::Text) return;
@@ -372,7 +380,7 @@ private:
 };
 
 void AppendEscaped(std::string& out, std::string_view text) {
-    for (char32_t c : DecodeUtf8(text)) {
+    for (char32_t c : utf8::Decode(text)) {
         if (c == '\\' || c == '{' || c == '}') {
             out += '\\';
             out += static_cast<char>(c);
@@ -439,7 +447,10 @@ std::string WriteRtf(const Document& doc) {
                 while (end < p.runs.size() && p.runs[end].format.link == link) ++end;
             if (!link.empty()) {
                 body += "{\\field{\\*\\fldinst{HYPERLINK \"";
-                AppendEscaped(body, link);
+                // A quote would end the target early; in an address it is %22.
+                std::string target;
+                for (char c : link) target += c == '"' ? std::string("%22") : std::string(1, c);
+                AppendEscaped(body, target);
                 body += "\"}}{\\fldrslt";
             }
             for (size_t k = ri; k < end; ++k) {
@@ -447,7 +458,7 @@ std::string WriteRtf(const Document& doc) {
                 body += '{';
                 const size_t wordsAt = body.size();
                 if (!f.font.empty()) body += "\\f" + std::to_string(fontIndex(f.font));
-                if (f.size > 0) body += "\\fs" + std::to_string(static_cast<int>(f.size * 2 + 0.5));
+                if (f.size > 0) body += "\\fs" + std::to_string(static_cast<int>(RoundHalfEven(f.size * 2)));
                 if (f.bold) body += "\\b";
                 if (f.italic) body += "\\i";
                 if (f.underline) body += "\\ul";

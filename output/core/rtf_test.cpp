@@ -28,6 +28,7 @@ TEST(RtfRead, HandMadeDocuments) {
         {"stylesheet and info skipped", R"({\rtf1{\stylesheet{\s0 Normal;}}{\info{\title T}}x})", "x"},
         {"escaped symbols", R"({\rtf1 \{a\}\\ b\tab c\line d})", "{a}\\ b\tc\xE2\x80\xA8" "d"},
         {"nested groups", R"({\rtf1 a{b{c}d}e})", "abcde"},
+        {"table cells and rows", R"({\rtf1\trowd\cellx100\cellx200 a\cell b\cell\row c})", "a\tb\t\nc"},
         {"pntext skipped", R"({\rtf1\pard{\pntext\f0 \'b7\tab}{\*\pn\pnlvlblt{\pntxtb\'b7}}item\par})", "item"},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadRtf(c.rtf).PlainText(), c.text) << c.name;
@@ -74,6 +75,7 @@ TEST(RtfRead, HyperlinkFieldsAndBullets) {
     EXPECT_TRUE(d.paragraphs[1].bullet);
     EXPECT_TRUE(d.paragraphs[2].bullet);  // bullets hold until \pard
     EXPECT_FALSE(d.paragraphs[3].bullet);
+    EXPECT_TRUE(ReadRtf(R"({\rtf1\pard\ls1{\listtext\'b7\tab}item\par})").paragraphs[0].bullet);
 }
 
 TEST(RtfRead, MalformedInputReturns) {
@@ -123,8 +125,9 @@ TEST(RtfWrite, RoundTripsTheModel) {
     g.font = "Times New Roman";
     d.Append(" head", g);
     d.Append("\n", {});
+    d.Append(" ", CharFormat{.font = "Caf\xC3\xA9 Sans"});
     CharFormat link;
-    link.link = "https://example.com/?q=1";
+    link.link = "https://example.com/?q=1&b=C:\\x";
     d.Append("a link", link);
     d.Append(std::string("\n") + "line" + std::string(kLineBreak) + "break", {});
     d.paragraphs.back().bullet = true;
