@@ -438,30 +438,34 @@ void SetupStatsColumns(GridModel& grid, double px) {
 
 // ---- Team sheets ---------------------------------------------------------------
 
-std::vector<SheetRow> AverageSheetRows(const StatAverages& a) {
-    struct Def {
-        const char* label;
-        int off, def;
-    };
-    static constexpr Def kRows[] = {{"Points", 0, 1},        {"Rushing Yards", 2, 3}, {"Passing Yards", 4, 5},
-                                    {"Yards / Rush", 8, 9},  {"Yards / Pass", 12, 13}, {"Yards / Point", 6, 7},
-                                    {"Points / 100", 28, 29}, {"Ints.", 22, 23}};
+namespace {
+// A sheet row: its label and where offense and defense stand in the array.
+struct SheetRowDef {
+    const char* label;
+    int offense, defense;
+};
+
+template <size_t N>
+std::vector<SheetRow> SheetRowsOf(const std::array<float, N>& values, const SheetRowDef (&defs)[8]) {
     std::vector<SheetRow> rows;
-    for (const Def& d : kRows) rows.push_back({d.label, a[static_cast<size_t>(d.off)], a[static_cast<size_t>(d.def)]});
+    for (const SheetRowDef& d : defs)
+        rows.push_back({d.label, values[static_cast<size_t>(d.offense)], values[static_cast<size_t>(d.defense)]});
     return rows;
+}
+}  // namespace
+
+std::vector<SheetRow> AverageSheetRows(const StatAverages& a) {
+    static constexpr SheetRowDef kRows[8] = {
+        {"Points", 0, 1},        {"Rushing Yards", 2, 3},  {"Passing Yards", 4, 5},   {"Yards / Rush", 8, 9},
+        {"Yards / Pass", 12, 13}, {"Yards / Point", 6, 7}, {"Points / 100", 28, 29}, {"Ints.", 22, 23}};
+    return SheetRowsOf(a, kRows);
 }
 
 std::vector<SheetRow> TotalSheetRows(const StatTotals& s) {
-    struct Def {
-        const char* label;
-        int off, def;
-    };
-    static constexpr Def kRows[] = {{"Points", 0, 9},          {"Rushing Yards", 1, 10}, {"Rushing Attempts", 4, 13},
-                                    {"Passing Yards", 2, 11},  {"Pass Attempts", 3, 12}, {"Pass Complet.", 5, 14},
-                                    {"Ints.", 6, 15},          {"Fumbles", 7, 16}};
-    std::vector<SheetRow> rows;
-    for (const Def& d : kRows) rows.push_back({d.label, s[static_cast<size_t>(d.off)], s[static_cast<size_t>(d.def)]});
-    return rows;
+    static constexpr SheetRowDef kRows[8] = {
+        {"Points", 0, 9},        {"Rushing Yards", 1, 10}, {"Rushing Attempts", 4, 13}, {"Passing Yards", 2, 11},
+        {"Pass Attempts", 3, 12}, {"Pass Complet.", 5, 14}, {"Ints.", 6, 15},            {"Fumbles", 7, 16}};
+    return SheetRowsOf(s, kRows);
 }
 
 void FillSheet(GridModel& grid, bool averages, const std::vector<SheetRow>& rows, double px) {
