@@ -13,6 +13,7 @@
 
 #include "platform/qt/twips.h"
 #include "season/teams.h"
+#include "shell/help_viewer.h"
 #include "shell/main_frame.h"
 #include "toolkit/grid_parts.h"
 #include "tools/season_gen.h"
@@ -128,6 +129,11 @@ TEST_F(StatisticsWindowTest, ViewStatsShowsTheMatchupTableWithTheWindowsMenus) {
     ASSERT_EQ(right->actions().size(), 1);
     EXPECT_EQ(right->actions()[0]->menu(), form->Help);
     EXPECT_TRUE(form->Teams->actions().isEmpty());
+    // Opening Help asks for this window's topic.
+    emit form->Help->aboutToShow();
+    QApplication::processEvents();
+    ASSERT_NE(frame->Viewer(), nullptr);
+    EXPECT_EQ(frame->Viewer()->Context(), 60);
     // Each submenu ends with its Time of Possession item; those under Totals are inert.
     EXPECT_EQ(form->totalsOffensive->actions().size(), 10);
     EXPECT_EQ(form->totalsOffensive->actions().back(), form->mnuOTOP);
@@ -202,6 +208,14 @@ TEST_F(StatisticsWindowTest, MenuCommandsRankAndHeadersResortOrReturn) {
     form->mnuStats_Click();
     ClickHeader(8);
     EXPECT_EQ(Heading(), "TOTAL RUSHING ATTEMPTS");
+
+    // A new week in the frame brings its matchup table, whatever was shown.
+    frame->cboWeek->setCurrentIndex(frame->cboWeek->currentIndex() - 3);
+    QTest::qWait(50);
+    QApplication::processEvents();
+    EXPECT_EQ(form->grdStats->Columns(), kMatchupColumns);
+    EXPECT_EQ(form->StatCode, 0);
+    EXPECT_EQ(Heading().rfind("Stats for " + frame->cboWeek->currentText().toStdString() + " using", 0), 0u) << Heading();
     EXPECT_TRUE(messages.shown.empty());
 }
 
