@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,8 @@
 #include <unistd.h>
 
 #include "platform/qt/twips.h"
+#include "platform/values.h"
+#include "toolkit/current_printer.h"
 #include "season/teams.h"
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
@@ -286,6 +291,27 @@ TEST_F(StatisticsWindowTest, ExportWritesKorvexStatsAndOpensItInANormalWindow) {
         EXPECT_NE(html.str().find("These Statistics are being brought to you by:"), std::string::npos);
         EXPECT_LT(html.str().find("TOTAL PASSING YARDS"), html.str().find(form->grdStats->CellText(1, 1)));
     }
+}
+
+TEST_F(StatisticsWindowTest, PrintsTheGridUnderItsHeadingWithTodaysDate) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    const fs::path pdf = folder / "out.pdf";
+    CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    CurrentPrinter().setOutputFileName(QString::fromStdString(pdf.string()));
+    int dialogs = 0;
+    form->printDialog = [&dialogs] { return ++dialogs, true; };
+    form->StatAction("DI")->trigger();
+    form->Print->trigger();
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const std::string text = p.readAllStandardOutput().toStdString();
+    EXPECT_NE(text.find("TOTAL INTERCEPTIONS FOR"), std::string::npos) << text;
+    EXPECT_NE(text.find(FormatMmDdYyyy(TodayOleDate())), std::string::npos) << text;
+    EXPECT_NE(text.find(form->grdStats->CellText(1, 1)), std::string::npos) << text;
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(messages.shown.empty());
+    CurrentPrinter().setOutputFileName(QString());
 }
 
 TEST_F(StatisticsWindowTest, FailuresAreShownAndAWeekOutsideTheTablesGivesAnEmptyTable) {
