@@ -487,7 +487,7 @@ void FillSheet(GridModel& grid, bool averages, const std::vector<SheetRow>& rows
 std::vector<PopupConference> TeamPopup(const std::vector<std::string>& list, const SharedTables& t) {
     std::vector<PopupConference> popup;
     std::vector<int> entryOfPosition(list.size(), -1);
-    for (size_t i = 0; i < list.size() && i < static_cast<size_t>(kWeekMenuItems); ++i) {
+    for (size_t i = 0; i < list.size() && i < static_cast<size_t>(kTeamListPositions); ++i) {
         if (list[i].empty() || list[i] == "1AA") continue;
         entryOfPosition[i] = static_cast<int>(popup.size());
         popup.push_back({list[i], {}});

@@ -201,6 +201,8 @@ void FillSheet(GridModel& grid, bool averages, const std::vector<SheetRow>& rows
 
 // ---- Team List ---------------------------------------------------------------
 
+inline constexpr int kTeamListPositions = 21;
+
 struct PopupConference {
     std::string code;
     std::vector<int> teams;  // team numbers, in number order
