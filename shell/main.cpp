@@ -14,6 +14,7 @@
 #include "platform/qt/messages.h"
 #include "platform/qt/settings_store_qt.h"
 #include "windows/predictions/predict.h"
+#include "windows/tester/tstform.h"
 
 #include <QDate>
 #include <memory>
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
         viewer.openInBrowser = [](const std::string& target, bool maximized) { kvx::OpenInBrowser(target, maximized); };
         kvx::SetViewerServices(std::move(viewer));
         frame->SetChildFactory(kvx::ChildId::PREDICT, kvx::MakePREDICT);
+        frame->SetChildFactory(kvx::ChildId::TSTFORM, [](kvx::Main& m) { return new kvx::TSTFORM(m); });
         frame->AdoptSplash(splash);
         frame->Form_Load();
     });

@@ -162,6 +162,8 @@ public:
         Main& m_;
     };
     bool IsBusy() const { return busy_ > 0; }
+    // Shows the busy message when busy; true when the caller is to refuse.
+    bool RefuseIfBusy() { return RefuseWhenBusy(); }
 
     QAction* ToolbarButton(int toolbar, int index) const;
     const ShellServices& Services() const { return services_; }
@@ -219,6 +221,7 @@ private:
     bool exiting_ = false;
     bool unloaded_ = false;
     int lastYearIndex_ = -1;
+    int lastWeekIndex_ = -1;
 };
 
 // The global procedures, on the program's frame; they do nothing when there is
