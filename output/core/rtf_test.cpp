@@ -30,6 +30,10 @@ TEST(RtfRead, HandMadeDocuments) {
         {"nested groups", R"({\rtf1 a{b{c}d}e})", "abcde"},
         {"table cells and rows", R"({\rtf1\trowd\cellx100\cellx200 a\cell b\cell\row c})", "a\tb\t\nc"},
         {"pntext skipped", R"({\rtf1\pard{\pntext\f0 \'b7\tab}{\*\pn\pnlvlblt{\pntxtb\'b7}}item\par})", "item"},
+        // What a skipped destination holds stays skipped, fields and bullets included.
+        {"header field skipped", R"({\rtf1{\header\pard{\field{\*\fldinst PAGE}{\fldrslt 1}}\par}body})", "body"},
+        // Binary data may hold braces and backslashes; it is skipped by its count.
+        {"picture with binary data", "{\\rtf1 A{\\pict\\bin4 {{\\}}B}", "AB"},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadRtf(c.rtf).PlainText(), c.text) << c.name;
 }
@@ -76,6 +80,8 @@ TEST(RtfRead, HyperlinkFieldsAndBullets) {
     EXPECT_TRUE(d.paragraphs[2].bullet);  // bullets hold until \pard
     EXPECT_FALSE(d.paragraphs[3].bullet);
     EXPECT_TRUE(ReadRtf(R"({\rtf1\pard\ls1{\listtext\'b7\tab}item\par})").paragraphs[0].bullet);
+    // A skipped footnote's own bullets leave the text's paragraph alone.
+    EXPECT_FALSE(ReadRtf(R"({\rtf1 a{\footnote{\*\pn\pnlvlblt}x}\par})").paragraphs[0].bullet);
 }
 
 TEST(RtfRead, MalformedInputReturns) {
