@@ -452,8 +452,8 @@ void frmRichEdit::BuildMenus() {
         a->setChecked(true);
     }
     for (QAction* a : {mnuFormatItem[1], mnuFormatItem[3]}) a->setCheckable(true);
-    // The editor keeps its own editing keys; the menu's keys act when it has no focus.
-    for (QAction* a : mnuEditItem) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // The menu's keys are the window's; the editor still takes its own editing
+    // keys first (they carry its protected-text checks), so nothing acts twice.
     connect(mnuEdit, &QMenu::aboutToShow, this, [this] { mnuEdit_Click(); });
     connect(mnuFormat, &QMenu::aboutToShow, this, [this] { mnuFormat_Click(); });
 }

@@ -369,6 +369,23 @@ TEST_F(Viewer, EditMenuNamesTheStep) {
     EXPECT_TRUE(v.mnuEditItem[1]->isEnabled());
 }
 
+// The Edit menu's keys work wherever the focus is in the window; in the editor
+// the editor's own keys (with their protected-text checks) take them first.
+TEST_F(Viewer, EditKeysWorkFromTheToolbar) {
+    frmRichEdit& v = Open(File("a.txt", ""));
+    QApplication::setActiveWindow(&v);
+    v.edtMain->setFocus();
+    QTest::keyClicks(v.edtMain, "abc");
+    v.cboStyle->setFocus();
+    QTest::keyClick(v.cboStyle, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(v.edtMain->toPlainText(), QString());
+    QTest::keyClick(v.cboStyle, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(v.edtMain->toPlainText(), QString("abc"));
+    v.edtMain->setFocus();
+    QTest::keyClick(v.edtMain, Qt::Key_Z, Qt::ControlModifier);  // once, not twice
+    EXPECT_EQ(v.edtMain->toPlainText(), QString());
+}
+
 TEST_F(Viewer, WrapModesAndFont) {
     frmRichEdit& v = Open(File("a.txt", "abc"));
     EXPECT_EQ(v.cboStyle->currentText(), "Wrap to Window");
