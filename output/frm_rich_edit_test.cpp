@@ -332,6 +332,28 @@ TEST_F(Viewer, ProtectedTextAsksFirst) {
     EXPECT_EQ(messages.shown.size(), 6u);
 }
 
+// The word and line deleting keys reach past the character at the caret; what
+// they would take is checked, not only that character.
+TEST_F(Viewer, WordAndLineDeletesAskForProtectedText) {
+    frmRichEdit& v = Open(File("p.rtf", "{\\rtf1 ab{\\protect locked} end\\par two}"));
+    const QString before = v.edtMain->toPlainText();
+    v.edtMain->setFocus();
+    const std::pair<int, QKeySequence::StandardKey> keys[] = {
+        {0, QKeySequence::DeleteEndOfWord}, {8, QKeySequence::DeleteStartOfWord}, {1, QKeySequence::DeleteEndOfLine}};
+    for (const auto& [at, key] : keys) {
+        const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+        if (bindings.isEmpty()) continue;  // this platform has no such key
+        messages.shown.clear();
+        messages.answers = {MsgAnswer::No};
+        QTextCursor c = v.edtMain->textCursor();
+        c.setPosition(at);
+        v.edtMain->setTextCursor(c);
+        QTest::keySequence(v.edtMain, bindings.front());
+        EXPECT_EQ(v.edtMain->toPlainText(), before) << at;
+        EXPECT_EQ(messages.shown.size(), 1u) << at;
+    }
+}
+
 TEST_F(Viewer, ProtectMarksTheSelection) {
     frmRichEdit& v = Open(File("a.txt", "abc def"));
     Select(0, 3);
