@@ -447,6 +447,11 @@ TEST_F(Viewer, WrapModesAndFont) {
     at.setPosition(1);
     EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
     EXPECT_EQ(at.charFormat().foreground().color(), QColor(255, 0, 0));
+    // What the dialog chose is what a save writes.
+    const rich::Document saved = FromTextDocument(*font.edtMain->document());
+    ASSERT_FALSE(saved.paragraphs[0].runs.empty());
+    EXPECT_EQ(saved.paragraphs[0].runs[0].format.font, "Serif");
+    EXPECT_TRUE(saved.paragraphs[0].runs[0].format.bold);
 }
 
 TEST_F(Viewer, BulletsFollowTheSelection) {
