@@ -476,7 +476,10 @@ std::string WriteRtf(const Document& doc) {
             if (!link.empty()) body += "}}";
             ri = end;
         }
-        if (pi + 1 < doc.paragraphs.size()) body += "\\par\r\n";
+        // A reader takes a final paragraph mark as the end of the last line, so
+        // an empty last paragraph needs a mark of its own to be read back.
+        const bool last = pi + 1 == doc.paragraphs.size();
+        if (!last || (p.runs.empty() && doc.paragraphs.size() > 1)) body += "\\par\r\n";
     }
 
     std::string out = "{\\rtf1\\ansi\\ansicpg1252";

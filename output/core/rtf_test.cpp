@@ -150,6 +150,17 @@ TEST(RtfWrite, RoundTripsTheModel) {
     EXPECT_EQ(ReadRtf(rtf), d) << rtf;
 }
 
+// Blank lines the user left at the end of a document survive a save and a
+// reopen, however often.
+TEST(RtfWrite, TrailingEmptyParagraphsSurvive) {
+    for (const std::string text : {"abc\n", "abc\n\n", "\n", "abc"}) {
+        Document d;
+        d.Append(text, {});
+        EXPECT_EQ(ReadRtf(WriteRtf(d)), d) << text;
+        EXPECT_EQ(ReadRtf(WriteRtf(ReadRtf(WriteRtf(d)))), d) << text;
+    }
+}
+
 TEST(RtfFormat, Signature) {
     EXPECT_TRUE(IsRichText("{\\rtf1\\ansi"));
     EXPECT_FALSE(IsRichText(" {\\rtf1"));
