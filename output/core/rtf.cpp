@@ -58,6 +58,9 @@ public:
         }
         while (states_.size() > 1) Close();
         FlushHigh();
+        // The last paragraph has no mark to carry its bullet: an empty one
+        // would otherwise lose it.
+        if (doc_.paragraphs.back().runs.empty()) doc_.paragraphs.back().bullet = bullet_;
         if (doc_.paragraphs.size() > 1 && doc_.paragraphs.back().runs.empty()) doc_.paragraphs.pop_back();
         return std::move(doc_);
     }

@@ -159,6 +159,9 @@ TEST(RtfWrite, TrailingEmptyParagraphsSurvive) {
         EXPECT_EQ(ReadRtf(WriteRtf(d)), d) << text;
         EXPECT_EQ(ReadRtf(WriteRtf(ReadRtf(WriteRtf(d)))), d) << text;
     }
+    Document bullet;
+    bullet.paragraphs.push_back({{}, true});  // an empty bulleted document
+    EXPECT_EQ(ReadRtf(WriteRtf(bullet)), bullet);
 }
 
 TEST(RtfFormat, Signature) {
