@@ -7,8 +7,10 @@
 #include "shell/opening.h"
 #include "output/download_shell.h"
 #include "output/viewer.h"
+#include "windows/standings/power_window.h"
 #include "windows/standings/standings_window.h"
 #include "windows/entry/lines_window.h"
+#include "windows/statistics/statistics_window.h"
 #include "platform/files.h"
 #include "platform/qt/messages.h"
 #include "platform/qt/settings_store_qt.h"
@@ -38,7 +40,9 @@ int main(int argc, char** argv) {
         // Each window is registered here by its factory before the load, which
         // shows Standings first; a window without one keeps its button disabled.
         frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new kvx::Form1(m); });
+        frame->SetChildFactory(kvx::ChildId::Power, [](kvx::Main& m) { return new kvx::Power(m); });
         frame->SetChildFactory(kvx::ChildId::lines, [](kvx::Main& m) { return new kvx::lines(m); });
+        frame->SetChildFactory(kvx::ChildId::FORM6, [](kvx::Main& m) { return new kvx::FORM6(m); });
         kvx::WireFormulaWindows(*frame);
         frame->SetImportDialogFactory(kvx::NewDownloadWindow);
         kvx::ViewerServices viewer;

@@ -129,6 +129,11 @@ public:
     void UpdateBackground();
     std::string ApplyTheme(int n);
     const ThemeState& Theme() const { return theme_; }
+    // The shared colour pair a window sets for itself; a later theme takes it over.
+    void SetThemeColourPair(int64_t colour1, int64_t colour2) {
+        theme_.ThemeColour1 = colour1;
+        theme_.ThemeColour2 = colour2;
+    }
     void SetFormulaName(const std::string& name);
 
     // Shared procedures of the program's global module.
