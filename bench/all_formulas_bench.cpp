@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 
 void BM_AllFormulasReport(benchmark::State& state) {
     const int formulas = static_cast<int>(state.range(0));
+    const int power = static_cast<int>(state.range(1));  // 1: power ratings on
     SharedTables t;
     test::GenerateSeasons(t, 19);
     const fs::path dir = fs::temp_directory_path() / ("kvx_allform_bench_" + std::to_string(::getpid()));
@@ -31,7 +32,7 @@ void BM_AllFormulasReport(benchmark::State& state) {
         std::ofstream(dir / name, std::ios::binary)
             << (i % 5) << "," << (i % 3) << "," << (15 + i % 10) << ",1." << (i % 3) << "," << (40 + i % 20) << ","
             << (60 - i % 20) << "," << (2 + i % 4) << "," << (45 + i % 10) << "," << (55 - i % 10) << ",0,"
-            << (i % 3) << "\r\n";
+            << (i % 3) << ",0,0," << power << "\r\n";
         job.names.push_back(name);
     }
     std::atomic<bool> stop{false};
@@ -48,6 +49,6 @@ void BM_AllFormulasReport(benchmark::State& state) {
     state.counters["per_formula"] =
         benchmark::Counter(static_cast<double>(tested), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_AllFormulasReport)->Arg(100)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllFormulasReport)->Args({100, 0})->Args({5, 1})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

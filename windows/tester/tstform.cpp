@@ -1087,7 +1087,7 @@ void TSTFORM::cmdAllForm_Click() {
         // Replaced whole when the run ends, stopped or not: a reader never
         // sees half a report.
         rich::FileError error;
-        const bool written = rich::ReplaceFile(path, report, error);
+        const bool written = rich::ReplaceFile(path, Utf8ToCp1252(report), error);
         QMetaObject::invokeMethod(this, [this, written, path, to] {
             FormulaTo = to;
             AllFormFinished(written, path);
