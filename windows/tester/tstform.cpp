@@ -1167,7 +1167,10 @@ void TSTFORM::mnuSTT_Click() {
         f.from[n] = Text(Text1[n]);
         f.to[n] = Text(Text2[n]);
     }
-    auto check = [](const QCheckBox* b) { return static_cast<int>(b->checkState()) ; };
+    // Stored as 0 unticked, 1 ticked, 2 greyed.
+    auto check = [](const QCheckBox* b) {
+        return b->checkState() == Qt::Checked ? 1 : b->checkState() == Qt::PartiallyChecked ? 2 : 0;
+    };
     f.home = check(chkHome), f.away = check(chkAway), f.favorites = check(chkFav), f.underdogs = check(chkDog);
     f.weekly = check(chkFast), f.quick = check(chkLinear), f.singleGame = check(Check3d1);
     f.homeTeam = Combo1->currentIndex(), f.awayTeam = Combo2->currentIndex();
@@ -1219,7 +1222,7 @@ void TSTFORM::mnuLTT_Click() {
     for (size_t n = 1; n <= 9; ++n) Text2[n]->setText(Q(f.to[n]));
     // Each control reacts as to a user's change of it.
     auto check = [](QCheckBox* box, int value, const std::function<void()>& handler) {
-        const auto state = static_cast<Qt::CheckState>(value);
+        const Qt::CheckState state = value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
         if (box->checkState() == state) return;
         box->setCheckState(state);
         handler();

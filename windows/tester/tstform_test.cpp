@@ -585,6 +585,9 @@ TEST_F(TesterWindowTest, TemplatesRoundTripAndRefuseWhatTheyCannotHold) {
     const std::string line = ReadFile(folder / "mine.ftp");
     EXPECT_TRUE(line.starts_with(std::string(14, ' ') + "3,")) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), ','), 45);
+    // Ticked boxes as 1: home, away, favourite, underdog, then the single game.
+    EXPECT_NE(line.find(",,,,,0,0,1,0,"), std::string::npos) << line;
+    EXPECT_NE(line.find(",,,,1,2,0,"), std::string::npos) << line;
 
     // Changed, then loaded back: each control as saved, its handler run.
     SetRange(w, 1, "0", "0");
