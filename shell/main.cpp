@@ -8,6 +8,7 @@
 #include "output/download_shell.h"
 #include "output/viewer.h"
 #include "windows/standings/standings_window.h"
+#include "windows/entry/input_stats_window.h"
 #include "windows/entry/lines_window.h"
 #include "platform/files.h"
 #include "platform/qt/messages.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
         // shows Standings first; a window without one keeps its button disabled.
         frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new kvx::Form1(m); });
         frame->SetChildFactory(kvx::ChildId::lines, [](kvx::Main& m) { return new kvx::lines(m); });
+        frame->SetChildFactory(kvx::ChildId::FORM2, [](kvx::Main& m) { return new kvx::FORM2(m); });
         kvx::WireFormulaWindows(*frame);
         frame->SetImportDialogFactory(kvx::NewDownloadWindow);
         kvx::ViewerServices viewer;
