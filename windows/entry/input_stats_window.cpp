@@ -133,6 +133,8 @@ FORM2::FORM2(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
 
     auto label = [&](const char* text, int left, int top, int width, int height, const QFont& f) {
         auto* l = new QLabel(text, this);
+        // Named, so that the layout rules move and scale it with the boxes.
+        l->setObjectName(QString("Label%1").arg(labels.size() + 1));
         l->setFont(f);
         l->setWordWrap(true);
         l->setGeometry(TwipsToPixels(left, this), TwipsToPixels(top, this), TwipsToPixels(width, this),
@@ -197,7 +199,7 @@ FORM2::FORM2(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
                     {"P.Att.  P.Com.  Ints.", 5040, 600}, {"Ret. Y", 5640, 600},
                     {"Fum.   F.Lost", 6240, 600},  {"Sack   S.Yds.", 6840, 600},
                     {"Pen. P.Yds.", 7440, 600},    {"Time Of Possesion Min. : Sec.", 8040, 1340}};
-    for (const auto& h : headings) label(h.text, h.left, 860, h.width, 450, labelFont);
+    for (const auto& h : headings) label(h.text, h.left, 780, h.width, 530, labelFont);
     for (int row : {kAwayRows[0], kHomeRows[0]}) label(":", 8385, row, 120, 255, labelFont);
     for (QLabel* l : labels) l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
 
