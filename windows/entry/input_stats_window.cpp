@@ -510,7 +510,8 @@ bool FORM2::eventFilter(QObject* watched, QEvent* event) {
                 const auto reason = static_cast<QFocusEvent*>(event)->reason();
                 // The window losing the focus to another one is no leaving
                 // of the box.
-                if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || closing_) break;
+                if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || closing_ || !shown_)
+                    break;
                 if (!txtData_Validate(index)) {
                     QTimer::singleShot(0, txtData[0], [this] { txtData[0]->setFocus(Qt::OtherFocusReason); });
                     break;

@@ -296,6 +296,34 @@ TEST_F(InputStatsWindowTest, AddToAMissingFileChangesNothing) {
     EXPECT_EQ(form->Shown()->record, g.record);
 }
 
+TEST_F(InputStatsWindowTest, WeekWithoutGamesOrFileShowsAnEmptyDisabledForm) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    std::vector<GameRecord> rest;
+    for (const GameRecord& r : FileRecords(g.file))
+        if (r.Week != g.week) rest.push_back(r);
+    ASSERT_TRUE(WriteAllRecords(g.file, rest));
+    form->Command2->click();
+    EXPECT_FALSE(form->Shown());
+    EXPECT_EQ(form->Week().Count(), 0);
+    EXPECT_FALSE(form->cmdAddGame->isEnabled());
+    EXPECT_FALSE(form->cmdDeleteGame->isEnabled());
+    EXPECT_FALSE(Box(3)->isEnabled());
+    EXPECT_TRUE(Box(3)->text().isEmpty());
+    form->mnuLast->trigger();
+    form->Command2->click();
+    EXPECT_EQ(FileRecords(g.file), rest) << "nothing of another week is shown or written";
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+
+    fs::remove(g.file);
+    form->Command2->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find(g.file.filename().string()), std::string::npos) << messages.shown[0].text;
+    EXPECT_FALSE(form->Shown());
+    frame->UnloadChild(ChildId::FORM2);
+    EXPECT_FALSE(fs::exists(g.file));
+}
+
 // The current printer writes a PDF; its text through pdftotext.
 std::string PrintedText(const fs::path& pdf) {
     QProcess p;
