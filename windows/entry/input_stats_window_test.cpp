@@ -17,12 +17,14 @@
 #include "season/teams.h"
 #include "shell/main_frame.h"
 #include "toolkit/current_printer.h"
+#include "windows/entry/printed_text_test.h"
 #include "tools/season_gen.h"
 
 namespace kvx {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PrintedText;
 
 // The program on generated seasons, the Input Stats button pressed as a user
 // does; dates in the US form.
@@ -322,14 +324,6 @@ TEST_F(InputStatsWindowTest, WeekWithoutGamesOrFileShowsAnEmptyDisabledForm) {
     EXPECT_FALSE(form->Shown());
     frame->UnloadChild(ChildId::FORM2);
     EXPECT_FALSE(fs::exists(g.file));
-}
-
-// The current printer writes a PDF; its text through pdftotext.
-std::string PrintedText(const fs::path& pdf) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    return p.readAllStandardOutput().toStdString();
 }
 
 TEST_F(InputStatsWindowTest, PrintsTheWeeksBoxScoresAndCancelPrintsNothing) {

@@ -19,6 +19,7 @@
 
 #include "platform/qt/twips.h"
 #include "toolkit/current_printer.h"
+#include "windows/entry/printed_text_test.h"
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
 #include "toolkit/grid_parts.h"
@@ -28,6 +29,7 @@ namespace kvx {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PrintedText;
 
 // The program on generated seasons, the Lines button pressed as a user does.
 class LinesWindowTest : public ::testing::Test {
@@ -365,14 +367,6 @@ TEST_F(LinesWindowTest, MissingSeasonFileIsNamedOnceAndNotCreated) {
     frame->UnloadChild(ChildId::lines);  // the unload save writes nothing
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(messages.shown.size(), 1u);
-}
-
-// The current printer writes a PDF; its text through pdftotext.
-std::string PrintedText(const fs::path& pdf) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    return p.readAllStandardOutput().toStdString();
 }
 
 TEST_F(LinesWindowTest, PrintAndHtmlPrintCarryTheWeekTitle) {
