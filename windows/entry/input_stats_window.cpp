@@ -305,6 +305,15 @@ void FORM2::Form_Load() {
     step([&] { resizer_ = std::make_unique<cResizer>(); });
     step([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
     step([&] {
+        // The buttons wear the theme's picture, as the frame's toolbars do.
+        if (main_.Picture().isNull()) return;
+        for (QPushButton* b : {cmdFirst, cmdPrev, cmdNext, cmdLast, cmdAddGame, cmdDeleteGame}) {
+            QPalette pal = b->palette();
+            pal.setBrush(QPalette::Button, QBrush(main_.Picture()));
+            b->setPalette(pal);
+        }
+    });
+    step([&] {
         QList<QWidget*> boxes;
         for (QLineEdit* b : txtData) boxes.push_back(b);
         resizer_->AddPropotional(this);
