@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTime>
@@ -185,8 +186,8 @@ FORM2::FORM2(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
     Command2 = button("Command2", "Command2");
     Command2->hide();
 
-    label("Date:", 600, 480, 560, 255, labelFont);
-    label("Surface:", 480, 750, 820, 255, labelFont);
+    QLabel* date = label("Date:", 600, 450, 560, 255, labelFont);
+    QLabel* surface = label("Surface:", 480, 720, 820, 315, labelFont);
     label("Away Team", 480, 1080, 2055, 240, teamLabelFont);
     label("Home Team", 480, 2520, 2055, 240, teamLabelFont);
     label("Line", 720, 1800, 600, 240, labelFont);
@@ -202,6 +203,9 @@ FORM2::FORM2(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
     for (const auto& h : headings) label(h.text, h.left, 780, h.width, 530, labelFont);
     for (int row : {kAwayRows[0], kHomeRows[0]}) label(":", 8385, row, 120, 255, labelFont);
     for (QLabel* l : labels) l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    // Captions beside their control stand level with it.
+    for (QLabel* l : labels)
+        if (l == date || l == surface || l->text() == ":") l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     mnuFile = new QMenu("&File", this);
     mnuFile->setObjectName("mnuFile");
@@ -264,6 +268,14 @@ MessageService& FORM2::Messages() {
 
 SharedTables& FORM2::Tables() { return *main_.Services().tables; }
 
+void FORM2::FitBoxFonts() {
+    for (QLineEdit* box : txtData) {
+        QFont f = box->font();
+        while (f.pointSizeF() > 6 && QFontMetrics(f).height() + 4 > box->height()) f.setPointSizeF(f.pointSizeF() - 0.5);
+        if (f != box->font()) box->setFont(f);
+    }
+}
+
 void FORM2::PlaceControls() {
     auto place = [this](QWidget* w, int left, int top, int width, int height) {
         w->setGeometry(TwipsToPixels(left, this), TwipsToPixels(top, this), TwipsToPixels(width, this),
@@ -320,6 +332,9 @@ void FORM2::Form_Load() {
         resizer_->AddFontResizing(this);
         resizer_->AddRule(10, this, 100, {cmdFirst, cmdPrev, cmdNext, cmdLast, cmdAddGame, cmdDeleteGame});
         resizer_->AddMaxHeight(static_cast<int32_t>(std::lround(PixelsToTwips(cboHome->height(), this))), boxes);
+        // The boxes keep their design height while fonts grow with the
+        // window; a font that no longer fits its box comes down until it does.
+        connect(resizer_.get(), &cResizer::AfterResizing, this, &FORM2::FitBoxFonts);
         resizer_->TargetForm(this);
     });
     Tables().CurrentGameOffset = 0;

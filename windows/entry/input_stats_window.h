@@ -125,6 +125,7 @@ private:
     void ShowBoxOf(int box, const GameRecord& rec);
     bool SavePending();
     void PlaceControls();
+    void FitBoxFonts();
 
     Main& main_;
     QtMessageService ownMessages_;

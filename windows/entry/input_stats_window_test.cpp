@@ -148,6 +148,16 @@ TEST_F(InputStatsWindowTest, LeavingABoxStoresTheGameAndMirrorsIt) {
     // Letters are dropped as they are typed.
     Type(4, "1x2");
     EXPECT_EQ(Stored(g).AFD, 12);
+
+    // Enter moves on to the next box, which stores the one left.
+    Box(5)->setFocus();
+    Settle();
+    Box(5)->selectAll();
+    QTest::keyClicks(Box(5), "9");
+    QTest::keyClick(Box(5), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(QApplication::focusWidget(), Box(6));
+    EXPECT_EQ(Stored(g).ARA, 9);
 }
 
 TEST_F(InputStatsWindowTest, UnreadableDateKeepsTheFocusAndSavesNothing) {
@@ -270,20 +280,27 @@ TEST_F(InputStatsWindowTest, AddAndDeleteRewriteTheFileAndCloseReloadsOnce) {
 
     // A mark in the tables that only a reload removes.
     tables.Game(g.block, kSlotsPerWeek - 1, 29) = 12345;
+    const int week = frame->cboWeek->currentIndex();
     frame->UnloadChild(ChildId::FORM2);
     Settle();
+    EXPECT_EQ(frame->cboWeek->currentIndex(), week);
     EXPECT_NE(tables.Game(g.block, kSlotsPerWeek - 1, 29), 12345);
     EXPECT_EQ(tables.Game(g.block, count, kAwayTeam), 0) << "the added game's slot";
     EXPECT_EQ(tables.Game(g.block, count, kHomeField), 0);
 }
 
-TEST_F(InputStatsWindowTest, CloseWithoutChangesDoesNotReload) {
+TEST_F(InputStatsWindowTest, CloseStoresThePendingEditWithoutAReload) {
     Start();
-    const int block = form->Shown()->block;
-    tables.Game(block, kSlotsPerWeek - 1, 29) = 12345;
+    const FORM2::ShownGame g = *form->Shown();
+    tables.Game(g.block, kSlotsPerWeek - 1, 29) = 12345;
+    Box(7)->setFocus();
+    Settle();
+    Box(7)->selectAll();
+    QTest::keyClicks(Box(7), "222");
     frame->UnloadChild(ChildId::FORM2);
     Settle();
-    EXPECT_EQ(tables.Game(block, kSlotsPerWeek - 1, 29), 12345);
+    EXPECT_EQ(Stored(g).APY, 222);
+    EXPECT_EQ(tables.Game(g.block, kSlotsPerWeek - 1, 29), 12345);
 }
 
 TEST_F(InputStatsWindowTest, AddToAMissingFileChangesNothing) {
