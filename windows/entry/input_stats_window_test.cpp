@@ -17,7 +17,7 @@
 #include "season/teams.h"
 #include "shell/main_frame.h"
 #include "toolkit/current_printer.h"
-#include "windows/entry/printed_text_test.h"
+#include "windows/entry/entry_program_test.h"
 #include "tools/season_gen.h"
 
 namespace kvx {
@@ -28,43 +28,19 @@ using testing::PrintedText;
 
 // The program on generated seasons, the Input Stats button pressed as a user
 // does; dates in the US form.
-class InputStatsWindowTest : public ::testing::Test {
+class InputStatsWindowTest : public testing::EntryProgramTest {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        folder = fs::temp_directory_path() /
-                 ("kvx_input_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3));
+        EntryProgramTest::SetUp();
     }
     void TearDown() override {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        fs::remove_all(folder);
+        EntryProgramTest::TearDown();
         QLocale::setDefault(QLocale::system());
     }
     void Start() {
-        std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=3\r\n";
-        ShellServices s;
-        s.tables = &tables;
-        s.messages = &messages;
-        s.settings = &settings;
-        s.programFolder = folder.string();
-        s.currentYear = 2001;
-        s.today = [] { return 37165.0; };  // 1 Oct 2001
-        frame = std::make_unique<Main>(std::move(s));
-        frame->SetChildFactory(ChildId::FORM2, [](Main& m) { return new FORM2(m); });
-        frame->Form_Load();
-        QApplication::processEvents();
-        QAction* button = frame->ToolbarButton(2, 2);
-        ASSERT_TRUE(button->isEnabled());
-        button->trigger();
-        QApplication::processEvents();
-        form = dynamic_cast<FORM2*>(frame->Child(ChildId::FORM2));
+        form = dynamic_cast<FORM2*>(StartWindow(ChildId::FORM2, [](Main& m) { return new FORM2(m); }, 2, 2));
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
         ASSERT_TRUE(form->Shown());
     }
     static void Settle() {
@@ -92,11 +68,6 @@ protected:
         return r;
     }
 
-    fs::path folder;
-    SharedTables tables;
-    ScriptedMessages messages;
-    MemorySettings settings;
-    std::unique_ptr<Main> frame;
     FORM2* form = nullptr;
 };
 
