@@ -255,6 +255,7 @@ FORM2::FORM2(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
     connect(mnuPrint, &QAction::triggered, this, &FORM2::mnuPrint_Click);
     connect(mnuHelp1, &QAction::triggered, this, &FORM2::mnuHelp1_Click);
     printDialog = [this] { return ShowPrintDialog(this); };
+    printSurface = [] { return std::make_unique<QtPrintSurface>(CurrentPrinter()); };
 
     Form_Load();
 }
@@ -635,12 +636,12 @@ void FORM2::mnuPrint_Click() {
         Messages().Show(st.message, "", MsgButtons::OK, MsgIcon::None);
         return;
     }
-    QtPrintSurface printer(CurrentPrinter());
+    const std::unique_ptr<PrintSurface> printer = printSurface();
     try {
-        PrintBoxScores(printer, main_.cboWeek->itemText(block).toStdString(), week.games);
+        PrintBoxScores(*printer, main_.cboWeek->itemText(block).toStdString(), week.games);
     } catch (const std::exception& e) {
         try {
-            printer.KillDoc();
+            printer->KillDoc();
         } catch (const std::exception&) {
         }
         mouse.SetPointer(0);

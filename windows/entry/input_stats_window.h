@@ -108,8 +108,10 @@ public:
     // The user's separators and date format.
     static EntryLocale UserLocale();
 
-    // The print dialog of Print; tests put their own answer here.
+    // The print dialog of Print and the surface it prints on (the current
+    // printer); tests put their own here.
     std::function<bool()> printDialog;
+    std::function<std::unique_ptr<PrintSurface>()> printSurface;
 
 protected:
     void Form_Unload() override;

@@ -333,6 +333,19 @@ TEST_F(InputStatsWindowTest, PrintsTheWeeksBoxScoresAndCancelPrintsNothing) {
     CurrentPrinter().setOutputFileName(QString());
 }
 
+TEST_F(InputStatsWindowTest, PrinterFailureIsReported) {
+    Start();
+    form->printDialog = [] { return true; };
+    form->printSurface = [] {
+        auto s = std::make_unique<RecordingSurface>();
+        s->failAt = 3;
+        return std::unique_ptr<PrintSurface>(std::move(s));
+    };
+    form->mnuPrint->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The box scores could not be printed: The printer stopped responding.");
+}
+
 TEST_F(InputStatsWindowTest, Screenshot) {
     Start();
     Box(3)->setFocus();
