@@ -567,6 +567,29 @@ TEST_F(TesterWindowTest, AllFormulasReportsEveryFormulaAndShowsIt) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(TesterWindowTest, StopEndsTheAllFormulasRunAndTheReportIsShown) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    frmFormula* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    constexpr int kFiles = 2000;
+    for (int i = 0; i < kFiles; ++i)
+        std::ofstream(folder / ("F" + std::to_string(10000 + i) + ".fla"), std::ios::binary) << "0,0,20,1,50,50,3,50,50\r\n";
+    editor->cmdRefresh->click();
+    Click(w->cmdAllForm);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->ProgBar1->Caption().endsWith("% Completed"); }, 30000));
+    Click(w->cmdStop);
+    ASSERT_TRUE(WaitIdle(w, 30000));
+    ASSERT_EQ(viewed.size(), 1u);
+    const std::string report = ReadFile(folder / "AllConsensus.txt");
+    int blocks = 0;
+    for (size_t at = 0; (at = report.find(tester::kReportWeekHeader, at)) != std::string::npos; ++at) ++blocks;
+    EXPECT_GT(blocks, 0);
+    EXPECT_LT(blocks, kFiles) << blocks;
+    EXPECT_FALSE(w->ProgBar1->isVisible());
+    EXPECT_TRUE(w->cmdAllForm->isEnabled());
+}
+
 TEST_F(TesterWindowTest, TemplatesRoundTripAndRefuseWhatTheyCannotHold) {
     TSTFORM* w = Open();
     ASSERT_NE(w, nullptr);
