@@ -87,6 +87,8 @@ protected:
                 };
                 ts.printer = [this] {
                     recorder = std::make_shared<RecordingSurface>();
+                    recorder->failAt = std::exchange(failPrinterAt, 0);
+                    surfaces.push_back(recorder);
                     return recorder;
                 };
                 ts.today = [] { return OleDateFromParts(2026, 12, 5); };
@@ -146,6 +148,8 @@ protected:
     std::string chosen;
     bool printConfirmed = true;
     std::shared_ptr<RecordingSurface> recorder;
+    std::vector<std::shared_ptr<RecordingSurface>> surfaces;
+    int failPrinterAt = 0;  // the next printer fails at this drawing
 };
 
 TEST_F(TesterWindowTest, OpensFromTheToolbarFilledFromTheFrame) {
@@ -688,6 +692,19 @@ TEST_F(TesterWindowTest, PrintTakesTheControlsAndThenTheLowerBounds) {
     const std::vector<std::pair<int, float>> expect = {{1, 1}, {2, 2}, {0, 3}, {3, 4}, {4, 5}, {6, 6}, {5, 7}, {7, 8}, {8, 9}};
     for (auto [slot, v] : expect) EXPECT_EQ(tables.FormulaSettings[static_cast<size_t>(slot)], v) << slot;
     EXPECT_TRUE(messages.shown.empty());
+
+    // The printer failing mid-page: the job is aborted before the question,
+    // and OK prints the page again on a new job.
+    messages.answers = {MsgAnswer::OK};
+    failPrinterAt = 5;
+    surfaces.clear();
+    w->Print->trigger();
+    ASSERT_EQ(surfaces.size(), 2u);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "An error  482 - The printer stopped responding. has occered at line  6");
+    EXPECT_EQ(surfaces[0]->records.back().op, RecordingSurface::Op::KillDoc);
+    EXPECT_EQ(surfaces[1]->records.back().op, RecordingSurface::Op::EndDoc);
+    messages.shown.clear();
 
     // A lower bound that is no number: the error box; Cancel ends there.
     w->Text1[9]->setText("abc");
