@@ -15,6 +15,7 @@
 
 #include "engine/formula_file.h"
 #include "engine/windows/frm_formula.h"
+#include "output/qt_print_surface.h"
 #include "output/rich_text_document.h"
 #include "platform/values.h"
 #include "season/procedures.h"
@@ -705,6 +706,27 @@ TEST_F(TesterWindowTest, PrintTakesTheControlsAndThenTheLowerBounds) {
     EXPECT_EQ(surfaces[0]->records.back().op, RecordingSurface::Op::KillDoc);
     EXPECT_EQ(surfaces[1]->records.back().op, RecordingSurface::Op::EndDoc);
     messages.shown.clear();
+
+    // The page as paper shows it, for a look at its columns.
+    {
+        QImage paper(850, 1100, QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        paper.setDotsPerMeterX(3937);  // 100 dots an inch
+        paper.setDotsPerMeterY(3937);
+        tester::TestPage page;
+        page.seasonYear = tables.SeasonYear;
+        page.beginWeek = "Wk 3 of 2001";
+        page.endWeek = "Wk 9 of 2001";
+        for (size_t n = 1; n <= 9; ++n) page.from[n] = page.to[n] = std::to_string(n);
+        page.best = {"1", "20", "3", "50", "50", "60", "40", "1", "1", "40-30-1", "57.1%", "4.25", "3"};
+        page.worst = {"0", "10", "2", "45", "55", "40", "60", "0", "1.1", "30-40-1", "57.1%", "-12.5", "4"};
+        page.breakdown = "Week  Weekly Record  Season Record\r\nWk 3   5-4-0   5-4-0\r\nWk 4   6-3-0   11-7-0";
+        QtPrintSurface surface(paper);
+        tester::PrintTestPage(surface, page);
+        const QString out = qEnvironmentVariable("KVX_TEST_OUTPUT", "test-output");
+        fs::create_directories(out.toStdString());
+        EXPECT_TRUE(paper.save(out + "/tester_printed_report.png"));
+    }
 
     // A lower bound that is no number: the error box; Cancel ends there.
     w->Text1[9]->setText("abc");
