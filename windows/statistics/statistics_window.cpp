@@ -304,46 +304,34 @@ void FORM6::DEZarirar1_Stats(const TotalsArray& homeStat, const TotalsArray& awa
 
 void FORM6::FillMatchupValues(const AveragesArray& home, const AveragesArray& away) {
     grdStats->SetTop(kMatchupValuesTop);
-    const GridView rows = MatchupValueRows(Tables(), GameSlot, home, away, grdStats->Rows(),
-                                           !main_.Theme().BackgroundPicture.empty());
-    PlaceView(*grdStats, rows, RowHeight());
-    TeamColour = LastTeamColour(rows, TeamColour);
+    AppendRows(MatchupValueRows(Tables(), GameSlot, home, away, grdStats->Rows(),
+                                !main_.Theme().BackgroundPicture.empty()));
 }
 
 void FORM6::FillMatchupNumbers(const AveragesArray& home, const AveragesArray& away) {
-    const GridView rows = MatchupNumberRows(Tables(), GameSlot, home, away);
-    PlaceView(*grdStats, rows, RowHeight());
-    TeamColour = LastTeamColour(rows, TeamColour);
+    AppendRows(MatchupNumberRows(Tables(), GameSlot, home, away));
 }
 
 void FORM6::FillMatchupGrades(const AveragesArray& home, const AveragesArray& away) {
-    const GridView rows = MatchupGradeRows(Tables(), GameSlot, home, away);
+    AppendRows(MatchupGradeRows(Tables(), GameSlot, home, away));
+}
+
+void FORM6::AppendRows(const GridView& rows) {
     PlaceView(*grdStats, rows, RowHeight());
     TeamColour = LastTeamColour(rows, TeamColour);
 }
 
-void FORM6::NUMS_Click() {
-    Guarded([&] {
-        if (NUMS->isChecked()) {
-            NUMS->setChecked(false);
-        } else {
-            LETTS->setChecked(false);
-            NUMS->setChecked(true);
-        }
-        RefreshStatistics();
-    });
-}
+void FORM6::NUMS_Click() { Guarded([&] { ToggleView(*NUMS, *LETTS); }); }
+void FORM6::LETTS_Click() { Guarded([&] { ToggleView(*LETTS, *NUMS); }); }
 
-void FORM6::LETTS_Click() {
-    Guarded([&] {
-        if (LETTS->isChecked()) {
-            LETTS->setChecked(false);
-        } else {
-            NUMS->setChecked(false);
-            LETTS->setChecked(true);
-        }
-        RefreshStatistics();
-    });
+void FORM6::ToggleView(QAction& clicked, QAction& other) {
+    if (clicked.isChecked()) {
+        clicked.setChecked(false);
+    } else {
+        other.setChecked(false);
+        clicked.setChecked(true);
+    }
+    RefreshStatistics();
 }
 
 // ---------------------------------------------------------------- rankings
@@ -530,8 +518,7 @@ void FORM6::BuildBoxScores(int week, int team) {
             for (int i = 0; i < main_.cboWeek->count(); ++i) weekTexts.push_back(main_.cboWeek->itemText(i).toStdString());
             rows = BoxScoresByTeam(Tables(), team, weekTexts, picture);
         }
-        PlaceView(*grdStats, rows, RowHeightFor(screenHeight));
-        TeamColour = LastTeamColour(rows, TeamColour);
+        AppendRows(rows);
         Form_Resize();
         grdStats->SetHeight(BoxScoreGridHeight(grdStats->Rows(), screenHeight));
     } catch (...) {

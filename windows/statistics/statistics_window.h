@@ -148,6 +148,10 @@ private:
     void Guarded(F&& f);
     void TeamSheet(bool averages);
     void FitGridHeight();
+    // Appends a game's or a list's rows; TeamColour keeps the last team's colour.
+    void AppendRows(const GridView& rows);
+    // Checks a view toggle or unchecks it, unchecks the other, and rebuilds.
+    void ToggleView(QAction& clicked, QAction& other);
     void LoadThemePicture();
     double ScaleHeight() const;
     double ScreenHeightTwips() const;

@@ -517,35 +517,39 @@ GridView MatchupValueRows(const SharedTables& t, int gameSlot, const StatAverage
     return view;
 }
 
-GridView MatchupNumberRows(const SharedTables& t, int gameSlot, const StatAverages& home, const StatAverages& away) {
+namespace {
+// The averaged and graded views: a row per team, each cell from the team's
+// own figure and the figure its opponent allows.
+template <class Cell>
+GridView OpponentRows(const SharedTables& t, int gameSlot, const StatAverages& home, const StatAverages& away,
+                      Cell&& cell) {
     GridView view;
     const std::optional<GamePair> game = MatchupGame(t, gameSlot);
     if (!game) return view;
     for (const Side& s : Sides(*game, home, away)) {
         AddTeamRow(view, TeamName(s.team), TeamColourOf(t, s.team), -1, [&](int c) -> GridValue {
             const int i = MatchupIndex(c);
-            const float v = Mean((*s.own)[At(i)], (*s.other)[At(i + 1)]);
-            if (c == kMatchupColumns) return MatchupTimeText(v, false);
-            return v;
+            return cell(c, (*s.own)[At(i)], (*s.other)[At(i + 1)]);
         });
     }
     ++view.rows;
     return view;
 }
+}  // namespace
+
+GridView MatchupNumberRows(const SharedTables& t, int gameSlot, const StatAverages& home, const StatAverages& away) {
+    return OpponentRows(t, gameSlot, home, away, [](int c, float own, float allowed) -> GridValue {
+        const float v = Mean(own, allowed);
+        if (c == kMatchupColumns) return MatchupTimeText(v, false);
+        return v;
+    });
+}
 
 GridView MatchupGradeRows(const SharedTables& t, int gameSlot, const StatAverages& home, const StatAverages& away) {
-    GridView view;
-    const std::optional<GamePair> game = MatchupGame(t, gameSlot);
-    if (!game) return view;
-    for (const Side& s : Sides(*game, home, away)) {
-        AddTeamRow(view, TeamName(s.team), TeamColourOf(t, s.team), -1, [&](int c) -> GridValue {
-            const int i = MatchupIndex(c);
-            if (c == kMatchupColumns) return TopGrade(Mean((*s.own)[At(i)], (*s.other)[At(i + 1)]));
-            return MatchupGrade(c, Sum((*s.own)[At(i)], (*s.other)[At(i + 1)]));
-        });
-    }
-    ++view.rows;
-    return view;
+    return OpponentRows(t, gameSlot, home, away, [](int c, float own, float allowed) -> GridValue {
+        if (c == kMatchupColumns) return TopGrade(Mean(own, allowed));
+        return MatchupGrade(c, Sum(own, allowed));
+    });
 }
 
 std::string MatchupGrade(int column, float x) {
