@@ -1,7 +1,8 @@
 #pragma once
 // The Statistics window: the week's matchup table, single-statistic rankings
-// and team sheets in one grid, all from the window's own engine. It places
-// what windows/statistics/core computes.
+// and team sheets in one grid, all from the window's own engine, and the box
+// scores straight from the game table. It places what windows/statistics/core
+// computes.
 #include <QAction>
 #include <QLabel>
 #include <QMenu>

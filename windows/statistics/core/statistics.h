@@ -1,8 +1,9 @@
 #pragma once
 // The Statistics window's rules without a window: its statistic commands, the
 // heading and week-menu rules, which teams and games are asked of the engine,
-// where each answer goes, the ranking work table with its order and layout,
-// the team sheets and the size rules. The window only places what these give.
+// where each answer goes, the matchup table's rows in its three views, the
+// ranking work table with its order and layout, the team sheets, the box
+// scores and the size rules. The window only places what these give.
 #include <array>
 #include <cstdint>
 #include <exception>
