@@ -234,6 +234,7 @@ void PREDICT::BuildControls() {
     connect(cmdpred, &QPushButton::clicked, this, [this] { cmdpred_Click(); });
     connect(CmdWeb, &QPushButton::clicked, this, [this] { CmdWeb_Click(); });
     connect(CmdConsensus, &QPushButton::clicked, this, [this] { CmdConsensus_Click(); });
+    connect(cmdSmartPred, &QPushButton::clicked, this, [this] { cmdSmartPred_Click(); });
     connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
     connect(CmdClose, &QPushButton::clicked, this, [this] { CmdClose_Click(); });
     connect(grid, &Grid::ColumnClick, this, [this](int c) { grid_ColumnClick(c); });
@@ -264,6 +265,7 @@ void PREDICT::BuildMenus() {
     connect(HTML, &QAction::triggered, this, [this] { HTML_Click(); });
     connect(exit, &QAction::triggered, this, [this] { exit_Click(); });
     connect(SUConsensus, &QAction::triggered, this, [this] { SUConsensus_Click(); });
+    connect(sPred, &QAction::triggered, this, [this] { cmdSmartPred_Click(); });
     // The check mark is toggled by the action itself; the handler keeps what
     // it shows.
     connect(sFomulas, &QAction::triggered, this, [this] { sFomulas_Click(); });

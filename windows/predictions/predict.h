@@ -35,6 +35,7 @@
 #include "toolkit/progbar.h"
 #include "windows/predictions/core/prediction_run.h"
 #include "windows/predictions/core/reports.h"
+#include "windows/predictions/core/smart.h"
 #include "windows/predictions/core/weekly_rows.h"
 
 namespace kvx {
@@ -164,6 +165,9 @@ public:
 
     // ---- window state read by the reports ----
     int16_t CurrentGame = 0;
+    bool SmartRunning = false;     // while a smart run works
+    std::string SmartFileName;     // the last smart formula file written
+    int16_t ReportRow = 0;
     predict::SavedFormulaArray SavedFormula{};
     bool ConsensusMode = false;
     bool RangeMode = false;
@@ -209,6 +213,9 @@ public:
     void CmdWeb_Click();
     void fetcher1_DocReceived(const std::string& document);
     void fetcher1_Error(const std::string& error);
+    void cmdSmartPred_Click();
+    void SmartPredictSides();
+    void SmartPredictTotals();
     void CmdConsensus_Click();
     // Runs popup item 1-5 of the "Consensus" button; others run nothing.
     void RunConsensusItem(int item);
@@ -257,6 +264,8 @@ private:
     void SetRunControls(bool running);
     void RunProgress(int value, const QString& caption);
     void StartReport(predict::ReportKind kind);
+    void SmartPredict(bool totals);
+    void SmartGameDone(const predict::SmartResult& r, int games);
     std::filesystem::path ReportFolder(predict::ReportKind kind) const;
     void PrintReport(const std::function<void(PrintSurface&)>& body);
 
@@ -267,6 +276,8 @@ private:
     std::shared_ptr<std::atomic<bool>> stop_;
     std::shared_ptr<void> busy_;
     std::function<void(bool)> runDone_;
+    int smartDone_ = 0;
+    std::string smartNotes_;
     std::unique_ptr<DEZarirar> engine_;
     std::unique_ptr<clsHTML> html_;
     std::filesystem::path setFolder_;

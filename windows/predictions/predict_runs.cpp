@@ -9,6 +9,7 @@
 #include "platform/qt/messages.h"
 #include "platform/values.h"
 #include "season/procedures.h"
+#include "season/teams.h"
 #include "toolkit/current_printer.h"
 #include "windows/predictions/core/formula_sets.h"
 #include "windows/predictions/predict.h"
@@ -204,6 +205,76 @@ void PREDICT::StartReport(ReportKind kind) {
         if (services_.openInBrowser) services_.openInBrowser(file.string(), kind == ReportKind::RangePage);
     };
     BeginRun(QStringLiteral("Running formula 1 of %1").arg(n), std::move(work), std::move(done));
+}
+
+// ---------------------------------------------------------------- smart predictions
+
+void PREDICT::cmdSmartPred_Click() {
+    if (running_) return;
+    cboConf->setCurrentIndex(0);
+    cboConf_Click();
+    if (chkOU->isChecked()) SmartPredictTotals();
+    else SmartPredictSides();
+}
+
+void PREDICT::SmartPredictSides() { SmartPredict(false); }
+void PREDICT::SmartPredictTotals() { SmartPredict(true); }
+
+void PREDICT::SmartPredict(bool totals) {
+    if (running_) return;
+    std::string error;
+    const std::vector<SmartGame> games =
+        SmartWeekGames(t_, services_.programFolder, WeekText(), t_.FormulaSettings[13], error);
+    if (!error.empty()) {
+        Message(error);
+        return;
+    }
+    SmartInputs in;
+    in.settings = t_.FormulaSettings;
+    in.totals = totals;
+    in.pool = chkPool->isChecked();
+    in.saveFormulas = sFomulas->isChecked();
+    in.programFolder = services_.programFolder;
+    in.limits = t_.SaveLimits;
+    grid->Clear();
+    smartDone_ = 0;
+    smartNotes_.clear();
+    SmartRunning = true;
+    SharedTables* t = &t_;
+    const int n = static_cast<int>(games.size());
+    auto work = [this, t, in, games, n](std::atomic<bool>& stop) {
+        RunSmartWeek(*t, in, games, &stop, [this, n](const SmartResult& r) {
+            QMetaObject::invokeMethod(this, [this, r, n] { SmartGameDone(r, n); }, Qt::QueuedConnection);
+        });
+    };
+    auto done = [this](bool) {
+        SmartRunning = false;
+        // Finished rows stay, also after Stop.
+        if (services_.loadFormulaSettings) services_.loadFormulaSettings();
+        if (chkPool->isChecked()) ComputePoolColumn();
+        PlaceHeader();
+        if (!smartNotes_.empty()) Message(smartNotes_);
+    };
+    BeginRun("Calculating Smart Predictions....Please be patient", std::move(work), std::move(done));
+}
+
+void PREDICT::SmartGameDone(const SmartResult& r, int games) {
+    ++smartDone_;
+    RunProgress(static_cast<int>(RoundHalfEven(100.0 * smartDone_ / std::max(games, 1))),
+                "Calculating Smart Predictions....");
+    if (!r.file.empty()) SmartFileName = r.file;
+    if (!r.note.empty())
+        smartNotes_ += TeamName(r.game.away) + " @ " + TeamName(r.game.home) + ": " + r.note + "\n";
+    if (!r.predicted) return;
+    // Each game writes its own row only, in game order.
+    const auto rows = BuildWeeklyRows(r.results, t_, r.game.slot, grid->Rows(), !backgroundPicture_.empty(), true);
+    if (rows.empty() || rows.front().slot != r.game.slot) return;
+    GameRow row = rows.front();
+    row.row = grid->Rows() + 1;
+    grid->AddRow();
+    for (int c = 1; c <= 8; ++c)
+        grid->CellDetails(row.row, c, row.cells[static_cast<size_t>(c - 1)], kGridSingleLineEllipsis, -1, row.back,
+                          row.fore[static_cast<size_t>(c - 1)]);
 }
 
 }  // namespace kvx
