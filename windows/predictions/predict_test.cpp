@@ -15,6 +15,7 @@
 #include "platform/qt/colours.h"
 #include "platform/values.h"
 #include "season/teams.h"
+#include "tools/season_gen.h"
 #include "windows/predictions/core/formula_sets.h"
 #include "windows/predictions/core/picks_texts.h"
 
@@ -530,6 +531,53 @@ TEST_F(PredictFixture, StoppedReportWritesNothingAndTheWindowWaitsToClose) {
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(fs::exists(folder / "AllConsensus.htm"));
     EXPECT_EQ(busyNow, 0);
+}
+
+TEST_F(PredictFixture, SmartPredictFillsOneRowPerGameInOrderAndKeepsTheFormula) {
+    // The season files the tables were loaded from.
+    tools::SeasonGenOptions o;
+    o.seed = 7;
+    o.minWeeks = o.maxWeeks = 12;
+    tools::WriteSampleSeasons(folder, 2000, 2, o);
+    PREDICT& p = Open();
+    Choose("SEC");
+    const FormulaVector before = t.FormulaSettings;
+    p.sFomulas->setChecked(true);
+    QTest::mouseClick(p.cmdSmartPred, Qt::LeftButton);
+    EXPECT_EQ(p.cboConf->currentText(), "All Conferences");
+    EXPECT_TRUE(p.SmartRunning);
+    EXPECT_TRUE(p.ProgBar->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Running(), 60000);
+    EXPECT_FALSE(p.SmartRunning);
+    EXPECT_FALSE(p.ProgBar->isVisible());
+    EXPECT_EQ(p.ProgBar->Value(), 100);
+    // Beyond the opening ordinary run, no slot of the formula changed.
+    FormulaVector expected = before;
+    expected[24] = 0;
+    EXPECT_EQ(t.FormulaSettings, expected);
+    std::string error;
+    const auto games = SmartWeekGames(t, folder, weeks.items[static_cast<size_t>(WeekBlock())],
+                                      t.FormulaSettings[13], error);
+    ASSERT_EQ(p.grid->Rows(), static_cast<int>(games.size()));
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(folder)) files += e.path().extension() == ".FLA";
+    EXPECT_GE(files, 1);
+    // Each row shows its own game, in the week's order.
+    const int wk = WeekBlock();
+    for (size_t i = 0; i < games.size(); ++i) {
+        const int away = t.Game(wk, games[i].slot, kAwayTeam);
+        EXPECT_EQ(p.grid->CellText(static_cast<int>(i) + 1, kColAway),
+                  TeamName(away) + "(" + t.TeamConference[away] + ")");
+    }
+
+    // Stopped at once: the run ends after the game it is on, and the rows
+    // are those of the games it finished.
+    p.sFomulas->setChecked(false);
+    p.cmdSmartPred_Click();
+    QTest::mouseClick(p.cmdStop, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Running(), 60000);
+    EXPECT_LT(p.grid->Rows(), static_cast<int>(games.size()));
+    EXPECT_TRUE(p.cmdSmartPred->isEnabled());
 }
 
 TEST_F(PredictFixture, Screenshot) {
