@@ -526,6 +526,10 @@ TEST_F(PredictFixture, StoppedReportWritesNothingAndTheWindowWaitsToClose) {
     p.RunConsensusItem(3);
     EXPECT_FALSE(p.close());
     ASSERT_EQ(messages.shown.size(), 1u);
+    QString out = qEnvironmentVariable("KVX_TEST_OUTPUT");
+    if (out.isEmpty()) out = QDir::currentPath() + "/test-output";
+    QDir().mkpath(out);
+    EXPECT_TRUE(p.grab().toImage().save(out + "/predictions_window_running.png"));
     QTest::mouseClick(p.cmdStop, Qt::LeftButton);
     QTRY_VERIFY(!p.Running());
     EXPECT_TRUE(opened.empty());
