@@ -9,6 +9,7 @@
 #include "platform/values.h"
 #include "season/procedures.h"
 #include "season/teams.h"
+#include "windows/predictions/core/worker_engine.h"
 
 namespace kvx::predict {
 
@@ -34,17 +35,6 @@ std::string Mid(const std::string& s, size_t from1, size_t count = std::string::
     if (from1 - 1 >= s.size()) return {};
     return s.substr(from1 - 1, count);
 }
-
-// Collects the engine's messages of a worker run; the window shows them once
-// at the end.
-class CollectingMessages : public MessageService {
-public:
-    std::string text;
-    MsgAnswer Show(std::string_view t, std::string_view, MsgButtons, MsgIcon) override {
-        if (text.empty()) text = std::string(t);
-        return MsgAnswer::OK;
-    }
-};
 
 bool WeekLoaded(const SharedTables& t, int w) {
     return w >= 1 && static_cast<size_t>(w) * kWeekStride <= t.Games.size() &&
@@ -105,12 +95,8 @@ FormulaResult RunReportFormula(SharedTables& t, const ReportInputs& in, ReportKi
     r.state = read;
     if (read != FormulaState::Ran) return r;
 
-    DEZarirar engine(t);
-    CollectingMessages messages;
-    engine.Messages = &messages;
-    engine.ProgramFolder = in.programFolder;
-    engine.Threads = 1;
-    engine.StopFlag = stop;
+    WorkerEngine worker(t, in.programFolder, stop, &r.formula);
+    DEZarirar& engine = worker.engine;
     FormulaVector from = r.formula, to = r.formula;
     if (kind == ReportKind::AllConsensus) {
         // The weeks from the first of the season that holds w up to w; the
@@ -122,7 +108,6 @@ FormulaResult RunReportFormula(SharedTables& t, const ReportInputs& in, ReportKi
         if (s == t.SeasonStart.size() && s > 0) s = t.SeasonStart.size() - 1;
         from[13] = t.SeasonStart.empty() ? 1.f : static_cast<float>(t.SeasonStart[s] + 1);
     }
-    engine.Options = &r.formula;
     const bool totals = r.formula[14] != 0;
     engine.Weekly = [&](const WeeklyTable& results) {
         r.picks = PickCodes(results);
@@ -134,7 +119,7 @@ FormulaResult RunReportFormula(SharedTables& t, const ReportInputs& in, ReportKi
     };
     if (!engine.TestFormulas(false, 0, 0, from, to, false, in.limits, kind == ReportKind::AllConsensus, false)) {
         r.state = FormulaState::Refused;
-        r.error = messages.text.empty() ? engine.LastError() : messages.text;
+        r.error = worker.Message();
     }
     return r;
 }

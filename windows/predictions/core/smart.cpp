@@ -9,21 +9,13 @@
 #include "platform/values.h"
 #include "season/procedures.h"
 #include "season/season_file.h"
+#include "windows/predictions/core/worker_engine.h"
 
 namespace kvx::predict {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class CollectingMessages : public MessageService {
-public:
-    std::string text;
-    MsgAnswer Show(std::string_view t, std::string_view, MsgButtons, MsgIcon) override {
-        if (text.empty()) text = std::string(t);
-        return MsgAnswer::OK;
-    }
-};
 
 std::string TeamPart(int team) {
     std::string s;
@@ -125,20 +117,15 @@ void RunSmartWeek(SharedTables& t, const SmartInputs& in, const std::vector<Smar
         if (stop && stop->load()) return;
         SmartResult r;
         r.game = game;
-        CollectingMessages messages;
-        DEZarirar search(t);
-        search.Messages = &messages;
-        search.ProgramFolder = in.programFolder;
-        search.Threads = 1;
-        search.StopFlag = stop;
-        search.Options = &searchOptions;
+        WorkerEngine searcher(t, in.programFolder, stop, &searchOptions);
+        DEZarirar& search = searcher.engine;
         search.ClearBest();
         const bool searched =
             search.TestFormulas(false, game.home, game.away, ranges.from, ranges.to, false, in.limits, true, true);
         // A search cut short has no best formula: the game gets no row.
         if (stop && stop->load()) return;
         if (!searched) {
-            r.note = messages.text;
+            r.note = searcher.Message();
             done(r);
             continue;
         }
@@ -154,20 +141,15 @@ void RunSmartWeek(SharedTables& t, const SmartInputs& in, const std::vector<Smar
                 r.note = error.description;
             }
         }
-        DEZarirar predict(t);
-        CollectingMessages predictMessages;
-        predict.Messages = &predictMessages;
-        predict.ProgramFolder = in.programFolder;
-        predict.Threads = 1;
-        predict.StopFlag = stop;
-        predict.Options = &r.formula;
+        WorkerEngine predictor(t, in.programFolder, stop, &r.formula);
+        DEZarirar& predict = predictor.engine;
         predict.Weekly = [&r](const WeeklyTable& w) {
             r.results = w;
             r.predicted = true;
         };
         if (!predict.TestFormulas(false, 0, 0, r.formula, r.formula, false, in.limits, false, false) &&
             r.note.empty())
-            r.note = predictMessages.text;
+            r.note = predictor.Message();
         if (stop && stop->load() && !r.predicted) return;
         done(r);
     }
