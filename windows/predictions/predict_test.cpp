@@ -519,6 +519,30 @@ TEST_F(PredictFixture, ConsensusReportsRunOnAWorkerAndLeaveTheFormulaAlone) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(PredictFixture, EngineRefusalsAreShownOnceAtTheEndNamingTheFormula) {
+    PREDICT& p = Open();
+    for (const char* n : {"huge.fla", "huge2.fla"}) std::ofstream(folder / n) << "1e9,2,9,1,50,50,4,50,50";
+    std::ofstream(folder / "ok.fla") << "6,2,9,1,50,50,4,50,50";
+    for (const char* n : {"huge.fla", "huge2.fla", "ok.fla"}) fs::copy_file(folder / n, folder / "All" / n);
+    p.RunConsensusItem(1);
+    EXPECT_TRUE(messages.shown.empty());  // nothing from the worker meanwhile
+    QTRY_VERIFY(!p.Running());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind("huge.fla: ", 0), 0u);
+    EXPECT_NE(messages.shown[0].text.find("huge2.fla: "), std::string::npos);
+    EXPECT_EQ(opened.size(), 1u);
+
+    // A page that cannot be written: one message, nothing opened.
+    messages.shown.clear();
+    fs::create_directories(folder / "AllConsensus.htm" / "in the way");
+    p.RunConsensusItem(3);
+    QTRY_VERIFY(!p.Running());
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, "File " + (folder / "AllConsensus.htm").string() + " doesn't exist, or is currently open.");
+    EXPECT_EQ(messages.shown[1].title, "Korvex");
+    EXPECT_EQ(opened.size(), 1u);
+}
+
 TEST_F(PredictFixture, StoppedReportWritesNothingAndTheWindowWaitsToClose) {
     std::ofstream(folder / "a.fla") << "6,2,9,1,50,50,4,50,50,0,5,0,0,0,0,0,0,0,0,0";
     PREDICT& p = Open();

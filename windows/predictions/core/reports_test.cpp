@@ -272,6 +272,26 @@ TEST_F(ReportFixture, ConsensusPrintoutGroupsElevenColumnsAndFiltersByConference
     (void)lastY;
 }
 
+TEST_F(ReportFixture, ConsensusGroupSplitAcrossPagesRepeatsItsHeadingRows) {
+    Games(2);
+    Formula("f.fla", kGood);
+    std::vector<std::string> entries(12, "f.fla");
+    const auto results = Run(ReportKind::ConsensusPrint, entries);
+    ReportContext c = Context();
+    c.conference = "All Conferences";
+    RecordingSurface p(11520, 2000);  // ten lines a page
+    PrintSidesConsensus(p, c, results);
+    ASSERT_GE(p.page, 2);
+    for (int page = 2; page <= p.page; ++page) {
+        const auto texts = p.Texts(page);
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(texts[0], TeamShortName(11));
+        EXPECT_EQ(texts[2], "@" + TeamShortName(10));
+    }
+    for (const auto& r : p.records)
+        if (r.op == RecordingSurface::Op::Text) EXPECT_LE(r.y + 200, 2000);
+}
+
 TEST_F(ReportFixture, RangePrintoutBreaksPagesWithItsNumberedTitle) {
     Games(60);
     Formula("a.fla", kGood);
