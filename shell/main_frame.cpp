@@ -587,6 +587,16 @@ void Main::SeasonChanged() {
 }
 
 void Main::cboWeek_Click() {
+    if (IsBusy() && !fillingWeeks_) {
+        // A search reads the week range it began with; put the chooser back.
+        if (cboWeek->currentIndex() != lastWeekIndex_) {
+            const QSignalBlocker block(cboWeek);
+            cboWeek->setCurrentIndex(lastWeekIndex_);
+            RefuseWhenBusy();
+        }
+        return;
+    }
+    lastWeekIndex_ = cboWeek->currentIndex();
     if (fillingWeeks_ || cboWeek->currentIndex() < 0 || !services_.tables) return;
     if (IsBusy()) {
         // The week in force is the one the running work reads.

@@ -129,6 +129,11 @@ public:
     void UpdateBackground();
     std::string ApplyTheme(int n);
     const ThemeState& Theme() const { return theme_; }
+    // The shared colour pair a window sets for itself; a later theme takes it over.
+    void SetThemeColourPair(int64_t colour1, int64_t colour2) {
+        theme_.ThemeColour1 = colour1;
+        theme_.ThemeColour2 = colour2;
+    }
     void SetFormulaName(const std::string& name);
 
     // Shared procedures of the program's global module.
@@ -167,6 +172,8 @@ public:
     // A refresh asked for while busy waits and runs once when the busy state
     // ends, so a window is never recomputed under its own running work.
     void BusyEnded();
+    // Shows the busy message when busy; true when the caller is to refuse.
+    bool RefuseIfBusy() { return RefuseWhenBusy(); }
 
     QAction* ToolbarButton(int toolbar, int index) const;
     const ShellServices& Services() const { return services_; }
