@@ -266,6 +266,7 @@ private:
     void StartReport(predict::ReportKind kind);
     void SmartPredict(bool totals);
     void SmartGameDone(const predict::SmartResult& r, int games);
+    std::string SmartCaption(const std::string& text) const;
     std::filesystem::path ReportFolder(predict::ReportKind kind) const;
     void PrintReport(const std::function<void(PrintSurface&)>& body);
 
@@ -277,6 +278,7 @@ private:
     std::shared_ptr<void> busy_;
     std::function<void(bool)> runDone_;
     int smartDone_ = 0;
+    std::vector<predict::SmartGame> smartGames_;
     std::string smartNotes_;
     std::unique_ptr<DEZarirar> engine_;
     std::unique_ptr<clsHTML> html_;

@@ -237,6 +237,7 @@ void PREDICT::SmartPredict(bool totals) {
     in.programFolder = services_.programFolder;
     in.limits = t_.SaveLimits;
     grid->Clear();
+    smartGames_ = games;
     smartDone_ = 0;
     smartNotes_.clear();
     SmartRunning = true;
@@ -255,13 +256,21 @@ void PREDICT::SmartPredict(bool totals) {
         PlaceHeader();
         if (!smartNotes_.empty()) Message(smartNotes_);
     };
-    BeginRun("Calculating Smart Predictions....Please be patient", std::move(work), std::move(done));
+    BeginRun(QString::fromStdString(SmartCaption("Calculating Smart Predictions....Please be patient")),
+             std::move(work), std::move(done));
+}
+
+std::string PREDICT::SmartCaption(const std::string& text) const {
+    // The game being searched, so a long week shows where it is.
+    if (static_cast<size_t>(smartDone_) >= smartGames_.size()) return text;
+    const SmartGame& g = smartGames_[static_cast<size_t>(smartDone_)];
+    return text + " " + TeamName(g.away) + " @ " + TeamName(g.home);
 }
 
 void PREDICT::SmartGameDone(const SmartResult& r, int games) {
     ++smartDone_;
     RunProgress(static_cast<int>(RoundHalfEven(100.0 * smartDone_ / std::max(games, 1))),
-                "Calculating Smart Predictions....");
+                QString::fromStdString(SmartCaption("Calculating Smart Predictions....")));
     if (!r.file.empty()) SmartFileName = r.file;
     if (!r.note.empty())
         smartNotes_ += TeamName(r.game.away) + " @ " + TeamName(r.game.home) + ": " + r.note + "\n";
