@@ -162,13 +162,14 @@ void PREDICT::StartReport(ReportKind kind) {
     SharedTables* t = &t_;
     const int n = static_cast<int>(entries.size());
     auto work = [this, t, in, kind, entries, results, n](std::atomic<bool>& stop) {
-        for (int i = 0; i < n && !stop.load(); ++i) {
-            const QString caption = QStringLiteral("Running formula %1 of %2").arg(i + 1).arg(n);
-            const int value = static_cast<int>(RoundHalfEven(100.0 * i / n));
+        // Each formula runs on an engine of its own, a few side by side.
+        const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        *results = RunReportSet(*t, in, kind, entries, &stop, threads, [this, n](int finished) {
+            const QString caption = QStringLiteral("Running formula %1 of %2").arg(std::min(finished + 1, n)).arg(n);
+            const int value = static_cast<int>(RoundHalfEven(100.0 * finished / n));
             QMetaObject::invokeMethod(this, [this, value, caption] { RunProgress(value, caption); },
                                       Qt::QueuedConnection);
-            results->push_back(RunReportFormula(*t, in, kind, entries[static_cast<size_t>(i)], &stop));
-        }
+        });
     };
     auto done = [this, kind, c, results](bool stopped) {
         // A stopped report writes, prints and opens nothing.

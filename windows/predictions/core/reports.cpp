@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "engine/formula_file.h"
 #include "platform/files.h"
@@ -122,6 +123,32 @@ FormulaResult RunReportFormula(SharedTables& t, const ReportInputs& in, ReportKi
         r.error = worker.Message();
     }
     return r;
+}
+
+std::vector<FormulaResult> RunReportSet(SharedTables& t, const ReportInputs& in, ReportKind kind,
+                                        const std::vector<std::string>& entries, std::atomic<bool>* stop,
+                                        int threads, const std::function<void(int)>& finished) {
+    const int n = static_cast<int>(entries.size());
+    std::vector<FormulaResult> results(entries.size());
+    std::vector<char> ran(entries.size(), 0);
+    std::atomic<int> next{0}, done{0};
+    auto work = [&] {
+        for (int i = next++; i < n; i = next++) {
+            if (stop && stop->load()) return;
+            results[static_cast<size_t>(i)] = RunReportFormula(t, in, kind, entries[static_cast<size_t>(i)], stop);
+            ran[static_cast<size_t>(i)] = 1;
+            const int d = ++done;
+            if (finished) finished(d);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int k = 1; k < std::min(std::max(threads, 1), n); ++k) pool.emplace_back(work);
+    work();
+    for (auto& th : pool) th.join();
+    std::vector<FormulaResult> out;
+    for (size_t i = 0; i < results.size(); ++i)
+        if (ran[i]) out.push_back(std::move(results[i]));
+    return out;
 }
 
 std::string ReportName(const FormulaResult& r, bool keepExtension) {

@@ -59,6 +59,14 @@ FormulaVector ReportFormula(const ReportInputs& in, ReportKind kind, const std::
 FormulaResult RunReportFormula(SharedTables& t, const ReportInputs& in, ReportKind kind, const std::string& entry,
                                std::atomic<bool>* stop);
 
+// Runs every entry, on up to `threads` workers at once (each run has its own
+// engine, so the results are those of one run after another); they come back
+// in list order. `finished` is told how many are done, from any worker. A
+// stop leaves the entries not yet started out.
+std::vector<FormulaResult> RunReportSet(SharedTables& t, const ReportInputs& in, ReportKind kind,
+                                        const std::vector<std::string>& entries, std::atomic<bool>* stop,
+                                        int threads, const std::function<void(int finished)>& finished);
+
 // The name a report shows: up to the first "." (keepExtension: as listed),
 // with what went wrong with its file.
 std::string ReportName(const FormulaResult& r, bool keepExtension);

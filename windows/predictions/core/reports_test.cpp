@@ -175,6 +175,30 @@ TEST_F(ReportFixture, AllConsensusPageHoldsEachFormulasNumbersOptionsAndWeeklyRe
     EXPECT_EQ(cells, expected);
 }
 
+TEST_F(ReportFixture, RunsSideBySideGiveWhatOneAfterAnotherGives) {
+    Games(6);
+    std::vector<std::string> entries;
+    for (int i = 0; i < 9; ++i) {
+        entries.push_back("f" + std::to_string(i) + ".fla");
+        Formula(entries.back(), std::to_string(i % 4) + ",1," + std::to_string(6 + i) + ",1,50,50,1,60,40");
+    }
+    for (ReportKind kind : {ReportKind::ConsensusPage, ReportKind::AllConsensus, ReportKind::RangePrint}) {
+        std::atomic<int> calls{0};
+        const auto one = RunReportSet(t, in, kind, entries, nullptr, 1, nullptr);
+        const auto four = RunReportSet(t, in, kind, entries, nullptr, 4, [&](int) { ++calls; });
+        EXPECT_EQ(calls.load(), 9);
+        ASSERT_EQ(one.size(), four.size());
+        for (size_t i = 0; i < one.size(); ++i) {
+            EXPECT_EQ(one[i].entry, four[i].entry);
+            EXPECT_EQ(one[i].picks, four[i].picks);
+            EXPECT_EQ(one[i].range.entry, four[i].range.entry);
+            EXPECT_EQ(one[i].status, four[i].status);
+        }
+    }
+    std::atomic<bool> stop{true};
+    EXPECT_TRUE(RunReportSet(t, in, ReportKind::ConsensusPage, entries, &stop, 4, nullptr).empty());
+}
+
 TEST(RecordRows, CutTheEnginesReportLinesAtTheirColumns) {
     const std::string status =
         "            Weekly            Season\r\nWeek        W-L-T   Win%       W-L-T      Win%\r\n\r\n"
