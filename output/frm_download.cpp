@@ -1,6 +1,7 @@
 #include "output/frm_download.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPalette>
@@ -47,6 +48,10 @@ frmDownload::frmDownload(DownloadServices services, QWidget* parent)
     };
     cmbServer = named(new QComboBox(this), "cmbServer");
     cmbServer->setEditable(true);
+    // The server is chosen by its exact name: the box must not swap a text
+    // differing in letter case for a listed name, nor add what was typed.
+    cmbServer->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    cmbServer->setInsertPolicy(QComboBox::NoInsert);
     txtLogonName = named(new QLineEdit("anonymous", this), "txtLogonName");
     txtLogonPassword = named(new QLineEdit(this), "txtLogonPassword");
     txtLogonPassword->setEchoMode(QLineEdit::Password);

@@ -199,6 +199,20 @@ TEST_F(DownloadWindowTest, ConnectListSelectGetAndImport) {
     ExpectButtons(true, false, "disconnected");
 }
 
+// The box keeps the text as typed: the listed names differ from the opening
+// text in letter case only, and that text picks the first server.
+TEST_F(DownloadWindowTest, ServerTextIsNeverCompletedToAListedName) {
+    Open();
+    QLineEdit* edit = window->cmbServer->lineEdit();
+    QTest::keyClick(edit, Qt::Key_Return);  // ends the editing as leaving the box does
+    EXPECT_EQ(window->cmbServer->currentText(), "two");
+    EXPECT_EQ(window->cmbServer->count(), 2);
+    QTest::mouseClick(window->cmdConnect, Qt::LeftButton);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], "connect one.example.com anonymous me@example.com");
+    EXPECT_EQ(window->txtDirectory->text(), "/pub/stats");
+}
+
 TEST_F(DownloadWindowTest, ImportOutcomeDecidesTheStatus) {
     ImportResult skipped{ImportResult::Completed};
     skipped.skipped = {"line 2"};
