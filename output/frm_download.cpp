@@ -202,6 +202,7 @@ void frmDownload::cmdGetFile_Click() {
             if (!Ftp1) return;
             Ftp1->Control().RemoteFile = Trimmed(txtServerFile);
             Ftp1->Control().LocalFile = Trimmed(txtLocalFile);
+            fetching_.push_back(Ftp1->Control().LocalFile);
             Show();
             Ftp1->Control().GetFile();
             break;
@@ -248,8 +249,15 @@ void frmDownload::FTP1_Progress(qint64 bytes) {
 
 void frmDownload::Ftp1_Done(int code, long error, const QString& description) {
     const std::string directory = Ftp1 ? Ftp1->Control().CurrentDirectory() : std::string();
-    const auto action =
-        state_.Done(code, error, description.toStdString(), directory, Text(txtLocalFile));
+    // The boxes may have been pointed at another file while this one arrived;
+    // what is imported is the file the control wrote. Gets finish in the order
+    // they were asked for.
+    std::string received;
+    if (code == kFtpGet && !fetching_.empty()) {
+        received = std::move(fetching_.front());
+        fetching_.pop_front();
+    }
+    const auto action = state_.Done(code, error, description.toStdString(), directory, received);
     // The list follows the state: cleared on a directory change, the
     // "No Files Found" entry after an empty listing.
     if (List1->count() != static_cast<int>(state_.list.size())) {
@@ -260,7 +268,7 @@ void frmDownload::Ftp1_Done(int code, long error, const QString& description) {
     if (action == DownloadState::DoneAction::ShowStatus && services_.messages)
         services_.messages->Show(state_.status, {}, MsgButtons::OK, MsgIcon::Information);
     else if (action == DownloadState::DoneAction::Import)
-        ImportFile(Text(txtLocalFile), true);
+        ImportFile(received, true);
 }
 
 void frmDownload::ImportFile(const std::string& path, bool fetched) {

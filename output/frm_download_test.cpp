@@ -213,6 +213,19 @@ TEST_F(DownloadWindowTest, ServerTextIsNeverCompletedToAListedName) {
     EXPECT_EQ(window->txtDirectory->text(), "/pub/stats");
 }
 
+// Choosing another entry while a file arrives does not change what is
+// imported: the file just received is.
+TEST_F(DownloadWindowTest, ReceivedFileIsImportedEvenWhenAnotherIsChosenMeanwhile) {
+    Open();
+    ConnectAndList({"week1.C01", "week2.C01"});
+    ClickEntry(1);
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    ClickEntry(0);
+    EXPECT_EQ(window->txtServerFile->text(), "week1.C01");
+    Raise([](FtpEvents& e) { e.Done(kFtpGet, 0, {}); });
+    EXPECT_EQ(imports, std::vector<std::string>{(folder / "week2.C01").string()});
+}
+
 TEST_F(DownloadWindowTest, ImportOutcomeDecidesTheStatus) {
     ImportResult skipped{ImportResult::Completed};
     skipped.skipped = {"line 2"};
