@@ -272,13 +272,21 @@ void frmDownload::Ftp1_Done(int code, long error, const QString& description) {
 }
 
 void frmDownload::ImportFile(const std::string& path, bool fetched) {
+    // The import's message boxes let events in, so another file may arrive
+    // meanwhile; it waits its turn rather than start an import inside this one.
+    waiting_.push_back({path, fetched});
+    if (state_.busy) return;
     state_.busy = true;
     Show();
-    ImportResult result;
-    if (services_.import) result = services_.import(path);
-    if (services_.refresh) services_.refresh();
+    while (!waiting_.empty()) {
+        const auto [next, wasFetched] = waiting_.front();
+        waiting_.pop_front();
+        ImportResult result;
+        if (services_.import) result = services_.import(next);
+        if (services_.refresh) services_.refresh();
+        if (wasFetched) state_.Imported(result);
+    }
     state_.busy = false;
-    if (fetched) state_.Imported(result);
     Show();
 }
 

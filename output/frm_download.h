@@ -91,6 +91,7 @@ private:
     DownloadState state_;
     std::unique_ptr<cBackGround> background_;
     std::deque<std::string> fetching_;  // local files of the Gets under way, oldest first
+    std::deque<std::pair<std::string, bool>> waiting_;  // imports not yet begun, and whether fetched
     bool unloaded_ = false;
 };
 

@@ -60,6 +60,8 @@ protected:
             // Nothing may be pressed while the import runs.
             buttonsDuringImport = window->cmdConnect->isEnabled() || window->CmdDisconnect->isEnabled() ||
                                   window->cmdGetFile->isEnabled();
+            if (duringImport) std::exchange(duringImport, {})();
+            importsRunning.push_back(imports.size());
             return importResult;
         };
         s.refresh = [this] { refreshes.push_back(imports.size()); };
@@ -120,6 +122,8 @@ protected:
     std::vector<size_t> refreshes;
     bool controlAlive = false;
     bool buttonsDuringImport = true;
+    std::function<void()> duringImport;  // runs inside the next import, as its message boxes let events in
+    std::vector<size_t> importsRunning;  // imports begun when each one returned
     ImportResult importResult{ImportResult::Completed};
     std::string chosen;
 };
@@ -224,6 +228,30 @@ TEST_F(DownloadWindowTest, ReceivedFileIsImportedEvenWhenAnotherIsChosenMeanwhil
     EXPECT_EQ(window->txtServerFile->text(), "week1.C01");
     Raise([](FtpEvents& e) { e.Done(kFtpGet, 0, {}); });
     EXPECT_EQ(imports, std::vector<std::string>{(folder / "week2.C01").string()});
+}
+
+// A second file that arrives while the first is being imported (its message
+// boxes let events in) waits for that import to end, then is imported too.
+TEST_F(DownloadWindowTest, FileArrivingDuringAnImportWaitsForIt) {
+    Open();
+    ConnectAndList({"week1.C01", "week2.C01"});
+    ClickEntry(0);
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    ClickEntry(1);
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    bool buttonsAfterSecondArrived = true;
+    duringImport = [&] {
+        Raise([](FtpEvents& e) { e.Done(kFtpGet, 0, {}); });
+        buttonsAfterSecondArrived = window->cmdConnect->isEnabled() || window->CmdDisconnect->isEnabled() ||
+                                    window->cmdGetFile->isEnabled();
+    };
+    Raise([](FtpEvents& e) { e.Done(kFtpGet, 0, {}); });
+    EXPECT_EQ(imports, (std::vector<std::string>{(folder / "week1.C01").string(), (folder / "week2.C01").string()}));
+    EXPECT_EQ(importsRunning, (std::vector<size_t>{1, 2}));  // one after the other, never one inside the other
+    EXPECT_FALSE(buttonsAfterSecondArrived);
+    EXPECT_EQ(refreshes, (std::vector<size_t>{1, 2}));
+    EXPECT_EQ(Status(), "File imported successfully!");
+    EXPECT_TRUE(window->cmdGetFile->isEnabled());
 }
 
 TEST_F(DownloadWindowTest, ImportOutcomeDecidesTheStatus) {
