@@ -209,6 +209,15 @@ std::string GeneralText(T value, int digits) {
     // set the user's locale; %G rules: exponent below 1E-4 or from 1E+digits.
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
     std::string s(buf, res.ptr);
+    // Next to the largest finite value the rounded digits lie beyond it and
+    // would read back as infinity; those round toward zero instead.
+    T back{};
+    if (std::from_chars(s.data(), s.data() + s.size(), back).ec == std::errc::result_out_of_range) {
+        const size_t e = s.find('e');
+        size_t i = e - 1;
+        while (s[i] == '0' || s[i] == '.') --i;  // general form drops trailing zeros
+        --s[i];
+    }
     for (char& c : s)
         if (c == 'e') c = 'E';
     return s;
@@ -276,8 +285,26 @@ double LeadingNumber(std::string_view text) {
     const char* b = clean.data();
     const char* e = b + clean.size();
     auto res = std::from_chars(b, e, v);
-    if (res.ec == std::errc::result_out_of_range)
-        return clean[0] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too small for a double reads as zero, too large as infinity; the power
+        // of ten of the first significant digit tells them apart.
+        const bool negative = clean[0] == '-';
+        const size_t ePos = clean.find('e');
+        const std::string_view mantissa = std::string_view(clean).substr(0, ePos);
+        const size_t pointPos = std::min(mantissa.find('.'), mantissa.size());
+        const size_t first = mantissa.find_first_of("123456789");
+        long long order = first < pointPos ? static_cast<long long>(pointPos - first) - 1
+                                           : -static_cast<long long>(first - pointPos);
+        if (ePos != std::string::npos) {
+            const char* eb = clean.data() + ePos + 1 + (clean[ePos + 1] == '+');
+            long long exponent = 0;
+            if (std::from_chars(eb, clean.data() + clean.size(), exponent).ec != std::errc())
+                exponent = clean[ePos + 1] == '-' ? -100000 : 100000;
+            order += exponent;
+        }
+        if (order < 0) return negative ? -0.0 : 0.0;
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
     return v;
 }
 

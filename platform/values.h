@@ -46,8 +46,21 @@ struct Currency {
     float ToFloat() const { return static_cast<float>(ToDouble()); }
     bool IsZero() const { return scaled == 0; }
     friend constexpr bool operator==(Currency a, Currency b) { return a.scaled == b.scaled; }
-    friend constexpr Currency operator+(Currency a, Currency b) { return Currency{a.scaled + b.scaled}; }
+    // Checked: season files and imports carry values from outside, and two
+    // that each fit may not fit together. Throws ValueError("Overflow").
+    friend constexpr Currency operator+(Currency a, Currency b) {
+        int64_t sum = 0;
+        if (__builtin_add_overflow(a.scaled, b.scaled, &sum)) throw ValueError("Overflow");
+        return Currency{sum};
+    }
 };
+
+// A game's line or total no sane book ever set: the stored value is damage or a
+// typing slip, and read as "no line" rather than carried into the ratings.
+inline constexpr int64_t kMaxLinePoints = 1000;
+constexpr bool PlausibleLine(Currency value) {
+    return value.scaled >= -kMaxLinePoints * 10000 && value.scaled <= kMaxLinePoints * 10000;
+}
 
 // ---- Dates ----------------------------------------------------------------
 

@@ -1,5 +1,8 @@
 #include "platform/values.h"
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,6 +39,13 @@ TEST(Values, CurrencyKeepsFourDecimalsHalvesToEven) {
     EXPECT_FLOAT_EQ(Currency::FromScaled(475000).ToFloat(), 47.5f);
     EXPECT_TRUE((Currency::FromDouble(-3) + Currency::FromDouble(3)).IsZero());
     EXPECT_THROW(Currency::FromDouble(1e16), ValueError);
+    // Each fits alone; their sum does not, in either direction.
+    const Currency big = Currency::FromScaled(std::numeric_limits<int64_t>::max());
+    EXPECT_THROW(big + Currency::FromScaled(1), ValueError);
+    EXPECT_THROW(Currency::FromScaled(std::numeric_limits<int64_t>::min()) + Currency::FromScaled(-1), ValueError);
+    EXPECT_EQ((Currency::FromDouble(9e10) + Currency::FromDouble(9e10)).scaled, 1800000000000000);
+    EXPECT_TRUE(PlausibleLine(Currency::FromDouble(-1000)) && PlausibleLine(Currency::FromDouble(1000)));
+    EXPECT_FALSE(PlausibleLine(Currency::FromDouble(1000.0001)) || PlausibleLine(Currency::FromDouble(-1000.5)));
 }
 
 TEST(Values, OleDatesAndMmDdYyyy) {
@@ -81,6 +91,16 @@ TEST(Values, FloatAndDoubleTexts) {
     for (auto c : {DCase{0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"}, {123456789012345., "123456789012345"},
                    {1e15, "1E+15"}, {-2.25, "-2.25"}, {52.380952380952, "52.380952380952"}})
         EXPECT_EQ(DoubleText(c.in), c.out) << c.out;
+    // The extremes read back finite, as close to the value as the digits allow.
+    for (double d : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                     std::numeric_limits<double>::denorm_min(), 1.7976931348623e308}) {
+        const double back = LeadingNumber(DoubleText(d));
+        EXPECT_TRUE(std::isfinite(back)) << DoubleText(d);
+        EXPECT_NEAR(back / d, 1.0, 1e-14) << DoubleText(d);
+    }
+    EXPECT_EQ(DoubleText(std::numeric_limits<double>::max()), "1.79769313486231E+308");
+    for (float f : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()})
+        EXPECT_TRUE(std::isfinite(static_cast<float>(LeadingNumber(FloatText(f))))) << FloatText(f);
     EXPECT_EQ(FloatTextBlank(7.f), " 7");
     EXPECT_EQ(FloatTextBlank(0.f), " 0");
     EXPECT_EQ(FloatTextBlank(-7.5f), "-7.5");
@@ -93,8 +113,14 @@ TEST(Values, LeadingNumberOfText) {
     struct Case { const char* in; double out; };
     for (auto c : {Case{"  42", 42}, {"-3.5 points", -3.5}, {"+7", 7}, {"1 2 3", 123}, {"12abc", 12},
                    {"abc", 0}, {"", 0}, {".5", 0.5}, {"1.2.3", 1.2}, {"1E3", 1000}, {"1e", 1},
-                   {"2.5D-1x", 0.25}, {"-", 0}, {"- 4", -4}, {"\t9\n", 9}, {"3,5", 3}, {"7.", 7}})
+                   {"2.5D-1x", 0.25}, {"-", 0}, {"- 4", -4}, {"\t9\n", 9}, {"3,5", 3}, {"7.", 7}, {"1E-400", 0}, {"-1E-400", 0},
+                   {"0.000001E-320", 0}, {"123456E-330", 0}})
         EXPECT_DOUBLE_EQ(LeadingNumber(c.in), c.out) << c.in;
+    const double inf = std::numeric_limits<double>::infinity();
+    for (auto c : {Case{"1E400", inf}, {"-1E400", -inf}, {"0.01E311", inf}, {"1E99999999999999999999", inf}})
+        EXPECT_EQ(LeadingNumber(c.in), c.out) << c.in;
+    EXPECT_EQ(LeadingNumber("1E-99999999999999999999"), 0.0);
+    EXPECT_GT(LeadingNumber("4E-320"), 0.0);  // a subnormal is still a number
 }
 
 TEST(Values, FormatPatternsRoundHalvesAwayFromZeroOnTheDecimalValue) {

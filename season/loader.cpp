@@ -165,7 +165,7 @@ LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
         bool gap = false;  // a game without a score, not yet followed by a scored one
         int firstWeekIndex = -1;
         int weeksInSeason = 0;
-        bool weekOverflowReported = false, slotOverflowReported = false;
+        bool weekOverflowReported = false, slotOverflowReported = false, badLineReported = false;
         for (int r = 1; r <= count; ++r) {
             const GameRecord& rec = records[static_cast<size_t>(r - 1)];
             ++loaded;
@@ -255,7 +255,15 @@ LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
             t_.TeamNames[static_cast<size_t>(rec.AwayTeam)] = TeamName(rec.AwayTeam);
             t_.TeamConference[static_cast<size_t>(rec.HomeTeam)] = TeamConferenceCode(rec.HomeTeam, t_.SeasonYear);
             t_.TeamConference[static_cast<size_t>(rec.AwayTeam)] = TeamConferenceCode(rec.AwayTeam, t_.SeasonYear);
-            if (!(rec.Line + rec.OU).IsZero()) {
+            if (!PlausibleLine(rec.Line) || !PlausibleLine(rec.OU)) {
+                if (!badLineReported)
+                    report("Week " + std::to_string(rec.Week) + " of " + std::to_string(rec.Year) +
+                               " holds a line or total beyond 1000 points (record " + std::to_string(r) + " of " +
+                               std::to_string(year) + ".kvx); the file is damaged and such games were loaded "
+                               "without a line.",
+                           "Korvex", MsgIcon::Exclamation);
+                badLineReported = true;
+            } else if (!(rec.Line + rec.OU).IsZero()) {
                 t_.Spread(w, g) = rec.Line.ToFloat();
                 t_.Total(w, g) = rec.OU.ToFloat();
             }

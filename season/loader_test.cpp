@@ -261,3 +261,24 @@ TEST(DefaultWeek, CalendarRule) {
                    {at(2026, 10, 1), 30, 44, true, 44}, {at(1998, 10, 1), 0, 12, false, 12}})
         EXPECT_EQ(DefaultCurrentWeek(c.today, c.start0, c.loaded, c.is2001), c.week) << FormatMmDdYyyy(c.today);
 }
+
+TEST_F(Loader, LineOrTotalBeyondAnyBookIsNoLineAndReportedOnce) {
+    std::vector<GameRecord> s = Season(2001, 2, 2);
+    s[0].Line = Currency::FromScaled(std::numeric_limits<int64_t>::max());  // its sum with the total overflows
+    s[0].OU = Currency::FromScaled(1);
+    s[1].Line = Currency::FromDouble(-3);
+    s[1].OU = Currency::FromDouble(90000000000);
+    s[2].Line = Currency::FromDouble(-1000);  // the edge still counts
+    s[2].OU = Currency::FromDouble(999.5);
+    s[3].Line = Currency::FromDouble(7);
+    s[3].OU = Currency::FromDouble(44);
+    Write(2001, s);
+    LoadResult r = Load(1);
+    EXPECT_EQ(r.recordsLoaded, 4);
+    EXPECT_EQ(t.Spread(0, 0), 0.f);
+    EXPECT_EQ(t.Total(0, 1), 0.f);
+    EXPECT_EQ(t.Spread(1, 0), -1000.f);
+    EXPECT_EQ(t.Total(1, 1), 44.f);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("record 1 of 2001.kvx"), std::string::npos) << messages.shown[0].text;
+}
