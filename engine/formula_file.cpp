@@ -9,6 +9,7 @@
 
 #include "engine/float_model.h"
 #include "engine/number_text.h"
+#include "platform/replace_file.h"
 #include "platform/values.h"
 
 namespace kvx {
@@ -51,11 +52,7 @@ std::string FormulaFileLine(const std::array<float, kFormulaSlots>& slots, int c
 
 bool WriteFormulaFile(const std::filesystem::path& path,
                       const std::array<float, kFormulaSlots>& slots, int count) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << FormulaFileLine(slots, count);
-    out.flush();
-    return static_cast<bool>(out);
+    return ReplaceFileAtomically(path, FormulaFileLine(slots, count));
 }
 
 FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/replace_file.h"
+
 namespace kvx {
 namespace {
 
@@ -91,11 +93,9 @@ bool IniWrite(const std::filesystem::path& file, const std::string& section, con
             lines.insert(lines.begin() + lastInSection + 1, entry);
         }
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    for (const auto& l : lines) out << l << "\r\n";
-    out.flush();
-    return static_cast<bool>(out);
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    return ReplaceFileAtomically(file, text);
 }
 
 }  // namespace kvx

@@ -1,12 +1,11 @@
 #include "season/game_rewrite.h"
 
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <fstream>
 
 #include "platform/files.h"
+#include "platform/replace_file.h"
 #include "season/procedures.h"
 
 namespace kvx {
@@ -28,24 +27,6 @@ FileStatus WriteError(const fs::path& file, const std::string& what) {
     return FileStatus::Fail(FileStatus::WriteError, "Cannot " + what + " " + file.string());
 }
 
-// Writes bytes to a file and forces them to the disk before returning, so a
-// rename that follows never exposes a half-written file.
-bool WriteDurably(const fs::path& file, const std::string& bytes) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
 // The season file's bytes are rewritten with `change` applied to its whole
 // records; a damaged tail shorter than a record is kept at the end as it was.
 // Order: temporary file written and synced; the old contents copied to ".old";
@@ -65,16 +46,19 @@ FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHo
     std::error_code ec;
     fs::remove(temp, ec);
     if (hook && !hook(ReplaceStep::WriteTemp)) return WriteError(temp, "write");
-    if (!WriteDurably(temp, records + tail)) {
-        fs::remove(temp, ec);
-        return WriteError(temp, "write");
-    }
+    if (!WriteFileSynced(temp, records + tail)) return WriteError(temp, "write");
     if (hook && !hook(ReplaceStep::Backup)) return WriteError(backup, "write");
-    fs::remove(backup, ec);
-    if (!WriteDurably(backup, bytes)) return WriteError(backup, "write");
+    // The previous backup stays until the new one is whole: it may be the only
+    // copy from before an earlier change.
+    if (!ReplaceFileAtomically(backup, bytes)) {
+        fs::remove(temp, ec);
+        return WriteError(backup, "write");
+    }
     if (hook && !hook(ReplaceStep::Replace)) return WriteError(file, "replace");
-    fs::rename(temp, file, ec);
-    if (ec) return WriteError(file, "replace");
+    if (!RenameSynced(temp, file)) {
+        fs::remove(temp, ec);
+        return WriteError(file, "replace");
+    }
     return {};
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/replace_file.h"
+
 namespace kvx::rich {
 
 namespace {
@@ -44,34 +46,11 @@ bool ReadFileStart(const std::string& path, size_t n, std::string& bytes, FileEr
 }
 
 bool ReplaceFile(const std::string& path, const std::string& bytes, FileError& error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return Fail(error, EISDIR, "Cannot write", path);
-    const fs::path target(path);
-    const fs::path temp = target.parent_path() / (target.filename().string() + ".~tmp");
-    {
-        errno = 0;
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return Fail(error, errno ? errno : EACCES, "Cannot write", path);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            const int e = errno;
-            out.close();
-            fs::remove(temp, ec);
-            return Fail(error, e, "Cannot write", path);
-        }
-    }
-    // The new file takes the old one's permissions: a private document stays private.
-    if (const fs::file_status old = fs::status(target, ec); !ec && fs::is_regular_file(old))
-        fs::permissions(temp, old.permissions(), ec);
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return Fail(error, ec.value(), "Cannot replace", path);
-    }
-    return true;
+    FileFailure failure;
+    if (ReplaceFileAtomically(path, bytes, &failure)) return true;
+    error.number = failure.number;
+    error.description = failure.description;
+    return false;
 }
 
 }  // namespace kvx::rich
