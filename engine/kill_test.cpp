@@ -20,7 +20,9 @@
 #include "engine/formula_file.h"
 #include "engine/ini_file.h"
 #include "platform/services.h"
+#include "platform/shell.h"
 #include "season/game_rewrite.h"
+#include "season/import.h"
 #include "season/season_file.h"
 #include "season/temp_folder_test.h"
 #include "tools/season_gen.h"
@@ -89,6 +91,21 @@ protected:
         std::ofstream(dir / "Korvex.ini", std::ios::binary)
             << "[Korvex]\r\nYear to Load=2\r\nLast Import=week.C01\r\n[Preference]\r\nToolbar Text=1\r\n";
         std::ofstream(dir / "2001.kvx.old", std::ios::binary) << "an earlier backup";
+        // A weekly file of a few hundred lines: every game gets a new score,
+        // and some games are added.
+        std::vector<GameRecord> season;
+        ASSERT_TRUE(ReadAllRecords(dir / "2001.kvx", season));
+        std::ofstream week(dir / "WEEK.C01", std::ios::binary);
+        for (GameRecord g : season) {
+            g.HScore = static_cast<uint8_t>(g.HScore + 3);
+            week << tools::ImportLineOf(g, 0) << "\r\n";
+        }
+        for (int i = 0; i < 40; ++i) {
+            GameRecord g = season.back();
+            g.HomeTeam = static_cast<int16_t>(200 + i), g.AwayTeam = static_cast<int16_t>(240 + i);
+            week << tools::ImportLineOf(g, 1) << "\r\n";
+        }
+        ASSERT_GT(season.size() + 40, 200u);
         before = Snapshot(dir.path());
     }
 
@@ -114,7 +131,7 @@ protected:
             for (const std::string& name : op.watched) {
                 const auto it = now.find(name);
                 const std::string* bytes = it == now.end() ? nullptr : &it->second;
-                const bool whole = bytes && ((before.count(name) && *bytes == before.at(name)) ||
+                const bool whole = (!bytes && !before.count(name)) || (bytes && (before.count(name) && *bytes == before.at(name)) ||
                                              (after.count(name) && *bytes == after.at(name)));
                 ASSERT_TRUE(whole) << name << " torn or missing after kill " << done;
             }
@@ -165,8 +182,25 @@ Operation IniSave() {
             {"Korvex.ini"}};
 }
 
+// How many "Error" messages an import showed; -1 when it did not stop on one.
+int ImportErrors(const fs::path& folder) {
+    SharedTables t;
+    ScriptedMessages messages;
+    MemoryChooserList weeks;
+    ScriptedShell shell;
+    ImportServices services{messages, weeks, shell, {}};
+    const ImportResult r = Import(t, (folder / "WEEK.C01").string(), folder, services);
+    int errors = 0;
+    for (const auto& m : messages.shown) errors += m.title == "Error";
+    return r.outcome == ImportResult::Completed ? 0 : errors;
+}
+
+Operation ImportWeek() {
+    return {"import", [](const fs::path& folder) { return ImportErrors(folder) == 0; }, {"2001.kvx", "2001.kvx.bak"}};
+}
+
 TEST_F(KillTest, EveryRewriteLeavesWholeFiles) {
-    for (const Operation& op : {Insert(), Delete(), FormulaSave(), IniSave()}) KillRepeatedly(op);
+    for (const Operation& op : {Insert(), Delete(), FormulaSave(), IniSave(), ImportWeek()}) KillRepeatedly(op);
 }
 
 // A disk that fills up part-way through a write: the child may write files of
@@ -185,6 +219,10 @@ TEST_F(KillTest, WritesThatRunOutOfSpaceLeaveTheOldFiles) {
         EXPECT_FALSE(RunChild([&] { return op.run(dir.path()); }, {}, limited));
         EXPECT_EQ(Snapshot(dir.path()), before);
     }
+    // The import tells of the failed write once, not once a line.
+    Restore(dir.path(), before);
+    EXPECT_TRUE(RunChild([&] { return ImportErrors(dir.path()) == 1; }, {}, limited));
+    EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
 }  // namespace

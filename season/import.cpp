@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/replace_file.h"
 #include "platform/values.h"
 #include "season/game_rewrite.h"
 #include "season/loader.h"
@@ -158,11 +159,17 @@ bool ParseStatsImportLine(std::string_view line, StatsImportLine& out, std::stri
             switch (f.kind) {
                 case Kind::I16: parsed.record.*f.i16 = ToInt16(v); break;
                 case Kind::U8: parsed.record.*f.u8 = ToByte(v); break;
-                case Kind::Money: parsed.record.*f.money = Currency::FromDouble(v); break;
+                case Kind::Money:
+                    parsed.record.*f.money = Currency::FromDouble(v);
+                    // Stored, such a value would make every later load add up
+                    // numbers no book ever set, and overflow on the way.
+                    if (!PlausibleLine(parsed.record.*f.money)) return bad("is beyond 1000 points");
+                    break;
                 case Kind::Flag: parsed.flag = ToInt16(v); break;
                 case Kind::Date: break;
             }
         } catch (const ValueError&) {
+            if (f.kind == Kind::Money) return bad("is beyond 1000 points");
             return bad(f.kind == Kind::U8 ? "does not fit (0 to 255)" : "does not fit (-32768 to 32767)");
         }
     }
@@ -204,7 +211,7 @@ void ShiftGamesUp(SharedTables& t, const GameRecord& rec, int32_t position, int3
     if (!SlotInside(t, position)) return;
     const int w = position / kWeekStride, g = position % kWeekStride / kFieldsPerSlot;
     FillGameSlot(t, w, g, rec);
-    const bool hasLine = !(rec.Line + rec.OU).IsZero();
+    const bool hasLine = PlausibleLine(rec.Line) && PlausibleLine(rec.OU) && !(rec.Line + rec.OU).IsZero();
     t.Spread(w, g) = hasLine ? rec.Line.ToFloat() : 0.0f;
     t.Total(w, g) = hasLine ? rec.OU.ToFloat() : 0.0f;
 }
@@ -244,7 +251,15 @@ private:
     Step Merge(int lineNo, const StatsImportLine& line, GameRecord stored, int record, int slot);
     // A failure the user may go past; No ends the import.
     Step Failed(int lineNo, const std::string& description);
-    bool Backup();
+    // The season file's records as bytes, read once; the lines change them in
+    // memory and Commit writes them back in one replace, so a kill or a full
+    // disk leaves the file as it was or as the import finished it.
+    FileStatus LoadSeason();
+    std::vector<GameRecord> Records() const;
+    std::string Encode(const GameRecord& rec) const;
+    // False when the file could not be replaced; the user was told and the
+    // file is as it was.
+    bool Commit();
     // A team that now plays in a loaded game gets its name and conference, as
     // the loader gives them; the windows read them from the tables only.
     void NoteTeams(const GameRecord& g) {
@@ -277,7 +292,8 @@ private:
     ImportResult result_;
     int seasonYear_ = 0;
     fs::path seasonFile_;
-    bool backedUp_ = false;
+    bool loaded_ = false, changed_ = false;
+    std::string original_, records_, tail_;  // the file as read; its whole records, then a damaged tail kept as it was
     bool teamUpdate_ = false;
     bool dataPresentAnswered_ = false;
     bool weekFound_ = false;
@@ -343,11 +359,17 @@ ImportResult Importer::Run(const std::string& fileName) {
             // The changes written so far stay; tables that could not follow
             // them must not outlive the import.
             result_.outcome = ImportResult::Stopped;
+            if (!Commit()) result_.outcome = ImportResult::Refused;
             ReloadIfNeeded();
             return result_;
         }
     }
 
+    if (!Commit()) {
+        result_.outcome = ImportResult::Refused;
+        ReloadIfNeeded();
+        return result_;
+    }
     result_.outcome = ImportResult::Completed;
     std::ostringstream msg;
     const bool clean = result_.skipped.empty();
@@ -367,8 +389,8 @@ ImportResult Importer::Run(const std::string& fileName) {
 }
 
 Importer::Step Importer::Line(int lineNo, const StatsImportLine& line) {
-    std::vector<GameRecord> records;
-    if (FileStatus st = ReadAllRecords(seasonFile_, records); !st) return Failed(lineNo, st.message);
+    if (FileStatus st = LoadSeason(); !st) return Failed(lineNo, st.message);
+    const std::vector<GameRecord> records = Records();
     if (line.flag == 1) return Insert(lineNo, line, records);
 
     const GameRecord& in = line.record;
@@ -474,8 +496,8 @@ Importer::Step Importer::Insert(int lineNo, const StatsImportLine& line, const s
                          " was not added");
         return Step::Next;
     }
-    if (!Backup()) return Failed(lineNo, "Cannot back up " + seasonFile_.string());
-    if (FileStatus st = InsertRecordAt(seasonFile_, position, in, folder_); !st) return Failed(lineNo, st.message);
+    records_.insert(static_cast<size_t>(position - 1) * kRecordSize, Encode(in));
+    changed_ = true;
     ++result_.inserted;
 
     if (!SeasonLoaded()) return Step::Next;
@@ -491,9 +513,8 @@ Importer::Step Importer::Insert(int lineNo, const StatsImportLine& line, const s
 }
 
 Importer::Step Importer::Remove(int lineNo, const StatsImportLine& line, int record, int slot) {
-    if (!Backup()) return Failed(lineNo, "Cannot back up " + seasonFile_.string());
-    if (FileStatus st = InsertOrDeleteGame(seasonFile_, record, false, s_.messages, folder_); !st)
-        return Failed(lineNo, st.message);
+    records_.erase(static_cast<size_t>(record - 1) * kRecordSize, kRecordSize);
+    changed_ = true;
     ++result_.removed;
     if (!SeasonLoaded()) return Step::Next;
     const int w = LoadedBlock(line.record.Week);
@@ -529,8 +550,8 @@ Importer::Step Importer::Merge(int lineNo, const StatsImportLine& line, GameReco
         merged.HasHomeTeam = stored.HasHomeTeam != 0 ? -1 : 0;
         stored = merged;
     }
-    if (!Backup()) return Failed(lineNo, "Cannot back up " + seasonFile_.string());
-    if (FileStatus st = WriteRecord(seasonFile_, record, stored); !st) return Failed(lineNo, st.message);
+    records_.replace(static_cast<size_t>(record - 1) * kRecordSize, kRecordSize, Encode(stored));
+    changed_ = true;
     ++result_.merged;
 
     // The tables follow the file only once the file holds the change.
@@ -567,15 +588,49 @@ Importer::Step Importer::Failed(int lineNo, const std::string& description) {
     return Step::Next;
 }
 
-bool Importer::Backup() {
-    if (backedUp_) return true;
+FileStatus Importer::LoadSeason() {
+    if (loaded_) return {};
+    std::string bytes;
+    if (FileStatus st = ReadWholeFile(seasonFile_, bytes); !st) return st;
+    const size_t whole = bytes.size() / kRecordSize * kRecordSize;
+    records_ = bytes.substr(0, whole);
+    tail_ = bytes.substr(whole);
+    original_ = std::move(bytes);
+    loaded_ = true;
+    return {};
+}
+
+std::vector<GameRecord> Importer::Records() const {
+    std::vector<GameRecord> out;
+    out.reserve(records_.size() / kRecordSize);
+    for (size_t at = 0; at < records_.size(); at += kRecordSize)
+        out.push_back(DecodeGameRecord(std::span<const uint8_t, kRecordSize>(
+            reinterpret_cast<const uint8_t*>(records_.data() + at), kRecordSize)));
+    return out;
+}
+
+std::string Importer::Encode(const GameRecord& rec) const {
+    std::string out(kRecordSize, '\0');
+    EncodeGameRecord(rec, std::span<uint8_t, kRecordSize>(reinterpret_cast<uint8_t*>(out.data()), kRecordSize));
+    return out;
+}
+
+bool Importer::Commit() {
+    if (!changed_) return true;
+    // The backup is the file as it was before this import, whole, before the
+    // file itself is replaced; a failed backup leaves the earlier one.
     const fs::path backup = seasonFile_.string() + ".bak";
-    std::error_code ec;
-    fs::copy_file(seasonFile_, backup, fs::copy_options::overwrite_existing, ec);
-    if (ec) return false;
-    backedUp_ = true;
-    result_.backup = backup;
-    return true;
+    FileFailure failure;
+    if (ReplaceFileAtomically(backup, original_, &failure) &&
+        ReplaceFileAtomically(seasonFile_, records_ + tail_, &failure)) {
+        result_.backup = backup;
+        return true;
+    }
+    s_.messages.Show(failure.description + "\r\nNothing was imported; the season file is as it was.", "Error", MsgButtons::OK,
+                     MsgIcon::Critical);
+    result_.merged = result_.inserted = result_.removed = 0;
+    reloadNeeded_ = true;  // the tables followed the lines; the file did not
+    return false;
 }
 
 bool Importer::SeasonLoaded() const {

@@ -1,5 +1,6 @@
 #include "season/import.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,31 @@ TEST(ImportLine, ValuesAndChecks) {
     }
     EXPECT_FALSE(ParseStatsImportLine("2001,1,\"9/1/2001\"", line, why));
     EXPECT_EQ(why, "it has 3 values instead of 43");
+}
+
+TEST(ImportLine, LineOrTotalBeyondABookIsRefused) {
+    // Each of these fits a Currency alone; two of them stored overflowed every later load.
+    const GameRecord g = Result(2001, 2, 7, 8, 24, 20);  // line -6.5, total 51
+    const std::vector<std::string> values = SplitImportValues(tools::ImportLineOf(g, 0));
+    const size_t linePos = std::find(values.begin(), values.end(), "-6.5") - values.begin();
+    const size_t totalPos = std::find(values.begin(), values.end(), "51") - values.begin();
+    ASSERT_LT(totalPos, values.size());
+    StatsImportLine line;
+    std::string why;
+    for (size_t pos : {linePos, totalPos}) {
+        for (const char* value : {"900000000000000", "-1000.5", "1e300"}) {
+            std::vector<std::string> v = values;
+            v[pos] = value;
+            std::string s;
+            for (size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + v[i];
+            EXPECT_FALSE(ParseStatsImportLine(s, line, why)) << value;
+            EXPECT_NE(why.find("is beyond 1000 points"), std::string::npos) << why;
+            v[pos] = "-1000";
+            s.clear();
+            for (size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + v[i];
+            EXPECT_TRUE(ParseStatsImportLine(s, line, why)) << why;
+        }
+    }
 }
 
 TEST(GameSlots, ShiftGamesDownClosesTheLastSlotWhateverTheWidth) {
