@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test test-asan bench run clean
+.PHONY: deps configure build test test-asan fuzz bench run clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -21,6 +21,15 @@ test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVX_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+
+# Every reader of outside data under libFuzzer with ASan and UBSan, each for
+# FUZZ_TIME seconds (make fuzz FUZZ_TIME=600); a harness that fails fails the run.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 20
+fuzz: deps
+	@CXX=clang++ cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@bash tools/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_TIME)
 
 # A sample program folder with three generated seasons (kept between runs; remove
 # sample/ for fresh ones), then Korvex on it.

@@ -1,0 +1,214 @@
+#include "fuzz/targets.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/formula_file.h"
+#include "engine/ini_file.h"
+#include "platform/services.h"
+#include "platform/shell.h"
+#include "platform/values.h"
+#include "season/import.h"
+#include "season/loader.h"
+#include "season/procedures.h"
+#include "season/season_file.h"
+#include "season/tables.h"
+#include "tools/season_gen.h"
+
+namespace kvx::fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A broken promise is reported the way a crash is, so the fuzzer keeps the input.
+void Check(bool promise) {
+    if (!promise) std::abort();
+}
+
+std::string_view Text(const uint8_t* data, size_t size) { return {reinterpret_cast<const char*>(data), size}; }
+
+// One scratch folder per process, emptied for every input.
+const fs::path& Scratch() {
+    static const fs::path folder = [] {
+        fs::path p = fs::temp_directory_path() / ("kvx-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(p);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(fs::temp_directory_path() / ("kvx-fuzz-" + std::to_string(::getpid())), ec);
+        });
+        return p;
+    }();
+    return folder;
+}
+
+fs::path FreshScratch() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(Scratch(), ec)) fs::remove_all(e.path(), ec);
+    return Scratch();
+}
+
+void WriteBytes(const fs::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Values(const uint8_t* data, size_t size) {
+    const std::string_view text = Text(data, size);
+    const double d = LeadingNumber(text);
+    // A number read from text is either finite or the sign of an overflow.
+    Check(!std::isnan(d));
+    if (std::isfinite(d)) {
+        Check(LeadingNumber(DoubleText(d)) == LeadingNumber(DoubleText(LeadingNumber(DoubleText(d)))));
+        Check(std::isfinite(LeadingNumber(DoubleText(d))));
+        const float f = static_cast<float>(d);
+        if (std::isfinite(f)) Check(std::isfinite(static_cast<float>(LeadingNumber(FloatText(f)))));
+    }
+    if (auto date = ParseDateText(text)) (void)FormatMmDdYyyy(*date);
+    // The first bytes as a pattern for the number that follows them.
+    const size_t cut = size ? data[0] % (size < 16 ? size : 16) : 0;
+    const std::string_view pattern = text.substr(0, cut);
+    (void)FormatNumber(d, pattern);
+    (void)FormatNumber(static_cast<float>(d), pattern);
+    // Every byte survives the code page and back.
+    Check(Utf8ToCp1252(Cp1252ToUtf8(text)) == text);
+    (void)Utf8ToCp1252(text);
+}
+
+void SeasonRecords(const uint8_t* data, size_t size) {
+    const fs::path folder = FreshScratch();
+    const fs::path file = folder / "2001.kvx";
+    WriteBytes(file, Text(data, size));
+    std::vector<GameRecord> records;
+    if (!ReadAllRecords(file, records)) return;
+    for (size_t i = 0; i < records.size(); ++i) {
+        // A decoded record encodes back to the bytes it came from.
+        uint8_t out[kRecordSize];
+        EncodeGameRecord(records[i], std::span<uint8_t, kRecordSize>(out, kRecordSize));
+        Check(DecodeGameRecord(std::span<const uint8_t, kRecordSize>(out, kRecordSize)).Comment ==
+              records[i].Comment);
+    }
+    int count = 0;
+    (void)CountRecords(file, count);
+    GameRecord rec;
+    if (count > 0) (void)ReadRecord(file, count, rec);
+}
+
+void Loader(const uint8_t* data, size_t size) {
+    const fs::path folder = FreshScratch();
+    WriteBytes(folder / "2001.kvx", Text(data, size));
+    SharedTables t;
+    ScriptedMessages messages;
+    MemoryChooserList weeks;
+    ScriptedSplash splash;
+    ScriptedShell shell;
+    SeasonLoader loader(t, LoadServices{messages, weeks, splash, shell});
+    t.SeasonYear = 2001;
+    int16_t n = 1;
+    loader.LOAD_ARRAY(n, LoadRequest{folder, "2001", [] { return OleDateFromParts(2001, 10, 1); }});
+    (void)FindWeekRecords(t, folder);
+}
+
+void ImportLine(const uint8_t* data, size_t size) {
+    StatsImportLine line;
+    std::string error;
+    (void)SplitImportValues(Text(data, size));
+    if (ParseStatsImportLine(Text(data, size), line, error)) {
+        Check(PlausibleLine(line.record.Line) && PlausibleLine(line.record.OU));
+    }
+}
+
+// The same two generated seasons for every input, copied fresh.
+void ImportFile(const uint8_t* data, size_t size) {
+    static const fs::path model = [] {
+        fs::path p = Scratch().parent_path() / ("kvx-fuzz-model-" + std::to_string(::getpid()));
+        fs::create_directories(p);
+        tools::SeasonGenOptions o;
+        o.maxWeeks = o.minWeeks = 4;
+        o.maxGamesPerWeek = 8;
+        tools::WriteSampleSeasons(p, 2000, 2, o);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(fs::temp_directory_path() / ("kvx-fuzz-model-" + std::to_string(::getpid())), ec);
+        });
+        return p;
+    }();
+    const fs::path folder = FreshScratch();
+    for (const auto& e : fs::directory_iterator(model)) fs::copy_file(e.path(), folder / e.path().filename());
+    WriteBytes(folder / "week.C01", Text(data, size));
+    SharedTables t;
+    ScriptedMessages messages;
+    MemoryChooserList weeks;
+    ScriptedSplash splash;
+    ScriptedShell shell;
+    SeasonLoader loader(t, LoadServices{messages, weeks, splash, shell});
+    auto load = [&] {
+        t.SeasonYear = 2001;
+        int16_t n = 2;
+        loader.LOAD_ARRAY(n, LoadRequest{folder, "2001", [] { return OleDateFromParts(2001, 10, 1); }});
+    };
+    load();
+    // Answers alternate from the input's first byte: both branches of every question get tried.
+    const uint8_t pattern = size ? data[0] : 0;
+    for (int i = 0; i < 64; ++i) messages.answers.push_back((pattern >> (i % 8)) & 1 ? MsgAnswer::No : MsgAnswer::Yes);
+    ImportServices services{messages, weeks, shell, load};
+    (void)Import(t, (folder / "week.C01").string(), folder, services);
+    // Whatever the import did, the season file still loads.
+    load();
+}
+
+void FormulaFile(const uint8_t* data, size_t size) {
+    const fs::path file = FreshScratch() / "Default.fla";
+    WriteBytes(file, Text(data, size));
+    for (int count : {20, 21}) {
+        std::array<float, kFormulaSlots> slots{};
+        if (ReadFormulaFile(file, slots, count) != FormulaReadResult::Ok) continue;
+        const fs::path again = FreshScratch() / "again.fla";
+        Check(WriteFormulaFile(again, slots, count));
+        const std::string first = ReadBytes(again);
+        std::array<float, kFormulaSlots> back{};
+        Check(ReadFormulaFile(again, back, count) == FormulaReadResult::Ok);
+        Check(WriteFormulaFile(again, back, count));
+        Check(ReadBytes(again) == first);
+    }
+}
+
+void IniFile(const uint8_t* data, size_t size) {
+    const fs::path file = FreshScratch() / "Korvex.ini";
+    WriteBytes(file, Text(data, size));
+    (void)IniRead(file, "Korvex", "Year to Load");
+    Check(IniWrite(file, "Korvex", "Year to Load", "3"));
+    Check(IniRead(file, "Korvex", "Year to Load") == std::optional<std::string>("3"));
+}
+
+}  // namespace
+
+const std::vector<NamedTarget>& Targets() {
+    static const std::vector<NamedTarget> targets = {
+        {"values", Values},           {"season_records", SeasonRecords}, {"loader", Loader},
+        {"import_line", ImportLine},  {"import_file", ImportFile},       {"formula_file", FormulaFile},
+        {"ini_file", IniFile},
+    };
+    return targets;
+}
+
+Target Find(std::string_view name) {
+    for (const auto& t : Targets())
+        if (t.name == name) return t.run;
+    return nullptr;
+}
+
+}  // namespace kvx::fuzz
