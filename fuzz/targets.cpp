@@ -3,12 +3,16 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "checker/core/list_file.h"
+#include "checker/core/registry_export.h"
+#include "checker/core/version_info.h"
 #include "engine/formula_file.h"
 #include "engine/ini_file.h"
 #include "platform/services.h"
@@ -194,13 +198,66 @@ void IniFile(const uint8_t* data, size_t size) {
     Check(IniRead(file, "Korvex", "Year to Load") == std::optional<std::string>("3"));
 }
 
+// The checker's list file as the checker reads it: header, version line, records.
+void CheckerList(const uint8_t* data, size_t size) {
+    const fs::path file = FreshScratch() / "list.lst";
+    WriteBytes(file, Text(data, size));
+    mendar::ListFileReader reader;
+    if (!reader.Open(file.string())) return;
+    std::string line;
+    if (reader.ReadLine(mendar::kHeaderRoom, line)) {
+        (void)mendar::HeaderLineOk(line);
+        (void)mendar::CaptionFromHeader(line);
+    }
+    if (reader.ReadLine(mendar::kHeaderRoom, line)) (void)mendar::VersionLineOk(line);
+    while (reader.ReadLine(mendar::kRecordRoom, line)) {
+        if (auto r = mendar::ParseComponentRecord(line)) {
+            for (int i = 0; i < 8; ++i) (void)mendar::VersionString(*r, i);
+            (void)mendar::CompareComponentRecords(*r, *r);
+        }
+    }
+}
+
+void RegistryExport(const uint8_t* data, size_t size) {
+    auto reg = mendar::RegistryExport::Parse(Text(data, size));
+    if (!reg) return;
+    for (const char* key : {"CLSID", "Wiz.Ctl\\CLSID", "", "\\"}) {
+        (void)reg->KeyExists(key);
+        (void)reg->DefaultValue(key);
+    }
+}
+
+// A file that may be a PE file with a version resource, or a version note.
+void VersionData(const uint8_t* data, size_t size) {
+    const fs::path file = FreshScratch() / "component.dll";
+    WriteBytes(file, Text(data, size));
+    if (auto resource = mendar::ReadVersionResource(file.string())) {
+        mendar::VersionResource v(*resource);
+        if (auto translations = v.Translations()) {
+            for (const auto& [language, codePage] : *translations) {
+                char block[64];
+                std::snprintf(block, sizeof block, "\\StringFileInfo\\%04X%04X\\ProductVersion", language, codePage);
+                (void)v.QueryString(block);
+            }
+        }
+        (void)v.QueryString("\\StringFileInfo\\040904B0\\FileVersion");
+    }
+    // The same bytes as the text note beside a native library.
+    WriteBytes(file.string() + ".version", Text(data, size));
+    (void)mendar::ReadVersionNote(file.string());
+    mendar::ComponentRecord local;
+    local.name = file.string();
+    (void)mendar::ReadLocalVersionInfo(local);
+}
+
 }  // namespace
 
 const std::vector<NamedTarget>& Targets() {
     static const std::vector<NamedTarget> targets = {
         {"values", Values},           {"season_records", SeasonRecords}, {"loader", Loader},
         {"import_line", ImportLine},  {"import_file", ImportFile},       {"formula_file", FormulaFile},
-        {"ini_file", IniFile},
+        {"ini_file", IniFile},        {"checker_list", CheckerList},     {"registry_export", RegistryExport},
+        {"version_data", VersionData},
     };
     return targets;
 }
