@@ -1,5 +1,6 @@
 #include "toolkit/core/registry_store.h"
 
+#include "platform/replace_file.h"
 #include "platform/settings.h"
 
 #include <algorithm>
@@ -186,19 +187,14 @@ long RegistryStore::Save(uint32_t root, const Key& top) const {
     // A name of its own per process, so two programs saving at once never
     // write into one temporary file.
     const fs::path temp = fs::path(folder_) / (top.name + ".reg." + std::to_string(::getpid()) + ".tmp");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return reg::WriteFault;
-        out << "; " << top.name << "\n";
-        Write(out, top, "");
-        out.flush();
-        if (!out) return reg::WriteFault;
-    }
-    fs::rename(temp, file, ec);
+    std::ostringstream out;
+    out << "; " << top.name << "\n";
+    Write(out, top, "");
     (void)root;
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
+    // Synced before the rename: a power cut must not leave the settings empty.
+    if (!WriteFileSynced(temp, out.str())) return reg::WriteFault;
+    if (!RenameSynced(temp, file)) {
+        fs::remove(temp, ec);
         return reg::WriteFault;
     }
     return reg::OK;
