@@ -111,19 +111,28 @@ void SeasonRecords(const uint8_t* data, size_t size) {
     if (count > 0) (void)ReadRecord(file, count, rec);
 }
 
-void Loader(const uint8_t* data, size_t size) {
-    const fs::path folder = FreshScratch();
-    WriteBytes(folder / "2001.kvx", Text(data, size));
+// The windows' stand-ins and the tables of one program run on a folder.
+struct Program {
+    fs::path folder;
     SharedTables t;
     ScriptedMessages messages;
     MemoryChooserList weeks;
     ScriptedSplash splash;
     ScriptedShell shell;
-    SeasonLoader loader(t, LoadServices{messages, weeks, splash, shell});
-    t.SeasonYear = 2001;
-    int16_t n = 1;
-    loader.LOAD_ARRAY(n, LoadRequest{folder, "2001", [] { return OleDateFromParts(2001, 10, 1); }});
-    (void)FindWeekRecords(t, folder);
+    SeasonLoader loader{t, LoadServices{messages, weeks, splash, shell}};
+
+    void Load(int seasons) {
+        t.SeasonYear = 2001;
+        int16_t n = static_cast<int16_t>(seasons);
+        loader.LOAD_ARRAY(n, LoadRequest{folder, "2001", [] { return OleDateFromParts(2001, 10, 1); }});
+    }
+};
+
+void Loader(const uint8_t* data, size_t size) {
+    Program p{FreshScratch()};
+    WriteBytes(p.folder / "2001.kvx", Text(data, size));
+    p.Load(1);
+    (void)FindWeekRecords(p.t, p.folder);
 }
 
 void ImportLine(const uint8_t* data, size_t size) {
@@ -153,25 +162,16 @@ void ImportFile(const uint8_t* data, size_t size) {
     const fs::path folder = FreshScratch();
     for (const auto& e : fs::directory_iterator(model)) fs::copy_file(e.path(), folder / e.path().filename());
     WriteBytes(folder / "week.C01", Text(data, size));
-    SharedTables t;
-    ScriptedMessages messages;
-    MemoryChooserList weeks;
-    ScriptedSplash splash;
-    ScriptedShell shell;
-    SeasonLoader loader(t, LoadServices{messages, weeks, splash, shell});
-    auto load = [&] {
-        t.SeasonYear = 2001;
-        int16_t n = 2;
-        loader.LOAD_ARRAY(n, LoadRequest{folder, "2001", [] { return OleDateFromParts(2001, 10, 1); }});
-    };
-    load();
+    Program p{folder};
+    p.Load(2);
     // Answers alternate from the input's first byte: both branches of every question get tried.
     const uint8_t pattern = size ? data[0] : 0;
-    for (int i = 0; i < 64; ++i) messages.answers.push_back((pattern >> (i % 8)) & 1 ? MsgAnswer::No : MsgAnswer::Yes);
-    ImportServices services{messages, weeks, shell, load};
-    (void)Import(t, (folder / "week.C01").string(), folder, services);
+    for (int i = 0; i < 64; ++i)
+        p.messages.answers.push_back((pattern >> (i % 8)) & 1 ? MsgAnswer::No : MsgAnswer::Yes);
+    ImportServices services{p.messages, p.weeks, p.shell, [&p] { p.Load(2); }};
+    (void)Import(p.t, (folder / "week.C01").string(), folder, services);
     // Whatever the import did, the season file still loads.
-    load();
+    p.Load(2);
 }
 
 void FormulaFile(const uint8_t* data, size_t size) {
