@@ -13,6 +13,7 @@
 #include "checker/core/list_file.h"
 #include "checker/core/registry_export.h"
 #include "checker/core/version_info.h"
+#include "engine/dezarirar.h"
 #include "engine/formula_file.h"
 #include "engine/ini_file.h"
 #include "platform/services.h"
@@ -133,6 +134,12 @@ void Loader(const uint8_t* data, size_t size) {
     WriteBytes(p.folder / "2001.kvx", Text(data, size));
     p.Load(1);
     (void)FindWeekRecords(p.t, p.folder);
+    // One power rating over what was loaded: the home team of the last week's first game.
+    if (const int week = p.weeks.Count(); week > 0) {
+        const int team = p.t.Game(week - 1, 0, kHomeTeam);
+        DEZarirar engine(p.t);
+        (void)engine.CalcCollegePR(week, team >= 0 && team < kTeamCount ? team : -1, 0);
+    }
 }
 
 void ImportLine(const uint8_t* data, size_t size) {
