@@ -54,8 +54,10 @@ const fs::path& Scratch() {
 }
 
 fs::path FreshScratch() {
+    // Removed whole: entries deleted while a directory is being listed may be skipped.
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(Scratch(), ec)) fs::remove_all(e.path(), ec);
+    fs::remove_all(Scratch(), ec);
+    fs::create_directories(Scratch(), ec);
     return Scratch();
 }
 
@@ -167,7 +169,7 @@ void ImportFile(const uint8_t* data, size_t size) {
         return p;
     }();
     const fs::path folder = FreshScratch();
-    for (const auto& e : fs::directory_iterator(model)) fs::copy_file(e.path(), folder / e.path().filename());
+    for (const auto& e : fs::directory_iterator(model)) fs::copy_file(e.path(), folder / e.path().filename(), fs::copy_options::overwrite_existing);
     WriteBytes(folder / "week.C01", Text(data, size));
     Program p{folder};
     p.Load(2);
