@@ -276,11 +276,14 @@ void Power::exit_Click() { ExitProgram(); }
 // ---------------------------------------------------------------- theme
 
 void Power::ApplyThemeColours(const ThemeState& theme, bool /*themed*/) {
-    // The captions stand on the window's dark colour.
+    // The captions are in the theme's light colour, and a theme's gradient is
+    // light at the top where they sit: each carries the dark colour behind it.
     for (QLabel* l : {lblConf, lblDatabase}) {
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, ColorFromWin(theme.ThemeBackColour));
+        pal.setColor(QPalette::Window, ColorFromWin(theme.ThemeForeColour));
         l->setPalette(pal);
+        l->setAutoFillBackground(true);
     }
 }
 

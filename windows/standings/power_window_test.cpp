@@ -14,6 +14,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
@@ -271,6 +272,23 @@ TEST_F(PowerWindowTest, BasisLabelFollowsTheSeasonToDateBoxAndTheRollingOptions)
     form->Command1->click();
     EXPECT_EQ(form->lblDatabase->text(), "Based on The season to date (Discard High / Low)");
     EXPECT_EQ(form->Hlp->title(), "Help");  // the set-up run again marks it once only
+}
+
+// A theme paints the window from its light colour at the top to its dark one;
+// the captions in the light colour must stand on the dark one to be read.
+TEST_F(PowerWindowTest, CaptionsStayReadableOnAThemesGradient) {
+    Start();
+    frame->ApplyTheme(17);  // Orange/White
+    frame->UpdateBackground();
+    QApplication::processEvents();
+    const QImage shot = form->grab().toImage();
+    const QColor dark = ColorFromWin(frame->Theme().ThemeForeColour);
+    for (QLabel* label : {form->lblConf, form->lblDatabase}) {
+        ASSERT_FALSE(label->text().isEmpty());
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), ColorFromWin(frame->Theme().ThemeBackColour));
+        const QPoint corner = label->geometry().topLeft() + QPoint(1, 1);
+        EXPECT_EQ(shot.pixelColor(corner), dark) << label->objectName().toStdString();
+    }
 }
 
 TEST_F(PowerWindowTest, HelpOpensTheWindowsTopicFromTheMenuBar) {
