@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/windows/frm_formula.h"
@@ -234,7 +235,8 @@ void Power::resizeEvent(QResizeEvent* event) {
 void Power::Form_Resize() {
     if (!grid1) return;
     const double W = ScaleWidth();
-    grid1->SetLeft(W / 2 - grid1->Width() / 2);
+    // Centred, but never pushed out at the left: the team names come first.
+    grid1->SetLeft(std::max(0.0, W / 2 - grid1->Width() / 2));
     const double chooserWidth = PixelsToTwips(cboConf->width(), this);
     const double labelWidth = PixelsToTwips(lblConf->width(), this);
     const double chooserLeft = W / 2 - chooserWidth / 2 + labelWidth / 2;

@@ -291,6 +291,20 @@ TEST_F(PowerWindowTest, CaptionsStayReadableOnAThemesGradient) {
     }
 }
 
+// The grid keeps the width it was given at the last refresh; a frame made
+// narrower than that must not push the team names out at the left.
+TEST_F(PowerWindowTest, ANarrowerWindowKeepsTheTeamsColumnInView) {
+    Start();
+    const double width = form->grid1->Width();
+    form->resize(static_cast<int>(TwipsToPixels(width, form) * 0.6), form->height());
+    QApplication::processEvents();
+    EXPECT_EQ(form->grid1->Width(), width);
+    EXPECT_GE(form->grid1->geometry().left(), 0);
+    // Wide again: centred as before.
+    form->resize(TwipsToPixels(width, form) * 2, form->height());
+    EXPECT_NEAR(form->grid1->geometry().center().x(), form->width() / 2.0, 2);
+}
+
 TEST_F(PowerWindowTest, HelpOpensTheWindowsTopicFromTheMenuBar) {
     Start();
     frame->ShowHelp(190);
