@@ -329,8 +329,14 @@ void FORM2::Form_Load() {
     step([&] {
         QList<QWidget*> boxes;
         for (QLineEdit* b : txtData) boxes.push_back(b);
-        resizer_->AddPropotional(this);
-        resizer_->AddFontResizing(this);
+        // The menus show in the frame's bar in its own font; grown with the
+        // window they would cut their captions short.
+        QList<QWidget*> controls;
+        for (QWidget* w : findChildren<QWidget*>())
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && !qobject_cast<QMenu*>(w))
+                controls.push_back(w);
+        resizer_->AddPropotional(this, controls);
+        resizer_->AddFontResizing(this, controls);
         resizer_->AddRule(10, this, 100, {cmdFirst, cmdPrev, cmdNext, cmdLast, cmdAddGame, cmdDeleteGame});
         resizer_->AddMaxHeight(static_cast<int32_t>(std::lround(PixelsToTwips(cboHome->height(), this))), boxes);
         // The boxes keep their design height while fonts grow with the

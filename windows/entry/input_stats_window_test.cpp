@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
@@ -93,6 +94,15 @@ TEST_F(InputStatsWindowTest, ButtonOpensTheWeeksFirstGameWithItsMenus) {
     for (int n = 0; n < kTeamCount; ++n) named += !TeamName(n).empty();
     EXPECT_EQ(form->cboHome->count(), named);
     EXPECT_EQ(form->cboAway->findText(QString::fromStdString(TeamName(277))) >= 0, !TeamName(277).empty());
+
+    // The window grows with the frame; its boxes' captions grow, its menus,
+    // shown in the frame's bar, keep their font.
+    const QFont menuFont = form->mnuNavigate->font();
+    const QFont labelFont = form->labels[0]->font();
+    form->resize(form->width() * 2, form->height() * 2);
+    Settle();
+    EXPECT_GT(form->labels[0]->font().pointSizeF(), labelFont.pointSizeF());
+    for (QMenu* m : {form->mnuFile, form->mnuNavigate, form->mnuHelp}) EXPECT_EQ(m->font(), menuFont);
 }
 
 TEST_F(InputStatsWindowTest, LeavingABoxStoresTheGameAndMirrorsIt) {
