@@ -46,6 +46,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // year read back would land in another century.
 QString ShortDateFormat() {
     QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    // A month or day by name could never be typed back into a box that takes
+    // digits and separators only: those users get the program's own form.
+    if (f.contains("MMM") || f.contains("ddd")) return "MM/dd/yyyy";
     if (!f.contains("yyyy")) f.replace("yy", "yyyy");
     return f;
 }
@@ -105,7 +108,7 @@ EntryLocale FORM2::UserLocale() {
     EntryLocale l;
     const QLocale q;
     l.decimalSeparator = FirstChar(q.decimalPoint());
-    const QString f = q.dateFormat(QLocale::ShortFormat);
+    const QString f = ShortDateFormat();
     for (QChar c : f)
         if (!c.isLetter()) {
             l.dateSeparator = c.unicode();

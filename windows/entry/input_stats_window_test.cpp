@@ -159,6 +159,16 @@ TEST_F(InputStatsWindowTest, UnreadableDateKeepsTheFocusAndSavesNothing) {
     EXPECT_EQ(StoredShown().Date, OleDateFromParts(2001, 9, 8));
 }
 
+TEST_F(InputStatsWindowTest, DateIsTypedBackInALocaleThatNamesItsMonths) {
+    // The C locale writes "6 Oct 2001": letters the key filter drops.
+    QLocale::setDefault(QLocale::c());
+    Start();
+    EXPECT_EQ(Box(0)->text(), QString::fromStdString(FormatMmDdYyyy(StoredShown().Date)).replace('-', '/'));
+    Type(0, "9/8/2001");
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+    EXPECT_EQ(StoredShown().Date, OleDateFromParts(2001, 9, 8));
+}
+
 TEST_F(InputStatsWindowTest, NavigationSavesTheFocusedBoxFirst) {
     Start();
     ASSERT_GE(form->Week().Count(), 3);
