@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTime>
@@ -683,6 +684,15 @@ void FORM2::ApplyThemeColours(const ThemeState& theme, bool /*themed*/) {
         QPalette lp = l->palette();
         lp.setColor(QPalette::WindowText, Qt::white);
         l->setPalette(lp);
+        // A theme's gradient runs to white at the top of the window: the
+        // white captions there keep a dark edge to be read against it.
+        if (!l->graphicsEffect()) {
+            auto* edge = new QGraphicsDropShadowEffect(l);
+            edge->setColor(Qt::black);
+            edge->setOffset(1, 1);
+            edge->setBlurRadius(2);
+            l->setGraphicsEffect(edge);
+        }
     }
 }
 

@@ -366,6 +366,21 @@ TEST_F(InputStatsWindowTest, PrinterFailureIsReported) {
     EXPECT_EQ(messages.shown[0].text, "The box scores could not be printed: The printer stopped responding.");
 }
 
+TEST_F(InputStatsWindowTest, WhiteCaptionsCanBeReadOnTheWhiteEndOfAGradient) {
+    Start();
+    QPalette pal = form->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    form->setPalette(pal);
+    const QImage image = form->grab().toImage();
+    for (QLabel* l : form->labels) {
+        int dark = 0;
+        const QRect r = l->geometry().intersected(image.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 0) << l->text().toStdString();
+    }
+}
+
 TEST_F(InputStatsWindowTest, Screenshot) {
     Start();
     Box(3)->setFocus();
