@@ -678,7 +678,10 @@ void FORM2::ApplyThemeColours(const ThemeState& theme, bool /*themed*/) {
         QString("QCheckBox#chkNoHomeTeam { background-color: %1; color: white; }"
                 "QCheckBox#chkNoHomeTeam::indicator { width: 11px; height: 11px; background-color: white;"
                 " border: 1px solid gray; }"
-                "QCheckBox#chkNoHomeTeam::indicator:checked { background-color: %1; border: 3px solid white; }")
+                // Ticked reads as a dark mark in the white box whatever the
+                // theme's colour; a ring of the window's colour read as empty.
+                "QCheckBox#chkNoHomeTeam::indicator:checked { border: 1px solid gray; background-color: qradialgradient("
+                "cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 black, stop:0.55 black, stop:0.6 white); }")
             .arg(back.name()));
     for (QLabel* l : labels) {
         QPalette lp = l->palette();

@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -378,6 +380,28 @@ TEST_F(InputStatsWindowTest, WhiteCaptionsCanBeReadOnTheWhiteEndOfAGradient) {
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x) dark += qGray(image.pixel(x, y)) < 128;
         EXPECT_GT(dark, 0) << l->text().toStdString();
+    }
+}
+
+TEST_F(InputStatsWindowTest, NoHomeTeamReadsTickedOrNotInEveryTheme) {
+    Start();
+    ThemeState theme;
+    for (int64_t colour : {0x800000, 0x80FF, 0x0}) {  // navy, orange, black
+        theme.ThemeForeColour = colour;
+        form->ApplyThemeColours(theme, true);
+        // The centre of the box: dark when ticked, white when not.
+        auto centre = [&](bool ticked) {
+            form->chkNoHomeTeam->setChecked(ticked);
+            const QImage image = form->chkNoHomeTeam->grab().toImage();
+            QStyleOptionButton option;
+            option.initFrom(form->chkNoHomeTeam);
+            const QPoint mid = form->chkNoHomeTeam->style()
+                                   ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, form->chkNoHomeTeam)
+                                   .center();
+            return qGray(image.pixel(mid));
+        };
+        EXPECT_LT(centre(true), 80) << std::hex << colour;
+        EXPECT_GT(centre(false), 200) << std::hex << colour;
     }
 }
 
