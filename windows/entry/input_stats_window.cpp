@@ -422,7 +422,7 @@ void FORM2::ShowGame() {
         return;
     }
     EnableGameControls(true);
-    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week};
+    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week, rec.HomeTeam, rec.AwayTeam};
     for (auto [c, team] : {std::pair{cboHome, rec.HomeTeam}, std::pair{cboAway, rec.AwayTeam}}) {
         const QSignalBlocker block(c);
         const QString name = Q(TeamName(team));
@@ -464,8 +464,9 @@ bool FORM2::SaveGame() {
         return false;
     }
     // A file replaced under the window (an import, another insertion) may
-    // hold another week's game at this number now: never write over it.
-    if (rec.Week != g.week) {
+    // hold another game at this number now, of this week or another: never
+    // write over it.
+    if (rec.Week != g.week || rec.HomeTeam != g.home || rec.AwayTeam != g.away) {
         Messages().Show("The game shown is no longer record " + std::to_string(g.record) + " of " +
                             g.file.filename().string() + "; it was not saved.",
                         kProgramTitle, MsgButtons::OK, MsgIcon::Exclamation);
@@ -493,6 +494,8 @@ bool FORM2::SaveGame() {
         Messages().Show(st.message, "", MsgButtons::OK, MsgIcon::None);
         return false;
     }
+    shown_->home = rec.HomeTeam;
+    shown_->away = rec.AwayTeam;
     // After an add or delete the slots no longer match the records; the
     // reload at closing rebuilds the tables.
     if (!GamesChanged) MirrorGame(Tables(), g.block, g.slot, rec);

@@ -68,6 +68,7 @@ public:
         int block = -1;
         int slot = 0;
         int week = 0;  // the week within its season, as the record holds it
+        int home = -1, away = -1;  // the teams the file holds for it, as last read or saved
     };
     const std::optional<ShownGame>& Shown() const { return shown_; }
     const WeekRecords& Week() const { return week_; }

@@ -238,6 +238,33 @@ TEST_F(InputStatsWindowTest, WeekChangeWithAnEditPendingSavesToTheShownGame) {
     EXPECT_EQ(form->Shown()->block, other);
 }
 
+TEST_F(InputStatsWindowTest, PendingEditNeverLandsOnAGameTheFileMovedUnderIt) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    ASSERT_GE(form->Week().Count(), 2);
+    // A team change is stored and the game stays the window's own.
+    const int pick = form->cboHome->findText(QString::fromStdString(TeamName(7)));
+    form->cboHome->setCurrentIndex(pick);
+    emit form->cboHome->activated(pick);
+    Type(3, "12");
+    EXPECT_EQ(Stored(g).HomeTeam, 7);
+    EXPECT_EQ(Stored(g).AScore, 12);
+    // The week's first two games change places in the file (as an import
+    // may write them) while a score is still being typed.
+    std::vector<GameRecord> records = FileRecords(g.file);
+    std::swap(records[static_cast<size_t>(g.record - 1)], records[static_cast<size_t>(g.record)]);
+    ASSERT_TRUE(WriteAllRecords(g.file, records));
+    Box(3)->setFocus();
+    Settle();
+    Box(3)->selectAll();
+    QTest::keyClicks(Box(3), "99");
+    form->mnuNext->trigger();
+    Settle();
+    EXPECT_EQ(FileRecords(g.file), records);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_NE(messages.shown.back().text.find("not saved"), std::string::npos) << messages.shown.back().text;
+}
+
 TEST_F(InputStatsWindowTest, AddAndDeleteRewriteTheFileAndCloseReloadsOnce) {
     Start();
     const FORM2::ShownGame g = *form->Shown();
