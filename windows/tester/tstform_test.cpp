@@ -544,6 +544,48 @@ TEST_F(TesterWindowTest, SaveBestAndWorstWriteTheShownFormula) {
     EXPECT_FALSE(fs::exists(folder / "sub"));
 }
 
+// What Save Best and Save Worst write is the formula the search found: the
+// file tested on its own scores the record its column shows.
+TEST_F(TesterWindowTest, SavedBestAndWorstScoreAsShown) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    frmFormula* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    editor->STD->setChecked(false);
+    editor->DHL->setChecked(false);
+    editor->ChkPowerRating->setChecked(false);
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"0", "2"}, {"30", "30"}, {"0", "3"}, {"50", "50"}, {"50", "50"}, {"55", "65"}, {"45", "35"}, {"1", "1"}, {"1", "1"}};
+    for (int n = 1; n <= 9; ++n) SetRange(w, n, rows[static_cast<size_t>(n - 1)].first, rows[static_cast<size_t>(n - 1)].second);
+    w->txtrola[0]->setText("2");
+    w->txtrola[1]->setText("3");
+    Click(w->cmdStart);
+    ASSERT_TRUE(WaitIdle(w, 60000));
+    const tester::RunRequest r = w->LastRequest();
+    ASSERT_NE(w->best[9]->text(), w->Worst[9]->text());
+    w->Tab1->Select(3);
+    answers = {std::string("Shown"), std::string("ShownWorst")};
+    Click(w->cmdSaveBest);
+    Click(w->cmdSaveWorst);
+    for (const auto& [file, column] : {std::pair{"Shown.fla", &w->best}, std::pair{"ShownWorst.fla", &w->Worst}}) {
+        FormulaVector f{};
+        ASSERT_EQ(ReadFormulaFile(folder / file, f, 21), FormulaReadResult::Ok) << file;
+        f[24] = -1;
+        f[13] = r.from[13];
+        FormulaVector to = f;
+        to[13] = r.to[13];
+        DEZarirar direct(tables);
+        ScriptedMessages directMessages;
+        direct.Messages = &directMessages;
+        direct.ProgramFolder = folder;
+        ASSERT_TRUE(direct.TestFormulas(false, 0, 0, f, to, false, r.limits, false, false)) << file;
+        EXPECT_EQ(direct.CombinationTotal, 1) << file;
+        const tester::FormulaBoxes scored = tester::BoxTexts(direct.BestFormula);
+        for (size_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12})
+            EXPECT_EQ(scored[n], (*column)[n]->text().toStdString()) << file << " box " << n;
+    }
+}
+
 TEST_F(TesterWindowTest, AllFormulasReportsEveryFormulaAndShowsIt) {
     TSTFORM* w = Open();
     ASSERT_NE(w, nullptr);
