@@ -372,10 +372,7 @@ TEST_F(OtherFactorsWindowTest, Screenshot) {
     form->txtComment->setFocus();
     QTest::keyClicks(form->txtComment, "Starting quarterback questionable");
     Settle();
-    const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
-    const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());
-    fs::create_directories(dir);
-    EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "other_factors_window.png").string())));
+    EXPECT_TRUE(SaveScreenshot("other_factors_window.png"));
 }
 
 }  // namespace
