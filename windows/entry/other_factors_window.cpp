@@ -1,6 +1,7 @@
 #include "windows/entry/other_factors_window.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QTimer>
 #include <algorithm>
 
@@ -52,7 +53,7 @@ INJURIES::INJURIES(Main& main, QWidget* parent) : QWidget(parent), main_(main), 
     lblSituation = label("lblSituation", "Situation", big);
     lblPsycological = label("lblPsycological", "Psychological", big);
     lblComment = label("lblComment", "Comment:", bigBold);
-    for (QLabel* l : {lblInjuries, lblWeather, lblSituation, lblPsycological}) l->setAlignment(Qt::AlignCenter);
+    for (QLabel* l : {lblInjuries, lblWeather, lblSituation, lblPsycological}) l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     // Box 0 of each row; the load makes the others.
     for (int f = 0; f < kFactorCount; ++f) {
@@ -209,6 +210,7 @@ void INJURIES::Form_Load() {
             for (Row* row : {&HomeRow(f), &AwayRow(f)})
                 for (QPushButton* b : *row) tall.push_back(b);
         Resize_->AddMaxHeight(400, tall);
+        connect(Resize_.get(), &cResizer::AfterResizing, this, &INJURIES::FitCommentCaption);
         Resize_->TargetForm(this);
     });
 }
@@ -216,6 +218,18 @@ void INJURIES::Form_Load() {
 void INJURIES::Resize_BeforeResizing(bool& /*value*/) {
     lblHome->move(static_cast<int>(width() * 0.75 - lblHome->width() / 2.0), lblHome->y());
     lblAway->move(static_cast<int>(width() * 0.25 - lblAway->width() / 2.0), lblAway->y());
+}
+
+void INJURIES::FitCommentCaption() {
+    // The caption grows with the window's fonts but its room ends at the
+    // comment box; where the font this system has for Tahoma runs wider, the
+    // caption comes down until it fits.
+    const int room = txtComment->x() - lblComment->x() - 2;
+    QFont f = lblComment->font();
+    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(lblComment->text()) > room)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    if (f != lblComment->font()) lblComment->setFont(f);
+    lblComment->resize(std::max(room, 0), lblComment->height());
 }
 
 // ---------------------------------------------------------------- refresh

@@ -100,6 +100,7 @@ private:
     void Navigate(Step step);
     void ShowNoGame();
     void PlaceControls();
+    void FitCommentCaption();
 
     Main& main_;
     QtMessageService ownMessages_;

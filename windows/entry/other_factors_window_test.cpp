@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -110,6 +111,15 @@ TEST_F(OtherFactorsWindowTest, ButtonOpensTheWeeksFirstGame) {
     auto centre = [&](QLabel* l) { return (l->x() + l->width() / 2.0) / form->width(); };
     EXPECT_NEAR(centre(form->lblHome), 0.75, 0.05);
     EXPECT_NEAR(centre(form->lblAway), 0.25, 0.05);
+
+    // The comment's caption stays whole beside its box as the window grows.
+    for (QSize size : {frame->size(), QSize(1600, 1000)}) {
+        frame->resize(size);
+        Settle();
+        QLabel* caption = form->lblComment;
+        EXPECT_LE(caption->x() + QFontMetrics(caption->font()).horizontalAdvance(caption->text()), form->txtComment->x())
+            << size.width();
+    }
 }
 
 TEST_F(OtherFactorsWindowTest, FactorsReachTheRecordAndTheSlotAsAReloadWould) {
