@@ -5,7 +5,7 @@
 #include "shell/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
-#include "output/download_shell.h"
+#include "windows/download/download_window.h"
 #include "output/viewer.h"
 #include "windows/standings/power_window.h"
 #include "windows/standings/standings_window.h"
