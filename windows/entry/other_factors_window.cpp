@@ -378,14 +378,13 @@ void INJURIES::txtComment_LostFocus() {
 bool INJURIES::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::FocusIn && type != QEvent::FocusOut) return QWidget::eventFilter(watched, event);
-    if (type == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        // The window losing the focus to another one (a message, another
-        // program) is no leaving of the control; a pending edit is stored
-        // when the window closes or refreshes.
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || closing_)
-            return QWidget::eventFilter(watched, event);
-    }
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    // The window losing the focus to another one (a message, another program)
+    // and getting it back is no leaving or entering of the control: a
+    // pending edit is stored when the window closes or refreshes, and what
+    // was typed is not emptied again on the way back.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || closing_)
+        return QWidget::eventFilter(watched, event);
     if (watched == txtComment) {
         if (type == QEvent::FocusIn) txtComment_GotFocus();
         else txtComment_LostFocus();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QTest>
 #include <cmath>
@@ -214,6 +215,15 @@ TEST_F(OtherFactorsWindowTest, CommentEntryAndStore) {
     form->txtComment->setFocus();
     Settle();
     EXPECT_EQ(form->txtComment->text(), "");
+    QTest::keyClicks(form->txtComment, "abc");
+    // Another program takes the focus and gives it back: the typing stays.
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason), in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(form->txtComment, &out);
+    QApplication::sendEvent(form->txtComment, &in);
+    Settle();
+    EXPECT_EQ(form->txtComment->text(), "abc");
+    EXPECT_EQ(Stored(g).Comment, std::string(75, ' '));
+    form->txtComment->selectAll();
     QTest::keyClicks(form->txtComment, QString(80, 'x') + "yz");
     QTest::keyClick(form->txtComment, Qt::Key_Tab);
     Settle();
