@@ -113,11 +113,15 @@ class MainSplash : public SplashScreen {
 public:
     explicit MainSplash(Main& m) : m_(m) {}
     bool IsVisible() const override { return m_.splash_ && m_.splash_->isVisible(); }
-    void Show() override { m_.Splash()->show(); }
+    void Show() override {
+        if (!m_.quietLoad_) m_.Splash()->show();
+    }
     void Unload() override {
         if (m_.splash_) m_.splash_->close();
     }
-    void SetProgress(int value, std::string_view caption) override { m_.Splash()->SetProgress(value, caption); }
+    void SetProgress(int value, std::string_view caption) override {
+        if (!m_.quietLoad_) m_.Splash()->SetProgress(value, caption);
+    }
 
 private:
     Main& m_;
@@ -503,8 +507,34 @@ bool Main::RefuseWhenBusy() {
 ImportResult Main::Import(const std::string& path) {
     if (RefuseWhenBusy()) return {};
     BusyScope busy(*this);
-    ImportServices services{Messages(), weekList_, *host_, [this] { SeasonChanged(); }};
+    ImportServices services{Messages(), weekList_, *host_, [this] { ReloadAfterImport(); }};
     return kvx::Import(*services_.tables, path, services_.programFolder, services);
+}
+
+// The import has changed the season file in a way the tables cannot follow
+// slot by slot (a new week, say). The user stays on the season and week in
+// force, no splash interrupts the import, and the import refreshes the active
+// window once when it ends.
+void Main::ReloadAfterImport() {
+    SharedTables& t = *services_.tables;
+    const QString week = cboWeek->currentText();
+    const int oldIndex = cboWeek->currentIndex();
+    {
+        const QSignalBlocker block(cboWeek);
+        cboWeek->clear();
+    }
+    int16_t n = static_cast<int16_t>(GetYearsToLoad());
+    quietLoad_ = true;
+    struct Loud {
+        bool& quiet;
+        ~Loud() { quiet = false; }
+    } loud{quietLoad_};
+    LOAD_ARRAY(n);
+    int index = cboWeek->findText(week);
+    if (index < 0) index = std::min(oldIndex, cboWeek->count() - 1);
+    const QSignalBlocker block(cboWeek);
+    cboWeek->setCurrentIndex(index);
+    t.FormulaSettings[13] = static_cast<float>(index + 1);
 }
 
 void Main::cboYears_Click() {

@@ -171,6 +171,7 @@ private:
     friend class MainHost;
     friend class MainSplash;
     void SeasonChanged();
+    void ReloadAfterImport();
     MessageService& Messages();
     bool RefuseWhenBusy();
     void BuildToolbars();
@@ -207,6 +208,7 @@ private:
     std::vector<QAction*> buttons2_;
     int busy_ = 0;
     bool fillingWeeks_ = false;
+    bool quietLoad_ = false;  // a reload inside other work: no splash
     bool exiting_ = false;
     bool unloaded_ = false;
     int lastYearIndex_ = -1;

@@ -208,6 +208,44 @@ TEST_F(MainFrameTest, ImportMergesAndRefreshesTheActiveWindow) {
     EXPECT_GT(child->refreshes, before);
 }
 
+TEST_F(MainFrameTest, AnImportThatReloadsKeepsTheWeekShowsNoSplashAndRefreshesOnce) {
+    ASSERT_TRUE(tools::WriteSampleSeasons(folder, 2000, 2));
+    Touch("Korvex.ini", "[Korvex]\r\nYear to Load=2\r\n");
+    realLoader = true;
+    Start();
+    const int chosen = frame->cboWeek->findText("Wk 3 of 2001");
+    ASSERT_GE(chosen, 0);
+    frame->cboWeek->setCurrentIndex(chosen);
+    ASSERT_EQ(tables.FormulaSettings[13], static_cast<float>(chosen + 1));
+    ASSERT_LT(frame->cboWeek->findText("Wk 19 of 2001"), 0);
+    // A bowl game in a week the tables do not hold: the seasons are reloaded.
+    GameRecord bowl = tools::GenerateSeason(2001).front();
+    bowl.Week = 19;
+    bowl.Date += 120;
+    Touch("bowl.C01", tools::ImportLineOf(bowl, 1) + "\r\n");
+    FakeChild* child = Fake(ChildId::Form1);
+    const int before = child->refreshes;
+    bool splashDuringImport = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<opening*>(w) && w->isVisible()) splashDuringImport = true;
+    });
+    poll.start(0);
+    const ImportResult result = frame->Import((folder / "bowl.C01").string());
+    poll.stop();
+    EXPECT_EQ(result.outcome, ImportResult::Completed);
+    EXPECT_TRUE(result.reloaded);
+    EXPECT_GE(frame->cboWeek->findText("Wk 19 of 2001"), 0);
+    EXPECT_EQ(frame->cboWeek->currentText(), "Wk 3 of 2001");
+    EXPECT_EQ(tables.FormulaSettings[13], static_cast<float>(frame->cboWeek->currentIndex() + 1));
+    EXPECT_EQ(tables.SeasonYear, 2001);
+    EXPECT_FALSE(splashDuringImport);
+    EXPECT_TRUE(splashPtr.isNull() || !splashPtr->isVisible());
+    EXPECT_EQ(child->refreshes, before + 1);
+    EXPECT_EQ(messages.shown.back().text.substr(0, 26), "Import of Week 19 Complete");
+}
+
 TEST_F(MainFrameTest, NoWeekFromTheLoaderTakesWeekElevenOrTheLast) {
     Touch("2000.kvx");
     Touch("Korvex.ini", "[Korvex]\nYear to Load=1\n");
