@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -564,6 +565,19 @@ TEST_F(MainFrameTest, HelpOpensTheActiveWindowsTopic) {
     cCommonDialog cd;
     cd.SetHelpCommand(1);
     cd.ShowHelp();
+    EXPECT_EQ(frame->Viewer()->Context(), 190);
+    // Positioning the help shows nothing; the viewer opens there afterwards.
+    QuitHelp();
+    cd.SetHelpPosition(0, 0, 512, 512, 1);
+    EXPECT_EQ(frame->Viewer(), nullptr);
+    cd.SetHelpCommand(0x101);  // a key: its data is a pointer, never a topic
+    cd.ShowHelp();
+    ASSERT_NE(frame->Viewer(), nullptr);
+    EXPECT_EQ(frame->Viewer()->Context(), 190);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_NEAR(frame->Viewer()->width(), screen.width() / 2, 2);
+    cd.SetHelpPosition(512, 0, 256, 256, 1);
+    EXPECT_NEAR(frame->Viewer()->width(), screen.width() / 4, 2);
     EXPECT_EQ(frame->Viewer()->Context(), 190);
 
     // F1 in a window modal to the frame opens that window's topic.
