@@ -273,23 +273,25 @@ void frmFormula::Form_Load() {
         tagged.append(Combo2);
         captions.AddCaptions(this, nullptr, 50, 2, tagged);
     });
-    step([&] { ApplyThemeColours(services_.themeForeColour); });
+    step([&] { ApplyThemeColours(services_.themeForeColour, services_.themeBackColour); });
 }
 
-void frmFormula::ApplyThemeColours(int64_t foreColour) {
+void frmFormula::ApplyThemeColours(int64_t foreColour, int64_t backColour) {
     const QColor back = ColorFromWin(foreColour);
+    const QColor text = ColorFromWin(backColour);
     for (QWidget* w : findChildren<QWidget*>()) {
         if (w == File1 || IsTextOrCombo(w)) continue;
         if (!qobject_cast<QLabel*>(w) && !qobject_cast<QCheckBox*>(w) && !qobject_cast<QGroupBox*>(w) &&
             !qobject_cast<QPushButton*>(w))
             continue;
         QPalette pal = w->palette();
+        const bool button = qobject_cast<QPushButton*>(w) != nullptr;
         pal.setColor(QPalette::Window, back);
         pal.setColor(QPalette::Button, back);
-        pal.setColor(QPalette::WindowText, Qt::white);
-        pal.setColor(QPalette::ButtonText, Qt::white);
+        pal.setColor(QPalette::WindowText, button ? QColor(Qt::white) : text);
+        pal.setColor(QPalette::ButtonText, button ? QColor(Qt::white) : text);
         w->setPalette(pal);
-        if (!qobject_cast<QPushButton*>(w)) w->setAutoFillBackground(true);
+        if (!button) w->setAutoFillBackground(true);
     }
 }
 

@@ -447,6 +447,16 @@ TEST_F(ShownEditor, YearsToLoadTakesWholeNumbersFrom1To19) {
     }
 }
 
+TEST_F(EditorFixture, FramesAndCheckBoxesTakeTheThemesColours) {
+    frmFormula& e = Open();
+    e.ApplyThemeColours(0x0, 0xFFFF);  // Black/Yellow: yellow text on black
+    for (QWidget* w : std::initializer_list<QWidget*>{e.fraDatabase, e.fraLimits, e.fraOther, e.chkHome, e.STD,
+                                                      e.chkExcludeBestWorst}) {
+        EXPECT_EQ(w->palette().color(QPalette::Window), QColor(0, 0, 0)) << w->objectName().toStdString();
+        EXPECT_EQ(w->palette().color(QPalette::WindowText), QColor(255, 255, 0)) << w->objectName().toStdString();
+    }
+}
+
 TEST_F(EditorFixture, TheCloseBoxOnlyHides) {
     Open();
     editor->show();
