@@ -258,7 +258,10 @@ TEST_F(EditorFixture, ExcludeGoodBadHidesSearchResultsFromTheList) {
     EXPECT_EQ(Listed(), (QStringList{"default.fla"}));
     EXPECT_EQ(e.Combo2->currentText(), "default.fla");
     EXPECT_EQ(settings.GetSetting("Korvex", "Formula", "GoodBad"), "1");
-    EXPECT_EQ(e.File1->count(), 5);  // the hidden list still has every formula
+    EXPECT_EQ(e.File1->count(), 5);  // the hidden list still has every formula, ordered as the chooser
+    QStringList files;
+    for (int i = 0; i < e.File1->count(); ++i) files << e.File1->item(i)->text();
+    EXPECT_EQ(files, (QStringList{"bad2.fla", "Badger.fla", "default.fla", "Good1.fla", "goodies.fla"}));
     e.chkExcludeBestWorst->setChecked(false);
     EXPECT_EQ(Listed().size(), 5);
     EXPECT_EQ(settings.GetSetting("Korvex", "Formula", "GoodBad"), "0");
