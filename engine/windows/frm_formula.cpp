@@ -309,7 +309,15 @@ std::array<double, 9> frmFormula::ReadBoxes() const {
 }
 
 void frmFormula::LoadFormulaSettings() {
-    const std::array<double, 9> values = ReadBoxes();
+    std::array<double, 9> values{};
+    try {
+        values = ReadBoxes();
+    } catch (const FormulaBoxError& e) {
+        // The box goes back to the value in force, so the message comes once
+        // rather than at every later refresh (a week change, say).
+        RestoreBox(e.Box());
+        throw;
+    }
     for (int i = 0; i < 9; ++i) Slot(i) = static_cast<float>(values[static_cast<size_t>(i)]);
     Slot(11) = DHL->isChecked() ? 1.0f : 0.0f;
     Slot(10) = SHA->isChecked() ? 1.0f : 0.0f;
@@ -319,6 +327,12 @@ void frmFormula::LoadFormulaSettings() {
     Slot(9) = Slot(12) == 0 ? static_cast<float>(LeadingNumber(Combo1->currentText().toStdString())) : 0.0f;
     if (services_.weeks && services_.weeks->ListIndex() >= 0)
         Slot(13) = static_cast<float>(services_.weeks->ListIndex() + 1);
+}
+
+void frmFormula::RestoreBox(int box) {
+    if (box < 0 || box >= 9) return;
+    const QSignalBlocker block(txtFla[static_cast<size_t>(box)]);
+    txtFla[static_cast<size_t>(box)]->setText(QString::fromStdString(NumberBoxText(Slot(box))));
 }
 
 void frmFormula::ShowFormula() {
@@ -481,6 +495,7 @@ void frmFormula::cmdSave_Click() {
         values = ReadBoxes();
     } catch (const FormulaBoxError& e) {
         Message(std::string(e.what()) + " The formula was not saved.", "Formula", MsgIcon::Exclamation);
+        RestoreBox(e.Box());
         return;
     }
     for (int i : {0, 1, 2, 8, 7, 3, 4, 6, 5}) Slot(i) = static_cast<float>(values[static_cast<size_t>(i)]);

@@ -148,6 +148,8 @@ private:
     // out once the running one ends, never inside it.
     void Refresh();
     void RefreshUnlessSuppressed();
+    // Puts the value in force back into a box that held no number.
+    void RestoreBox(int box);
     // Reads the nine boxes; throws FormulaBoxError naming the first bad one.
     std::array<double, 9> ReadBoxes() const;
     void PartnerCheck(QCheckBox* box, QCheckBox* partner, int slot);

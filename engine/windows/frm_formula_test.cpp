@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/ini_file.h"
+#include "engine/windows/number_box.h"
 #include "season/temp_folder_test.h"
 
 namespace kvx {
@@ -184,6 +185,11 @@ TEST_F(EditorFixture, ABoxThatHoldsNoNumberKeepsTheVectorAndNamesTheBox) {
         EXPECT_NE(std::string(err.what()).find("Rushing %"), std::string::npos);
     }
     EXPECT_EQ(tables.FormulaSettings, before);
+    // Once said, the box shows the value in force again: the next refresh is quiet.
+    EXPECT_EQ(e.txtFla[6]->text().toStdString(), NumberBoxText(before[6]));
+    EXPECT_NO_THROW(e.LoadFormulaSettings());
+    EXPECT_EQ(tables.FormulaSettings[0], 7);
+    tables.FormulaSettings = before;
     // A number too large for any value is no number either, not 0.
     for (const char* huge : {"1e400", "-2E+999", "4e38"}) {
         Type(6, huge);
