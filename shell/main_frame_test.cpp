@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -245,6 +246,29 @@ TEST_F(MainFrameTest, AnImportThatReloadsKeepsTheWeekShowsNoSplashAndRefreshesOn
     EXPECT_TRUE(splashPtr.isNull() || !splashPtr->isVisible());
     EXPECT_EQ(child->refreshes, before + 1);
     EXPECT_EQ(messages.shown.back().text.substr(0, 26), "Import of Week 19 Complete");
+}
+
+TEST(Splash, TheBarIsPaintedAsOftenAsTheEyeFollowsAndAlwaysAtTheEnd) {
+    opening splash;
+    splash.show();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    splash.ProgBar->installEventFilter(&counter);
+    // As many reports as 19 seasons give.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 1250; ++i) splash.SetProgress(i * 99 / 1250, "Loading Data for Week 1 of 2001...");
+    const qint64 ms = clock.elapsed();
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_LE(counter.paints, ms / opening::kProgressPaintMs + 2);
+    const int before = counter.paints;
+    splash.SetProgress(100, "Loading Data for Week 1 of 2001...100%");
+    EXPECT_EQ(counter.paints, before + 1);
 }
 
 TEST_F(MainFrameTest, NoWeekFromTheLoaderTakesWeekElevenOrTheLast) {
