@@ -360,12 +360,7 @@ void Main::Form_Load() {
     const std::string folder = services_.programFolder;
     step([&] { InstallFaultHandlers(folder); });
     InitHelp(this);
-    step([&] {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-        resize(area.width(), static_cast<int>(area.width() / 1.33));
-        move(area.topLeft());
-    });
+    step([&] { FitToScreen(); });
     step([&] {
         double colours = services_.screenColours;
         if (colours <= 0) {
@@ -428,10 +423,43 @@ void Main::Form_Load() {
         }
     }
     show();
+    // The window system's borders are known once the frame is up.
+    step([&] { FitToScreen(); });
     step([&] {
         if (childFactories_[static_cast<size_t>(ChildId::Form1)]) ShowChild(ChildId::Form1);
     });
     step([&] { UpdateBackground(); });
+}
+
+// The frame spans the screen's width with the height of a 4:3 screen; on a
+// wider screen that height would reach below the screen's edge, hiding the
+// lower part of the frame and of whatever is centred on it, so the frame then
+// takes the height the screen has.
+void Main::FitToScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect outside = frameGeometry(), inside = geometry();
+    // The window system's title and borders, as far as they are known yet.
+    const int extraW = std::max(0, outside.width() - inside.width());
+    const int extraH = std::max(0, outside.height() - inside.height());
+    const int width = area.width() - extraW;
+    const int height = std::min(static_cast<int>(width / 1.33), area.height() - extraH);
+    resize(width, height);
+    move(area.topLeft());
+}
+
+QRect Main::VisibleFrameArea() const {
+    QRect frame = frameGeometry();
+    if (QScreen* s = screen()) frame = frame.intersected(s->availableGeometry());
+    return frame;
+}
+
+void Main::CentreOnVisibleFrame(QWidget* w) const {
+    if (!w) return;
+    const QRect area = VisibleFrameArea();
+    if (area.isEmpty()) return;
+    const QSize size = w->frameGeometry().size().expandedTo(w->size());
+    w->move(area.center().x() - size.width() / 2, std::max(area.top(), area.center().y() - size.height() / 2));
 }
 
 void Main::Form_Activate() {
@@ -674,8 +702,7 @@ void Main::ShowFormulaEditor() {
     }
     const int w = TwipsToPixels(7785, this), h = TwipsToPixels(3735, this);
     formulaEditor_->resize(w, h);
-    const QPoint centre = mapToGlobal(QPoint(width() / 2, height() / 2));
-    formulaEditor_->move(centre.x() - w / 2, centre.y() - h / 2);
+    CentreOnVisibleFrame(formulaEditor_);
     formulaEditor_->show();
     formulaEditor_->raise();
 }
@@ -717,6 +744,7 @@ void Main::RunModal(QDialog* dialog) {
     if (!d) return;
     // Modal to the frame only: the help viewer stays usable beside it.
     d->setWindowModality(Qt::WindowModal);
+    CentreOnVisibleFrame(d);
     d->exec();
     delete d.data();
 }

@@ -144,6 +144,10 @@ public:
     QWidget* ActiveChild() const;               // the MDI area's current child
     QWidget* FormulaEditor() const { return formulaEditor_; }
     HelpViewer* Viewer() const { return CurrentHelpViewer(); }
+    // The part of the frame on the screen, and an owned or modal window
+    // centred on it.
+    QRect VisibleFrameArea() const;
+    void CentreOnVisibleFrame(QWidget* w) const;
 
     // Long work: while busy, switching, season changes and Exit are refused
     // with a message, so no window is destroyed under running code.
@@ -172,6 +176,7 @@ private:
     friend class MainSplash;
     void SeasonChanged();
     void ReloadAfterImport();
+    void FitToScreen();
     MessageService& Messages();
     bool RefuseWhenBusy();
     void BuildToolbars();

@@ -271,6 +271,26 @@ TEST(Splash, TheBarIsPaintedAsOftenAsTheEyeFollowsAndAlwaysAtTheEnd) {
     EXPECT_EQ(counter.paints, before + 1);
 }
 
+TEST_F(MainFrameTest, TheFrameFitsTheScreenAndOwnedWindowsAreCentredOnIt) {
+    Touch("2001.kvx");
+    Start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frameArea = frame->frameGeometry();
+    EXPECT_LE(frameArea.bottom(), screen.bottom());
+    EXPECT_EQ(frame->width(), screen.width() - (frameArea.width() - frame->geometry().width()));
+    // The 4:3 height where it fits, else the screen's.
+    const int wanted = static_cast<int>(frame->width() / 1.33);
+    EXPECT_EQ(frame->height(), std::min(wanted, screen.height() - (frameArea.height() - frame->geometry().height())));
+
+    QDialog dialog(frame.get());
+    dialog.resize(300, 120);
+    frame->CentreOnVisibleFrame(&dialog);
+    const QRect visible = frame->VisibleFrameArea();
+    EXPECT_TRUE(screen.contains(visible));
+    EXPECT_NEAR(dialog.geometry().center().x(), visible.center().x(), 2);
+    EXPECT_NEAR(dialog.geometry().center().y(), visible.center().y(), 2);
+}
+
 TEST_F(MainFrameTest, NoWeekFromTheLoaderTakesWeekElevenOrTheLast) {
     Touch("2000.kvx");
     Touch("Korvex.ini", "[Korvex]\nYear to Load=1\n");
