@@ -13,6 +13,7 @@
 #include "engine/formula_file.h"
 #include "engine/ini_file.h"
 #include "engine/windows/number_box.h"
+#include "toolkit/fit_captions.h"
 #include "platform/files.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
@@ -77,8 +78,11 @@ frmFormula::frmFormula(FormulaEditorServices services, QWidget* parent)
     setObjectName("frmFormula");
     setWindowTitle("Formula");
     resize(Px(7455, this, false), Px(3285, this, true));
-    // The layout is measured for a small dialog font.
+    // The layout is measured for a small Arial; the desktop's default sans
+    // font is wider and would cut the captions. Where Arial itself is missing
+    // the font system puts a face of the same metrics in its place.
     QFont small = font();
+    small.setFamily(QStringLiteral("Arial"));
     small.setPointSizeF(7.5);
     setFont(small);
 
@@ -214,6 +218,7 @@ frmFormula::frmFormula(FormulaEditorServices services, QWidget* parent)
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
     connect(cmdRefresh, &QPushButton::clicked, this, [this] { cmdRefresh_Click(); });
+    GrowToCaptions(this);
 }
 
 frmFormula::~frmFormula() {

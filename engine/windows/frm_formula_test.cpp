@@ -8,6 +8,8 @@
 
 #include "engine/ini_file.h"
 #include "engine/windows/number_box.h"
+#include "platform/qt/colours.h"
+#include "toolkit/fit_captions.h"
 #include "season/temp_folder_test.h"
 
 namespace kvx {
@@ -485,6 +487,43 @@ TEST_F(EditorFixture, TagCaptionsAndSizeLimits) {
     EXPECT_TRUE(captions.contains("Formula:"));
     EXPECT_LT(editor->minimumWidth(), editor->maximumWidth());
     EXPECT_GT(editor->minimumHeight(), 0);
+}
+
+}  // namespace
+}  // namespace kvx
+
+namespace kvx {
+namespace {
+
+// Every caption of the editor and the single-game window shows whole, and a
+// picture of each under a few themes is left for a look.
+TEST_F(EditorFixture, CaptionsAreNotClippedUnderAnyTheme) {
+    frmFormula& e = Open();
+    e.show();
+    for (QWidget* w : e.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&e)) continue;
+        EXPECT_GE(w->width(), CaptionWidth(w)) << w->objectName().toStdString() << " \""
+                                               << w->property("text").toString().toStdString() << "\"";
+        // ... and inside its frame and the window.
+        const QRect inForm(w->mapTo(&e, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(e.rect().contains(inForm)) << w->objectName().toStdString();
+        if (QWidget* p = w->parentWidget(); p && p != &e)
+            EXPECT_LE(w->geometry().right(), p->width()) << w->objectName().toStdString();
+    }
+    const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
+    const std::filesystem::path dir = out.isEmpty() ? std::filesystem::path("test-output") : std::filesystem::path(out.toStdString());
+    std::filesystem::create_directories(dir);
+    const struct {
+        int n;
+        int64_t fore, back;
+    } themes[] = {{1, 0x800000, 0xFFFFC0}, {4, 0x0, 0xFFFF}, {13, 0x8000, 0xFFFFFF}, {17, 0x80FF, 0xFFFFFF}};
+    for (const auto& t : themes) {
+        e.ApplyThemeColours(t.fore, t.back);
+        QPalette pal = e.palette();
+        pal.setColor(QPalette::Window, ColorFromWin(t.fore));
+        e.setPalette(pal);
+        EXPECT_TRUE(e.grab().save(QString::fromStdString((dir / ("formula_editor_theme" + std::to_string(t.n) + ".png")).string())));
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "season/teams.h"
 #include "season/temp_folder_test.h"
 #include "tools/season_gen.h"
+#include "toolkit/fit_captions.h"
 
 namespace kvx {
 namespace {
@@ -253,6 +254,36 @@ TEST_F(SingleGameFixture, EnterInTheLineBoxMovesOn) {
     w.Command3d2->setFocus();
     QTest::keyClick(w.Command3d2, Qt::Key_Enter);
     EXPECT_FALSE(w.isVisible());
+}
+
+}  // namespace
+}  // namespace kvx
+
+namespace kvx {
+namespace {
+
+TEST_F(GeneratedSeasons, CaptionsFitAndEveryThemeReads) {
+    const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
+    const std::filesystem::path dir =
+        out.isEmpty() ? std::filesystem::path("test-output") : std::filesystem::path(out.toStdString());
+    std::filesystem::create_directories(dir);
+    const struct {
+        int n;
+        int64_t fore, back;
+    } themes[] = {{1, 0x800000, 0xFFFFC0}, {4, 0x0, 0xFFFF}, {17, 0x80FF, 0xFFFFFF}};
+    for (const auto& t : themes) {
+        window = std::make_unique<Singleg>(SingleGameServices{&tables, &messages, t.fore, t.back});
+        Singleg& w = *window;
+        SetFormula(8);
+        w.show();
+        Pick(w, TeamName(40), "Air Force");
+        w.Text1->setText("-3");
+        w.Command3d1->click();
+        for (QWidget* c : w.findChildren<QWidget*>())
+            if (c->isVisibleTo(&w))
+                EXPECT_GE(c->width(), CaptionWidth(c)) << c->objectName().toStdString();
+        EXPECT_TRUE(w.grab().save(QString::fromStdString((dir / ("single_game_theme" + std::to_string(t.n) + ".png")).string())));
+    }
 }
 
 }  // namespace
