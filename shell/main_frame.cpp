@@ -416,7 +416,14 @@ void Main::Form_Load() {
         if (splash_) splash_->close();
     } else {
         try {
-            cboYears->setCurrentIndex(cboYears->count() - 1);  // runs cboYears_Click
+            // The choice is made with the chooser quiet and its handler called
+            // here, so that a failing load never unwinds through Qt's signal
+            // code (which would leak its temporaries).
+            {
+                const QSignalBlocker block(cboYears);
+                cboYears->setCurrentIndex(cboYears->count() - 1);
+            }
+            cboYears_Click();
         } catch (const std::exception& e) {
             // The frame still comes up, on whatever the load left.
             Messages().Show(e.what(), "", MsgButtons::OK, MsgIcon::None);

@@ -23,10 +23,23 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace kvx {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Qt's event delivery is built without exception support: an exception that a
+// test makes unwind through it on purpose leaves Qt's own temporaries (event
+// copies, accessibility wrappers) behind. Those are not the program's leaks.
+#if defined(__SANITIZE_ADDRESS__)
+using QtUnwindLeaks = __lsan::ScopedDisabler;
+#else
+struct QtUnwindLeaks {};
+#endif
 
 // A child window as the frame sees it: a hidden refresh button, and a record
 // of the theme it was given.
@@ -400,6 +413,7 @@ private:
 };
 
 TEST_F(MainFrameTest, RefreshFailuresAreReportedOnceAndNothingLoops) {
+    [[maybe_unused]] QtUnwindLeaks qtOwn;
     Touch("2001.kvx");
     Start(false);
     frame->SetChildFactory(ChildId::Form1, [](Main&) { return new BrokenChild(true); });
@@ -444,8 +458,10 @@ TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
             }
             for (QAction* a : popup->actions())
                 if (a->text() == text) {
+                    // Enter on the active entry: a click could land while the
+                    // menu still takes the press that opened it, on a busy machine.
                     popup->setActiveAction(a);
-                    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
+                    QTest::keyClick(popup, Qt::Key_Return);
                 }
         });
         poll->start();
@@ -493,6 +509,7 @@ TEST_F(MainFrameTest, ToolbarTextPreferenceAndRefreshSuppressionAtStartUp) {
 }
 
 TEST_F(MainFrameTest, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+    [[maybe_unused]] QtUnwindLeaks qtOwn;
     QPushButton button("throws");
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&] {
