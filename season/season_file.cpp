@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -223,8 +224,12 @@ FileStatus WriteRecord(const fs::path& file, int record, const GameRecord& rec) 
                                 "Record " + std::to_string(record) + " is not in " + Name(file));
     std::array<uint8_t, kRecordSize> buf{};
     EncodeGameRecord(rec, buf);
+    errno = 0;
     std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
-    if (!io) return FileStatus::Fail(FileStatus::WriteError, "Cannot write " + Name(file));
+    // The reason tells the user what to mend (a read-only file, a full disk).
+    if (!io)
+        return FileStatus::Fail(FileStatus::WriteError,
+                                "Cannot write " + Name(file) + (errno ? ": " + std::string(std::strerror(errno)) : ""));
     io.seekp(static_cast<std::streamoff>(record - 1) * kRecordSize);
     io.write(reinterpret_cast<const char*>(buf.data()), kRecordSize);
     io.flush();
@@ -273,38 +278,46 @@ FileStatus WriteAllRecords(const fs::path& file, const std::vector<GameRecord>& 
     return {};
 }
 
-FileStatus FindWeekRecords(SharedTables& t, const fs::path& folder) {
-    t.WeekEndRecord = 0;
-    t.WeekFirstRecord = 0;
-    t.CurrentGameOffset = 0;
-    const double s = t.FormulaSettings[13];
-    const double g = s - 1;
-    if (t.SeasonStart.empty() || g < 0)
-        return FileStatus::Fail(FileStatus::BadRecordNumber, "No week is chosen");
+std::optional<SeasonWeek> SeasonWeekOf(const SharedTables& t, double slot13) {
+    const double g = slot13 - 1;
+    if (t.SeasonStart.empty() || g < 0) return std::nullopt;
     size_t k = 0;
     if (!(t.SeasonStart[0] <= g)) {
         for (k = 1; k < t.SeasonStart.size(); ++k)
             if (t.SeasonStart[k] <= g) break;
         if (k == t.SeasonStart.size()) k = t.SeasonStart.size() - 1;
     }
-    const int year = t.SeasonYear - static_cast<int>(k);
-    const double target = RoundHalfEven(s - t.SeasonStart[k]);
+    return SeasonWeek{t.SeasonYear - static_cast<int>(k),
+                      static_cast<int>(RoundHalfEven(slot13 - t.SeasonStart[k]))};
+}
 
-    std::vector<GameRecord> records;
-    if (FileStatus st = ReadAllRecords(SeasonFilePath(folder, year), records); !st) return st;
+WeekRange ScanWeekRecords(const std::vector<GameRecord>& records, int week) {
+    WeekRange range;
     const int count = static_cast<int>(records.size());
-    bool counted = false;
     for (int r = 1; r <= count; ++r) {
-        const int week = records[static_cast<size_t>(r - 1)].Week;
-        if (week < target) continue;
-        if (!counted && t.WeekFirstRecord == 0) t.WeekFirstRecord = static_cast<int16_t>(r);
-        if (week > target) {
-            t.WeekEndRecord = static_cast<int16_t>(r);
-            return {};
+        const int w = records[static_cast<size_t>(r - 1)].Week;
+        if (w < week) continue;
+        if (range.first == 0) range.first = r;
+        if (w > week) {
+            range.end = r;
+            return range;
         }
-        counted = true;
     }
-    if (t.WeekEndRecord < t.WeekFirstRecord) t.WeekEndRecord = static_cast<int16_t>(count + 1);
+    if (range.first > 0) range.end = count + 1;
+    return range;
+}
+
+FileStatus FindWeekRecords(SharedTables& t, const fs::path& folder) {
+    t.WeekEndRecord = 0;
+    t.WeekFirstRecord = 0;
+    t.CurrentGameOffset = 0;
+    const std::optional<SeasonWeek> sw = SeasonWeekOf(t, t.FormulaSettings[13]);
+    if (!sw) return FileStatus::Fail(FileStatus::BadRecordNumber, "No week is chosen");
+    std::vector<GameRecord> records;
+    if (FileStatus st = ReadAllRecords(SeasonFilePath(folder, sw->year), records); !st) return st;
+    const WeekRange range = ScanWeekRecords(records, sw->week);
+    t.WeekFirstRecord = static_cast<int16_t>(range.first);
+    t.WeekEndRecord = static_cast<int16_t>(range.end);
     return {};
 }
 

@@ -3,6 +3,7 @@
 // run of 161-byte game records sorted by week, numbered from 1, no header.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -101,6 +102,25 @@ FileStatus ReadAllRecords(const std::filesystem::path& file, std::vector<GameRec
                           bool* partialTail = nullptr);
 // Creates or replaces the file with these records.
 FileStatus WriteAllRecords(const std::filesystem::path& file, const std::vector<GameRecord>& records);
+
+// The loaded season that holds global week `slot13` (FormulaSettings slot 13,
+// counted from 1): its year and the week within it. Empty when no season is
+// loaded or the week lies before the first loaded one.
+struct SeasonWeek {
+    int year = 0;
+    int week = 0;
+};
+std::optional<SeasonWeek> SeasonWeekOf(const SharedTables& t, double slot13);
+
+// The records of one week among a season file's records (numbered from 1): the
+// week's games are first .. end - 1. end is count + 1 when the week runs to
+// the end of the file; first == end when the week is absent but a later one is
+// stored; both 0 when no record has the week or a later one.
+struct WeekRange {
+    int first = 0;
+    int end = 0;
+};
+WeekRange ScanWeekRecords(const std::vector<GameRecord>& records, int week);
 
 // Finds the records of the current week (FormulaSettings slot 13) in its season
 // file: sets WeekFirstRecord, WeekEndRecord and CurrentGameOffset. A missing or

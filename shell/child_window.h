@@ -5,7 +5,10 @@
 // sets its help context as the widget property "HelpContextID".
 #include "shell/themes.h"
 
+#include <vector>
+
 class QAbstractButton;
+class QMenu;
 class QWidget;
 
 namespace kvx {
@@ -26,6 +29,10 @@ public:
     virtual QAbstractButton* RefreshButton() = 0;
     // The theme picture for the window's grid or text box; empty removes it.
     virtual void SetBackgroundPicture(const std::string& path) = 0;
+    // The window's menus, left to right, which stand in the frame's menu bar
+    // in place of the frame's own while the window is active. A menu whose
+    // title starts with a backspace (code 8) goes to the right end of the bar.
+    virtual std::vector<QMenu*> ChildMenus() { return {}; }
 
     // Runs the window's unload steps (saved preferences, a reload after games
     // were added ...) once. The frame calls it before it closes the window,

@@ -5,9 +5,14 @@
 #include "shell/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
+#include "output/download_shell.h"
+#include "output/viewer.h"
+#include "windows/standings/standings_window.h"
+#include "windows/entry/lines_window.h"
 #include "platform/files.h"
 #include "platform/qt/messages.h"
 #include "platform/qt/settings_store_qt.h"
+#include "windows/predictions/predict.h"
 
 #include <QDate>
 #include <memory>
@@ -30,9 +35,23 @@ int main(int argc, char** argv) {
         services.currentYear = QDate::currentDate().year();
         frame = std::make_unique<kvx::Main>(std::move(services));
         // Each window is registered here by its factory before the load, which
-        // shows Standings first; a window without one keeps its button disabled:
-        //   frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new Form1(m); });
+        // shows Standings first; a window without one keeps its button disabled.
+        frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new kvx::Form1(m); });
+        frame->SetChildFactory(kvx::ChildId::lines, [](kvx::Main& m) { return new kvx::lines(m); });
         kvx::WireFormulaWindows(*frame);
+        frame->SetImportDialogFactory(kvx::NewDownloadWindow);
+        kvx::ViewerServices viewer;
+        viewer.messages = &messages;
+        viewer.settings = &settings;
+        viewer.programFolder = kvx::ProgramFolder().string();
+        viewer.owner = [] { return static_cast<QWidget*>(kvx::Main::Instance()); };
+        viewer.themeForeColour = [] { return kvx::Main::Instance() ? kvx::Main::Instance()->Theme().ThemeForeColour : 0; };
+        viewer.backgroundPicture = [] {
+            return kvx::Main::Instance() ? kvx::Main::Instance()->Theme().BackgroundPicture : std::string();
+        };
+        viewer.openInBrowser = [](const std::string& target, bool maximized) { kvx::OpenInBrowser(target, maximized); };
+        kvx::SetViewerServices(std::move(viewer));
+        frame->SetChildFactory(kvx::ChildId::PREDICT, kvx::MakePREDICT);
         frame->AdoptSplash(splash);
         frame->Form_Load();
     });

@@ -1,5 +1,6 @@
 #include "shell/main_frame.h"
 
+#include "shell/addresses.h"
 #include "shell/exceptions.h"
 #include "shell/help_viewer.h"
 #include "shell/notice.h"
@@ -59,8 +60,6 @@ constexpr std::array<ChildInfo, kChildCount> kChildren = {{
 
 constexpr const char* kBusyText =
     "Korvex is still working on the current task. Please wait until it has finished.";
-constexpr const char* kWebPage = "https://korvex.example.com/";
-constexpr const char* kMailTo = "mailto:support@korvex.example.com";
 
 // Each toolbar button closes the other children in its own order, as users
 // of the program have always seen it happen.
@@ -226,6 +225,7 @@ Main::Main(ShellServices services, QWidget* parent)
     BuildMenus();
     UpdateButtonStates();
 
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { ChildActivated(); });
     connect(cboYears, &QComboBox::currentIndexChanged, this, [this](int) { cboYears_Click(); });
     connect(cboWeek, &QComboBox::currentIndexChanged, this, [this](int) { cboWeek_Click(); });
 
@@ -235,6 +235,9 @@ Main::Main(ShellServices services, QWidget* parent)
 }
 
 Main::~Main() {
+    // The children go with the frame; their going must not reach the menu bar
+    // that is already gone.
+    disconnect(mdiArea, nullptr, this, nullptr);
     if (!unloaded_) Form_Unload();
     if (g_main == this) g_main = nullptr;
 }
@@ -278,9 +281,10 @@ void Main::BuildMenus() {
     exit = file->addAction("E&xit");
     connect(exit, &QAction::triggered, this, &Main::exit_Click);
     // The Help menu sits at the right end of the menu bar.
-    auto* rightBar = new QMenuBar(menuBar());
-    Help = rightBar->addMenu("Help");
-    menuBar()->setCornerWidget(rightBar, Qt::TopRightCorner);
+    rightBar_ = new QMenuBar(menuBar());
+    rightBar_->setObjectName("rightBar");
+    Help = rightBar_->addMenu("Help");
+    menuBar()->setCornerWidget(rightBar_, Qt::TopRightCorner);
     Hlp = Help->addAction("Help");
     Hlp->setShortcut(QKeySequence(Qt::Key_F1));
     Hlp->setShortcutContext(Qt::WidgetShortcut);  // F1 itself is handled application-wide
@@ -291,6 +295,41 @@ void Main::BuildMenus() {
     connect(web, &QAction::triggered, this, &Main::web_Click);
     connect(email, &QAction::triggered, this, &Main::email_Click);
     connect(About, &QAction::triggered, this, &Main::About_Click);
+}
+
+double Main::Width() const {
+    return PixelsToTwips(mdiArea->viewport()->width(), mdiArea);
+}
+
+void Main::ChildActivated() {
+    QWidget* w = ActiveChild();
+    setWindowTitle(w ? "Korvex - [" + w->windowTitle() + "]" : QString("Korvex"));
+    ShowMenusOf(dynamic_cast<ChildWindow*>(w));
+}
+
+void Main::ShowMenusOf(ChildWindow* child) {
+    QMenuBar* bar = menuBar();
+    std::vector<QMenu*> menus = child ? child->ChildMenus() : std::vector<QMenu*>{};
+    bar->clear();
+    rightBar_->clear();
+    if (menus.empty()) {
+        bar->addMenu(file);
+        rightBar_->addMenu(Help);
+    } else {
+        for (QMenu* m : menus) {
+            // A leading backspace puts the menu at the right end of the bar.
+            QString title = m->title();
+            if (title.startsWith(QChar(8))) {
+                m->setTitle(title.mid(1));
+                m->setProperty("kvxRightEnd", true);
+            }
+            if (m->property("kvxRightEnd").toBool()) rightBar_->addMenu(m);
+            else bar->addMenu(m);
+        }
+    }
+    rightBar_->adjustSize();
+    bar->setCornerWidget(rightBar_, Qt::TopRightCorner);
+    rightBar_->show();
 }
 
 QAction* Main::ToolbarButton(int toolbar, int index) const {
@@ -654,11 +693,13 @@ void Main::ShowChild(ChildId id) {
         if (!w) return;
         w->setWindowTitle(ChildTitle(id));
         w->setAttribute(Qt::WA_DeleteOnClose);
-        sub = mdiArea->addSubWindow(w);
+        // Children fill the frame, without a frame of their own, so grids sized
+        // from the frame's width fit their window.
+        sub = mdiArea->addSubWindow(w, Qt::SubWindow | Qt::FramelessWindowHint);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(ToolbarImage(10));
     }
-    sub->show();
+    sub->showMaximized();
     sub->widget()->show();
     mdiArea->setActiveSubWindow(sub);
 }
@@ -781,8 +822,8 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
 
 void Main::exit_Click() { ExitProgram(); }
 void Main::Hlp_Click() { ShowHelp(ActiveHelpContext()); }
-void Main::web_Click() { OpenInBrowser(kWebPage, false); }
-void Main::email_Click() { OpenInBrowser(kMailTo, false); }
+void Main::web_Click() { OpenInBrowser(kWebAddress, false); }
+void Main::email_Click() { OpenInBrowser(kMailAddress, false); }
 void Main::About_Click() { Splash()->ShowAbout(); }
 
 // ---------------------------------------------------------------- themes

@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
 #include <QToolBar>
@@ -83,6 +84,9 @@ public:
     // The background picture loaded at start-up (null when there is none),
     // which windows put on their buttons and check boxes.
     const QPixmap& Picture() const { return picture1_; }
+    // The frame's width in twips as the windows size and centre their grids by
+    // it: the inner width of the area that shows the (maximized) children.
+    double Width() const;
 
     // Windows the frame shows once their parts exist. A missing factory keeps
     // its toolbar button disabled.
@@ -182,6 +186,10 @@ private:
     void BuildToolbars();
     void BuildMenus();
     void UpdateButtonStates();
+    // The active child's title in the frame's, and its menus in the frame's
+    // menu bar; the frame's own menus when no child is active.
+    void ChildActivated();
+    void ShowMenusOf(ChildWindow* child);
     void RebuildThemePopup();
     void ThemePopup();
     void ShowFormulaEditor();
@@ -206,6 +214,7 @@ private:
     DialogFactory importFactory_;
     DialogFactory singleGameFactory_;
     std::function<void()> formulaSettingsLoader_;
+    QMenuBar* rightBar_ = nullptr;  // the menus at the right end of the bar
     QPixmap picture1_;
     QPointer<QWidget> formulaEditor_;
     QPointer<opening> splash_;

@@ -3,6 +3,7 @@
 #include "shell/main_frame.h"
 #include "toolkit/ccommondialog.h"
 #include "tools/season_gen.h"
+#include "platform/qt/twips.h"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +59,13 @@ public:
         ++themings;
     }
     void SetBackgroundPicture(const std::string& path) override { picture = path; }
+    std::vector<QMenu*> ChildMenus() override { return menus; }
     void Form_Unload() override {
         ++unloads;
         if (failOnUnload_) throw std::runtime_error("could not save the window's settings");
     }
     QPushButton* refresh;
+    std::vector<QMenu*> menus;
     int refreshes = 0, themings = 0;
     inline static int unloads = 0;
     bool themed = false;
@@ -381,6 +384,58 @@ TEST_F(MainFrameTest, ToolbarShowsOneChildAtATime) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Fake(ChildId::Power), power.data());
     EXPECT_EQ(frame->mdiArea->subWindowList().size(), 1);
+}
+
+TEST_F(MainFrameTest, ChildrenAreMaximizedAndBringTheirMenusAndTitle) {
+    Touch("2001.kvx");
+    Start();
+    frame->SetChildFactory(ChildId::lines, [](Main&) {
+        auto* child = new FakeChild(40);
+        auto* file = new QMenu("&File", child);
+        file->addAction("&Print");
+        auto* help = new QMenu(QString(QChar(8)) + "&Help", child);
+        help->addAction("&About");
+        child->menus = {file, help};
+        return child;
+    });
+    frame->resize(1000, 700);
+    // A child without menus leaves the frame's own.
+    auto titles = [](QMenuBar* bar) {
+        QStringList out;
+        for (QAction* a : bar->actions()) out << a->text();
+        return out;
+    };
+    QMenuBar* right = frame->findChild<QMenuBar*>("rightBar");
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(titles(frame->menuBar()), QStringList{"&File"});
+    EXPECT_EQ(frame->menuBar()->actions()[0]->menu(), frame->file);
+    EXPECT_EQ(titles(right), QStringList{"Help"});
+    EXPECT_EQ(frame->windowTitle(), "Korvex - [Standings]");
+
+    frame->ToolbarButton(1, 2)->trigger();  // Lines, with menus of its own
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FakeChild* lines = Fake(ChildId::lines);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(frame->windowTitle(), "Korvex - [Enter Lines]");
+    EXPECT_EQ(titles(frame->menuBar()), QStringList{"&File"});
+    EXPECT_EQ(frame->menuBar()->actions()[0]->menu(), lines->menus[0]);
+    EXPECT_EQ(titles(right), QStringList{"&Help"});  // the backspace placed it, and went
+    EXPECT_EQ(frame->menuBar()->cornerWidget(Qt::TopRightCorner), right);
+
+    // Maximized: the child fills the area whose width the frame reports.
+    QMdiSubWindow* sub = frame->mdiArea->currentSubWindow();
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_EQ(sub->width(), frame->mdiArea->viewport()->width());
+    EXPECT_DOUBLE_EQ(frame->Width(), PixelsToTwips(frame->mdiArea->viewport()->width(), frame->mdiArea));
+    EXPECT_GT(frame->Width(), 0);
+
+    // No child: the frame's own menus and title return.
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->ActiveChild(), nullptr);
+    EXPECT_EQ(frame->windowTitle(), "Korvex");
+    EXPECT_EQ(frame->menuBar()->actions()[0]->menu(), frame->file);
+    EXPECT_EQ(titles(right), QStringList{"Help"});
 }
 
 TEST_F(MainFrameTest, WeekChangeWritesSlot13AndRefreshesOnce) {

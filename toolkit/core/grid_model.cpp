@@ -121,6 +121,12 @@ int GridModel::ColumnIndex(std::string_view key) const {
     return 0;
 }
 
+int GridModel::ColumnByKey(std::string_view key) const {
+    const int column = ColumnIndex(key);
+    if (!column) throw std::out_of_range("Grid: no column has the key \"" + std::string(key) + "\"");
+    return column;
+}
+
 std::string GridModel::ColumnKey(int column) const { return ColumnAt(column).key; }
 
 std::string GridModel::ColumnHeader(const std::string& key) const {

@@ -111,6 +111,15 @@ class GridModel : public GridReader {
     // Number format of the column's cells ("0.0"); "" shows numbers as they are.
     std::string ColumnFormat(int column) const;
     void SetColumnFormat(int column, std::string format);
+    // The same members with the column named by its key; a key no column has
+    // throws std::out_of_range.
+    int ColumnWidth(std::string_view key) const { return ColumnWidth(ColumnByKey(key)); }
+    void SetColumnWidth(std::string_view key, int pixels) { SetColumnWidth(ColumnByKey(key), pixels); }
+    bool ColumnVisible(std::string_view key) const { return ColumnVisible(ColumnByKey(key)); }
+    void SetColumnVisible(std::string_view key, bool visible) { SetColumnVisible(ColumnByKey(key), visible); }
+    std::string ColumnFormat(std::string_view key) const { return ColumnFormat(ColumnByKey(key)); }
+    void SetColumnFormat(std::string_view key, std::string format) { SetColumnFormat(ColumnByKey(key), std::move(format)); }
+    int ColumnByKey(std::string_view key) const;
 
     // --- rows ---
     int Rows() const override { return static_cast<int>(rows_.size()); }

@@ -207,3 +207,20 @@ TEST(GridModelTest, ReaderReportsDisplayOrderHiddenColumnsRowsAndFormats) {
 
 }  // namespace
 }  // namespace kvx
+
+TEST(GridModelTest, ColumnMembersFindTheirColumnByKey) {
+    kvx::GridModel g;
+    g.AddColumn("1", "Team");
+    g.AddColumn("PF", "PF", 0, -1, 40, true, "0.0");
+    g.SetColumnWidth("PF", 55);
+    g.SetColumnVisible("1", false);
+    EXPECT_EQ(g.ColumnWidth(2), 55);
+    EXPECT_EQ(g.ColumnWidth("PF"), 55);
+    EXPECT_FALSE(g.ColumnVisible("1"));
+    EXPECT_TRUE(g.ColumnVisible("PF"));
+    EXPECT_EQ(g.ColumnFormat("PF"), "0.0");
+    g.SetColumnFormat("1", "0");
+    EXPECT_EQ(g.ColumnFormat(1), "0");
+    EXPECT_THROW(g.ColumnWidth("PA"), std::out_of_range);
+    EXPECT_THROW(g.SetColumnVisible("pf", true), std::out_of_range);  // keys are exact
+}

@@ -1,0 +1,369 @@
+#include "output/core/ftp_client.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace kvx {
+
+namespace {
+
+constexpr long kNotConnected = 530;  // the FTP reply for "not logged in"
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Escape(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool IsLoopback(const std::string& host) {
+    const std::string name = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
+    return name == "localhost" || name.rfind("127.", 0) == 0 || name == "[::1]";
+}
+
+std::string HostWithoutCredentials(const std::string& host) {
+    // An "@" would make the address carry a user name of its own.
+    std::string h = host;
+    for (char& c : h)
+        if (c == '@' || c == '/' || c == '?' || c == '#') c = '_';
+    return h;
+}
+
+}  // namespace
+
+std::string FtpUrl(const std::string& host, const std::string& directory, const std::string& file) {
+    std::string url = "ftp://" + HostWithoutCredentials(host) + "/";
+    std::string dir;
+    size_t i = 0;
+    if (!directory.empty() && directory[0] == '/') {
+        dir = "%2F";  // the server sees the leading slash and keeps the path absolute
+        i = 1;
+    }
+    std::string segment;
+    for (; i <= directory.size(); ++i) {
+        if (i == directory.size() || directory[i] == '/') {
+            if (!segment.empty()) {
+                if (!dir.empty() && dir != "%2F") dir += '/';
+                dir += Escape(segment);
+            }
+            segment.clear();
+        } else {
+            segment += directory[i];
+        }
+    }
+    if (!dir.empty()) url += dir + "/";
+    return url + Escape(file);
+}
+
+struct CurlFtpControl::Session {
+    CURL* curl = nullptr;
+    std::string host, user, password;
+    std::string lastReply;
+    char error[CURL_ERROR_SIZE] = {};
+    std::atomic<bool>* abort = nullptr;
+    FtpEvents* events = nullptr;
+    curl_off_t reported = -1;
+    std::string listing;
+    FILE* out = nullptr;
+    bool writeFailed = false;
+
+    ~Session() {
+        if (curl) curl_easy_cleanup(curl);
+    }
+};
+
+namespace {
+
+size_t OnReply(char* data, size_t size, size_t n, void* user) {
+    std::string& last = *static_cast<std::string*>(user);
+    std::string line(data, size * n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) last = line;
+    return size * n;
+}
+
+}  // namespace
+
+CurlFtpControl::CurlFtpControl(FtpEvents& events) : events_(events) {
+    GlobalInit();
+    worker_ = std::thread([this] { Run(); });
+}
+
+CurlFtpControl::~CurlFtpControl() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        queue_.clear();
+    }
+    abort_ = true;
+    wake_.notify_all();
+    worker_.join();
+}
+
+std::string CurlFtpControl::CurrentDirectory() const {
+    std::lock_guard lock(mutex_);
+    return current_;
+}
+
+void CurlFtpControl::Queue(Op::Kind kind) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(Op{kind, Host, UserName, Password, RemoteDirectory, RemoteFile, LocalFile});
+    }
+    wake_.notify_all();
+}
+
+void CurlFtpControl::Connect() { Queue(Op::Connect); }
+void CurlFtpControl::ChangeDirectory() { Queue(Op::ChangeDirectory); }
+// The list is name-only; the pattern is left to the caller's own filter, as
+// servers differ in whether they expand one.
+void CurlFtpControl::ListDirectory(const std::string&) { Queue(Op::List); }
+void CurlFtpControl::GetFile() { Queue(Op::Get); }
+void CurlFtpControl::Disconnect() { Queue(Op::Disconnect); }
+
+void CurlFtpControl::Run() {
+    for (;;) {
+        Op op;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) break;
+            op = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        Perform(op);
+    }
+    if (session_ && session_->curl) {
+        // Closing must not hang on a server that stopped answering.
+        curl_easy_setopt(session_->curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 2L);
+        curl_easy_setopt(session_->curl, CURLOPT_TIMEOUT, 3L);
+    }
+    session_.reset();
+}
+
+namespace {
+
+int OnProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* s = static_cast<CurlFtpControl::Session*>(user);
+    if (s->abort->load()) return 1;
+    if (s->out && now != s->reported) {
+        s->reported = now;
+        s->events->Progress(static_cast<int64_t>(now));
+    }
+    return 0;
+}
+
+size_t OnListing(char* data, size_t size, size_t n, void* user) {
+    static_cast<std::string*>(user)->append(data, size * n);
+    return size * n;
+}
+
+size_t OnFileData(char* data, size_t size, size_t n, void* user) {
+    auto* s = static_cast<CurlFtpControl::Session*>(user);
+    if (std::fwrite(data, 1, size * n, s->out) != size * n) {
+        s->writeFailed = true;
+        return 0;
+    }
+    return size * n;
+}
+
+}  // namespace
+
+void CurlFtpControl::Perform(const Op& op) {
+    // Events stop as soon as destruction begins: nobody is left to read them.
+    auto live = [this] { return !abort_.load(); };
+    auto done = [&](int code, long error, std::string text) {
+        if (!live()) return;
+        if (!op.password.empty())
+            for (size_t at; (at = text.find(op.password)) != std::string::npos;) text.replace(at, op.password.size(), "***");
+        events_.Done(code, error, text);
+    };
+    auto dropQueued = [this] {
+        std::lock_guard lock(mutex_);
+        queue_.clear();
+    };
+
+    if (op.kind == Op::Disconnect) {
+        session_.reset();  // sends QUIT on a live connection
+        if (live()) events_.Disconnected();
+        done(kFtpDisconnect, 0, {});
+        return;
+    }
+
+    const int code = op.kind == Op::Connect ? kFtpConnect
+                     : op.kind == Op::ChangeDirectory ? kFtpChangeDirectory
+                     : op.kind == Op::List ? kFtpList
+                                           : kFtpGet;
+    if (op.kind == Op::Connect) {
+        session_.reset();
+        session_ = std::make_unique<Session>();
+        session_->curl = curl_easy_init();
+        session_->host = op.host;
+        session_->user = op.user;
+        session_->password = op.password;
+        session_->abort = &abort_;
+        session_->events = &events_;
+        CURL* c = session_->curl;
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_USERNAME, op.user.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, op.password.c_str());
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+        curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+        // A transfer that stalls for a minute has failed.
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+        curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+        if (IsLoopback(op.host)) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, session_->error);
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnReply);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &session_->lastReply);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, session_.get());
+    } else if (!session_) {
+        done(code, kNotConnected, "Not connected.");
+        if (op.kind != Op::Get) dropQueued();
+        return;
+    }
+
+    Session& s = *session_;
+    CURL* c = s.curl;
+    s.lastReply.clear();
+    s.error[0] = 0;
+    s.listing.clear();
+    s.reported = -1;
+    s.writeFailed = false;
+    curl_easy_setopt(c, CURLOPT_NOBODY, op.kind == Op::Connect || op.kind == Op::ChangeDirectory ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_DIRLISTONLY, op.kind == Op::List ? 1L : 0L);
+
+    std::string directory;
+    {
+        std::lock_guard lock(mutex_);
+        directory = current_;
+    }
+    std::filesystem::path temp;
+    switch (op.kind) {
+        case Op::Connect: curl_easy_setopt(c, CURLOPT_URL, FtpUrl(s.host, {}).c_str()); break;
+        case Op::ChangeDirectory: curl_easy_setopt(c, CURLOPT_URL, FtpUrl(s.host, op.directory).c_str()); break;
+        case Op::List:
+            curl_easy_setopt(c, CURLOPT_URL, FtpUrl(s.host, directory).c_str());
+            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnListing);
+            curl_easy_setopt(c, CURLOPT_WRITEDATA, &s.listing);
+            break;
+        case Op::Get: {
+            // The file appears under its own name only once it is whole.
+            const std::filesystem::path local(op.localFile);
+            std::string pattern =
+                (local.parent_path() / ("." + local.filename().string() + ".XXXXXX")).string();
+            std::vector<char> name(pattern.begin(), pattern.end());
+            name.push_back(0);
+            errno = ENOENT;  // what an empty local name amounts to
+            const int fd = op.localFile.empty() ? -1 : mkstemp(name.data());
+            if (fd < 0 || !(s.out = fdopen(fd, "wb"))) {
+                const std::string why = std::strerror(errno);
+                if (fd >= 0) {
+                    close(fd);
+                    std::remove(name.data());
+                }
+                done(kFtpGet, CURLE_WRITE_ERROR, "Cannot write " + op.localFile + ": " + why);
+                return;
+            }
+            temp = name.data();
+            curl_easy_setopt(c, CURLOPT_URL, FtpUrl(s.host, directory, op.remoteFile).c_str());
+            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnFileData);
+            curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
+            break;
+        }
+        case Op::Disconnect: break;
+    }
+
+    CURLcode rc = curl_easy_perform(c);
+    if (s.out) {
+        if (std::fclose(s.out) != 0 && rc == CURLE_OK) rc = CURLE_WRITE_ERROR;
+        s.out = nullptr;
+        std::error_code ec;
+        if (rc == CURLE_OK) {
+            std::filesystem::rename(temp, op.localFile, ec);
+            if (ec) {
+                std::filesystem::remove(temp, ec);
+                done(kFtpGet, CURLE_WRITE_ERROR, "Cannot write " + op.localFile);
+                return;
+            }
+        } else {
+            std::filesystem::remove(temp, ec);
+        }
+    }
+
+    if (rc != CURLE_OK) {
+        long reply = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply);
+        long number = rc;
+        std::string text = s.error[0] ? s.error : curl_easy_strerror(rc);
+        if (s.writeFailed) {
+            text = "Cannot write " + op.localFile;
+        } else if (reply >= 400 && s.lastReply.rfind(std::to_string(reply), 0) == 0 && rc != CURLE_ABORTED_BY_CALLBACK) {
+            number = reply;
+            text = s.lastReply.substr(3);
+            while (!text.empty() && (text.front() == ' ' || text.front() == '-')) text.erase(0, 1);
+        }
+        if (op.kind != Op::Get) {
+            // A connect sequence that failed leaves nothing connected and
+            // nothing of its later steps to run.
+            session_.reset();
+            dropQueued();
+        }
+        done(code, number, text);
+        return;
+    }
+
+    switch (op.kind) {
+        case Op::Connect:
+            if (live()) events_.Connected();
+            break;
+        case Op::ChangeDirectory: {
+            std::lock_guard lock(mutex_);
+            current_ = op.directory;
+        }
+            done(code, 0, {});
+            break;
+        case Op::List: {
+            size_t start = 0;
+            while (start < s.listing.size() && live()) {
+                size_t end = s.listing.find('\n', start);
+                if (end == std::string::npos) end = s.listing.size();
+                std::string entry = s.listing.substr(start, end - start);
+                if (!entry.empty() && entry.back() == '\r') entry.pop_back();
+                if (!entry.empty()) events_.DirItem(entry);
+                start = end + 1;
+            }
+            done(code, 0, {});
+            break;
+        }
+        default: done(code, 0, {}); break;
+    }
+}
+
+}  // namespace kvx

@@ -1,0 +1,105 @@
+#pragma once
+// The FTP control behind the statistics download window: the window sets the
+// connection's roles, calls the operations in order, and follows the events.
+// Operations queue up and run one after another on a single connection, so
+// the login of Connect is reused by the directory change, the list and every
+// file fetched afterwards.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace kvx {
+
+// Done codes: which operation finished.
+constexpr int kFtpConnect = 2;
+constexpr int kFtpChangeDirectory = 4;
+constexpr int kFtpDisconnect = 9;
+constexpr int kFtpList = 11;
+constexpr int kFtpListOther = 13;  // never raised here; the window treats it as a list
+constexpr int kFtpGet = 12;
+
+// What the control reports. A real client calls these on its worker thread;
+// error 0 in Done means success, anything else is the server's reply code
+// (when it gave one) or the transfer library's own.
+class FtpEvents {
+public:
+    virtual ~FtpEvents() = default;
+    virtual void Connected() = 0;
+    virtual void DirItem(const std::string& entry) = 0;
+    virtual void Done(int code, long error, const std::string& description) = 0;
+    virtual void Progress(int64_t bytes) = 0;
+    virtual void Disconnected() = 0;
+};
+
+// The roles are read when an operation is called, so changing them later
+// never alters an operation already queued.
+class FtpControl {
+public:
+    virtual ~FtpControl() = default;
+    std::string Host;  // name or address, optionally ":port"
+    std::string UserName;
+    std::string Password;
+    std::string RemoteDirectory;
+    std::string RemoteFile;
+    std::string LocalFile;
+
+    virtual std::string CurrentDirectory() const = 0;
+    virtual void Connect() = 0;
+    virtual void ChangeDirectory() = 0;
+    virtual void ListDirectory(const std::string& pattern) = 0;
+    virtual void GetFile() = 0;
+    virtual void Disconnect() = 0;
+};
+
+using FtpControlFactory = std::function<std::unique_ptr<FtpControl>(FtpEvents&)>;
+
+// The control on libcurl. Destroying it aborts whatever runs, ends the
+// connection without waiting long for the server, removes a partial file and
+// joins the worker; no event is raised once destruction has begun.
+class CurlFtpControl : public FtpControl {
+public:
+    explicit CurlFtpControl(FtpEvents& events);
+    ~CurlFtpControl() override;
+    CurlFtpControl(const CurlFtpControl&) = delete;
+    CurlFtpControl& operator=(const CurlFtpControl&) = delete;
+
+    std::string CurrentDirectory() const override;
+    void Connect() override;
+    void ChangeDirectory() override;
+    void ListDirectory(const std::string& pattern) override;
+    void GetFile() override;
+    void Disconnect() override;
+
+    struct Session;  // one logged-in connection, on the worker thread
+    struct Op {
+        enum Kind { Connect, ChangeDirectory, List, Get, Disconnect } kind;
+        std::string host, user, password, directory, remoteFile, localFile;
+    };
+
+private:
+    void Queue(Op::Kind kind);
+    void Run();
+    void Perform(const Op& op);
+
+    FtpEvents& events_;
+    std::unique_ptr<Session> session_;  // worker thread only
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Op> queue_;
+    std::string current_;
+    bool stop_ = false;
+    std::atomic<bool> abort_{false};
+    std::thread worker_;
+};
+
+// Builds the ftp:// address of a directory (absolute kept absolute) and, when
+// given, of a file in it; every name is escaped for the address.
+std::string FtpUrl(const std::string& host, const std::string& directory, const std::string& file = {});
+
+}  // namespace kvx

@@ -1,0 +1,320 @@
+#include "output/core/ftp_client.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <algorithm>
+#include <vector>
+
+#include "output/core/ftp_test_server_test.h"
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FtpTestServer;
+using testing::ReadWholeFile;
+using testing::WriteTestFile;
+
+struct Event {
+    std::string kind;
+    int code = 0;
+    long error = 0;
+    std::string text;
+};
+
+// Records the control's events (raised on its worker) for the test thread.
+class Recorder : public FtpEvents {
+public:
+    void Connected() override { Add({"Connected"}); }
+    void DirItem(const std::string& e) override { Add({"DirItem", 0, 0, e}); }
+    void Done(int code, long error, const std::string& text) override { Add({"Done", code, error, text}); }
+    void Progress(int64_t bytes) override {
+        std::lock_guard lock(m_);
+        progress_ = bytes;
+        cv_.notify_all();
+    }
+    void Disconnected() override { Add({"Disconnected"}); }
+
+    // Waits for the Done of `code`; null after the bound.
+    const Event* WaitDone(int code, int seconds = 20) {
+        std::unique_lock lock(m_);
+        const Event* found = nullptr;
+        cv_.wait_for(lock, std::chrono::seconds(seconds), [&] {
+            for (const Event& e : events_)
+                if (e.kind == "Done" && e.code == code) return (found = &e) != nullptr;
+            return false;
+        });
+        return found;
+    }
+    bool WaitProgress(int64_t atLeast) {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return progress_ >= atLeast; });
+    }
+    std::vector<Event> Events() {
+        std::lock_guard lock(m_);
+        return events_;
+    }
+    std::vector<std::string> Items() {
+        std::vector<std::string> out;
+        for (const Event& e : Events())
+            if (e.kind == "DirItem") out.push_back(e.text);
+        return out;
+    }
+    int64_t LastProgress() {
+        std::lock_guard lock(m_);
+        return progress_;
+    }
+
+private:
+    void Add(Event e) {
+        std::lock_guard lock(m_);
+        events_.push_back(std::move(e));
+        cv_.notify_all();
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<Event> events_;
+    int64_t progress_ = -1;
+};
+
+class FtpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base_ = fs::temp_directory_path() /
+                ("kvx_ftp_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(base_);
+        root_ = base_ / "root";
+        local_ = base_ / "local";
+        fs::create_directories(local_);
+        week1_ = WriteTestFile(root_ / "pub/stats/week1.C01", 3000);
+        WriteTestFile(root_ / "pub/stats/notes.txt", 10);
+        WriteTestFile(root_ / "ftp/pub/stats/week2.C01", 500);
+        fs::create_directories(root_ / "pub/empty");
+        // Loopback must never go through a proxy named in the environment.
+        setenv("ftp_proxy", "http://127.0.0.1:9", 1);
+        setenv("all_proxy", "http://127.0.0.1:9", 1);
+    }
+    void TearDown() override {
+        unsetenv("ftp_proxy");
+        unsetenv("all_proxy");
+        fs::remove_all(base_);
+    }
+    void Login(FtpControl& c, const FtpTestServer& s, const std::string& user = "anonymous",
+               const std::string& password = "guest@example.com") {
+        c.Host = s.Host();
+        c.UserName = user;
+        c.Password = password;
+    }
+    // The connect sequence as the window queues it.
+    void ConnectAndList(FtpControl& c, const std::string& dir) {
+        c.Connect();
+        c.RemoteDirectory = dir;
+        c.ChangeDirectory();
+        c.ListDirectory("*.*");
+    }
+    // Fetches a remote file into the local folder under the same name.
+    void Get(FtpControl& c, const std::string& name) {
+        c.RemoteFile = name;
+        c.LocalFile = (local_ / name).string();
+        c.GetFile();
+    }
+    std::vector<std::string> LocalFiles() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(local_)) out.push_back(e.path().filename().string());
+        return out;
+    }
+
+    fs::path base_, root_, local_;
+    std::string week1_;
+};
+
+TEST_F(FtpClientTest, AddressesKeepAbsoluteDirectoriesAndEscapeNames) {
+    struct Case {
+        std::string dir, file, url;
+    } cases[] = {
+        {"/pub/stats", "", "ftp://h:21/%2Fpub/stats/"},
+        {"/ftp/pub/stats/", "a b.C01", "ftp://h:21/%2Fftp/pub/stats/a%20b.C01"},
+        {"pub", "x/y.C01", "ftp://h:21/pub/x%2Fy.C01"},
+        {"", "", "ftp://h:21/"},
+        {"/", "", "ftp://h:21/%2F/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FtpUrl("h:21", c.dir, c.file), c.url) << c.dir << " " << c.file;
+    EXPECT_EQ(FtpUrl("user@evil", "", ""), "ftp://user_evil/");
+}
+
+TEST_F(FtpClientTest, ConnectChangesDirectoryAndListsNamesOnEitherLogin) {
+    FtpTestServer server(root_);
+    ASSERT_GT(server.Port(), 0);
+    struct Case {
+        std::string user, password, dir;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"anonymous", "guest@example.com", "/pub/stats", {"notes.txt", "week1.C01"}},
+        {"stats", "secret", "/ftp/pub/stats", {"week2.C01"}},
+        {"anonymous", "guest@example.com", "/pub/empty", {}},
+    };
+    for (const Case& c : cases) {
+        Recorder rec;
+        CurlFtpControl ftp(rec);
+        Login(ftp, server, c.user, c.password);
+        ConnectAndList(ftp, c.dir);
+        const Event* list = rec.WaitDone(kFtpList);
+        ASSERT_TRUE(list) << c.dir;
+        EXPECT_EQ(list->error, 0) << list->text;
+        auto items = rec.Items();
+        std::sort(items.begin(), items.end());
+        EXPECT_EQ(items, c.names) << c.dir;
+        const auto events = rec.Events();
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events[0].kind, "Connected");
+        EXPECT_EQ(events[1].kind, "Done");
+        EXPECT_EQ(events[1].code, kFtpChangeDirectory);
+        EXPECT_EQ(ftp.CurrentDirectory(), c.dir);
+    }
+}
+
+TEST_F(FtpClientTest, GetReusesTheLoginAndWritesTheWholeFileOnly) {
+    FtpTestServer server(root_);
+    Recorder rec;
+    CurlFtpControl ftp(rec);
+    Login(ftp, server);
+    ConnectAndList(ftp, "/pub/stats");
+    Get(ftp, "week1.C01");
+    const Event* got = rec.WaitDone(kFtpGet);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->error, 0) << got->text;
+    EXPECT_EQ(ReadWholeFile(local_ / "week1.C01"), week1_);
+    EXPECT_EQ(rec.LastProgress(), static_cast<int64_t>(week1_.size()));
+    EXPECT_EQ(LocalFiles(), std::vector<std::string>{"week1.C01"});
+
+    ftp.Disconnect();
+    ASSERT_TRUE(rec.WaitDone(kFtpDisconnect));
+    const auto events = rec.Events();
+    EXPECT_EQ(events[events.size() - 2].kind, "Disconnected");
+}
+
+TEST_F(FtpClientTest, FailuresCarryTheReplyAndDropTheRestOfTheSequence) {
+    FtpTestServer server(root_);
+    struct Case {
+        const char* what;
+        std::string password, dir;
+        int failing;
+        long error;
+    } cases[] = {
+        {"wrong password", "wrong", "/pub/stats", kFtpConnect, 530},
+        {"missing directory", "secret", "/pub/nothing", kFtpChangeDirectory, 550},
+    };
+    for (const Case& c : cases) {
+        Recorder rec;
+        CurlFtpControl ftp(rec);
+        Login(ftp, server, "stats", c.password);
+        ConnectAndList(ftp, c.dir);
+        const Event* failed = rec.WaitDone(c.failing);
+        ASSERT_TRUE(failed) << c.what;
+        EXPECT_EQ(failed->error, c.error) << c.what << ": " << failed->text;
+        EXPECT_FALSE(failed->text.empty());
+        EXPECT_EQ(failed->text.find(c.password), std::string::npos) << c.what;
+        // The list queued behind it never runs.
+        ftp.Disconnect();
+        ASSERT_TRUE(rec.WaitDone(kFtpDisconnect));
+        for (const Event& e : rec.Events()) EXPECT_NE(e.code, kFtpList) << c.what;
+    }
+}
+
+TEST_F(FtpClientTest, RefusedConnectionReportsTheLibraryError) {
+    // A port that was just free: nothing listens there.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    Recorder rec;
+    CurlFtpControl ftp(rec);
+    ftp.Host = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    ftp.UserName = "anonymous";
+    ftp.Password = "x";
+    ConnectAndList(ftp, "/pub/stats");
+    const Event* failed = rec.WaitDone(kFtpConnect);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->error, 7);  // could not connect
+}
+
+TEST_F(FtpClientTest, FailedGetsLeaveNoFileAndTheConnectionUsable) {
+    FtpTestServer server(root_);
+    Recorder rec;
+    CurlFtpControl ftp(rec);
+    Login(ftp, server);
+    ConnectAndList(ftp, "/pub/stats");
+    ASSERT_TRUE(rec.WaitDone(kFtpList));
+
+    Get(ftp, "missing.C01");
+    ftp.RemoteFile = "week1.C01";
+    ftp.LocalFile = (local_ / "no such folder" / "week1.C01").string();
+    ftp.GetFile();
+    ftp.LocalFile = (local_ / "week1.C01").string();
+    ftp.GetFile();
+    std::vector<Event> gets;
+    for (int i = 0; i < 200 && gets.size() < 3; ++i) {
+        gets.clear();
+        for (const Event& e : rec.Events())
+            if (e.code == kFtpGet) gets.push_back(e);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(gets.size(), 3u);
+    EXPECT_EQ(gets[0].error, 550) << gets[0].text;
+    EXPECT_EQ(gets[1].error, 23) << gets[1].text;  // the local file cannot be written
+    EXPECT_EQ(gets[2].error, 0) << gets[2].text;
+    EXPECT_EQ(LocalFiles(), std::vector<std::string>{"week1.C01"});
+}
+
+TEST_F(FtpClientTest, ServerStoppedMidTransferFailsTheGetAndLeavesNoFile) {
+    WriteTestFile(root_ / "pub/stats/big.C01", 400000);
+    FtpTestServer server(root_, 40000);
+    Recorder rec;
+    CurlFtpControl ftp(rec);
+    Login(ftp, server);
+    ConnectAndList(ftp, "/pub/stats");
+    Get(ftp, "big.C01");
+    ASSERT_TRUE(rec.WaitProgress(1));
+    server.Stop();
+    const Event* got = rec.WaitDone(kFtpGet);
+    ASSERT_TRUE(got);
+    EXPECT_NE(got->error, 0);
+    EXPECT_TRUE(LocalFiles().empty());
+}
+
+TEST_F(FtpClientTest, DestroyingMidTransferAbortsAtOnceWithoutLateEvents) {
+    WriteTestFile(root_ / "pub/stats/big.C01", 400000);
+    FtpTestServer server(root_, 20000);
+    Recorder rec;
+    auto ftp = std::make_unique<CurlFtpControl>(rec);
+    Login(*ftp, server);
+    ConnectAndList(*ftp, "/pub/stats");
+    Get(*ftp, "big.C01");
+    ftp->Disconnect();
+    ASSERT_TRUE(rec.WaitProgress(1));
+    const auto before = rec.Events().size();
+    const auto start = std::chrono::steady_clock::now();
+    ftp.reset();
+    // The bound only catches a hang: the whole transfer would take 20 seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(rec.Events().size(), before);
+    for (const Event& e : rec.Events()) EXPECT_NE(e.code, kFtpGet);
+    EXPECT_TRUE(LocalFiles().empty());
+}
+
+}  // namespace
+}  // namespace kvx

@@ -1,0 +1,122 @@
+#pragma once
+// A loopback FTP server for tests: Debian's pyftpdlib run by Debian's own
+// python3 on 127.0.0.1, port chosen by the system, serving a folder read-only
+// to anonymous and to the user "stats" with password "secret". It stops itself
+// after a bound, when the test's end closes its input, or when killed.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace kvx::testing {
+
+inline constexpr const char* kFtpServerScript = R"PY(
+import logging, os, sys, threading
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, FileProducer
+from pyftpdlib.servers import FTPServer
+root, lifetime, throttle = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
+logging.disable(logging.CRITICAL)
+auth = DummyAuthorizer()
+auth.add_user("stats", "secret", root, perm="elr")
+auth.add_anonymous(root, perm="elr")
+class Handler(FTPHandler):
+    pass
+Handler.authorizer = auth
+Handler.banner = "test server ready"
+if throttle > 0:
+    class Slow(ThrottledDTPHandler):
+        pass
+    Slow.write_limit = throttle
+    FileProducer.buffer_size = 4096
+    Handler.dtp_handler = Slow
+server = FTPServer(("127.0.0.1", 0), Handler)
+print(server.address[1], flush=True)
+threading.Timer(lifetime, lambda: os._exit(0)).start()
+def watch():
+    sys.stdin.read()
+    os._exit(0)
+threading.Thread(target=watch, daemon=True).start()
+server.serve_forever()
+)PY";
+
+class FtpTestServer {
+public:
+    // throttle: bytes per second sent on a transfer, 0 for full speed.
+    explicit FtpTestServer(const std::filesystem::path& root, int throttle = 0, int lifetimeSeconds = 60) {
+        script_ = root.parent_path() / ("ftp_server_" + std::to_string(::getpid()) + ".py");
+        std::ofstream(script_) << kFtpServerScript;
+        int out[2], in[2];
+        if (pipe(out) != 0 || pipe(in) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            // The test's own folder may be gone by now; Python needs a live one.
+            if (chdir(root.c_str()) != 0) _exit(126);
+            const std::string life = std::to_string(lifetimeSeconds), rate = std::to_string(throttle);
+            // Debian's interpreter: one found earlier on PATH may not see Debian's modules.
+            execl("/usr/bin/python3", "python3", script_.c_str(), root.c_str(), life.c_str(), rate.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        input_ = in[1];
+        pollfd p{out[0], POLLIN, 0};
+        std::string line;
+        char c;
+        while (poll(&p, 1, 15000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        close(out[0]);
+        port_ = line.empty() ? 0 : std::stoi(line);
+    }
+    ~FtpTestServer() {
+        Stop();
+        std::error_code ec;
+        std::filesystem::remove(script_, ec);
+    }
+    FtpTestServer(const FtpTestServer&) = delete;
+    FtpTestServer& operator=(const FtpTestServer&) = delete;
+
+    int Port() const { return port_; }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+    // Kills the server at once, connections and all.
+    void Stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (input_ >= 0) close(input_);
+        input_ = -1;
+    }
+
+private:
+    std::filesystem::path script_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int port_ = 0;
+};
+
+// Writes a file of n bytes whose content depends on the name.
+inline std::string WriteTestFile(const std::filesystem::path& path, size_t n) {
+    std::string data(n, ' ');
+    for (size_t i = 0; i < n; ++i) data[i] = static_cast<char>('A' + (i * 7 + path.filename().string().size()) % 26);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << data;
+    return data;
+}
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace kvx::testing

@@ -1,0 +1,19 @@
+#pragma once
+// Whole-file reads and writes for the document files: a write goes to a
+// temporary file beside the target and is renamed over it, so a failed write
+// leaves the old file as it was.
+#include <string>
+
+namespace kvx::rich {
+
+struct FileError {
+    int number = 0;           // the system's error number
+    std::string description;  // readable, naming the file
+};
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, FileError& error);
+// Up to n bytes from the start of the file.
+bool ReadFileStart(const std::string& path, size_t n, std::string& bytes, FileError& error);
+bool ReplaceFile(const std::string& path, const std::string& bytes, FileError& error);
+
+}  // namespace kvx::rich

@@ -1,0 +1,430 @@
+#include "output/frm_download.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QAction>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "output/core/ftp_test_server_test.h"
+#include "output/download_shell.h"
+#include "season/season_file.h"
+#include "shell/main_frame.h"
+#include "tools/season_gen.h"
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records what the window asks of the control; the test raises its events.
+class ScriptedFtp : public FtpControl {
+public:
+    ScriptedFtp(FtpEvents& events, std::vector<std::string>& calls, bool& alive)
+        : events(events), calls_(calls), alive_(alive) {
+        alive_ = true;
+    }
+    ~ScriptedFtp() override { alive_ = false; }
+    std::string CurrentDirectory() const override { return RemoteDirectory; }
+    void Connect() override { calls_.push_back("connect " + Host + " " + UserName + " " + Password); }
+    void ChangeDirectory() override { calls_.push_back("cd " + RemoteDirectory); }
+    void ListDirectory(const std::string& pattern) override { calls_.push_back("list " + pattern); }
+    void GetFile() override { calls_.push_back("get " + RemoteFile + " " + LocalFile); }
+    void Disconnect() override { calls_.push_back("disconnect"); }
+    FtpEvents& events;
+
+private:
+    std::vector<std::string>& calls_;
+    bool& alive_;
+};
+
+class DownloadWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("kvx_dl_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        settings.SaveSetting("Korvex", "Download", "Server1", "one.example.com");
+        settings.SaveSetting("Korvex", "Download", "Server2", "Two");
+        settings.SaveSetting("Korvex", "Download", "Server2Address", "192.0.2.9:2121");
+        settings.SaveSetting("Korvex", "Download", "Password", "me@example.com");
+    }
+    void TearDown() override {
+        window.reset();
+        fs::remove_all(folder);
+    }
+
+    void Open() {
+        DownloadServices s;
+        s.import = [this](const std::string& path) {
+            imports.push_back(path);
+            // Nothing may be pressed while the import runs.
+            buttonsDuringImport = window->cmdConnect->isEnabled() || window->CmdDisconnect->isEnabled() ||
+                                  window->cmdGetFile->isEnabled();
+            return importResult;
+        };
+        s.refresh = [this] { refreshes.push_back(imports.size()); };
+        s.messages = &messages;
+        s.settings = &settings;
+        s.programFolder = folder.string();
+        s.themeForeColour = 0x800000;
+        s.themeBackColour = 0xFFFFC0;
+        s.openFile = [this](QWidget*, const std::string& title, const std::string& filter, const std::string& name,
+                            int flags) {
+            dialogs.push_back(title + "|" + filter + "|" + name + "|" + std::to_string(flags));
+            return chosen;
+        };
+        s.controlFactory = [this](FtpEvents& events) {
+            auto c = std::make_unique<ScriptedFtp>(events, calls, controlAlive);
+            ftp = c.get();
+            return c;
+        };
+        window = std::make_unique<frmDownload>(std::move(s));
+        window->show();
+    }
+    // Raises events as the control's worker would, then lets them arrive.
+    void Raise(const std::function<void(FtpEvents&)>& f) {
+        f(ftp->events);
+        QCoreApplication::processEvents();
+    }
+    std::vector<std::string> ListTexts() {
+        std::vector<std::string> out;
+        for (int i = 0; i < window->List1->count(); ++i) out.push_back(window->List1->item(i)->text().toStdString());
+        return out;
+    }
+    std::string Status() { return window->lblStatus->text().toStdString(); }
+    void ExpectButtons(bool connect, bool disconnect, const char* where) {
+        EXPECT_EQ(window->cmdConnect->isEnabled(), connect) << where;
+        EXPECT_EQ(window->CmdDisconnect->isEnabled(), disconnect) << where;
+    }
+    void ConnectAndList(const std::vector<std::string>& entries) {
+        QTest::mouseClick(window->cmdConnect, Qt::LeftButton);
+        Raise([&](FtpEvents& e) {
+            e.Connected();
+            e.Done(kFtpChangeDirectory, 0, {});
+            for (const std::string& name : entries) e.DirItem(name);
+            e.Done(kFtpList, 0, {});
+        });
+    }
+    void ClickEntry(int row) {
+        QListWidgetItem* item = window->List1->item(row);
+        QTest::mouseClick(window->List1->viewport(), Qt::LeftButton, {},
+                          window->List1->visualItemRect(item).center());
+    }
+
+    fs::path folder;
+    ScriptedMessages messages;
+    MemorySettings settings;
+    std::unique_ptr<frmDownload> window;
+    ScriptedFtp* ftp = nullptr;
+    std::vector<std::string> calls, imports, dialogs;
+    std::vector<size_t> refreshes;
+    bool controlAlive = false;
+    bool buttonsDuringImport = true;
+    ImportResult importResult{ImportResult::Completed};
+    std::string chosen;
+};
+
+TEST_F(DownloadWindowTest, OpensWithEveryControlAsDesigned) {
+    Open();
+    frmDownload& w = *window;
+    EXPECT_EQ(w.windowTitle(), "Stats Download Client");
+    ASSERT_EQ(w.cmbServer->count(), 2);
+    EXPECT_EQ(w.cmbServer->itemText(0), "Two");
+    EXPECT_EQ(w.cmbServer->itemText(1), "one.example.com");
+    EXPECT_EQ(w.cmbServer->currentText(), "two");
+    EXPECT_EQ(w.txtLogonName->text(), "anonymous");
+    EXPECT_EQ(w.txtLogonPassword->text(), "me@example.com");
+    EXPECT_EQ(w.txtLogonPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(w.txtDirectory->text(), "/pub/stats");
+    EXPECT_EQ(w.List1->count(), 0);
+    EXPECT_TRUE(w.txtServerFile->text().isEmpty());
+    EXPECT_TRUE(w.txtLocalFile->text().isEmpty());
+    EXPECT_EQ(w.cmdConnect->text(), "Connect");
+    EXPECT_EQ(w.CmdDisconnect->text(), "Disconnect");
+    EXPECT_EQ(w.cmdGetFile->text(), "Get / Import File");
+    EXPECT_EQ(w.lblServer->text(), "Server:");
+    EXPECT_EQ(w.lblFileList->text(), "File List:");
+    EXPECT_TRUE(w.lblImport->text().startsWith("To import a file from the internet click 'Connect'."));
+    EXPECT_TRUE(w.lblImport->text().endsWith("just click 'Get / Import'\""));
+    EXPECT_EQ(Status(), "Idle...");
+    EXPECT_TRUE(controlAlive);
+    for (const char* name : {"cmbServer", "txtLogonName", "txtLogonPassword", "txtDirectory", "List1", "txtServerFile",
+                             "txtLocalFile", "cmdConnect", "CmdDisconnect", "cmdGetFile", "lblServer", "lblFileList",
+                             "lblImport", "lblStatus"})
+        EXPECT_NE(w.findChild<QWidget*>(name), nullptr) << name;
+}
+
+TEST_F(DownloadWindowTest, ConnectListSelectGetAndImport) {
+    Open();
+    window->cmbServer->setCurrentText("  Two ");
+    window->txtDirectory->setText("/mine");
+    window->txtLogonName->setText(" stats ");
+    ConnectAndList({"week1.C01\r\n", "week2.c01", "../x.C01", "sub/y.C01", "", "week3.C01"});
+    EXPECT_EQ(calls, (std::vector<std::string>{"connect 192.0.2.9:2121 stats me@example.com", "cd /ftp/pub/stats",
+                                               "list *.*"}));
+    EXPECT_EQ(window->txtDirectory->text(), "/ftp/pub/stats");
+    EXPECT_EQ(ListTexts(), (std::vector<std::string>{"week1.C01", "week3.C01"}));
+    EXPECT_EQ(Status(), "File list received!");
+    ExpectButtons(false, true, "listed");
+
+    ClickEntry(1);
+    EXPECT_EQ(window->txtServerFile->text(), "week3.C01");
+    const std::string local = (folder / "week3.C01").string();
+    EXPECT_EQ(window->txtLocalFile->text().toStdString(), local);
+    EXPECT_EQ(Status(), "File selected");
+
+    calls.clear();
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"get week3.C01 " + local});
+    EXPECT_EQ(Status(), "Retrieving File. Bytes Received = 0");
+    ExpectButtons(false, false, "fetching");
+    Raise([](FtpEvents& e) { e.Progress(2048); });
+    EXPECT_EQ(Status(), "Retrieving File. Bytes Received = 2048");
+    Raise([](FtpEvents& e) { e.Done(kFtpGet, 0, {}); });
+    EXPECT_EQ(imports, std::vector<std::string>{local});
+    EXPECT_FALSE(buttonsDuringImport);
+    EXPECT_EQ(refreshes, std::vector<size_t>{1});  // after the import
+    EXPECT_EQ(Status(), "File imported successfully!");
+    ExpectButtons(false, true, "imported");
+    EXPECT_TRUE(window->cmdGetFile->isEnabled());
+
+    QTest::mouseClick(window->CmdDisconnect, Qt::LeftButton);
+    EXPECT_EQ(calls.back(), "disconnect");
+    EXPECT_EQ(Status(), "Disconnecting...");
+    Raise([](FtpEvents& e) {
+        e.Disconnected();
+        e.Done(kFtpDisconnect, 0, {});
+    });
+    EXPECT_EQ(Status(), "Disconnected.");
+    ExpectButtons(true, false, "disconnected");
+}
+
+TEST_F(DownloadWindowTest, ImportOutcomeDecidesTheStatus) {
+    ImportResult skipped{ImportResult::Completed};
+    skipped.skipped = {"line 2"};
+    const std::vector<std::pair<ImportResult, std::string>> cases = {
+        {ImportResult{ImportResult::Completed}, "File imported successfully!"},
+        {skipped, "File imported; 1 lines were skipped."},
+        {ImportResult{ImportResult::Stopped}, "Import stopped before the end of the file."},
+        {ImportResult{ImportResult::Refused}, "File not imported."},
+    };
+    for (const auto& [result, status] : cases) {
+        Open();
+        importResult = result;
+        window->txtServerFile->setText("w.C01");
+        window->txtLocalFile->setText(QString::fromStdString((folder / "w.C01").string()));
+        QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+        Raise([](FtpEvents& e) { e.Done(kFtpGet, 0, {}); });
+        EXPECT_EQ(Status(), status);
+    }
+}
+
+TEST_F(DownloadWindowTest, BadInputAndFailuresAreReportedAndNeverImported) {
+    Open();
+    // A blank box: the one message, nothing queued.
+    window->txtLogonPassword->setText("   ");
+    QTest::mouseClick(window->cmdConnect, Qt::LeftButton);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Please fill in all of the boxes.");
+    EXPECT_EQ(messages.shown[0].title, "");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(Status(), "Idle...");
+
+    // A refused login: status and information box, Connect again.
+    window->txtLogonPassword->setText("secret");
+    QTest::mouseClick(window->cmdConnect, Qt::LeftButton);
+    Raise([](FtpEvents& e) { e.Done(kFtpConnect, 530, "Login authentication failed."); });
+    EXPECT_EQ(Status(), "530 - Login authentication failed.");
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, "530 - Login authentication failed.");
+    EXPECT_EQ(messages.shown[1].icon, MsgIcon::Information);
+    ExpectButtons(true, false, "refused");
+
+    // An empty directory.
+    ConnectAndList({"readme.txt"});
+    EXPECT_EQ(ListTexts(), std::vector<std::string>{"No Files Found"});
+    ClickEntry(0);
+    EXPECT_TRUE(window->txtServerFile->text().isEmpty());
+    EXPECT_EQ(Status(), "File list received!");
+
+    // A transfer cut short.
+    window->txtServerFile->setText("w.C01");
+    window->txtLocalFile->setText(QString::fromStdString((folder / "w.C01").string()));
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    Raise([](FtpEvents& e) { e.Done(kFtpGet, 18, "Transferred a partial file"); });
+    EXPECT_EQ(Status(), "18 - Transferred a partial file");
+    ExpectButtons(false, true, "cut short");
+    EXPECT_TRUE(imports.empty());
+    for (const auto& m : messages.shown) EXPECT_EQ(m.text.find("secret"), std::string::npos);
+}
+
+TEST_F(DownloadWindowTest, DiskRoadAndClosingRoad) {
+    Open();
+    chosen = (folder / "disk.C01").string();
+    ConnectAndList({});
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    EXPECT_EQ(dialogs, std::vector<std::string>{" Import A Stat File |*.C01|*.C01|4096"});
+    EXPECT_EQ(imports, std::vector<std::string>{chosen});
+    EXPECT_EQ(refreshes.size(), 1u);
+    EXPECT_EQ(Status(), "File list received!");  // the disk road sets no status
+
+    chosen.clear();  // cancelled
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    EXPECT_EQ(imports.size(), 1u);
+    EXPECT_TRUE(window->isVisible());
+
+    // No remote file, a path in the local box: the window closes, nothing else.
+    window->txtLocalFile->setText(QString::fromStdString((folder / "x.C01").string()));
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(imports.size(), 1u);
+    EXPECT_EQ(dialogs.size(), 2u);
+}
+
+TEST_F(DownloadWindowTest, ClosingEndsTheControlAndDropsLateEvents) {
+    Open();
+    QTest::mouseClick(window->cmdConnect, Qt::LeftButton);
+    ftp->events.Connected();
+    ftp->events.Done(kFtpList, 0, {});  // still on its way when the window closes
+    window->close();
+    EXPECT_FALSE(controlAlive);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Status(), "Disconnecting...");
+    EXPECT_EQ(window->List1->count(), 0);
+}
+
+// The whole road from the frame's Import Stats button against a loopback
+// server, into a generated season.
+TEST(DownloadWindowLoopback, ImportStatsFetchesAndImportsIntoTheSeason) {
+    const fs::path cwd = fs::current_path();  // the frame moves into its program folder
+    const fs::path folder = fs::temp_directory_path() / ("kvx_dl_loop_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    const fs::path home = folder / "home";
+    fs::create_directories(home);
+    ASSERT_TRUE(tools::WriteSampleSeasons(home, 2000, 2));
+    std::vector<GameRecord> before;
+    ASSERT_TRUE(ReadAllRecords(SeasonFilePath(home, 2001), before));
+    GameRecord game = before.front();
+    game.HRY = static_cast<int16_t>(game.HRY + 7);
+    const std::string line = tools::ImportLineOf(game) + "\r\n";
+    for (const char* dir : {"root/pub/stats", "root/ftp/pub/stats"}) {
+        fs::create_directories(folder / dir);
+        std::ofstream(folder / dir / "week1.C01", std::ios::binary) << line;
+        std::ofstream(folder / dir / "notes.txt") << "x";
+    }
+    testing::FtpTestServer server(folder / "root");
+    ASSERT_GT(server.Port(), 0);
+
+    SharedTables tables;
+    ScriptedMessages messages;  // "Data present": yes, import anyway
+    MemorySettings settings;
+    settings.SaveSetting("Korvex", "Download", "Server1", server.Host());
+    settings.SaveSetting("Korvex", "Download", "Server2", "second");
+    settings.SaveSetting("Korvex", "Download", "Server2Address", server.Host());
+    ShellServices sv;
+    sv.tables = &tables;
+    sv.messages = &messages;
+    sv.settings = &settings;
+    sv.programFolder = home.string();
+    sv.currentYear = 2026;
+    sv.today = [] { return 37165.0; };
+    auto frame = std::make_unique<Main>(std::move(sv));
+    frame->Form_Load();
+    EXPECT_FALSE(frame->ToolbarButton(2, 0)->isEnabled());
+    frame->SetImportDialogFactory(NewDownloadWindow);
+    ASSERT_TRUE(frame->ToolbarButton(2, 0)->isEnabled());
+
+    bool opened = false;
+    std::string finalStatus, listed;
+    QTimer::singleShot(0, [&] {
+        auto* w = frame->findChild<frmDownload*>();
+        if (!w) return;
+        opened = true;
+        QTest::mouseClick(w->cmdConnect, Qt::LeftButton);
+        QTest::qWaitFor([&] { return w->lblStatus->text() == "File list received!"; }, 20000);
+        for (int i = 0; i < w->List1->count(); ++i) listed += w->List1->item(i)->text().toStdString() + ";";
+        if (w->List1->count() > 0) {
+            QTest::mouseClick(w->List1->viewport(), Qt::LeftButton, {},
+                              w->List1->visualItemRect(w->List1->item(0)).center());
+            QTest::mouseClick(w->cmdGetFile, Qt::LeftButton);
+            QTest::qWaitFor([&] { return w->lblStatus->text().startsWith("File imported"); }, 20000);
+        }
+        finalStatus = w->lblStatus->text().toStdString();
+        const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
+        const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());
+        fs::create_directories(dir);
+        w->grab().save(QString::fromStdString((dir / "output_download.png").string()));
+        w->close();
+    });
+    frame->ToolbarButton(2, 0)->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(listed, "week1.C01;");
+    EXPECT_EQ(finalStatus, "File imported successfully!");
+    std::vector<GameRecord> after;
+    ASSERT_TRUE(ReadAllRecords(SeasonFilePath(home, 2001), after));
+    ASSERT_FALSE(after.empty());
+    bool found = false;
+    for (const GameRecord& r : after)
+        found |= r.HomeTeam == game.HomeTeam && r.AwayTeam == game.AwayTeam && r.Week == game.Week && r.HRY == game.HRY;
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(fs::exists(home / "week1.C01"));
+    frame.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fs::current_path(cwd);
+    fs::remove_all(folder);
+}
+
+// Closing mid-transfer against a slow loopback server: the transfer stops,
+// nothing of the file is left and nothing arrives afterwards.
+TEST(DownloadWindowLoopback, ClosingMidTransferLeavesNothingBehind) {
+    const fs::path folder = fs::temp_directory_path() / ("kvx_dl_close_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "home");
+    testing::WriteTestFile(folder / "root/pub/stats/big.C01", 400000);
+    testing::FtpTestServer server(folder / "root", 20000);
+    ASSERT_GT(server.Port(), 0);
+    MemorySettings settings;
+    settings.SaveSetting("Korvex", "Download", "Server1", server.Host());
+    ScriptedMessages messages;
+    std::vector<std::string> imports;
+    DownloadServices s;
+    s.import = [&](const std::string& p) {
+        imports.push_back(p);
+        return ImportResult{};
+    };
+    s.messages = &messages;
+    s.settings = &settings;
+    s.programFolder = (folder / "home").string();
+    frmDownload w(std::move(s));
+    w.show();
+    w.cmbServer->setCurrentText(QString::fromStdString(server.Host()));
+    QTest::mouseClick(w.cmdConnect, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblStatus->text() == "File list received!"; }, 20000))
+        << w.lblStatus->text().toStdString();
+    ASSERT_EQ(w.List1->count(), 1);
+    QTest::mouseClick(w.List1->viewport(), Qt::LeftButton, {}, w.List1->visualItemRect(w.List1->item(0)).center());
+    QTest::mouseClick(w.cmdGetFile, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString t = w.lblStatus->text();
+            return t.startsWith("Retrieving File. Bytes Received = ") && !t.endsWith("= 0");
+        },
+        20000));
+    w.close();
+    EXPECT_TRUE(w.Ftp1.isNull());
+    QTest::qWait(200);
+    EXPECT_EQ(w.lblStatus->text(), "Disconnecting...");
+    EXPECT_TRUE(fs::is_empty(folder / "home"));
+    EXPECT_TRUE(imports.empty());
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace kvx

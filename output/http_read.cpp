@@ -1,0 +1,226 @@
+#include "output/http_read.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include "platform/settings.h"
+
+namespace kvx {
+namespace {
+
+// Enough for any sane chain of moved pages; more is a loop.
+constexpr int kMaxRedirects = 10;
+
+bool IsHttp(const QUrl& url) {
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+std::string Charset(const QString& contentType) {
+    for (const QString& part : contentType.split(u';')) {
+        QString p = part.trimmed();
+        if (p.startsWith(QLatin1String("charset="), Qt::CaseInsensitive)) return p.mid(8).trimmed().toStdString();
+    }
+    return {};
+}
+
+}  // namespace
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool RedirectAllowed(const QUrl& from, const QUrl& to) {
+    if (!IsHttp(to) || to.host().isEmpty()) return false;
+    return !(from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"));
+}
+
+int TransferTimeoutMs(const SettingsStore* settings) {
+    constexpr int kDefault = 30000;
+    if (!settings) return kDefault;
+    bool ok = false;
+    int seconds = QString::fromStdString(settings->GetSetting("Korvex", "Internet", "Timeout")).trimmed().toInt(&ok);
+    return ok && seconds > 0 && seconds <= 3600 ? seconds * 1000 : kDefault;
+}
+
+HttpRead::HttpRead(QNetworkAccessManager* manager, FetchRequest request, int timeoutMs, QObject* parent)
+    : QObject(parent), manager_(manager), request_(std::move(request)), timeoutMs_(timeoutMs) {}
+
+HttpRead::~HttpRead() { Cancel(); }
+
+void HttpRead::Start() {
+    // Reported from the event loop, never from inside the caller's call.
+    QTimer::singleShot(0, this, [this] {
+        if (done_) return;
+        origin_ = QUrl(QString::fromStdString(request_.url), QUrl::StrictMode);
+        emit Progress(FetchStatus::FindingResource, 0, 0);
+        if (done_) return;
+        if (!origin_.isValid() || !IsHttp(origin_) || origin_.host().isEmpty()) {
+            FetchResult r;
+            r.failedPhase = FetchStatus::FindingResource;
+            Finish(std::move(r));
+            return;
+        }
+        if (request_.as == ReadAs::File) {
+            QFileInfo target(QString::fromStdString(request_.target.string()));
+            temp_ = std::make_unique<QTemporaryFile>(target.absoluteDir().filePath(target.fileName() + ".XXXXXX.part"));
+            if (!temp_->open()) {
+                FetchResult r;
+                r.localError = "The download cannot be written to the folder " + target.absolutePath().toStdString() + ".";
+                Finish(std::move(r));
+                return;
+            }
+        }
+        Send(origin_);
+    });
+}
+
+void HttpRead::Send(const QUrl& url) {
+    QNetworkRequest req(url);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setTransferTimeout(timeoutMs_);
+    // Credentials go only to the server they were given for.
+    if (!request_.user.empty() && SameOrigin(url, origin_)) {
+        QByteArray pair = QByteArray::fromStdString(request_.user + ":" + request_.password);
+        req.setRawHeader("Authorization", "Basic " + pair.toBase64());
+    }
+    reply_ = manager_->get(req);
+    connect(reply_, &QNetworkReply::socketStartedConnecting, this,
+            [this] { emit Progress(FetchStatus::Connecting, received_, 0); });
+    connect(reply_, &QNetworkReply::readyRead, this, &HttpRead::OnReadyRead);
+    connect(reply_, &QNetworkReply::finished, this, &HttpRead::OnFinished);
+}
+
+void HttpRead::OnReadyRead() {
+    if (!reply_ || done_ || !reply_->isReadable()) return;
+    int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QByteArray chunk = reply_->readAll();
+    // Bodies of redirects and error pages are not the document.
+    if (status < 200 || status >= 300 || chunk.isEmpty()) return;
+    if (temp_) {
+        if (temp_->write(chunk) != chunk.size()) {
+            writeFailed_ = true;
+            reply_->abort();
+            return;
+        }
+    } else {
+        bytes_ += chunk;
+    }
+    received_ += chunk.size();
+    qint64 total = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    emit Progress(sawBytes_ ? FetchStatus::ReceivingMore : FetchStatus::BeginReceiving, received_,
+                  total > 0 ? total : 0);
+    sawBytes_ = true;
+}
+
+void HttpRead::OnFinished() {
+    if (!reply_ || done_) return;
+    OnReadyRead();
+    if (!reply_ || done_) return;
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    reply->deleteLater();
+
+    FetchResult r;
+    r.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.httpReason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString();
+    QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    QNetworkReply::NetworkError error = reply->error();
+
+    if (r.httpStatus >= 300 && r.httpStatus < 400 && location.isValid() && !location.isEmpty()) {
+        QUrl next = reply->url().resolved(location);
+        if (++redirects_ > kMaxRedirects || !RedirectAllowed(reply->url(), next)) {
+            FetchResult failed;
+            failed.failedPhase = FetchStatus::Redirecting;
+            Finish(std::move(failed));
+            return;
+        }
+        emit Progress(FetchStatus::Redirecting, received_, 0);
+        if (!done_) Send(next);
+        return;
+    }
+
+    if (writeFailed_) {
+        r.localError = "The download could not be written to disk.";
+        Finish(std::move(r));
+        return;
+    }
+    bool httpLevel = error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError;
+    if (error == QNetworkReply::NoError || (httpLevel && r.httpStatus != 0)) {
+        // The whole response arrived; its HTTP status decides.
+        r.transportOk = true;
+        r.charset = Charset(reply->header(QNetworkRequest::ContentTypeHeader).toString());
+        emit Progress(FetchStatus::Finished, received_, received_);
+        if (done_) return;
+        if (r.httpStatus >= 200 && r.httpStatus < 300) {
+            if (temp_) {
+                temp_->close();
+                temp_->setAutoRemove(false);
+                r.file = temp_->fileName().toStdString();
+                temp_.reset();
+            } else if (request_.as == ReadAs::Picture) {
+                r.pictureOk = picture_.loadFromData(bytes_);
+            } else {
+                r.bytes = bytes_.toStdString();
+                if (!DecodesCharset(r.charset)) {
+                    // Other labelled charsets are read here, where the
+                    // codecs are; a label no codec knows falls back to the
+                    // ordinary rule.
+                    QStringDecoder decoder(r.charset.c_str());
+                    if (decoder.isValid()) {
+                        QString text = decoder.decode(bytes_);
+                        r.bytes = text.toStdString();
+                        r.charset = "utf-8";
+                    }
+                }
+            }
+        }
+        Finish(std::move(r));
+        return;
+    }
+    switch (error) {
+        case QNetworkReply::HostNotFoundError: r.failedPhase = FetchStatus::FindingResource; break;
+        case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::InsecureRedirectError: r.failedPhase = FetchStatus::Redirecting; break;
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError: r.failedPhase = FetchStatus::Connecting; break;
+        default:
+            // A read broken off after the server answered belongs to the
+            // receiving phase the read had reached (its own last status).
+            r.failedPhase = sawBytes_ || r.httpStatus != 0 ? 0 : FetchStatus::Connecting;
+            break;
+    }
+    Finish(std::move(r));
+}
+
+void HttpRead::Finish(FetchResult result) {
+    done_ = true;
+    temp_.reset();  // removes a partial file
+    emit Finished(result);
+}
+
+void HttpRead::Cancel() {
+    done_ = true;
+    if (reply_) {
+        QNetworkReply* reply = reply_;
+        reply_ = nullptr;
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+    temp_.reset();
+}
+
+}  // namespace kvx

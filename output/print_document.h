@@ -1,0 +1,35 @@
+#pragma once
+// Printing a finished document on the program's current printer: the pages
+// the shell once printed with its "Print" verb, and the document viewer.
+#include <QString>
+#include <functional>
+
+class QTextDocument;
+class QWidget;
+
+namespace kvx {
+
+class MessageService;
+
+// A print dialog: true when the user confirmed. The default is the program's
+// print dialog over the current printer.
+using PrintDialogFunction = std::function<bool()>;
+bool ShowPrintDialog(QWidget* owner = nullptr);
+
+// Prints the document on the current printer, after the dialog when one is
+// given (the viewer prints without). Cancel prints nothing and returns false;
+// a failure is shown through `messages` and returns false.
+bool PrintDocument(QTextDocument& document, MessageService& messages,
+                   const PrintDialogFunction& dialog = [] { return ShowPrintDialog(); });
+
+// Prints a page file as the shell's "Print" verb did: loaded as below, then
+// PrintDocument. A page that cannot be read is reported.
+bool PrintPageFile(const QString& pagePath, MessageService& messages,
+                   const PrintDialogFunction& dialog = [] { return ShowPrintDialog(); });
+
+// Loads a page written by the report writers (code page 1252) into a
+// document whose base is the page's folder, so its pictures are found.
+// False when the file cannot be read.
+bool LoadPageDocument(QTextDocument& document, const QString& pagePath);
+
+}  // namespace kvx

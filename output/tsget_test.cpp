@@ -1,0 +1,268 @@
+#include "output/tsget.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "output/http_read.h"
+#include "output/loopback_server_test.h"
+#include "season/temp_folder_test.h"
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LoopbackServer;
+
+constexpr int kWaitMs = 5000;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A component in a fresh program folder, recording what it raises.
+class TSGetTest : public ::testing::Test {
+protected:
+    testing::TempFolder dir;
+    LoopbackServer server;
+    std::unique_ptr<TSGet> get;
+    struct Doc {
+        QString document, key;
+        qint32 type;
+        TSGetRead read;
+    };
+    std::vector<int> statuses;
+    std::vector<Doc> docs;
+    std::vector<std::pair<QString, qint16>> errors;
+
+    void SetUp() override {
+        ASSERT_TRUE(server.Listening());
+        setenv("KORVEX_HOME", dir.path().c_str(), 1);
+        get = std::make_unique<TSGet>();
+        QObject::connect(get.get(), &TSGet::DownloadProgress, [this](const QString&, qint16 s, qint32, qint32) {
+            statuses.push_back(s);
+        });
+        QObject::connect(get.get(), &TSGet::DocReceived,
+                         [this](const QString& d, const QString& k, qint32 t, const TSGetRead& r) {
+                             docs.push_back({d, k, t, r});
+                         });
+        QObject::connect(get.get(), &TSGet::Error,
+                         [this](const QString& m, qint16 c) { errors.emplace_back(m, c); });
+    }
+    void TearDown() override { unsetenv("KORVEX_HOME"); }
+
+    size_t Outcomes() const { return docs.size() + errors.size(); }
+    // Waits (bounded) until n reads have ended.
+    bool WaitForOutcomes(size_t n) {
+        return QTest::qWaitFor([&] { return Outcomes() >= n; }, kWaitMs);
+    }
+};
+
+TEST_F(TSGetTest, EachFileTypeArrives) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    server.Route("/t.txt", LoopbackServer::Ok("caf\xC3\xA9", "text/plain; charset=utf-8"));
+    server.Route("/cyr.txt", LoopbackServer::Ok("\xCF\xF0\xE8", "text/plain; charset=windows-1251"));
+    server.Route("/p.htm", LoopbackServer::Ok("<title>T</title><body>a&amp;b</body>", "text/html"));
+    server.Route("/dl/tool.exe", LoopbackServer::Ok(QByteArray(20000, 'Z'), "application/octet-stream"));
+    server.Route("/pic.png", LoopbackServer::Ok(png, "image/png"));
+
+    fs::path tool = dir / "tool.exe";
+    bool toolSeenEarly = false;
+    QObject::connect(get.get(), &TSGet::DownloadProgress, [&](const QString&, qint16 s, qint32, qint32) {
+        if ((s == 4 || s == 5) && docs.size() == 3) toolSeenEarly |= fs::exists(tool);
+    });
+
+    get->GetURL(server.Url("/t.txt"), "t1", 1);
+    ASSERT_TRUE(WaitForOutcomes(1));
+    get->GetURL(server.Url("/p.htm"), "t2", 2);
+    ASSERT_TRUE(WaitForOutcomes(2));
+    get->GetURL(server.Url("/cyr.txt"), "t1c", 1);
+    ASSERT_TRUE(WaitForOutcomes(3));
+    get->GetURL(server.Url("/dl/tool.exe"), "t3", 3);
+    ASSERT_TRUE(WaitForOutcomes(4));
+    get->GetURL(server.Url("/p.htm"), "t4", 4, QString::fromStdString((dir / "page.txt").string()));
+    ASSERT_TRUE(WaitForOutcomes(5));
+    get->GetURL(server.Url("/pic.png"), "t5", 5);
+    ASSERT_TRUE(WaitForOutcomes(6));
+
+    ASSERT_TRUE(errors.empty()) << errors[0].first.toStdString();
+    ASSERT_EQ(docs.size(), 6u);
+    EXPECT_EQ(docs[0].document, QString::fromUtf8("caf\u00E9"));
+    EXPECT_EQ(docs[0].key, "t1");
+    EXPECT_EQ(docs[1].document, "T\r\n\r\na&b");
+    EXPECT_EQ(docs[2].document, QString::fromUtf8("\u041F\u0440\u0438")) << "by the response's charset";
+    EXPECT_EQ(docs[3].document.toStdString(), tool.string());
+    EXPECT_EQ(ReadAll(tool), std::string(20000, 'Z'));
+    EXPECT_FALSE(toolSeenEarly) << "the file appears under its name only when whole";
+    EXPECT_EQ(docs[4].document.toStdString(), (dir / "page.txt").string());
+    EXPECT_EQ(ReadAll(dir / "page.txt"), "T\r\n\r\na&b\r\n");
+    EXPECT_EQ(docs[5].document, "");
+    EXPECT_EQ(docs[5].read.picture.size(), QSize(4, 3));
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << "no partial file left";
+
+    // Every read went through finding, receiving and finishing, in that order.
+    EXPECT_EQ(statuses.front(), 1);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), 2), statuses.end());
+    EXPECT_EQ(statuses.back(), 6);
+    EXPECT_EQ(get->LastStatus(), 6);
+    EXPECT_EQ(server.requests.size(), 6u);
+}
+
+TEST_F(TSGetTest, HttpErrorsDeliverNothing) {
+    server.Route("/boom", LoopbackServer::Status("500 Internal Server Error"));
+    get->GetURL(server.Url("/missing.exe"), "a", 3);
+    ASSERT_TRUE(WaitForOutcomes(1));
+    get->GetURL(server.Url("/boom"), "b", 1);
+    ASSERT_TRUE(WaitForOutcomes(2));
+    EXPECT_TRUE(docs.empty());
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].first, "Can't find file (HTTP 404 Not Found)");
+    EXPECT_EQ(errors[0].second, 11);
+    EXPECT_EQ(errors[1].first, "Trouble receiving data (HTTP 500 Internal Server Error)");
+    EXPECT_EQ(errors[1].second, 5);
+    EXPECT_FALSE(fs::exists(dir / "missing.exe"));
+}
+
+TEST_F(TSGetTest, CredentialsTravelInTheAuthorizationHeaderOnly) {
+    const QByteArray expected = "Authorization: Basic " + QByteArray("me:s3cret").toBase64();
+    server.Route("/private", [&](const LoopbackServer::Request& r) {
+        return r.headers.contains(expected)
+                   ? LoopbackServer::Ok("secret text")
+                   : LoopbackServer::Status("401 Unauthorized", "\r\nWWW-Authenticate: Basic realm=\"k\"");
+    });
+    QString url = server.Url("/private");
+    get->GetURL(QString(url).replace("http://", "http://me:s3cret@"), "a");
+    ASSERT_TRUE(WaitForOutcomes(1));
+    get->GetURL(url, "b");
+    ASSERT_TRUE(WaitForOutcomes(2));
+
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].document, "secret text");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "Trouble receiving data (HTTP 401 Unauthorized)");
+    ASSERT_GE(server.requests.size(), 1u);
+    EXPECT_FALSE(server.requests[0].line.contains("s3cret"));
+    EXPECT_FALSE(server.requests[0].headers.contains("s3cret")) << "only in base64";
+    for (const auto& e : errors) EXPECT_FALSE(e.first.contains("s3cret"));
+}
+
+TEST_F(TSGetTest, RedirectsAreFollowedSafely) {
+    LoopbackServer other;
+    ASSERT_TRUE(other.Listening());
+    server.Route("/old", LoopbackServer::Status("302 Found", "\r\nLocation: /new"));
+    server.Route("/new", LoopbackServer::Ok("moved"));
+    server.Route("/loop", LoopbackServer::Status("302 Found", "\r\nLocation: /loop"));
+    server.Route("/away", LoopbackServer::Status("301 Moved Permanently",
+                                                 "\r\nLocation: " + other.Url("/there").toUtf8()));
+    other.Route("/there", LoopbackServer::Ok("elsewhere"));
+
+    get->GetURL(server.Url("/old"), "a");
+    ASSERT_TRUE(WaitForOutcomes(1));
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].document, "moved");
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), 3), statuses.end());
+
+    get->GetURL(server.Url("/loop"), "b");
+    ASSERT_TRUE(WaitForOutcomes(2));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "Trouble Redirecting");
+
+    get->SetCredentials("me", "pw");
+    get->GetURL(server.Url("/away"), "c");
+    ASSERT_TRUE(WaitForOutcomes(3));
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[1].document, "elsewhere");
+    EXPECT_TRUE(server.requests.back().headers.contains("Authorization"));
+    ASSERT_EQ(other.requests.size(), 1u);
+    EXPECT_FALSE(other.requests[0].headers.contains("Authorization")) << "credentials stay with their server";
+}
+
+TEST(HttpRead, RedirectAndCredentialRules) {
+    struct Row {
+        const char *from, *to;
+        bool redirect, sameOrigin;
+    };
+    const Row rows[] = {
+        {"https://a/x", "http://a/x", false, false},
+        {"http://a/x", "https://a/x", true, false},
+        {"https://a/x", "https://A:443/y", true, true},
+        {"http://a/x", "http://a:8080/x", true, false},
+        {"http://a/x", "http://b/x", true, false},
+        {"http://a/x", "ftp://a/x", false, false},
+        {"http://a/x", "file:///etc/passwd", false, false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(RedirectAllowed(QUrl(r.from), QUrl(r.to)), r.redirect) << r.from << " -> " << r.to;
+        EXPECT_EQ(SameOrigin(QUrl(r.from), QUrl(r.to)), r.sameOrigin) << r.from << " -> " << r.to;
+    }
+}
+
+TEST_F(TSGetTest, BrokenAndStalledReads) {
+    LoopbackServer::Answer cut = LoopbackServer::Ok(QByteArray(4000, 'x'), "application/octet-stream");
+    cut.cutAfter = 1000;
+    server.Route("/cut.exe", cut);
+    LoopbackServer::Answer stall;
+    stall.stall = true;
+    server.Route("/stall", stall);
+
+    get->GetURL(server.Url("/cut.exe"), "cut", 3);
+    ASSERT_TRUE(WaitForOutcomes(1));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].first == "Trouble while receiving" || errors[0].first == "Trouble receiving data")
+        << errors[0].first.toStdString();
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "neither the file nor a partial one is left";
+
+    get->SetTransferTimeout(300);
+    get->GetURL(server.Url("/stall"), "slow", 1);
+    ASSERT_TRUE(WaitForOutcomes(2));
+    EXPECT_EQ(errors[1].first, "Could not Connect");
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    quint16 port = closed.serverPort();
+    closed.close();
+    get->GetURL(QStringLiteral("http://127.0.0.1:%1/x").arg(port), "refused");
+    ASSERT_TRUE(WaitForOutcomes(3));
+    EXPECT_EQ(errors[2].first, "Could not Connect");
+
+    get->GetURL("http://", "nohost");
+    ASSERT_TRUE(WaitForOutcomes(4));
+    EXPECT_EQ(errors[3].first, "Trouble finding resource. Check Connection");
+    EXPECT_TRUE(docs.empty());
+}
+
+TEST_F(TSGetTest, CancelledReadRaisesNothingMore) {
+    LoopbackServer::Answer stall;
+    stall.stall = true;
+    server.Route("/stall", stall);
+    server.Route("/ok", LoopbackServer::Ok("fine"));
+    get->GetURL(server.Url("/stall"), "k");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests.empty(); }, kWaitMs));
+    get->CancelURL("k");
+    size_t seen = statuses.size();
+    QTest::qWait(200);
+    EXPECT_EQ(statuses.size(), seen);
+    EXPECT_EQ(Outcomes(), 0u);
+
+    get->GetURL(server.Url("/ok"), "k");
+    ASSERT_TRUE(WaitForOutcomes(1));
+    ASSERT_EQ(docs.size(), 1u) << "the key is free again";
+    EXPECT_EQ(docs[0].document, "fine");
+}
+
+}  // namespace
+}  // namespace kvx

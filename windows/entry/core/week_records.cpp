@@ -1,0 +1,25 @@
+#include "windows/entry/core/week_records.h"
+
+#include "platform/values.h"
+#include <optional>
+
+namespace kvx {
+
+FileStatus LocateWeek(const SharedTables& t, const std::filesystem::path& folder, double slot13,
+                      WeekRecords& out) {
+    out = WeekRecords{};
+    const std::optional<SeasonWeek> sw = SeasonWeekOf(t, slot13);
+    if (!sw) return {};
+    out.file = SeasonFilePath(folder, sw->year);
+    out.block = static_cast<int>(RoundHalfEven(slot13)) - 1;
+    std::vector<GameRecord> records;
+    if (FileStatus st = ReadAllRecords(out.file, records); !st) return st;
+    const WeekRange range = ScanWeekRecords(records, sw->week);
+    out.first = range.first;
+    out.end = range.end;
+    if (range.end > range.first)
+        out.games.assign(records.begin() + (range.first - 1), records.begin() + (range.end - 1));
+    return {};
+}
+
+}  // namespace kvx

@@ -1,0 +1,30 @@
+#pragma once
+// The games of the week a data-entry window shows, as its season file holds
+// them. The window keeps what it found, so that a later save goes to the week
+// on screen even after the current week has moved on.
+#include <filesystem>
+#include <vector>
+
+#include "season/season_file.h"
+#include "season/tables.h"
+
+namespace kvx {
+
+struct WeekRecords {
+    std::filesystem::path file;      // the season file read; empty when no week was found
+    int block = -1;                  // the week's block in Games and GameLines (slot 13 - 1)
+    int first = 0, end = 0;          // the week's records are first .. end - 1
+    std::vector<GameRecord> games;   // those records, in file order
+
+    int Count() const { return static_cast<int>(games.size()); }
+    // The record number of the week's n-th game (from 1).
+    int RecordOf(int n) const { return first + n - 1; }
+};
+
+// Reads the season file of global week `slot13` once and takes the week's
+// records. No loaded season or a week before the first gives an empty result
+// and no error; a missing file is reported and never created.
+FileStatus LocateWeek(const SharedTables& t, const std::filesystem::path& folder, double slot13,
+                      WeekRecords& out);
+
+}  // namespace kvx

@@ -1,0 +1,434 @@
+#include "windows/entry/lines_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/qt/twips.h"
+#include "toolkit/current_printer.h"
+#include "shell/help_viewer.h"
+#include "shell/main_frame.h"
+#include "toolkit/grid_parts.h"
+#include "tools/season_gen.h"
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program on generated seasons, the Lines button pressed as a user does.
+class LinesWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("kvx_lines_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3));
+    }
+    void TearDown() override {
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fs::remove_all(folder);
+    }
+    void Start(int seasons = 3) {
+        std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=" << seasons << "\r\n";
+        ShellServices s;
+        s.tables = &tables;
+        s.messages = &messages;
+        s.settings = &settings;
+        s.programFolder = folder.string();
+        s.currentYear = 2001;
+        s.today = [] { return 37165.0; };  // 1 Oct 2001
+        s.openUrl = [this](const QUrl& u) {
+            opened.push_back(u);
+            return true;
+        };
+        frame = std::make_unique<Main>(std::move(s));
+        frame->SetChildFactory(ChildId::lines, [](Main& m) { return new lines(m); });
+        frame->Form_Load();
+        QApplication::processEvents();
+        ASSERT_TRUE(frame->ToolbarButton(1, 2)->isEnabled());
+        frame->ToolbarButton(1, 2)->trigger();
+        QApplication::processEvents();
+        form = dynamic_cast<lines*>(frame->Child(ChildId::lines));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    }
+
+    // What the grid shows, a row a line, all five columns.
+    static std::vector<std::string> Rows(const GridModel& g) {
+        std::vector<std::string> out;
+        for (int r = 1; r <= g.Rows(); ++r) {
+            std::string line;
+            for (int c = 1; c <= g.Columns(); ++c) line += g.CellText(r, c) + "|";
+            out.push_back(line);
+        }
+        return out;
+    }
+    // The core's rows for global week `slot13`.
+    std::vector<std::string> Expected(double slot13) {
+        WeekRecords w;
+        EXPECT_TRUE(LocateWeek(tables, folder, slot13, w));
+        GridModel g;
+        AddLinesColumns(g, 15);
+        FillLinesRows(g, tables, w, 20, false);
+        return Rows(g);
+    }
+    QPoint Cell(int row, int column) {
+        return form->grid1->visualRect(form->grid1->itemModel()->index(row - 1, column - 1)).center();
+    }
+    // The queued Tab keystrokes run one after another.
+    static void Settle() {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    void ClickCell(int row, int column) {
+        QTest::mouseClick(form->grid1->viewport(), Qt::LeftButton, {}, Cell(row, column));
+        Settle();
+    }
+    void Select(int row, int column) {
+        form->grid1->setFocus();
+        form->grid1->SetSelectedRow(row);
+        form->grid1->SetSelectedCol(column);
+    }
+    GameRecord Stored(int row) {
+        const int n = static_cast<int>(form->grid1->CellValue(row, kLinesCount).Number());
+        GameRecord rec;
+        EXPECT_TRUE(ReadRecord(form->Shown().file, form->Shown().RecordOf(n), rec));
+        return rec;
+    }
+    float TableLine(int row, int column) {
+        const int n = static_cast<int>(form->grid1->CellValue(row, kLinesCount).Number());
+        return column == kLinesLine ? tables.Spread(form->Shown().block, n - 1)
+                                    : tables.Total(form->Shown().block, n - 1);
+    }
+
+    fs::path folder;
+    SharedTables tables;
+    ScriptedMessages messages;
+    MemorySettings settings;
+    std::vector<QUrl> opened;
+    std::unique_ptr<Main> frame;
+    lines* form = nullptr;
+};
+
+TEST_F(LinesWindowTest, LinesButtonOpensTheCurrentWeekWithItsMenus) {
+    Start();
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+    EXPECT_EQ(frame->ActiveChild(), form);
+    EXPECT_EQ(frame->windowTitle(), "Korvex - [Enter Lines]");
+    EXPECT_EQ(form->property("HelpContextID").toInt(), 40);
+    ASSERT_EQ(frame->menuBar()->actions().size(), 2);
+    EXPECT_EQ(frame->menuBar()->actions()[0]->menu(), form->file);
+    EXPECT_EQ(frame->menuBar()->actions()[1]->menu(), form->week);
+    auto* right = qobject_cast<QMenuBar*>(frame->menuBar()->cornerWidget(Qt::TopRightCorner));
+    ASSERT_NE(right, nullptr);
+    ASSERT_EQ(right->actions().size(), 1);
+    EXPECT_EQ(right->actions()[0]->menu(), form->Hlp);
+    EXPECT_EQ(form->w1[1]->text(), "Week 01");
+    EXPECT_EQ(form->w1[22]->text(), "Week 22");
+
+    const float week = tables.FormulaSettings[13];
+    ASSERT_GT(form->grid1->Rows(), 0);
+    EXPECT_EQ(Rows(*form->grid1), Expected(week));
+    EXPECT_EQ(tables.WeekFirstRecord, form->Shown().first);
+    EXPECT_EQ(tables.WeekEndRecord, form->Shown().end);
+    EXPECT_FALSE(form->grid1->ColumnVisible(kLinesCount));
+    // Centred in the window, as tall as its rows.
+    const double tpp = TwipsPerPixel(form);
+    EXPECT_NEAR(form->grid1->Left() + form->grid1->Width() / 2, PixelsToTwips(form->width(), form) / 2, 2 * tpp);
+    const int h = form->grid1->RowHeight(1);
+    EXPECT_NEAR(form->grid1->Height(),
+                LinesGridHeight(form->grid1->Rows(), h, tpp, PixelsToTwips(form->height(), form)), 2 * tpp);
+
+    // The frame's week chooser refreshes the window.
+    frame->cboWeek->setCurrentIndex(frame->cboWeek->currentIndex() - 1);
+    EXPECT_EQ(tables.FormulaSettings[13], week - 1);
+    EXPECT_EQ(Rows(*form->grid1), Expected(week - 1));
+
+    frame->ShowHelp(190);
+    form->HlpTopic->trigger();
+    ASSERT_NE(frame->Viewer(), nullptr);
+    EXPECT_EQ(frame->Viewer()->Context(), 40);
+}
+
+TEST_F(LinesWindowTest, TypingEnterStoresTheValueInTheRecordAndTheTable) {
+    Start();
+    ASSERT_GE(form->grid1->Rows(), 3);
+    form->grid1->SetCellText(2, kLinesLine, 3.0);
+    const GameRecord before = Stored(2);
+    Select(2, kLinesLine);
+
+    QTest::keyClick(form->grid1, Qt::Key_7);
+    ASSERT_TRUE(form->txtEdit->isVisible());
+    EXPECT_EQ(form->txtEdit->text(), "73");
+    EXPECT_EQ(form->txtEdit->selectedText(), "3");
+    const QRect cell = form->grid1->visualRect(form->grid1->itemModel()->index(1, kLinesLine - 1));
+    EXPECT_NEAR(form->txtEdit->geometry().center().x(),
+                form->grid1->viewport()->mapTo(form, cell.center()).x(), 2);
+    QTest::keyClick(form->txtEdit, Qt::Key_5);
+    EXPECT_EQ(form->txtEdit->text(), "75");
+    QTest::keyClick(form->txtEdit, Qt::Key_Return);
+    QApplication::processEvents();
+
+    EXPECT_FALSE(form->txtEdit->isVisible());
+    EXPECT_EQ(form->grid1->CellText(2, kLinesLine), "75");
+    GameRecord after = Stored(2);
+    EXPECT_EQ(after.Line, Currency::FromDouble(75));
+    EXPECT_EQ(after.OU, before.OU);
+    EXPECT_EQ(after.Comment, before.Comment);
+    EXPECT_EQ(TableLine(2, kLinesLine), 75.0f);
+    // On to the next cell, then past the away team to the next row's line.
+    EXPECT_EQ(form->grid1->SelectedRow(), 2);
+    EXPECT_EQ(form->grid1->SelectedCol(), kLinesTotal);
+    QTest::keyClick(form->grid1, Qt::Key_Return);
+    ASSERT_TRUE(form->txtEdit->isVisible());
+    form->txtEdit->setText(" 41,5 ");
+    const QLocale old;
+    QLocale::setDefault(QLocale(QLocale::German));
+    QTest::keyClick(form->txtEdit, Qt::Key_Return);
+    QLocale::setDefault(old);
+    Settle();
+    EXPECT_EQ(Stored(2).OU, Currency::FromDouble(41.5));
+    EXPECT_EQ(TableLine(2, kLinesTotal), 41.5f);
+    EXPECT_EQ(form->grid1->SelectedRow(), 3);
+    EXPECT_EQ(form->grid1->SelectedCol(), kLinesLine);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(LinesWindowTest, RefusedOrAbandonedEntriesChangeNothing) {
+    Start();
+    ASSERT_GE(form->grid1->Rows(), 3);
+    const std::string page = [&] {
+        std::ifstream in(form->Shown().file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    auto unchanged = [&] {
+        std::ifstream in(form->Shown().file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {}) == page;
+    };
+    const std::string was = form->grid1->CellText(1, kLinesLine);
+
+    // Not a number: the message, the old value, nothing written.
+    Select(1, kLinesLine);
+    QTest::keyClick(form->grid1, Qt::Key_A);
+    EXPECT_EQ(form->txtEdit->text().toStdString(), "a" + was);
+    QTest::keyClick(form->txtEdit, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Entered line doesn't appear to be a number");
+    EXPECT_EQ(messages.shown[0].title, "Not a number");
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(form->grid1->CellText(1, kLinesLine), was);
+    EXPECT_FALSE(form->txtEdit->isVisible());
+    EXPECT_TRUE(unchanged());
+
+    // An empty box is refused too.
+    Select(1, kLinesLine);
+    QTest::keyClick(form->grid1, Qt::Key_F2);
+    form->txtEdit->clear();
+    QTest::keyClick(form->txtEdit, Qt::Key_Return);
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_TRUE(unchanged());
+
+    // A value left without Enter is dropped by a click elsewhere.
+    Select(1, kLinesTotal);
+    QTest::keyClick(form->grid1, Qt::Key_9);
+    ASSERT_TRUE(form->txtEdit->isVisible());
+    ClickCell(3, kLinesLine);
+    EXPECT_FALSE(form->txtEdit->isVisible());
+    EXPECT_NE(form->grid1->CellText(1, kLinesTotal).rfind('9', 0), 0u);
+    EXPECT_TRUE(unchanged());
+
+    // The team columns are never edited.
+    Select(1, kLinesHome);
+    form->grid1_RequestEdit(1, kLinesHome, 13);
+    EXPECT_FALSE(form->txtEdit->isVisible());
+}
+
+TEST_F(LinesWindowTest, TeamClicksLandOnALineCell) {
+    Start();
+    const int rows = form->grid1->Rows();
+    ASSERT_GE(rows, 3);
+    ClickCell(2, kLinesHome);
+    EXPECT_EQ(form->grid1->SelectedRow(), 2);
+    EXPECT_EQ(form->grid1->SelectedCol(), kLinesLine);
+    ClickCell(2, kLinesAway);
+    EXPECT_EQ(form->grid1->SelectedRow(), 3);
+    EXPECT_EQ(form->grid1->SelectedCol(), kLinesLine);
+    form->grid1->scrollToBottom();
+    QApplication::processEvents();
+    ClickCell(rows, kLinesAway);
+    EXPECT_EQ(form->grid1->SelectedRow(), 1);
+    EXPECT_EQ(form->grid1->SelectedCol(), kLinesLine);
+}
+
+TEST_F(LinesWindowTest, SortedRowsKeepTheirGames) {
+    Start();
+    ASSERT_GE(form->grid1->Rows(), 3);
+    QHeaderView* header = form->grid1->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(kLinesTotal - 1) + 5, header->height() / 2));
+    auto sorted = [this] {
+        for (int r = 2; r <= form->grid1->Rows(); ++r)
+            if (form->grid1->CellValue(r - 1, kLinesTotal).Number() > form->grid1->CellValue(r, kLinesTotal).Number())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(sorted());
+    // The focus coming back from a dialog does not refresh (and unsort) the rows.
+    QDialog dialog(frame.get());
+    QTimer::singleShot(50, &dialog, &QDialog::accept);
+    dialog.exec();
+    QApplication::processEvents();
+    ASSERT_TRUE(sorted());
+    Select(1, kLinesLine);
+    QTest::keyClick(form->grid1, Qt::Key_F2);
+    form->txtEdit->setText("-13.5");
+    QTest::keyClick(form->txtEdit, Qt::Key_Return);
+    const GameRecord rec = Stored(1);
+    EXPECT_EQ(rec.Line, Currency::FromDouble(-13.5));
+    EXPECT_EQ(form->grid1->CellText(1, kLinesHome),
+              tables.TeamNames[rec.HomeTeam] + " (" + tables.TeamConference[rec.HomeTeam] + ")");
+    EXPECT_EQ(TableLine(1, kLinesLine), -13.5f);
+}
+
+TEST_F(LinesWindowTest, WeekMenuTakesGlobalWeeksAndOnlyLoadedOnes) {
+    Start(2);
+    const int loaded = frame->cboWeek->count();
+    ASSERT_GT(loaded, 5);
+    for (int i = 1; i <= 22; ++i) EXPECT_EQ(form->w1[i]->isEnabled(), i <= loaded) << i;
+    const int chooser = frame->cboWeek->currentIndex();
+
+    form->w1[5]->trigger();
+    EXPECT_EQ(tables.FormulaSettings[13], 5.0f);
+    EXPECT_EQ(frame->cboWeek->currentIndex(), chooser);
+    EXPECT_EQ(form->Shown().file.filename(), "2000.kvx");  // the older season
+    EXPECT_EQ(form->Shown().block, 4);
+    EXPECT_EQ(Rows(*form->grid1), Expected(5));
+
+    // Export names the shown week and opens the page.
+    form->Export->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    const fs::path page = folder / "KorvexLines.htm";
+    EXPECT_EQ(fs::path(opened[0].toLocalFile().toStdString()), page);
+    std::stringstream html;
+    html << std::ifstream(page).rdbuf();
+    EXPECT_NE(html.str().find("Korvex Lines for " + frame->cboWeek->itemText(4).toStdString()), std::string::npos);
+    EXPECT_NE(html.str().find("These Statistics are being brought to you by: <a href="), std::string::npos);
+    EXPECT_NE(html.str().find(form->grid1->CellText(1, kLinesHome)), std::string::npos);
+
+    // Saves go to the week on screen even when slot 13 has moved on.
+    tables.FormulaSettings[13] = 1;
+    Select(1, kLinesLine);
+    QTest::keyClick(form->grid1, Qt::Key_F2);
+    form->txtEdit->setText("2.5");
+    QTest::keyClick(form->txtEdit, Qt::Key_Return);
+    EXPECT_EQ(Stored(1).Line, Currency::FromDouble(2.5));
+    EXPECT_EQ(TableLine(1, kLinesLine), 2.5f);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(LinesWindowTest, OneSeasonLeavesTheLaterWeekItemsDisabled) {
+    Start(1);
+    const int loaded = frame->cboWeek->count();
+    ASSERT_LT(loaded, 22);
+    EXPECT_TRUE(form->w1[loaded]->isEnabled());
+    EXPECT_FALSE(form->w1[loaded + 1]->isEnabled());
+    EXPECT_FALSE(form->w1[21]->isEnabled());
+}
+
+TEST_F(LinesWindowTest, MissingSeasonFileIsNamedOnceAndNotCreated) {
+    Start();
+    const fs::path file = form->Shown().file;
+    fs::remove(file);
+    form->Command1->click();
+    EXPECT_EQ(form->grid1->Rows(), 0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find(file.string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_NEAR(form->grid1->Height(), 380, TwipsPerPixel(form));
+    frame->UnloadChild(ChildId::lines);  // the unload save writes nothing
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// The current printer writes a PDF; its text through pdftotext.
+std::string PrintedText(const fs::path& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return p.readAllStandardOutput().toStdString();
+}
+
+TEST_F(LinesWindowTest, PrintAndHtmlPrintCarryTheWeekTitle) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    Start();
+    const fs::path pdf = folder / "out.pdf";
+    CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    CurrentPrinter().setOutputFileName(QString::fromStdString(pdf.string()));
+    int dialogs = 0;
+    form->printDialog = [&dialogs] { return ++dialogs, true; };
+    const std::string title = "Korvex Lines for " + frame->cboWeek->currentText().toStdString();
+    form->Print->trigger();
+    std::string text = PrintedText(pdf);
+    EXPECT_NE(text.find(title), std::string::npos) << text;
+    EXPECT_NE(text.find(form->grid1->CellText(1, kLinesHome)), std::string::npos) << text;
+    fs::remove(pdf);
+    form->HTMLP->trigger();
+    text = PrintedText(pdf);
+    EXPECT_NE(text.find(title), std::string::npos) << text;
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(messages.shown.empty());
+    CurrentPrinter().setOutputFileName(QString());
+}
+
+TEST(LinesEntryLocale, DecimalSeparatorOfTheUserLocale) {
+    struct Case {
+        const char* text;
+        std::optional<double> dot, comma;
+    };
+    const QLocale old;
+    for (Case c : {Case{"7.5", 7.5, 7.5}, Case{"-3.5", -3.5, -3.5}, Case{" 45 ", 45, 45}, Case{"7,5", {}, 7.5},
+                   Case{"1,000", {}, 1}, Case{"", {}, {}}, Case{"abc", {}, {}}, Case{"12abc", {}, {}},
+                   Case{"1e300", {}, {}}}) {
+        for (const auto& [locale, want] : {std::pair{QLocale(QLocale::English, QLocale::UnitedStates), c.dot},
+                                           std::pair{QLocale(QLocale::German, QLocale::Germany), c.comma}}) {
+            QLocale::setDefault(locale);
+            const std::optional<Currency> got = lines::EntryValue(c.text);
+            ASSERT_EQ(got.has_value(), want.has_value()) << c.text << " in " << locale.name().toStdString();
+            if (got) {
+                EXPECT_EQ(*got, Currency::FromDouble(*want)) << c.text;
+            }
+        }
+    }
+    QLocale::setDefault(old);
+}
+
+TEST_F(LinesWindowTest, Screenshot) {
+    Start();
+    Select(2, kLinesTotal);
+    QTest::keyClick(form->grid1, Qt::Key_4);
+    QApplication::processEvents();
+    const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
+    const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());
+    fs::create_directories(dir);
+    EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "enter_lines_window.png").string())));
+}
+
+}  // namespace
+}  // namespace kvx

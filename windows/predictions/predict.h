@@ -1,0 +1,239 @@
+#pragma once
+// The Predictions window: the week's predicted games in a grid, the
+// conference, totals, other-factors and pool choices, the formula sets of the
+// consensus reports, the picks page and printouts, and the downloaded
+// predictions document. What the grid shows is built by the core from the
+// engine's Weekly results; the window only places it.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QWidget>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/dezarirar.h"
+#include "output/core/clshtml.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "season/tables.h"
+#include "shell/child_window.h"
+#include "toolkit/grid.h"
+#include "toolkit/progbar.h"
+#include "windows/predictions/core/prediction_run.h"
+#include "windows/predictions/core/weekly_rows.h"
+
+namespace kvx {
+
+class Main;
+
+// The formula editor's controls that the run and the pages read. The program
+// reads the editor itself; tests script these.
+class FormulaEditorControls {
+public:
+    virtual ~FormulaEditorControls() = default;
+    virtual std::string txtFla(int index) const = 0;  // the text of box `index`
+    virtual int STD() const = 0;                     // 0 or 1
+    virtual int ChkPowerRating() const = 0;          // 0 or 1
+    virtual std::string Combo2() const = 0;          // the current formula file
+};
+
+// The HTTP read of the predictions document: one read at a time, its end
+// reported through exactly one of the two callbacks.
+class PredictionsFetch {
+public:
+    virtual ~PredictionsFetch() = default;
+    // The account goes with the request as basic authorization, never in
+    // the URL.
+    virtual void GetURL(const std::string& url, const std::string& key, const std::string& user,
+                        const std::string& password) = 0;
+    std::function<void(const std::string& document)> DocReceived;
+    std::function<void(const std::string& error)> Error;
+};
+
+// The read through the program's fetch component.
+std::unique_ptr<PredictionsFetch> MakeTSGetFetch(const SettingsStore* settings);
+
+// What the window is given by the frame (or a test).
+struct PredictServices {
+    SharedTables* tables = nullptr;
+    MessageService* messages = nullptr;
+    SettingsStore* settings = nullptr;             // application "Korvex"
+    std::filesystem::path programFolder;
+    const ChooserList* frameConferences = nullptr;  // the frame's conference chooser
+    const ChooserList* frameWeeks = nullptr;        // the frame's week chooser
+    FormulaEditorControls* editor = nullptr;
+    QPixmap picture;                                // the frame's button picture
+    std::string backgroundPicture;                  // the theme's picture, empty for none
+    std::function<void(int context)> showHelp;
+    std::function<void()> exitProgram;
+    std::function<void(const std::string& target, bool maximized)> openInBrowser;
+    // The printouts and the document viewer; unset ones are the program's
+    // (print dialog and current printer, the modal viewer).
+    std::function<void(const GridReader& grid, const std::string& title)> printViaHtml;
+    std::function<void(const GridReader& grid, const std::string& title, const std::string& subtitle)> printGrid;
+    std::function<void(const std::string& path)> showViewer;
+    std::unique_ptr<PredictionsFetch> fetcher;  // null: the program's fetch component
+};
+
+// A file list whose drags carry the list's name.
+class FormulaFileList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit FormulaFileList(QWidget* parent = nullptr);
+    std::vector<std::string> SelectedNames() const;
+    void Show(const std::vector<std::string>& names);
+
+signals:
+    void MouseDown();
+    void DroppedFrom(const QString& source);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QPoint pressAt_;
+    bool pressed_ = false;
+};
+
+class PREDICT : public QWidget, public ChildWindow {
+    Q_OBJECT
+public:
+    static constexpr int kHelpContext = 50;
+
+    explicit PREDICT(PredictServices services, QWidget* parent = nullptr);
+    ~PREDICT() override;
+
+    // ---- controls ----
+    QMenu* File = nullptr;
+    QAction* Print = nullptr;
+    QAction* pHTML = nullptr;
+    QAction* HTML = nullptr;
+    QAction* exit = nullptr;
+    QMenu* Consen = nullptr;
+    QAction* SUConsensus = nullptr;
+    QAction* sPred = nullptr;
+    QAction* sFomulas = nullptr;
+    QMenu* Help = nullptr;   // at the right end of the frame's bar
+    QAction* Hlp = nullptr;  // its one item
+    QComboBox* cboConf = nullptr;
+    QPushButton* cmdSmartPred = nullptr;
+    QCheckBox* chkPool = nullptr;
+    QCheckBox* chkOU = nullptr;
+    QCheckBox* otherfac = nullptr;
+    QPushButton* CmdWeb = nullptr;
+    QPushButton* CmdConsensus = nullptr;
+    QPushButton* cmdpred = nullptr;  // hidden: the refresh button
+    QLabel* lblHeader = nullptr;
+    Grid* grid = nullptr;
+    kvx::ProgBar* ProgBar = nullptr;
+    QGroupBox* fraFile = nullptr;
+    QLabel* lblAllFormulas = nullptr;
+    QLabel* lblConsensus = nullptr;
+    QLabel* lblInstructions = nullptr;
+    FormulaFileList* File2 = nullptr;
+    FormulaFileList* File1 = nullptr;
+    QPushButton* CmdClose = nullptr;
+    QMenu* cPop = nullptr;
+
+    // ---- window state read by the reports ----
+    int16_t CurrentGame = 0;
+    predict::SavedFormulaArray SavedFormula{};
+    bool ConsensusMode = false;
+    bool RangeMode = false;
+    std::vector<std::string> PickCodes;
+    predict::RangeLimits RangeTable;
+
+    DEZarirar& DEZarirar1() { return *engine_; }
+    // The report writer the window's reports share.
+    clsHTML& HTMLWriter() { return *html_; }
+    PredictionsFetch* fetcher1() { return services_.fetcher.get(); }
+
+    // ChildWindow
+    QAbstractButton* RefreshButton() override { return cmdpred; }
+    std::vector<QMenu*> ChildMenus() override { return {File, Consen, Help}; }
+    void SetBackgroundPicture(const std::string& path) override;
+    void ApplyThemeColours(const ThemeState& theme, bool themed) override;
+
+    // ---- procedures and handlers ----
+    void Form_Activate();
+    void FillConferenceCombo();
+    void BuildConsensusMenu();
+    void RunPrediction();
+    void ComputePoolColumn();
+    void DEZarirar1_Weekly(const WeeklyTable& results);
+    void cboConf_Click();
+    void chkOU_Click();
+    void otherfac_Click();
+    void chkPool_Click();
+    void cmdpred_Click();
+    void grid_ColumnClick(int column);
+    void CmdClose_Click();
+    void exit_Click();
+    void Help_Click();
+    void sFomulas_Click();
+    void SUConsensus_Click();
+    void File1_MouseDown();
+    void File2_MouseDown();
+    void File1_DragDrop(const std::string& source);
+    void File2_DragDrop(const std::string& source);
+    void HTML_Click();
+    void pHTML_Click();
+    void Print_Click();
+    void CmdWeb_Click();
+    void fetcher1_DocReceived(const std::string& document);
+    void fetcher1_Error(const std::string& error);
+
+    // The folder File1 shows.
+    const std::filesystem::path& SetFolder() const { return setFolder_; }
+
+protected:
+    void Form_Unload() override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Controls are placed by hand, so the frame's sub-window takes this size.
+    QSize sizeHint() const override { return {840, 600}; }
+
+private:
+    void Form_Load();
+    void BuildControls();
+    void BuildMenus();
+    void AddColumns();
+    int GridWidthPixels() const;
+    void PointFile1(const std::filesystem::path& folder);
+    void RefreshFileLists();
+    std::string ConferencePart() const;  // "All" for "All Conferences"
+    std::filesystem::path CurrentSetFolder() const;
+    void PlaceHeader();
+    void CentreGrid();
+    std::string WeekText() const;           // the frame's current week caption
+    std::string CurrentWeekText() const;    // the week caption of slot 13
+    std::string FormulaText() const;
+    void Message(const std::string& text, const std::string& title = {});
+
+    PredictServices services_;
+    SharedTables& t_;
+    std::unique_ptr<DEZarirar> engine_;
+    std::unique_ptr<clsHTML> html_;
+    std::filesystem::path setFolder_;
+    std::string backgroundPicture_;
+    bool fetching_ = false;
+};
+
+// The window on the program's frame, for its factory line.
+QWidget* MakePREDICT(Main& frame);
+
+}  // namespace kvx

@@ -1,0 +1,461 @@
+#include "windows/predictions/predict.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "engine/sample_season_test.h"
+#include "platform/qt/colours.h"
+#include "platform/values.h"
+#include "season/teams.h"
+#include "windows/predictions/core/formula_sets.h"
+#include "windows/predictions/core/picks_texts.h"
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace predict;
+
+struct ScriptedEditor : FormulaEditorControls {
+    std::array<std::string, 9> boxes{"6", "2", "9", "50", "50", "50", "50", "5", "1"};
+    int std_ = 0, power = 0;
+    std::string formula = "best.fla";
+    std::string txtFla(int i) const override { return boxes[static_cast<size_t>(i)]; }
+    int STD() const override { return std_; }
+    int ChkPowerRating() const override { return power; }
+    std::string Combo2() const override { return formula; }
+};
+
+// One HTTP answer per connection; the requests are kept as they came.
+struct OneShotServer {
+    QTcpServer server;
+    QByteArray status = "200 OK", body;
+    std::vector<QByteArray> requests;
+    OneShotServer() {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            QTcpSocket* s = server.nextPendingConnection();
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+                *buffer += s->readAll();
+                if (!buffer->contains("\r\n\r\n")) return;
+                requests.push_back(*buffer);
+                s->write("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                s->disconnectFromHost();
+            });
+            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        });
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(server.serverPort()); }
+};
+
+// A generated season, the frame's choosers, a scripted editor and a program
+// folder of its own.
+struct PredictFixture : ::testing::Test {
+    SharedTables t;
+    MemoryChooserList confs, weeks;
+    ScriptedEditor editor;
+    ScriptedMessages messages;
+    MemorySettings settings;
+    fs::path folder;
+    std::unique_ptr<PREDICT> w;
+    int runs = 0;
+    std::vector<std::string> opened, viewed, printed;
+    std::vector<int> helpTopics;
+
+    void SetUp() override {
+        test::GenerateSeasons(t, 2, 12);
+        auto& f = t.FormulaSettings;
+        f[0] = 6; f[3] = 50; f[4] = 50; f[5] = 50; f[6] = 50; f[7] = 5; f[8] = 1; f[9] = 4;
+        f[2] = 9;
+        f[13] = static_cast<float>(t.SeasonStart[0] + 8);
+        confs.items = t.ConferenceCodes;
+        weeks.items = t.WeekLabels;
+        weeks.selected = static_cast<int>(f[13]) - 1;
+        folder = fs::temp_directory_path() /
+                 ("kvx_predict_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        w.reset();
+        fs::remove_all(folder);
+    }
+    PREDICT& Open(bool activate = true) {
+        PredictServices s;
+        s.tables = &t;
+        s.messages = &messages;
+        s.settings = &settings;
+        s.programFolder = folder;
+        s.frameConferences = &confs;
+        s.frameWeeks = &weeks;
+        s.editor = &editor;
+        s.openInBrowser = [this](const std::string& p, bool) { opened.push_back(p); };
+        s.showHelp = [this](int topic) { helpTopics.push_back(topic); };
+        s.printGrid = [this](const GridReader&, const std::string& title, const std::string& sub) {
+            printed.push_back(title + "|" + sub);
+        };
+        s.printViaHtml = [this](const GridReader&, const std::string& title) { printed.push_back(title); };
+        s.showViewer = [this](const std::string& p) { viewed.push_back(p); };
+        w = std::make_unique<PREDICT>(std::move(s));
+        w->resize(800, 900);
+        w->DEZarirar1().Finished = [this] { ++runs; };
+        w->show();
+        if (activate) w->Form_Activate();
+        return *w;
+    }
+    void Choose(const QString& text) {
+        const int i = w->cboConf->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        w->cboConf->setCurrentIndex(i);
+        emit w->cboConf->activated(i);
+    }
+    int WeekBlock() const { return static_cast<int>(t.FormulaSettings[13]) - 1; }
+};
+
+TEST_F(PredictFixture, GridShowsTheEnginesWeekRowByRow) {
+    PREDICT& p = Open();
+    EXPECT_EQ(runs, 1);
+    const WeeklyTable& res = p.DEZarirar1().WeeklyResults;
+    const int wk = WeekBlock();
+    Grid& g = *p.grid;
+    ASSERT_GT(g.Rows(), 0);
+    EXPECT_EQ(p.lblHeader->text(), "");
+    int r = 0;
+    bool sawNeutral = false, sawPlayed = false;
+    for (int slot = 0; slot < kSlotsPerWeek; ++slot) {
+        const int away = t.Game(wk, slot, kAwayTeam), home = t.Game(wk, slot, kHomeTeam);
+        if (away + home < 1) break;
+        if (res[static_cast<size_t>(slot)].Empty) continue;
+        ++r;
+        ASSERT_LE(r, g.Rows());
+        SCOPED_TRACE(slot);
+        const WeeklyRow& e = res[static_cast<size_t>(slot)];
+        EXPECT_EQ(g.CellText(r, kColAway), TeamName(away) + "(" + t.TeamConference[away] + ")");
+        EXPECT_EQ(g.CellForeColor(r, kColAway), static_cast<int64_t>(ConferenceColour(t.TeamConference[away])));
+        EXPECT_EQ(g.CellText(r, kColHome), TeamName(home) + "(" + t.TeamConference[home] + ")");
+        EXPECT_EQ(g.CellFormattedText(r, kColHomePoints), FormatNumber(e.Home, "0.0"));
+        EXPECT_EQ(g.CellFormattedText(r, kColAwayPoints), FormatNumber(e.Away, "0.0"));
+        EXPECT_EQ(g.CellText(r, kColPick), TeamName(e.Pick));
+        EXPECT_EQ(g.CellForeColor(r, kColPick), kPickColour);
+        EXPECT_EQ(g.CellText(r, kColLine), LineCell(t.Spread(wk, slot), t.Total(wk, slot)).Text());
+        EXPECT_EQ(g.CellTextFlags(r, kColAway), 0x40020);
+        const bool neutral = t.Game(wk, slot, kHomeField) == 0;
+        sawNeutral |= neutral;
+        const int64_t shade = neutral ? kNeutralSiteColour : (r % 2 ? kOddRowColour : kEvenRowColour);
+        for (int c = 1; c <= 8; ++c) EXPECT_EQ(g.CellBackColor(r, c), shade) << c;
+        const int ap = t.Game(wk, slot, kAwayPoints), hp = t.Game(wk, slot, kHomePoints);
+        if (ap + hp >= 1) {
+            sawPlayed = true;
+            EXPECT_EQ(g.CellText(r, kColScore), std::to_string(ap) + " - " + std::to_string(hp));
+            EXPECT_EQ(g.CellText(r, kColWinLoss), e.Result);
+            EXPECT_EQ(g.CellForeColor(r, kColWinLoss), ResultColour(e.Result));
+        } else {
+            EXPECT_EQ(g.CellText(r, kColScore), "");
+        }
+    }
+    EXPECT_EQ(r, g.Rows());
+    EXPECT_TRUE(sawPlayed);
+    (void)sawNeutral;
+    EXPECT_FALSE(g.ColumnVisible(kColPool));
+    EXPECT_EQ(g.ColumnHeader(kColAwayPoints), "P/S");
+}
+
+TEST_F(PredictFixture, NeutralSiteShadeWithAPictureAndAtBothRowParities) {
+    const int wk = WeekBlock();
+    // Two neutral games next to each other land on an odd and an even row.
+    t.Game(wk, 0, kHomeField) = 0;
+    t.Game(wk, 1, kHomeField) = 0;
+    t.Game(wk, 2, kHomeField) = 1;
+    PREDICT& p = Open();
+    ASSERT_FALSE(p.DEZarirar1().WeeklyResults[0].Empty);
+    ASSERT_FALSE(p.DEZarirar1().WeeklyResults[1].Empty);
+    EXPECT_EQ(p.grid->CellBackColor(1, 1), kNeutralSiteColour);
+    EXPECT_EQ(p.grid->CellBackColor(2, 1), kNeutralSiteColour);
+    ThemeState theme;
+    theme.BackgroundPicture = (folder / "bground.bmp").string();
+    p.ApplyThemeColours(theme, true);
+    p.cmdpred->click();
+    EXPECT_EQ(p.grid->CellBackColor(1, 1), kNeutralSiteColour);
+    EXPECT_EQ(p.grid->CellBackColor(3, 1), -1);
+}
+
+TEST_F(PredictFixture, WeekOrConferenceWithoutGamesShowsTheHeader) {
+    t.FormulaSettings[13] = 0;  // names no loaded week
+    PREDICT& p = Open();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(p.grid->Rows(), 0);
+    EXPECT_EQ(p.lblHeader->text().toStdString(),
+              "No Games scheduled in the All Conferences on " + weeks.Text(weeks.selected));
+    EXPECT_TRUE(messages.shown.empty());
+
+    // A season without a week of that number.
+    t.FormulaSettings[13] = static_cast<float>(t.SeasonStart[0] + 8);
+    const int wk = WeekBlock();
+    for (int s = 0; s < kSlotsPerWeek; ++s) t.Game(wk, s, kAwayTeam) = t.Game(wk, s, kHomeTeam) = 0;
+    p.cmdpred->click();
+    EXPECT_EQ(p.grid->Rows(), 0);
+    EXPECT_TRUE(p.lblHeader->text().startsWith("No Games scheduled in the All Conferences on "));
+}
+
+TEST_F(PredictFixture, ConferenceChoicesRerunOnlyWhenTheFilterChanges) {
+    PREDICT& p = Open();
+    ASSERT_EQ(runs, 1);
+    EXPECT_EQ(p.cboConf->itemText(0), "All Conferences");
+    EXPECT_EQ(p.cboConf->findText("1AA"), -1);
+    EXPECT_EQ(p.cboConf->count(), static_cast<int>(t.ConferenceCodes.size()));  // less 1AA, plus All
+
+    Choose("SEC");
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(t.FormulaSettings[24], 1 + confs.FindExact("SEC"));
+    for (int r = 1; r <= p.grid->Rows(); ++r) {
+        const std::string away = p.grid->CellText(r, kColAway), home = p.grid->CellText(r, kColHome);
+        EXPECT_TRUE(away.find("(SEC)") != std::string::npos || home.find("(SEC)") != std::string::npos);
+    }
+    Choose("SEC");
+    EXPECT_EQ(runs, 2);
+    Choose("All Conferences");
+    EXPECT_EQ(runs, 3);
+    Choose("All Conferences");
+    EXPECT_EQ(runs, 4);
+    EXPECT_EQ(confs.items, t.ConferenceCodes);
+
+    // The chooser refills only on activation: a code the frame no longer
+    // lists gives the header and no run, and is not added.
+    confs.items.erase(confs.items.begin() + confs.FindExact("MAC"));
+    const auto before = confs.items;
+    Choose("MAC");
+    EXPECT_EQ(runs, 4);
+    EXPECT_EQ(confs.items, before);
+    EXPECT_EQ(p.grid->Rows(), 0);
+    EXPECT_TRUE(p.lblHeader->text().startsWith("No Games scheduled in the MAC on "));
+
+    // A new activation starts over with all conferences.
+    p.Form_Activate();
+    EXPECT_EQ(runs, 5);
+    EXPECT_EQ(p.cboConf->currentText(), "All Conferences");
+    // The report menu is built afresh each time; its button waits for the reports.
+    QStringList captions;
+    for (QAction* a : p.cPop->actions()) captions << a->text();
+    EXPECT_EQ(captions, QStringList({"View Consensus", "Print Consensus", "View All Consensus", "View Range",
+                                     "Print Range"}));
+    EXPECT_FALSE(p.CmdConsensus->isEnabled());
+}
+
+TEST_F(PredictFixture, PoolPicksPickEveryPredictedGameSortedByPool) {
+    PREDICT& p = Open();
+    QTest::mouseClick(p.chkPool, Qt::LeftButton, {}, QPoint(8, p.chkPool->height() / 2));
+    ASSERT_TRUE(p.chkPool->isChecked());
+    EXPECT_EQ(runs, 2);
+    Grid& g = *p.grid;
+    ASSERT_GT(g.Rows(), 1);
+    double previous = 1e9;
+    for (int r = 1; r <= g.Rows(); ++r) {
+        EXPECT_NE(g.CellText(r, kColPick), "") << r;
+        const double pool = g.CellValue(r, kColPool).Number();
+        EXPECT_EQ(pool, PoolValue(g.CellValue(r, kColHomePoints), g.CellValue(r, kColAwayPoints),
+                                  g.CellValue(r, kColLine)));
+        EXPECT_LE(pool, previous);
+        previous = pool;
+    }
+    // The editor's values are back in the formula.
+    EXPECT_EQ(t.FormulaSettings[1], 2);
+    EXPECT_EQ(t.FormulaSettings[2], 9);
+}
+
+TEST_F(PredictFixture, HeaderClicksSortByTheColumnsCodes) {
+    PREDICT& p = Open();
+    struct Case {
+        int column, order, type;
+    };
+    QHeaderView* header = p.grid->horizontalHeader();
+    for (const Case& c : {Case{1, 1, 102}, Case{2, 2, 100}, Case{4, 2, 100}, Case{5, 2, 100}, Case{6, 2, 102},
+                          Case{8, 2, 102}, Case{3, 1, 102}, Case{7, 1, 102}}) {
+        const int x = header->sectionViewportPosition(c.column - 1) + header->sectionSize(c.column - 1) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        ASSERT_EQ(p.grid->SortObject().Count(), 1);
+        const GridSortKey k = p.grid->SortObject().Key(1);
+        EXPECT_EQ(k.Column, c.column);
+        EXPECT_EQ(k.Order, c.order) << c.column;
+        EXPECT_EQ(k.Type, c.type) << c.column;
+    }
+    // "P/S" descending by value.
+    const int x = header->sectionViewportPosition(1) + 5;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    for (int r = 2; r <= p.grid->Rows(); ++r)
+        EXPECT_GE(p.grid->CellValue(r - 1, kColAwayPoints).Number(), p.grid->CellValue(r, kColAwayPoints).Number());
+}
+
+TEST_F(PredictFixture, FormulaSetsThereAndBackAndTheirFolders) {
+    for (const char* n : {"a.fla", "b.fla", "W712105.FLA"}) std::ofstream(folder / n) << "6,2,9";
+    PREDICT& p = Open();
+    EXPECT_TRUE(fs::is_directory(folder / "All"));
+    EXPECT_EQ(p.SetFolder(), folder / "All");
+    p.SUConsensus->trigger();
+    EXPECT_TRUE(p.fraFile->isVisible());
+    ASSERT_EQ(p.File2->count(), 3);
+    p.File2->selectAll();
+    p.File1_DragDrop("File1");  // a list dropped on itself does nothing
+    EXPECT_EQ(p.File1->count(), 0);
+    p.File1_DragDrop("File2");
+    EXPECT_EQ(FormulaFiles(folder / "All"), (std::vector<std::string>{"a.fla", "b.fla", "W712105.FLA"}));
+    EXPECT_EQ(p.File1->count(), 3);
+    p.File1->selectAll();
+    p.File2_DragDrop("File1");
+    EXPECT_EQ(p.File1->count(), 0);
+    EXPECT_EQ(p.File2->count(), 3);  // the library keeps its files
+
+    QTest::mouseClick(p.chkOU, Qt::LeftButton, {}, QPoint(8, p.chkOU->height() / 2));
+    EXPECT_EQ(t.FormulaSettings[14], 1);
+    EXPECT_EQ(p.SetFolder(), folder / "OUAll");
+    Choose("SEC");
+    EXPECT_EQ(p.SetFolder(), folder / "OUSEC");
+
+    // A set that cannot take the files: one message naming each.
+    std::ofstream(folder / "OUB10") << "in the way";
+    Choose("B10");
+    p.File2->selectAll();
+    p.File1_DragDrop("File2");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    for (const char* n : {"a.fla", "b.fla", "W712105.FLA"})
+        EXPECT_NE(messages.shown[0].text.find(n), std::string::npos) << n;
+    EXPECT_EQ(p.File1->count(), 0);
+
+    QTest::mouseClick(p.CmdClose, Qt::LeftButton);
+    EXPECT_FALSE(p.fraFile->isVisible());
+}
+
+TEST_F(PredictFixture, DefaultFormulaAndSavedPreference) {
+    t.FormulaSettings[2] = 0;
+    std::ofstream(folder / "Default.FLA") << "7,3,11,1.1";
+    settings.SaveSetting("Korvex", "Preference", "PredSaveFormulas", "True");
+    PREDICT& p = Open(false);
+    EXPECT_EQ(t.CurrentFormulaName, "default.fla");
+    EXPECT_EQ(t.FormulaSettings[0], 7);
+    EXPECT_EQ(t.FormulaSettings[2], 11);
+    EXPECT_EQ(t.FormulaSettings[8], 1.1f);
+    EXPECT_EQ(t.FormulaSettings[3], 50);  // not in the short file: kept
+    EXPECT_TRUE(p.sFomulas->isChecked());
+    p.sFomulas->trigger();
+    p.RunUnload();
+    EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "PredSaveFormulas"), "False");
+    EXPECT_EQ(p.property("HelpContextID").toInt(), 50);
+    p.Hlp->trigger();
+    EXPECT_EQ(helpTopics, std::vector<int>{50});
+
+    settings.SaveSetting("Korvex", "Preference", "PredSaveFormulas", "yes please");
+    w.reset();
+    EXPECT_FALSE(Open(false).sFomulas->isChecked());
+}
+
+TEST_F(PredictFixture, PicksPageAndPrintouts) {
+    PREDICT& p = Open();
+    const std::string week = t.WeekLabels[static_cast<size_t>(WeekBlock())];
+    p.HTML->trigger();
+    const fs::path page = folder / "KorvexPicks.htm";
+    EXPECT_EQ(opened, std::vector<std::string>{page.string()});
+    std::ifstream in(page, std::ios::binary);
+    const std::string html(std::istreambuf_iterator<char>(in), {});
+    for (const std::string& text : {"Korvex Picks for " + week, std::string("Predictions using best.fla"),
+                                    std::string("These Picks are being brought to you by: "),
+                                    std::string("> Korvex </a>"), p.grid->CellText(1, kColAway)})
+        EXPECT_NE(html.find(text), std::string::npos) << text;
+    EXPECT_TRUE(messages.shown.empty());
+
+    // A page that cannot be written is reported and not opened.
+    fs::remove(page);
+    fs::create_directory(page);
+    std::ofstream(page / "x") << "x";
+    p.HTML->trigger();
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    p.pHTML->trigger();
+    p.Print->trigger();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0], "Predictions for " + week + " using best.fla");
+    EXPECT_EQ(printed[1], printed[0] + "|" + FormatMmDdYyyy(TodayOleDate()));
+}
+
+TEST_F(PredictFixture, DownloadUsesTheStoredServerAndShowsTheDocument) {
+    OneShotServer server;
+    ASSERT_TRUE(server.server.isListening());
+    PREDICT& p = Open();
+    QTest::mouseClick(p.CmdWeb, Qt::LeftButton);
+    ASSERT_EQ(messages.shown.size(), 1u);  // no server set: nothing fetched
+    EXPECT_TRUE(p.CmdWeb->isEnabled());
+
+    settings.SaveSetting("Korvex", "Web", "PredictionsServer", server.Address());
+    settings.SaveSetting("Korvex", "Web", "PredictionsUser", "fan");
+    settings.SaveSetting("Korvex", "Web", "PredictionsPassword", "s3cret");
+    server.body = "{\\rtf1 picks}";
+    QTest::mouseClick(p.CmdWeb, Qt::LeftButton);
+    EXPECT_FALSE(p.CmdWeb->isEnabled());  // one read at a time
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewed.empty() || messages.shown.size() > 1; }, 10000));
+    ASSERT_EQ(server.requests.size(), 1u);
+    const QByteArray& request = server.requests[0];
+    EXPECT_TRUE(request.startsWith("GET /predictions/korvex.rtf HTTP/1.1")) << request.toStdString();
+    EXPECT_TRUE(request.contains("Authorization: Basic " + QByteArray("fan:s3cret").toBase64()));
+    EXPECT_FALSE(request.contains("s3cret"));
+    ASSERT_EQ(viewed, std::vector<std::string>{(folder / "webpred.txt").string()});
+    std::ifstream in(folder / "webpred.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\\rtf1 picks}\r\n");
+    EXPECT_TRUE(p.CmdWeb->isEnabled());
+    for (const auto& m : messages.shown) EXPECT_EQ(m.text.find("s3cret"), std::string::npos);
+
+    server.status = "401 Unauthorized";
+    QTest::mouseClick(p.CmdWeb, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.shown.size() > 1; }, 10000));
+    EXPECT_FALSE(messages.shown[1].text.empty());
+    EXPECT_EQ(messages.shown[1].title, "");
+    EXPECT_EQ(viewed.size(), 1u);
+    EXPECT_TRUE(p.CmdWeb->isEnabled());
+
+    // A file that cannot be written: the message, and last time's file is
+    // not shown.
+    server.status = "200 OK";
+    fs::remove(folder / "webpred.txt");
+    fs::create_directory(folder / "webpred.txt");
+    std::ofstream(folder / "webpred.txt" / "x") << "x";
+    QTest::mouseClick(p.CmdWeb, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.shown.size() > 2; }, 10000));
+    EXPECT_EQ(viewed.size(), 1u);
+    EXPECT_EQ(messages.shown[2].text,
+              "File " + (folder / "webpred.txt").string() + " doesn't exist, or is currently open.");
+}
+
+TEST_F(PredictFixture, Screenshot) {
+    PREDICT& p = Open();
+    p.resize(840, 640);
+    p.Form_Activate();
+    QString dir = qEnvironmentVariable("KVX_TEST_OUTPUT");
+    if (dir.isEmpty()) dir = QDir::currentPath() + "/test-output";
+    QDir().mkpath(dir);
+    const QImage img = p.grab().toImage();
+    EXPECT_TRUE(img.save(dir + "/predictions_window.png"));
+    // Under a dark theme the captions on the window stay readable.
+    ThemeState theme;
+    theme.ThemeForeColour = 0x800000;
+    QPalette dark = p.palette();
+    dark.setColor(QPalette::Window, ColorFromWin(theme.ThemeForeColour));
+    p.setPalette(dark);
+    p.setAutoFillBackground(true);
+    p.ApplyThemeColours(theme, true);
+    p.SUConsensus->trigger();
+    const QImage themed = p.grab().toImage();
+    EXPECT_TRUE(themed.save(dir + "/predictions_window_sets.png"));
+    const QImage box = p.chkPool->grab().toImage();
+    EXPECT_EQ(box.pixelColor(box.width() - 3, box.height() / 2), ColorFromWin(theme.ThemeForeColour));
+}
+
+}  // namespace
+}  // namespace kvx

@@ -1,0 +1,479 @@
+#include "windows/standings/standings_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <sstream>
+
+#include "output/viewer.h"
+#include "platform/values.h"
+#include "toolkit/current_printer.h"
+#include "platform/qt/twips.h"
+#include "shell/help_viewer.h"
+#include "shell/main_frame.h"
+#include "toolkit/progbar.h"
+#include "toolkit/grid_parts.h"
+#include "tools/season_gen.h"
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program on three generated seasons, started as it starts for a user.
+class StandingsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("kvx_standings_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3));
+        std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=3\r\n";
+    }
+    void TearDown() override {
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fs::remove_all(folder);
+    }
+    void Start() {
+        ShellServices s;
+        s.tables = &tables;
+        s.messages = &messages;
+        s.settings = &settings;
+        s.programFolder = folder.string();
+        s.currentYear = 2001;
+        s.today = [] { return 37165.0; };  // 1 Oct 2001
+        s.openUrl = [this](const QUrl& u) {
+            opened.push_back(u);
+            return true;
+        };
+        frame = std::make_unique<Main>(std::move(s));
+        frame->SetChildFactory(ChildId::Form1, [](Main& m) { return new Form1(m); });
+        frame->Form_Load();
+        QApplication::processEvents();
+        form = dynamic_cast<Form1*>(frame->Child(ChildId::Form1));
+        ASSERT_NE(form, nullptr);
+    }
+
+    // What the grid shows, a row a line, the visible columns.
+    static std::vector<std::string> Rows(const GridModel& g) {
+        std::vector<std::string> out;
+        for (int r = 1; r <= g.Rows(); ++r) {
+            std::string line;
+            for (int c = 1; c <= g.Columns(); ++c)
+                if (g.ColumnVisible(c)) line += g.CellText(r, c) + "|";
+            out.push_back(line);
+        }
+        return out;
+    }
+    // The core's standings for the window's chooser and boxes.
+    std::vector<std::string> Expected(int sortColumn = 2) {
+        StandingsFilters f = FiltersFromBoxes(form->allgames->isChecked(), form->Home->isChecked(),
+                                              form->Away->isChecked(), form->Fav->isChecked(), form->adog->isChecked());
+        f.conference = form->cboConf->currentText().toStdString();
+        f.inConf = form->chkInConf->isChecked();
+        GridModel g;
+        SetupStandingsColumns(g, 500);
+        FillStandings(g, tables, CountStandings(tables, f), 0xFFFFFF);
+        if (sortColumn != 2) kvx::SortByColumn(g, sortColumn);
+        return Rows(g);
+    }
+    QPoint Cell(int row, int column) {
+        return form->grdTeam->visualRect(form->grdTeam->itemModel()->index(row - 1, column - 1)).center();
+    }
+    void ClickCell(int row, int column) { QTest::mouseClick(form->grdTeam->viewport(), Qt::LeftButton, {}, Cell(row, column)); }
+    void ClickHeader(int column) {
+        QHeaderView* header = form->grdTeam->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column - 1) + 5, header->height() / 2));
+    }
+    int RowOf(const std::string& team) {
+        for (int r = 1; r <= form->grdTeam->Rows(); ++r)
+            if (form->grdTeam->CellText(r, 1) == team) return r;
+        return 0;
+    }
+
+    fs::path folder;
+    SharedTables tables;
+    ScriptedMessages messages;
+    MemorySettings settings;
+    std::vector<QUrl> opened;
+    std::unique_ptr<Main> frame;
+    Form1* form = nullptr;
+};
+
+TEST_F(StandingsWindowTest, StartsOnStandingsAndFollowsTheChooserFiltersAndHeaders) {
+    Start();
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+    EXPECT_EQ(frame->ActiveChild(), form);
+    EXPECT_EQ(frame->windowTitle(), "Korvex - [Standings]");
+    EXPECT_EQ(form->property("HelpContextID").toInt(), 30);
+    EXPECT_TRUE(frame->ToolbarButton(1, 0)->isEnabled());
+    // The window's menus in the frame's bar, Help at the right end.
+    ASSERT_EQ(frame->menuBar()->actions().size(), 1);
+    EXPECT_EQ(frame->menuBar()->actions()[0]->menu(), form->file);
+    auto* right = qobject_cast<QMenuBar*>(frame->menuBar()->cornerWidget(Qt::TopRightCorner));
+    ASSERT_NE(right, nullptr);
+    ASSERT_EQ(right->actions().size(), 1);
+    EXPECT_EQ(right->actions()[0]->menu(), form->help);
+    EXPECT_EQ(form->help->title(), "&Help");
+
+    // "All Conferences", then the frame's codes; the first code is chosen.
+    ASSERT_EQ(form->cboConf->count(), frame->cboConf->count() + 1);
+    EXPECT_EQ(form->cboConf->itemText(0), "All Conferences");
+    EXPECT_EQ(form->cboConf->itemText(1), frame->cboConf->itemText(0));
+    EXPECT_EQ(form->cboConf->currentIndex(), 1);
+    ASSERT_GT(form->grdTeam->Rows(), 0);
+    EXPECT_EQ(Rows(*form->grdTeam), Expected());
+    // The grid fits its window, centred.
+    const double width = frame->Width();
+    EXPECT_NEAR(form->grdTeam->Width(), 0.8 * width, 1);
+    EXPECT_NEAR(form->grdTeam->Left() + form->grdTeam->Width() / 2, width / 2, 30);
+
+    form->cboConf->setCurrentIndex(0);
+    EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "Conf"), "0");
+    EXPECT_EQ(Rows(*form->grdTeam), Expected());
+    const size_t all = Rows(*form->grdTeam).size();
+    EXPECT_GT(all, 60u);
+
+    form->Home->click();
+    EXPECT_EQ(form->HomeFlag, 1);
+    EXPECT_EQ(form->AwayFlag, 0);
+    EXPECT_EQ(form->Home->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(Rows(*form->grdTeam), Expected());
+    form->adog->click();
+    EXPECT_EQ(Rows(*form->grdTeam), Expected());
+    form->allgames->click();  // overrides the others, keeping their ticks
+    EXPECT_TRUE(form->Home->isChecked());
+    EXPECT_EQ(form->DogFlag, 1);
+    EXPECT_EQ(Rows(*form->grdTeam), Expected());
+    form->allgames->click();
+    form->Home->click();
+    form->adog->click();
+    form->chkInConf->click();
+    EXPECT_EQ(Rows(*form->grdTeam), Expected());
+    form->chkInConf->click();
+
+    // Header clicks sort as the core does.
+    for (int column : {4, 1, 3, 5, 2}) {
+        ClickHeader(column);
+        EXPECT_EQ(Rows(*form->grdTeam), Expected(column)) << column;
+    }
+
+    // The frame's refresh rebuilds the table for the week chosen there.
+    frame->cboWeek->setCurrentIndex(3);
+    EXPECT_EQ(tables.FormulaSettings[13], 4.0f);
+    EXPECT_EQ(Rows(*form->grdTeam), Expected());
+}
+
+TEST_F(StandingsWindowTest, StoredChoicesAreTakenAndBadOnesFallBack) {
+    settings.SaveSetting("Korvex", "Preference", "Conf", "0");
+    settings.SaveSetting("Korvex", "Preference", "Toolbar Text", "True");
+    Start();
+    EXPECT_EQ(form->cboConf->currentIndex(), 0);
+    EXPECT_TRUE(form->ToolBarText->isChecked());
+    EXPECT_EQ(Rows(*form->grdTeam), Expected());
+    // The table built at load fits the maximized window.
+    const double room = PixelsToTwips(form->height(), form) - 500;
+    EXPECT_NEAR(form->grdTeam->Height(), GridHeightFor(form->grdTeam->Rows(), room), 16);
+    // Unchecked shows the captions again, on both toolbars, and is stored.
+    form->ToolBarText->trigger();
+    EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "Toolbar Text"), "False");
+    EXPECT_EQ(frame->cToolbar1->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(frame->cToolbar2->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    form->ToolBarText->trigger();
+    EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "Toolbar Text"), "True");
+    EXPECT_EQ(frame->cToolbar1->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(frame->cToolbar2->toolButtonStyle(), Qt::ToolButtonIconOnly);
+
+    for (const char* stored : {"banana", "99", "-2"}) {
+        settings.SaveSetting("Korvex", "Preference", "Conf", stored);
+        frame->ToolbarButton(1, 0)->trigger();
+        frame->UnloadChild(ChildId::Form1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        frame->ShowChild(ChildId::Form1);
+        form = dynamic_cast<Form1*>(frame->Child(ChildId::Form1));
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->cboConf->currentIndex(), 1) << stored;
+        EXPECT_GT(form->grdTeam->Rows(), 0) << stored;
+        EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "Conf"), "1");
+    }
+}
+
+TEST_F(StandingsWindowTest, NoSeasonGivesTheChooserAloneAndAnEmptyTable) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".kvx") fs::remove(entry.path());
+    Start();
+    ASSERT_EQ(messages.shown.size(), 1u);  // the frame's own "No season files" notice
+    ASSERT_EQ(form->cboConf->count(), 1);
+    EXPECT_EQ(form->cboConf->currentText(), "All Conferences");
+    EXPECT_EQ(form->grdTeam->Rows(), 0);
+    EXPECT_EQ(form->grdTeam->Columns(), 7);
+    EXPECT_EQ(settings.GetSetting("Korvex", "Preference", "Conf"), "0");
+    form->cmdUpdate->click();
+    form->allgames->click();
+    EXPECT_EQ(form->grdTeam->Rows(), 0);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(StandingsWindowTest, TeamCellShowsTheScheduleAndPointsCellTheChart) {
+    Start();
+    form->cboConf->setCurrentIndex(0);
+    ASSERT_GE(form->grdTeam->Rows(), 3);
+    const std::string team = form->grdTeam->CellText(2, 1);
+    const int number = StandingsTeamIndex(tables, team);
+    ASSERT_GE(number, 0);
+
+    ClickCell(2, 2);
+    EXPECT_EQ(form->SelectedTeam, number);
+    ASSERT_EQ(form->grdTeam->Columns(), 9);
+    GridModel expected;
+    std::vector<std::string> labels;
+    for (int i = 0; i < frame->cboWeek->count(); ++i) labels.push_back(frame->cboWeek->itemText(i).toStdString());
+    FillSchedule(expected, tables, number, BuildSchedule(tables, number, false), labels, 600,
+                 frame->Theme().ThemeForeColour);
+    EXPECT_EQ(Rows(*form->grdTeam), Rows(expected));
+    EXPECT_GT(form->grdTeam->Rows(), 5);
+    EXPECT_GE(form->grdTeam->Height(), 0);
+
+    // Any click on the schedule returns to the standings.
+    ClickCell(1, 7);
+    EXPECT_EQ(form->grdTeam->Columns(), 7);
+    EXPECT_EQ(Rows(*form->grdTeam), Expected());
+
+    // The points cell opens the chart over the grid; Print is refused while it shows.
+    const int row = RowOf(team);
+    ClickCell(row, 4);
+    ASSERT_TRUE(form->Graph1->isVisible());
+    const auto chart = BuildPointsChart(tables, number);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(form->Graph1->Title().toStdString(), chart->title);
+    EXPECT_EQ(form->Graph1->Plot().ChartData, chart->data);
+    EXPECT_EQ(form->grdTeam->Columns(), 7);
+    messages.shown.clear();
+    form->Print->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Sorry, the graphs aren't printable.");
+    EXPECT_EQ(messages.shown[0].title, "No graph printing");
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(form->Graph1->isVisible());
+    // The program's theme is left alone.
+    EXPECT_EQ(frame->Theme().ThemeForeColour, 0x800000);
+
+    QTest::mouseClick(form->Graph1, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_FALSE(form->Graph1->isVisible());
+}
+
+TEST_F(StandingsWindowTest, ExportWritesThePageAndOpensIt) {
+    Start();
+    // With a schedule showing, the page keeps the standings title.
+    ClickCell(1, 1);
+    ASSERT_EQ(form->grdTeam->Columns(), 9);
+    for (int i = 0; i < 2; ++i) {
+        opened.clear();
+        form->Export->trigger();
+        ASSERT_EQ(opened.size(), 1u);
+        const fs::path page = folder / "KorvexStandings.htm";
+        EXPECT_EQ(fs::path(opened[0].toLocalFile().toStdString()), page);
+        std::stringstream html;
+        html << std::ifstream(page).rdbuf();
+        EXPECT_NE(html.str().find("Korvex Standings"), std::string::npos);
+        EXPECT_NE(html.str().find("These Statistics are being brought to you by: <a href=\"https://korvex.example.com/\"> Korvex </a>"),
+                  std::string::npos);
+        EXPECT_NE(html.str().find(form->grdTeam->CellText(1, 2)), std::string::npos);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// The current printer writes a PDF; its text through pdftotext.
+std::string PrintedText(const fs::path& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return p.readAllStandardOutput().toStdString();
+}
+
+TEST_F(StandingsWindowTest, PrintsTheStandingsOrTheScheduleWithTheirHeadings) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    qputenv("KORVEX_HOME", QByteArray::fromStdString(folder.string()));
+    Start();
+    const fs::path pdf = folder / "out.pdf";
+    CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    CurrentPrinter().setOutputFileName(QString::fromStdString(pdf.string()));
+    int dialogs = 0;
+    form->printDialog = [&dialogs] { return ++dialogs, true; };
+    const std::string today = FormatMmDdYyyy(TodayOleDate());
+    const std::string week = frame->cboWeek->currentText().toStdString();
+
+    form->Print->trigger();
+    std::string text = PrintedText(pdf);
+    EXPECT_NE(text.find("Standings by Korvex for " + week + " - Printed " + today), std::string::npos) << text;
+    EXPECT_NE(text.find(form->grdTeam->CellText(1, 1)), std::string::npos);
+
+    ClickCell(1, 1);
+    const std::string team = StandingsTeamName(tables, form->SelectedTeam);
+    fs::remove(pdf);
+    form->Print->trigger();
+    text = PrintedText(pdf);
+    EXPECT_NE(text.find(team + "'s Schedule"), std::string::npos) << text;
+    EXPECT_NE(text.find("By Korvex - " + today), std::string::npos) << text;
+
+    // HTML Print keeps the standings title while a schedule shows.
+    fs::remove(pdf);
+    form->HTMLPrintx->trigger();
+    text = PrintedText(pdf);
+    EXPECT_NE(text.find("Korvex Standings for Week " + FloatText(tables.FormulaSettings[13])), std::string::npos)
+        << text;
+    EXPECT_TRUE(fs::exists(folder / "~Temp.htm"));
+    EXPECT_EQ(dialogs, 3);
+    EXPECT_TRUE(messages.shown.empty());
+    CurrentPrinter().setOutputFileName(QString());
+    qunsetenv("KORVEX_HOME");
+}
+
+// A notice server on this machine; each connection gets `notice` as the body.
+class NoticeServer {
+public:
+    NoticeServer() {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    s->readAll();
+                    const QByteArray body = notice.toUtf8();
+                    s->write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString Url() const { return QString("http://127.0.0.1:%1/update.txt").arg(server.serverPort()); }
+    QTcpServer server;
+    QString notice;
+};
+
+TEST_F(StandingsWindowTest, UpdateAnswersWriteThePageAndShowTheViewer) {
+    NoticeServer notices;
+    ASSERT_TRUE(notices.server.isListening());
+    settings.SaveSetting("Korvex", "Internet", "UpdateURL", notices.Url().toStdString());
+    Start();
+    EXPECT_EQ(Form1::RunningVersion(), "1.0.0");
+    const fs::path page = folder / "update.rtf";
+    // The viewer is modal: note what it shows and close it.
+    std::vector<std::string> viewed;
+    auto closeViewer = [&viewed] {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, &viewed] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                viewed.push_back(ViewerFile);
+                modal->close();
+                timer->deleteLater();
+            }
+        });
+        timer->start(20);
+    };
+    auto read = [&page] {
+        std::ifstream in(page, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+
+    notices.notice = "Version = 1.0.0\nCustomData = {\\rtf1 \n--end--\nOtherData = }\n--end--\n";
+    closeViewer();
+    form->Update->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewed.empty(); }, 10000));
+    EXPECT_EQ(viewed[0], page.string());
+    const std::string upToDate = read();
+    EXPECT_NE(upToDate.find("Your version - 1.0.0\\par\r\nIs the current version.\\par\r\n"), std::string::npos)
+        << upToDate;
+
+    notices.notice = "Version = 2.0.0\nDownloadURL = http://127.0.0.1/k.exe\nCustomData = {\\rtf1 \n--end--\n"
+                     "OtherData = }\n--end--\n";
+    closeViewer();
+    form->Update->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.size() == 2; }, 10000));
+    const std::string available = read();
+    EXPECT_NE(available.find("New Version available - 2.0.0\\par\r\nYour version - 1.0.0\\par\r\n"
+                             "Click to download now http://127.0.0.1/k.exe\\par\\par\r\n"),
+              std::string::npos)
+        << available;
+    EXPECT_EQ(available.find("Is the current version."), std::string::npos);  // only the last answer
+    EXPECT_TRUE(messages.shown.empty());
+
+    notices.notice = "Nothing here\n";
+    form->Update->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 10000));
+    EXPECT_EQ(messages.shown[0].text, "Couldn't connect to the internet, please check your connection");
+    EXPECT_EQ(messages.shown[0].title, "");
+    EXPECT_EQ(read(), available);  // nothing written
+    EXPECT_EQ(viewed.size(), 2u);
+
+    // A page that cannot be written is reported, and no viewer opens.
+    fs::remove(page);
+    fs::create_directories(page / "in-the-way");
+    messages.shown.clear();
+    form->Update1_UpToDate("", "");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind("Could not write " + page.string() + ": ", 0), 0u) << messages.shown[0].text;
+    EXPECT_EQ(viewed.size(), 2u);
+}
+
+TEST_F(StandingsWindowTest, HelpLinksAndAbout) {
+    Start();
+    form->statspage->trigger();
+    form->web->trigger();
+    form->email->trigger();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0].toString(), "https://korvex.example.com/stats/");
+    EXPECT_EQ(opened[1].toString(), "https://korvex.example.com/");
+    EXPECT_EQ(opened[2].toString(), "mailto:support@korvex.example.com");
+    // Help opens the window's topic, whichever topic was shown before.
+    frame->ShowHelp(190);
+    form->Hlp->trigger();
+    ASSERT_NE(frame->Viewer(), nullptr);
+    EXPECT_EQ(frame->Viewer()->Context(), 30);
+    form->About->trigger();
+    QPointer<opening> about = frame->Splash();
+    ASSERT_TRUE(about->isVisible());
+    EXPECT_EQ(about->ProgBar->Caption(), "OK");
+    QTest::mouseClick(about->ProgBar, Qt::LeftButton);
+    EXPECT_FALSE(about && about->isVisible());
+}
+
+TEST_F(StandingsWindowTest, Screenshot) {
+    Start();
+    form->cboConf->setCurrentIndex(0);
+    QApplication::processEvents();
+    const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
+    const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());
+    fs::create_directories(dir);
+    EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "standings_window.png").string())));
+    ClickCell(1, 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "standings_schedule.png").string())));
+    ClickCell(1, 1);
+    ClickCell(1, 5);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "standings_chart.png").string())));
+}
+
+}  // namespace
+}  // namespace kvx
