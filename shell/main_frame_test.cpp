@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -587,6 +588,61 @@ TEST_F(MainFrameTest, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
     click();
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// A child that writes its loads and unloads into one log.
+class LoggingChild : public FakeChild {
+public:
+    LoggingChild(std::string name, std::vector<std::string>& log) : FakeChild(30), name_(std::move(name)), log_(log) {
+        log_.push_back("load " + name_);
+    }
+    void Form_Unload() override { log_.push_back("unload " + name_); }
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+TEST_F(MainFrameTest, EachButtonAndExitUnloadTheOtherWindowsInTheirOrder) {
+    Touch("2001.kvx");
+    Start(false);
+    std::vector<std::string> log;
+    const ChildId all[] = {ChildId::Form1, ChildId::lines,   ChildId::FORM6,    ChildId::FORM2,
+                           ChildId::PREDICT, ChildId::Power, ChildId::INJURIES, ChildId::TSTFORM};
+    for (ChildId id : all)
+        frame->SetChildFactory(id, [&log, id](Main&) { return new LoggingChild(ChildName(id), log); });
+    struct Case {
+        int bar, button;
+        ChildId shown;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {1, 0, ChildId::Form1, {"unload FORM2", "unload PREDICT", "unload TSTFORM", "unload FORM6", "unload INJURIES", "unload Power", "unload lines", "load Form1"}},
+        {1, 2, ChildId::lines, {"unload FORM2", "unload PREDICT", "unload TSTFORM", "unload FORM6", "unload INJURIES", "unload Power", "unload Form1", "load lines"}},
+        {1, 4, ChildId::PREDICT, {"unload FORM2", "unload FORM6", "unload TSTFORM", "unload lines", "unload INJURIES", "unload Power", "unload Form1", "load PREDICT"}},
+        // These three show their window before the others go.
+        {1, 6, ChildId::FORM6, {"load FORM6", "unload Power", "unload FORM2", "unload PREDICT", "unload TSTFORM", "unload INJURIES", "unload lines", "unload Form1"}},
+        {1, 8, ChildId::TSTFORM, {"load TSTFORM", "unload FORM2", "unload PREDICT", "unload lines", "unload FORM6", "unload INJURIES", "unload Power", "unload Form1"}},
+        {1, 10, ChildId::Power, {"load Power", "unload FORM2", "unload PREDICT", "unload lines", "unload FORM6", "unload INJURIES", "unload TSTFORM", "unload Form1"}},
+        {2, 2, ChildId::FORM2, {"unload lines", "unload PREDICT", "unload TSTFORM", "unload FORM6", "unload INJURIES", "unload Power", "unload Form1", "load FORM2"}},
+        {2, 4, ChildId::INJURIES, {"unload FORM2", "unload PREDICT", "unload TSTFORM", "unload FORM6", "unload lines", "unload Power", "unload Form1", "load INJURIES"}},
+    };
+    auto loadAllBut = [&](std::optional<ChildId> except) {
+        for (ChildId id : all)
+            if (id != except) frame->ShowChild(id);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        log.clear();
+    };
+    for (const Case& c : cases) {
+        loadAllBut(c.shown);
+        frame->ToolbarButton(c.bar, c.button)->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(log, c.expected) << ChildName(c.shown);
+        EXPECT_EQ(frame->ActiveChild(), frame->Child(c.shown));
+    }
+    loadAllBut(std::nullopt);
+    frame->ToolbarButton(2, 10)->trigger();  // Exit
+    EXPECT_EQ(log, (std::vector<std::string>{"unload lines", "unload PREDICT", "unload TSTFORM", "unload FORM6",
+                                             "unload INJURIES", "unload Power", "unload Form1", "unload FORM2"}));
 }
 
 TEST_F(MainFrameTest, ExitSavesThePreferenceAndClosesEveryWindow) {
