@@ -1,3 +1,4 @@
+#include "engine/windows/frm_formula.h"
 #include "shell/application.h"
 #include "shell/formula_windows.h"
 #include "shell/main_frame.h"
@@ -541,6 +542,25 @@ TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
     EXPECT_EQ(settings.GetSetting("Korvex", "Settings", "Theme"), "1");
     EXPECT_FALSE(child->themed);
     EXPECT_EQ(child->fore, 0x800000);
+}
+
+TEST_F(MainFrameTest, TheChildsGradientRunsFromTheBackColourDownAndTheEditorsTheOtherWay) {
+    Touch("2001.kvx");
+    wireFormulaWindows = true;
+    Start();
+    frame->ApplyTheme(7);  // Blue/White: navy fore, white back
+    frame->UpdateBackground();
+    QWidget* child = frame->ActiveChild();
+    ASSERT_NE(child, nullptr);
+    const QImage image = child->grab().toImage();
+    const QColor top = image.pixelColor(image.width() / 2, 2), bottom = image.pixelColor(image.width() / 2, image.height() - 3);
+    EXPECT_GT(top.lightness(), 200) << top.name().toStdString();
+    EXPECT_LT(bottom.lightness(), 100) << bottom.name().toStdString();
+    frmFormula* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    const QImage e = editor->grab().toImage();
+    EXPECT_LT(e.pixelColor(e.width() / 2, 2).lightness(), 100);
+    EXPECT_GT(e.pixelColor(e.width() / 2, e.height() - 3).lightness(), 200);
 }
 
 TEST_F(MainFrameTest, StoredThemeIsAppliedAtStartUp) {
