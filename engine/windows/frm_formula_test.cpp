@@ -468,6 +468,24 @@ TEST_F(EditorFixture, FramesAndCheckBoxesTakeTheThemesColours) {
     }
 }
 
+TEST_F(EditorFixture, ShowFormulaSetsEachLimitBoxFromItsOwnSlot) {
+    frmFormula& e = Open();
+    const std::pair<QCheckBox*, int> boxes[] = {{e.chkHome, 18}, {e.chkAway, 19}, {e.chkFav, 20}, {e.chkDog, 21},
+                                                {e.chkOver, 22}, {e.chkUnder, 23}, {e.chkInConf, 25},
+                                                {e.ChkPowerRating, 16}, {e.ChkNoLine, 17}};
+    for (const auto& [on, slot] : boxes) {
+        for (const auto& [box, s] : boxes) {
+            const QSignalBlocker block(box);
+            box->setChecked(false);
+            tables.FormulaSettings[static_cast<size_t>(s)] = 0;
+        }
+        tables.FormulaSettings[static_cast<size_t>(slot)] = 1;
+        e.ShowFormula();
+        for (const auto& [box, s] : boxes)
+            EXPECT_EQ(box->isChecked(), box == on) << "slot " << slot << " on, " << box->objectName().toStdString();
+    }
+}
+
 TEST_F(EditorFixture, TheCloseBoxOnlyHides) {
     Open();
     editor->show();
