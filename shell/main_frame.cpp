@@ -511,7 +511,7 @@ void Main::CentreOnVisibleFrame(QWidget* w) const {
 void Main::Form_Activate() {
     // The frame is activated again while its own theme popup is open; the
     // entries must stay whole until the choice is read.
-    if (!cPop->isVisible()) RebuildThemePopup();
+    if (!themePopupOpen_) RebuildThemePopup();
     if (services_.tables) services_.tables->SuppressRefresh = false;
 }
 
@@ -842,7 +842,11 @@ void Main::ThemePopup() {
     QWidget* button = cToolbar2->widgetForAction(buttons2_[8]);
     const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height()))
                              : Picture1->mapToGlobal(QPoint(cboWeek->width(), Picture1->height() / 2));
-    QAction* chosen = cPop->exec(at);
+    // The popup hides before its loop returns the choice; an activation of
+    // the frame in between must not rebuild (and so delete) the entries.
+    themePopupOpen_ = true;
+    QPointer<QAction> chosen = cPop->exec(at);
+    themePopupOpen_ = false;
     // Dismissing the popup chooses nothing: the theme in force stays.
     if (!chosen) return;
     const int n = chosen->data().toInt();

@@ -223,6 +223,7 @@ private:
     int busy_ = 0;
     bool fillingWeeks_ = false;
     bool quietLoad_ = false;  // a reload inside other work: no splash
+    bool themePopupOpen_ = false;
     bool exiting_ = false;
     bool unloaded_ = false;
     int lastYearIndex_ = -1;

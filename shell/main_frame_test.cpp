@@ -515,10 +515,8 @@ TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
             }
             for (QAction* a : popup->actions())
                 if (a->text() == text) {
-                    // Enter on the active entry: a click could land while the
-                    // menu still takes the press that opened it, on a busy machine.
                     popup->setActiveAction(a);
-                    QTest::keyClick(popup, Qt::Key_Return);
+                    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
                 }
         });
         poll->start();
@@ -561,6 +559,31 @@ TEST_F(MainFrameTest, TheChildsGradientRunsFromTheBackColourDownAndTheEditorsThe
     const QImage e = editor->grab().toImage();
     EXPECT_LT(e.pixelColor(e.width() / 2, 2).lightness(), 100);
     EXPECT_GT(e.pixelColor(e.width() / 2, e.height() - 3).lightness(), 200);
+}
+
+TEST_F(MainFrameTest, AnActivationAsThePopupClosesKeepsTheChoice) {
+    Touch("2001.kvx");
+    Start();
+    auto* poll = new QTimer(frame.get());
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup || !popup->isVisible()) return;
+        poll->stop();
+        for (QAction* a : popup->actions())
+            if (a->text() == "Black/Yellow") {
+                popup->setActiveAction(a);
+                QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
+            }
+        // The window system gives the frame back its activation before the
+        // popup's loop has returned the choice.
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(frame.get(), &activate);
+    });
+    poll->start();
+    frame->ToolbarButton(2, 8)->trigger();
+    EXPECT_EQ(settings.GetSetting("Korvex", "Settings", "Theme"), "4");
+    EXPECT_EQ(frame->Theme().ThemeBackColour, 0xFFFF);
 }
 
 TEST_F(MainFrameTest, StoredThemeIsAppliedAtStartUp) {
