@@ -3,39 +3,16 @@
 // across them, must build well under 50 ms.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "season/tables.h"
-#include "tools/season_gen.h"
+#include "bench/nineteen_seasons.h"
 #include "windows/standings/core/standings.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kSeasons = 19;
-constexpr int kFirstYear = 1983;
-
-// 19 generated seasons, loaded once for every benchmark of this file.
-struct Loaded {
-    kvx::SharedTables tables;
-    std::vector<std::string> labels;
-    Loaded() {
-        const fs::path folder = fs::temp_directory_path() / ("kvx_standings_bench_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        kvx::tools::WriteSampleSeasons(folder, kFirstYear, kSeasons);
-        labels = kvx::tools::LoadSeasonsQuietly(tables, folder, kFirstYear + kSeasons - 1, kSeasons);
-        tables.FormulaSettings[13] = static_cast<float>(labels.size());
-        fs::remove_all(folder);
-    }
-};
-
-Loaded& Seasons() {
-    static Loaded loaded;
-    return loaded;
-}
+using Loaded = kvx::bench::LoadedSeasons;
+Loaded& Seasons() { return kvx::bench::NineteenSeasons(); }
 
 void BM_StandingsAllConferences(benchmark::State& state) {
     const kvx::SharedTables& t = Seasons().tables;

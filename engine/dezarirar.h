@@ -109,6 +109,12 @@ public:
     // conference row. Raises PowerRating; false (reported) when the request is
     // outside the tables.
     bool CalcCollegePR(int week, int team, int oneTeam = 0);
+    // Team mode over the given teams in one pass: each row of PowerTable as a
+    // one-team request for that team gives it, whether or not the team plays
+    // in the week; one PowerRating at the end (LoopIndex the last team). False
+    // (reported, no event) for a week outside the loaded ones or a team
+    // outside the team table.
+    bool CalcCollegePRTeams(int week, const std::vector<int>& teams);
     // Rates conference row team (confMode != 0), one team (team >= 0) or every
     // team (team < 0) without conference scaling; no event.
     bool CalcPowerRating(int week, int team, int confMode);
@@ -171,6 +177,7 @@ private:
     void RateTeam(int week, int team, bool scale, bool record);
     void RateConference(int week, int row);
     void ScheduleStrength(int week, int t, bool confMode, bool scale);
+    void RateTeams(int week, const std::vector<int>& teams);
     int LookBack(int week) const;
 
     void Report(const std::string& text);

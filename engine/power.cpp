@@ -221,8 +221,6 @@ bool DEZarirar::CalcCollegePR(int week, int team, int oneTeam) {
         RateTeam(week, team, true, true);
         ScheduleStrength(week, team, false, true);
     } else {
-        // Rate every team of the week first, so that each schedule strength
-        // sees its opponents' finished ratings.
         std::vector<int> playing;
         const int16_t* block = tables_.Games.data() + static_cast<size_t>(week - 1) * kWeekStride;
         std::array<char, kTeamCount> plays{};
@@ -232,16 +230,37 @@ bool DEZarirar::CalcCollegePR(int week, int team, int oneTeam) {
             for (int side : {r[kAwayTeam], r[kHomeTeam]})
                 if (side >= 0 && side < kTeamCount) plays[side] = 1;
         }
-        LoopIndex = -1;
-        for (int t = 0; t < kTeamCount; ++t) {
-            if (!plays[t]) continue;
-            LoopIndex = t;
-            playing.push_back(t);
-            RateTeam(week, t, true, true);
-        }
-        for (int t : playing) ScheduleStrength(week, t, false, true);
+        for (int t = 0; t < kTeamCount; ++t)
+            if (plays[t]) playing.push_back(t);
+        RateTeams(week, playing);
     }
     if (PowerRating) PowerRating(PowerTable, OffenseMargins, DefenseMargins, WeekOpponents, oneTeam);
+    return true;
+}
+
+void DEZarirar::RateTeams(int week, const std::vector<int>& teams) {
+    // Every listed team is rated first, so that each schedule strength sees
+    // its opponents' finished ratings; opponents outside the list are rated
+    // when first met, as a one-team request rates them.
+    LoopIndex = -1;
+    for (int t : teams) {
+        LoopIndex = t;
+        if (!rated_[t]) RateTeam(week, t, true, true);
+    }
+    for (int t : teams) ScheduleStrength(week, t, false, true);
+}
+
+bool DEZarirar::CalcCollegePRTeams(int week, const std::vector<int>& teams) {
+    BeginCall();
+    if (!ValidRatingWeek(week)) return false;
+    for (int t : teams)
+        if (t < 0 || t >= kTeamCount) {
+            Report("Team " + std::to_string(t) + " is outside the team table.");
+            return false;
+        }
+    ResetPowerTables();
+    RateTeams(week, teams);
+    if (PowerRating) PowerRating(PowerTable, OffenseMargins, DefenseMargins, WeekOpponents, 0);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/dezarirar.h"
 #include "engine/fixture_test.h"
+#include "engine/sample_season_test.h"
 #include "platform/services.h"
 
 namespace kvx {
@@ -182,6 +183,75 @@ TEST_F(PowerTest, TeamWithoutGamesIsAverage) {
     EXPECT_FLOAT_EQ(e->PowerTable[50][1], 100);
     EXPECT_FLOAT_EQ(e->PowerTable[50][2], 100);
     EXPECT_FLOAT_EQ(e->PowerTable[50][3], 100);
+}
+
+
+TEST_F(PowerTest, TeamListIsRefusedWholeForATeamOutsideTheTable) {
+    int events = 0;
+    e->PowerRating = [&](auto&, auto&, auto&, auto&, int) { ++events; };
+    EXPECT_FALSE(e->CalcCollegePRTeams(3, {A, 278}));
+    EXPECT_FALSE(e->CalcCollegePRTeams(0, {A}));
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(messages.shown.size(), 2u);
+    ASSERT_TRUE(e->CalcCollegePRTeams(3, {}));  // nothing listed: an empty table
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(e->LoopIndex, -1);
+}
+
+// The one-pass request over the teams of every conference on a generated
+// season gives each team the row its own one-team request gives it.
+TEST(PowerTeamList, EqualsOneRequestPerTeamOnAGeneratedSeason) {
+    SharedTables t;
+    test::GenerateSeasons(t, 2);
+    ScriptedMessages messages;
+    DEZarirar e(t);
+    e.Messages = &messages;
+    const int week = t.SeasonStart[0] + 8;  // mid-season of the newest season
+    std::vector<int> listed;
+    for (int team = 0; team < kTeamCount; ++team) {
+        const std::string& code = t.TeamConference[team];
+        if (code.size() > 1 && code != "1AA") listed.push_back(team);
+    }
+    ASSERT_GT(listed.size(), 50u);
+    // A listed team without a game in the week (the generator leaves byes).
+    std::array<char, kTeamCount> plays{};
+    for (int s = 0; s < kSlotsPerWeek; ++s) {
+        const int a = t.Game(week - 1, s, kAwayTeam), h = t.Game(week - 1, s, kHomeTeam);
+        if (a == h) continue;
+        if (a >= 0 && a < kTeamCount) plays[a] = 1;
+        if (h >= 0 && h < kTeamCount) plays[h] = 1;
+    }
+    int bye = -1;
+    for (int team : listed)
+        if (!plays[team]) bye = team;
+    ASSERT_GE(bye, 0);
+
+    int events = 0;
+    PowerTableArray pass{};
+    e.PowerRating = [&](const PowerTableArray& table, auto&, auto&, auto&, int oneTeam) {
+        ++events;
+        EXPECT_EQ(oneTeam, 0);
+        pass = table;
+    };
+    ASSERT_TRUE(e.CalcCollegePRTeams(week, listed));
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(e.LoopIndex, listed.back());
+    e.PowerRating = nullptr;  // the one-team requests below must not overwrite the pass
+
+    std::array<bool, 7> allZero;
+    allZero.fill(true);
+    for (int team : listed) {
+        ASSERT_TRUE(e.CalcCollegePR(week, team, 0));
+        for (int c = 0; c < 7; ++c) {
+            EXPECT_EQ(pass[team][c], e.PowerTable[team][c]) << "team " << team << " column " << c;
+            if (pass[team][c] != 0) allZero[c] = false;
+        }
+    }
+    for (int c = 1; c < 7; ++c) EXPECT_FALSE(allZero[c]) << "column " << c;
+    EXPECT_NE(pass[bye][3], 0);
+    EXPECT_NE(pass[bye][6], 0);
+
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
 }
 
 }  // namespace

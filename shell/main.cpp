@@ -7,12 +7,15 @@
 #include "shell/opening.h"
 #include "output/download_shell.h"
 #include "output/viewer.h"
+#include "windows/standings/power_window.h"
 #include "windows/standings/standings_window.h"
 #include "windows/entry/lines_window.h"
+#include "windows/statistics/statistics_window.h"
 #include "platform/files.h"
 #include "platform/qt/messages.h"
 #include "platform/qt/settings_store_qt.h"
 #include "windows/predictions/predict.h"
+#include "windows/tester/tstform.h"
 
 #include <QDate>
 #include <memory>
@@ -37,7 +40,9 @@ int main(int argc, char** argv) {
         // Each window is registered here by its factory before the load, which
         // shows Standings first; a window without one keeps its button disabled.
         frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new kvx::Form1(m); });
+        frame->SetChildFactory(kvx::ChildId::Power, [](kvx::Main& m) { return new kvx::Power(m); });
         frame->SetChildFactory(kvx::ChildId::lines, [](kvx::Main& m) { return new kvx::lines(m); });
+        frame->SetChildFactory(kvx::ChildId::FORM6, [](kvx::Main& m) { return new kvx::FORM6(m); });
         kvx::WireFormulaWindows(*frame);
         frame->SetImportDialogFactory(kvx::NewDownloadWindow);
         kvx::ViewerServices viewer;
@@ -52,6 +57,7 @@ int main(int argc, char** argv) {
         viewer.openInBrowser = [](const std::string& target, bool maximized) { kvx::OpenInBrowser(target, maximized); };
         kvx::SetViewerServices(std::move(viewer));
         frame->SetChildFactory(kvx::ChildId::PREDICT, kvx::MakePREDICT);
+        frame->SetChildFactory(kvx::ChildId::TSTFORM, [](kvx::Main& m) { return new kvx::TSTFORM(m); });
         frame->AdoptSplash(splash);
         frame->Form_Load();
     });

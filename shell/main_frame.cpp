@@ -652,6 +652,16 @@ void Main::SeasonChanged() {
 }
 
 void Main::cboWeek_Click() {
+    if (IsBusy() && !fillingWeeks_) {
+        // A search reads the week range it began with; put the chooser back.
+        if (cboWeek->currentIndex() != lastWeekIndex_) {
+            const QSignalBlocker block(cboWeek);
+            cboWeek->setCurrentIndex(lastWeekIndex_);
+            RefuseWhenBusy();
+        }
+        return;
+    }
+    lastWeekIndex_ = cboWeek->currentIndex();
     if (fillingWeeks_ || cboWeek->currentIndex() < 0 || !services_.tables) return;
     SharedTables& t = *services_.tables;
     const int k = cboWeek->currentIndex() + 1;

@@ -129,6 +129,11 @@ public:
     void UpdateBackground();
     std::string ApplyTheme(int n);
     const ThemeState& Theme() const { return theme_; }
+    // The shared colour pair a window sets for itself; a later theme takes it over.
+    void SetThemeColourPair(int64_t colour1, int64_t colour2) {
+        theme_.ThemeColour1 = colour1;
+        theme_.ThemeColour2 = colour2;
+    }
     void SetFormulaName(const std::string& name);
 
     // Shared procedures of the program's global module.
@@ -166,6 +171,8 @@ public:
         Main& m_;
     };
     bool IsBusy() const { return busy_ > 0; }
+    // Shows the busy message when busy; true when the caller is to refuse.
+    bool RefuseIfBusy() { return RefuseWhenBusy(); }
 
     QAction* ToolbarButton(int toolbar, int index) const;
     const ShellServices& Services() const { return services_; }
@@ -227,6 +234,7 @@ private:
     bool exiting_ = false;
     bool unloaded_ = false;
     int lastYearIndex_ = -1;
+    int lastWeekIndex_ = -1;
 };
 
 // The global procedures, on the program's frame; they do nothing when there is

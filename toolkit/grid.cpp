@@ -309,6 +309,9 @@ void Grid::ApplyColumn(int column) {
     syncing_ = true;
     if (horizontalHeader()->sectionSize(column - 1) != ColumnWidth(column)) setColumnWidth(column - 1, ColumnWidth(column));
     if (isColumnHidden(column - 1) == ColumnVisible(column)) setColumnHidden(column - 1, !ColumnVisible(column));
+    const auto mode = ColumnFixedWidth(column) ? QHeaderView::Fixed : QHeaderView::Interactive;
+    if (horizontalHeader()->sectionResizeMode(column - 1) != mode)
+        horizontalHeader()->setSectionResizeMode(column - 1, mode);
     syncing_ = was;
 }
 

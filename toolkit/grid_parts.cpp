@@ -126,7 +126,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     // Otherwise the picture the grid painted under its cells shows through.
 
     QColor fore = index.data(Qt::ForegroundRole).value<QBrush>().color();
-    if (option.state & QStyle::State_Selected) {
+    if ((option.state & QStyle::State_Selected) && grid_.ColumnIncludeInSelect(index.column() + 1)) {
         painter->fillRect(option.rect, option.palette.color(QPalette::Highlight));
         fore = option.palette.color(QPalette::HighlightedText);
     }

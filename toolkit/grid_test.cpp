@@ -245,5 +245,30 @@ TEST_F(GridViewTest, BackgroundPictureShowsOnlyUnderCellsWithoutColour) {
     EXPECT_EQ(plain.pixelColor(withoutColour.topLeft() + QPoint(withoutColour.width() - 3, 2)), QColor(255, 255, 255));
 }
 
+
+TEST_F(GridViewTest, FixedWidthColumnsResistResizingAndColumnsOutOfTheSelectionStayUnmarked) {
+    grid.Clear(true);
+    grid.AddColumn("1", "Teams", 0, -1, 120);                           // defaults: resizable, selected
+    grid.AddColumn("2", "OPR", 0, -1, 60, true, "0.0", true, false);  // fixed, not selected
+    grid.AddRow(true, 22);
+    grid.CellDetails(1, 1, "A", kGridSingleLineEllipsis, -1, 0xFFFFFF);
+    grid.CellDetails(1, 2, 1.5f, kGridSingleLineEllipsis, -1, 0xFFFFFF);
+    EXPECT_FALSE(grid.ColumnFixedWidth(1));
+    EXPECT_TRUE(grid.ColumnIncludeInSelect(1));
+    EXPECT_EQ(grid.horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    EXPECT_EQ(grid.horizontalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
+
+    const QRect in = grid.visualRect(grid.itemModel()->index(0, 0));
+    const QRect out = grid.visualRect(grid.itemModel()->index(0, 1));
+    const QColor highlight = grid.palette().color(QPalette::Highlight);
+    auto select = [&](int column) {
+        grid.selectionModel()->select(grid.itemModel()->index(0, column - 1), QItemSelectionModel::ClearAndSelect);
+        return grid.viewport()->grab().toImage();
+    };
+    EXPECT_EQ(select(1).pixelColor(in.topLeft() + QPoint(in.width() - 3, 2)), highlight);
+    const QImage shot = select(2);
+    EXPECT_EQ(shot.pixelColor(out.topLeft() + QPoint(out.width() - 3, 2)), QColor(255, 255, 255));
+}
+
 }  // namespace
 }  // namespace kvx

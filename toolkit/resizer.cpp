@@ -117,11 +117,14 @@ void cResizer::Resize() {
     if (rules_.Busy()) return;
     // Nothing is drawn while the controls move, so the window shows only the
     // finished layout.
+    // Only the form's own setting is put back: one inherited from a container
+    // that froze its drawing for a moment (a window area maximizing its
+    // window) must not stay on the form after the container thaws.
     QPointer<QWidget> frozen = form_;
-    const bool wasEnabled = frozen ? frozen->updatesEnabled() : true;
-    if (frozen) frozen->setUpdatesEnabled(false);
+    const bool frozenBefore = frozen && frozen->testAttribute(Qt::WA_ForceUpdatesDisabled);
+    if (frozen && !frozenBefore) frozen->setUpdatesEnabled(false);
     rules_.Apply();
-    if (frozen) frozen->setUpdatesEnabled(wasEnabled);
+    if (frozen && !frozenBefore) frozen->setUpdatesEnabled(true);
     emit AfterResizing();
 }
 

@@ -66,6 +66,21 @@ TEST_F(ResizerFixture, DrawingIsFrozenDuringThePass) {
     EXPECT_TRUE(form->updatesEnabled());
 }
 
+TEST_F(ResizerFixture, APassWhileTheContainerIsFrozenLeavesTheFormDrawing) {
+    QWidget container;
+    form->setParent(&container);
+    Button("cmdA", {0, 0, 50, 20});
+    cResizer resizer;
+    resizer.TargetForm(form.get());
+    resizer.AddPropotional(form.get());
+    container.show();
+    container.setUpdatesEnabled(false);
+    form->resize(700, 500);
+    container.setUpdatesEnabled(true);
+    EXPECT_TRUE(form->updatesEnabled());
+    form->setParent(nullptr);
+}
+
 TEST_F(ResizerFixture, FormWithoutRulesStillReportsThePass) {
     cResizer resizer;
     QSignalSpy before(&resizer, &cResizer::BeforeResizing), after(&resizer, &cResizer::AfterResizing);

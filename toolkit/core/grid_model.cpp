@@ -98,7 +98,7 @@ GridModel::Column& GridModel::ColumnAt(int column) {
 }
 
 int GridModel::AddColumn(std::string key, std::string header, int alignment, int icon, int width, bool visible,
-                         std::string format) {
+                         std::string format, bool fixedWidth, bool includeInSelect) {
     const int column = Columns() + 1;
     GridWillInsertColumns(column, column);
     Column c;
@@ -109,6 +109,8 @@ int GridModel::AddColumn(std::string key, std::string header, int alignment, int
     c.icon = icon;
     c.width = width < 0 ? kGridDefaultColumnWidth : width;
     c.visible = visible;
+    c.fixedWidth = fixedWidth;
+    c.includeInSelect = includeInSelect;
     c.order = column;
     columns_.push_back(std::move(c));
     GridDidInsertColumns();
@@ -184,6 +186,10 @@ void GridModel::SetColumnOrder(int column, int position) {
 }
 
 std::string GridModel::ColumnFormat(int column) const { return ColumnAt(column).format; }
+
+bool GridModel::ColumnFixedWidth(int column) const { return ColumnAt(column).fixedWidth; }
+
+bool GridModel::ColumnIncludeInSelect(int column) const { return ColumnAt(column).includeInSelect; }
 
 void GridModel::SetColumnFormat(int column, std::string format) {
     ColumnAt(column).format = std::move(format);

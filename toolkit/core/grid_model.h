@@ -88,9 +88,12 @@ class GridModel : public GridReader {
 
     // --- columns ---
     int Columns() const override { return static_cast<int>(columns_.size()); }
-    // Appends a column and returns its number. Width -1 takes the default.
+    // Appends a column and returns its number. Width -1 takes the default. A
+    // fixed-width column cannot be resized by the user; a column left out of
+    // the selection is not highlighted in the selected row.
     int AddColumn(std::string key, std::string header = {}, int alignment = 0, int icon = -1,
-                  int width = -1, bool visible = true, std::string format = {});
+                  int width = -1, bool visible = true, std::string format = {}, bool fixedWidth = false,
+                  bool includeInSelect = true);
     // The column with that key, 0 when none has it.
     int ColumnIndex(std::string_view key) const;
     std::string ColumnKey(int column) const override;
@@ -111,6 +114,8 @@ class GridModel : public GridReader {
     // Number format of the column's cells ("0.0"); "" shows numbers as they are.
     std::string ColumnFormat(int column) const;
     void SetColumnFormat(int column, std::string format);
+    bool ColumnFixedWidth(int column) const;
+    bool ColumnIncludeInSelect(int column) const;
     // The same members with the column named by its key; a key no column has
     // throws std::out_of_range.
     int ColumnWidth(std::string_view key) const { return ColumnWidth(ColumnByKey(key)); }
@@ -192,7 +197,7 @@ class GridModel : public GridReader {
     struct Column {
         std::string key, header, format;
         int alignment = 0, icon = -1, width = kGridDefaultColumnWidth, order = 0;
-        bool visible = true;
+        bool visible = true, fixedWidth = false, includeInSelect = true;
     };
     // Kept small: a season's grid holds tens of thousands of cells, and few
     // have a font of their own.

@@ -23,11 +23,13 @@
 #include "platform/values.h"
 #include "toolkit/current_printer.h"
 #include "platform/qt/twips.h"
+#include "season/teams.h"
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
 #include "toolkit/progbar.h"
 #include "toolkit/grid_parts.h"
 #include "tools/season_gen.h"
+#include "windows/standings/program_fixture_test.h"
 
 namespace kvx {
 namespace {
@@ -35,38 +37,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The program on three generated seasons, started as it starts for a user.
-class StandingsWindowTest : public ::testing::Test {
+class StandingsWindowTest : public test::ProgramFixture {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("kvx_standings_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3));
-        std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=3\r\n";
-    }
-    void TearDown() override {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        fs::remove_all(folder);
-    }
     void Start() {
-        ShellServices s;
-        s.tables = &tables;
-        s.messages = &messages;
-        s.settings = &settings;
-        s.programFolder = folder.string();
-        s.currentYear = 2001;
-        s.today = [] { return 37165.0; };  // 1 Oct 2001
-        s.openUrl = [this](const QUrl& u) {
-            opened.push_back(u);
-            return true;
-        };
-        frame = std::make_unique<Main>(std::move(s));
-        frame->SetChildFactory(ChildId::Form1, [](Main& m) { return new Form1(m); });
-        frame->Form_Load();
-        QApplication::processEvents();
+        StartFrame([](Main& m) { m.SetChildFactory(ChildId::Form1, [](Main& w) { return new Form1(w); }); });
         form = dynamic_cast<Form1*>(frame->Child(ChildId::Form1));
         ASSERT_NE(form, nullptr);
     }
@@ -98,23 +72,13 @@ protected:
         return form->grdTeam->visualRect(form->grdTeam->itemModel()->index(row - 1, column - 1)).center();
     }
     void ClickCell(int row, int column) { QTest::mouseClick(form->grdTeam->viewport(), Qt::LeftButton, {}, Cell(row, column)); }
-    void ClickHeader(int column) {
-        QHeaderView* header = form->grdTeam->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column - 1) + 5, header->height() / 2));
-    }
+    void ClickHeader(int column) { ProgramFixture::ClickHeader(*form->grdTeam, column); }
     int RowOf(const std::string& team) {
         for (int r = 1; r <= form->grdTeam->Rows(); ++r)
             if (form->grdTeam->CellText(r, 1) == team) return r;
         return 0;
     }
 
-    fs::path folder;
-    SharedTables tables;
-    ScriptedMessages messages;
-    MemorySettings settings;
-    std::vector<QUrl> opened;
-    std::unique_ptr<Main> frame;
     Form1* form = nullptr;
 };
 
@@ -165,6 +129,7 @@ TEST_F(StandingsWindowTest, StartsOnStandingsAndFollowsTheChooserFiltersAndHeade
     EXPECT_EQ(Rows(*form->grdTeam), Expected());
     form->allgames->click();
     form->Home->click();
+    EXPECT_EQ(form->Home->palette().color(QPalette::WindowText), QColor(0, 0, 0));
     form->adog->click();
     form->chkInConf->click();
     EXPECT_EQ(Rows(*form->grdTeam), Expected());
@@ -280,6 +245,56 @@ TEST_F(StandingsWindowTest, TeamCellShowsTheScheduleAndPointsCellTheChart) {
     EXPECT_FALSE(form->Graph1->isVisible());
 }
 
+TEST_F(StandingsWindowTest, ScheduleTakesTheWiderGridAndTheIntraConferenceBox) {
+    Start();
+    form->cboConf->setCurrentIndex(0);
+    const std::string team = form->grdTeam->CellText(1, 1);
+    const int number = StandingsTeamIndex(tables, team);
+    std::vector<std::string> labels;
+    for (int i = 0; i < frame->cboWeek->count(); ++i) labels.push_back(frame->cboWeek->itemText(i).toStdString());
+    auto expected = [&](bool inConf) {
+        GridModel g;
+        FillSchedule(g, tables, number, BuildSchedule(tables, number, inConf), labels, 600,
+                     frame->Theme().ThemeForeColour);
+        return Rows(g);
+    };
+
+    ClickCell(1, 3);  // the ATS record opens the schedule too
+    ASSERT_EQ(form->grdTeam->Columns(), 9);
+    EXPECT_EQ(Rows(*form->grdTeam), expected(false));
+    const double width = frame->Width();
+    EXPECT_NEAR(form->grdTeam->Width(), 0.9 * width, 1);
+    EXPECT_NEAR(form->grdTeam->Left() + form->grdTeam->Width() / 2, width / 2, 30);
+    // Capped a thousand twips short of the window, so the schedule's rows
+    // scroll inside the grid.
+    const double room = PixelsToTwips(form->height(), form) - 1000;
+    ASSERT_GT(form->grdTeam->Rows() * 300 + 380, room);
+    EXPECT_NEAR(form->grdTeam->Height(), room, 16);
+
+    ClickCell(1, 1);
+    form->chkInConf->click();
+    ClickCell(RowOf(team), 1);
+    ASSERT_EQ(form->grdTeam->Columns(), 9);
+    EXPECT_EQ(Rows(*form->grdTeam), expected(true));
+    EXPECT_LT(expected(true).size(), expected(false).size());
+}
+
+TEST_F(StandingsWindowTest, TeamZerosRowShowsItsScheduleAndChart) {
+    Start();
+    form->cboConf->setCurrentIndex(0);
+    const std::string team = TeamName(0);
+    ASSERT_GT(RowOf(team), 0);
+    ClickCell(RowOf(team), 1);
+    EXPECT_EQ(form->SelectedTeam, 0);
+    ASSERT_EQ(form->grdTeam->Columns(), 9);
+    EXPECT_GT(form->grdTeam->Rows(), 5);
+    ClickCell(1, 1);
+    ASSERT_EQ(form->grdTeam->Columns(), 7);
+    ClickCell(RowOf(team), 5);
+    ASSERT_TRUE(form->Graph1->isVisible());
+    EXPECT_EQ(form->Graph1->Title().toStdString(), "Points Scored For / Against - " + team);
+}
+
 TEST_F(StandingsWindowTest, ExportWritesThePageAndOpensIt) {
     Start();
     // With a schedule showing, the page keeps the standings title.
@@ -301,13 +316,7 @@ TEST_F(StandingsWindowTest, ExportWritesThePageAndOpensIt) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
-// The current printer writes a PDF; its text through pdftotext.
-std::string PrintedText(const fs::path& pdf) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    return p.readAllStandardOutput().toStdString();
-}
+using test::PrintedText;
 
 TEST_F(StandingsWindowTest, PrintsTheStandingsOrTheScheduleWithTheirHeadings) {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";

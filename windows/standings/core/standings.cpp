@@ -65,7 +65,10 @@ std::vector<std::string> ConferenceChoices(const std::vector<std::string>& frame
 }
 
 int InitialConferenceIndex(std::string_view stored, int count) {
-    const int fallback = count > 1 ? 1 : 0;
+    return StoredChoiceIndex(stored, count, count > 1 ? 1 : 0);
+}
+
+int StoredChoiceIndex(std::string_view stored, int count, int fallback) {
     while (!stored.empty() && stored.front() == ' ') stored.remove_prefix(1);
     while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
     int value = 0;

@@ -37,6 +37,9 @@ std::vector<std::string> ConferenceChoices(const std::vector<std::string>& frame
 // number when it is a whole number inside the list, else entry 1 (entry 0 when
 // "All Conferences" is the only one).
 int InitialConferenceIndex(std::string_view stored, int count);
+// A chooser position stored as text: the whole number when it is inside a list
+// of `count` entries, else `fallback`.
+int StoredChoiceIndex(std::string_view stored, int count, int fallback);
 
 // True when a team with conference code `code` is listed under `chosen`.
 bool IsListedUnder(std::string_view code, std::string_view chosen);

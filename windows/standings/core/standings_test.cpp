@@ -82,6 +82,10 @@ TEST_F(StandingsFixture, ChooserAndFiltersDecideWhichGamesCount) {
          {"Alpha 1-0-0 1-0-0 24 20", "Gamma 0-0-0 0-0-0 0 0", "Beta 0-1-0 0-1-0 20 24"}},
         {"one conference", 1, 0, 0, 0, 0, "ACC", false, {"Gamma 1-1-0 1-0-1 45 24"}},
         {"the lower division only when chosen", 1, 0, 0, 0, 0, "1AA", false, {"Delta 0-2-0 0-2-0 21 66"}},
+        {"favourite only: a line of 0 makes the home team the favourite", 0, 0, 0, 1, 0, "1AA", false,
+         {"Delta 0-1-0 0-1-0 14 31"}},
+        {"underdog only: the home team at a line of 0 is not the underdog", 0, 0, 0, 0, 1, "1AA", false,
+         {"Delta 0-1-0 0-1-0 7 35"}},
     };
     for (const Case& c : cases) {
         StandingsFilters f = FiltersFromBoxes(c.all, c.home, c.away, c.fav, c.dog);
@@ -178,6 +182,7 @@ TEST_F(StandingsFixture, TeamZeroCountsAndTeamsOutsideTheTableAreSkipped) {
     Game(1, 2, 0, 3, 21, 14, 0);
     Game(1, 3, 300, 1, 50, 0, 0);  // no such team
     Game(1, 4, 1, -5, 50, 0, 0);
+    Game(1, 5, 2, 3, 0, 0, 0);  // 0-0: not played as far as the standings go
     StandingsFilters f;
     f.inConf = true;
     EXPECT_EQ(Shown({}), (std::vector<std::string>{"Alpha 2-0-0 1-0-1 41 30", "Zero 1-0-0 1-0-0 21 14",
@@ -295,6 +300,9 @@ TEST_F(StandingsFixture, TwoSeasonsListTheEarlierSeasonFirstThroughTheCurrentSea
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[2].week, 2);
     EXPECT_EQ(rows[3].week, 5);
+    // The standings start at the newer season's first week, the current one.
+    EXPECT_EQ(Shown({}), (std::vector<std::string>{"Alpha 1-0-0 1-0-0 21 14", "Gamma 0-0-0 0-0-0 0 0",
+                                                    "Beta 0-1-0 0-1-0 14 21"}));
     // The chart spans the current season only: one game, so none.
     EXPECT_FALSE(BuildPointsChart(t, 1));
 }

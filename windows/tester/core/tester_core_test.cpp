@@ -1,0 +1,236 @@
+#include "windows/tester/core/tester_core.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "season/teams.h"
+
+namespace kvx::tester {
+namespace {
+
+RunInputs Inputs() {
+    RunInputs in;
+    for (int r = 1; r <= 9; ++r) {
+        in.from[static_cast<size_t>(r)] = std::to_string(r);
+        in.to[static_cast<size_t>(r)] = std::to_string(10 * r);
+    }
+    in.rolling = {"2", "10"};
+    in.beginWeek = 4;
+    in.endWeek = 11;
+    in.limits = {"5", "50", "55", "90"};
+    return in;
+}
+
+TEST(TesterRequest, RowsWeeksAndUntouchedSlots) {
+    RunInputs in = Inputs();
+    in.from[4] = "  40abc";  // leading number
+    in.to[8] = "letters";    // none: 0
+    FormulaVector fs{}, to{};
+    fs.fill(7);
+    to.fill(3);
+    LimitsArray limits{1, 2, 3, 4, 5};
+    const RunRequest r = BuildRequest(in, fs, to, limits);
+    // Row n goes to the slot of the row table; rows 6 and 7 cross.
+    const std::vector<std::pair<int, float>> fromSlots = {{1, 1}, {2, 2}, {0, 3}, {3, 40}, {4, 5}, {6, 6}, {5, 7}, {7, 8}, {8, 9}};
+    for (auto [slot, v] : fromSlots) EXPECT_EQ(fs[static_cast<size_t>(slot)], v) << "slot " << slot;
+    const std::vector<std::pair<int, float>> toSlots = {{1, 10}, {2, 20}, {0, 30}, {3, 40}, {4, 50}, {6, 60}, {5, 70}, {7, 0}, {8, 90}};
+    for (auto [slot, v] : toSlots) EXPECT_EQ(to[static_cast<size_t>(slot)], v) << "slot " << slot;
+    EXPECT_EQ(fs[9], 2);
+    EXPECT_EQ(to[9], 10);
+    EXPECT_EQ(fs[13], 5);  // list position + 1
+    EXPECT_EQ(to[13], 12);
+    for (int s : {10, 11, 12, 16, 17, 26}) EXPECT_EQ(fs[static_cast<size_t>(s)], 7) << "slot " << s;
+    for (int s : {10, 11, 12, 14, 20, 22}) EXPECT_EQ(to[static_cast<size_t>(s)], 3) << "slot " << s;
+    EXPECT_EQ(fs[24], -1);
+    // Saving off: the limits keep their values.
+    EXPECT_FALSE(r.saveFormulas);
+    EXPECT_EQ(limits, (LimitsArray{1, 2, 3, 4, 5}));
+    EXPECT_EQ(r.from, fs);
+    EXPECT_EQ(r.to, to);
+}
+
+TEST(TesterRequest, OptionsConferenceSavingAndFlags) {
+    struct Case {
+        bool fav, dog, singleConf;
+        int position;
+        float s20, s21, s22, s23, s24;
+    };
+    for (const Case& c : {Case{true, false, false, 3, 1, 0, 1, 0, -1}, Case{false, true, true, 0, 0, 1, 0, 1, 1},
+                          Case{false, false, true, 11, 0, 0, 0, 0, 12}}) {
+        RunInputs in = Inputs();
+        in.favorites = c.fav;
+        in.underdogs = c.dog;
+        in.singleConference = c.singleConf;
+        in.conferencePosition = c.position;
+        in.home = true;
+        in.totals = in.otherFactors = in.inConference = true;
+        in.saveFormulas = true;
+        in.sortByWin = in.weekly = true;
+        FormulaVector fs{}, to{};
+        LimitsArray limits{0, 0, 0, 0, 9};
+        const RunRequest r = BuildRequest(in, fs, to, limits);
+        EXPECT_EQ(fs[20], c.s20);
+        EXPECT_EQ(fs[21], c.s21);
+        EXPECT_EQ(fs[22], c.s22);
+        EXPECT_EQ(fs[23], c.s23);
+        EXPECT_EQ(fs[24], c.s24);
+        EXPECT_EQ(fs[18], 1);
+        EXPECT_EQ(fs[19], 0);
+        EXPECT_EQ(fs[14] + fs[15] + fs[25], 3);
+        EXPECT_EQ(limits, (LimitsArray{5, 50, 55, 90, 9}));
+        EXPECT_TRUE(r.saveFormulas && r.sortByWin && r.weekly && !r.quick);
+    }
+}
+
+TEST(TesterRequest, TeamFilterTreatsNoneAsNoTeam) {
+    const std::string a = TeamName(0), b = TeamName(5);
+    ASSERT_EQ(TeamIndex(a), 0);
+    EXPECT_EQ(TeamFilter(false, a, b), std::make_pair(0, 0));
+    EXPECT_EQ(TeamFilter(true, a, b), std::make_pair(0, 5));
+    EXPECT_EQ(TeamFilter(true, "None", b), std::make_pair(-1, 5));
+    EXPECT_EQ(TeamFilter(true, a, "None"), std::make_pair(0, -1));
+    EXPECT_EQ(TeamFilter(true, "None", "None"), std::make_pair(0, 0));
+}
+
+TEST(TesterStates, StartStopAndFinished) {
+    RunStates s;
+    EXPECT_TRUE(s.StartEnabled());
+    EXPECT_FALSE(s.Begin());  // a tick without Start
+    EXPECT_TRUE(s.Arm());
+    EXPECT_FALSE(s.Arm());    // a second click does not start a second search
+    EXPECT_TRUE(s.Begin());
+    EXPECT_FALSE(s.Begin());
+    EXPECT_FALSE(s.StartEnabled());
+    EXPECT_TRUE(s.StopEnabled());
+    EXPECT_FALSE(s.InputsEnabled());
+    EXPECT_TRUE(s.Stop());
+    // Stopping: Start stays off until Finished.
+    EXPECT_FALSE(s.StartEnabled() || s.StopEnabled() || s.InputsEnabled());
+    EXPECT_FALSE(s.Stop());
+    s.DeferRefresh();
+    s.End();
+    EXPECT_TRUE(s.StartEnabled() && s.InputsEnabled() && !s.Busy());
+    EXPECT_TRUE(s.TakeDeferredRefresh());
+    EXPECT_FALSE(s.TakeDeferredRefresh());
+}
+
+TEST(TesterTexts, BoxesAndSummary) {
+    FormulaRecord best{}, worst{};
+    best = {3, -2, 14.5f, 60, 40, 55, 45, 1.5f, 1.2f, 7, 3, 1, 62.5f, 9.87f, 4, 0};
+    worst = {1, 0, 10, 50, 50, 50, 50, 1, 1, 2, 8, 0, 6.25f, -3.14f, 0, 0};
+    const FormulaBoxes b = BoxTexts(best), w = BoxTexts(worst);
+    EXPECT_EQ(b, (FormulaBoxes{"-2", "14.5", "3", "60", "40", "55", "45", "1.5", "1.2", "7-3-1", "62.5%", "9.9", "4"}));
+    EXPECT_EQ(w[10], "6.3%");
+    EXPECT_EQ(w[11], "-3.1");  // worst units as given, no sign change
+    EXPECT_EQ(SummaryTexts(b, w), (std::array<std::string, 3>{"7-3-1", "62.5%", "9.9 units"}));
+    const FormulaBoxes none = BoxTexts(FormulaRecord{});
+    EXPECT_EQ(none[9], "0-0-0");
+    EXPECT_EQ(SummaryTexts(none, w), (std::array<std::string, 3>{"2-8-0", "6.3%", "-3.1 units"}));
+}
+
+TEST(TesterTexts, BarCaptions) {
+    BarUpdate u = ProgressBarUpdate("37.5", false, 0);
+    EXPECT_TRUE(u.setValue);
+    EXPECT_EQ(u.value, 38);
+    EXPECT_EQ(u.caption, "37.5% Complete");
+    EXPECT_EQ(ProgressBarUpdate("12.5", false, 2).value, 12);  // halves to even
+    EXPECT_EQ(ProgressBarUpdate("12.5", false, 2).caption, "12.5% Complete");
+    EXPECT_EQ(ProgressBarUpdate("50", false, 1).caption, "50% Complete ...Please be patient with Power Ratings ON.");
+    u = ProgressBarUpdate("50", true, 1);
+    EXPECT_FALSE(u.setValue);
+    EXPECT_EQ(u.caption, "Please wait while I stop the test");
+}
+
+TEST(TesterTexts, BreakdownSplitIsTheSameTwice) {
+    const std::string text = "Formula 1\r\nWeek  W  L\r\n1  3  2\r\n2  4  1\r\n";
+    const std::string copy = text;
+    for (int i = 0; i < 2; ++i) {
+        const BreakdownParts p = SplitBreakdown(text);
+        EXPECT_EQ(p.line1, "Formula 1");
+        EXPECT_EQ(p.line2, "\nWeek  W  L");
+        EXPECT_EQ(p.rest, "\n1  3  2\n2  4  1\n");
+    }
+    EXPECT_EQ(text, copy);
+    EXPECT_EQ(SplitBreakdown("only").line1, "only");
+    EXPECT_EQ(SplitBreakdown("a\r\nb").line2, "\nb");
+}
+
+TEST(TesterTexts, PercentRows) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+        const char* partner;
+    };
+    for (const Case& c : {Case{"150", "50", "50"}, Case{"-1", "50", "50"}, Case{"0", "0", "100"},
+                          Case{"100", "100", "0"}, Case{"37.5", "37.5", "62.5"}, Case{"abc", "abc", "100"}}) {
+        const auto [shown, partner] = FromPercentRow(c.typed);
+        EXPECT_EQ(shown, c.shown) << c.typed;
+        EXPECT_EQ(partner, c.partner) << c.typed;
+    }
+    EXPECT_EQ(ToPercentPartner("150"), "-50");
+}
+
+TEST(TesterTexts, Preferences) {
+    EXPECT_EQ(PreferenceInt("", 0), 0);
+    EXPECT_EQ(PreferenceInt("1", 0), 1);
+    EXPECT_EQ(PreferenceInt("yes", 1), 1);
+    EXPECT_TRUE(PreferenceBool("True", false));
+    EXPECT_FALSE(PreferenceBool("false", true));
+    EXPECT_TRUE(PreferenceBool("-1", false));
+    EXPECT_TRUE(PreferenceBool("garbage", true));
+}
+
+TEST(TesterMailbox, MillionEventsDeliverFinalValuesAndEveryLatestResult) {
+    ProgressMailbox box;
+    constexpr int kEvents = 1000000;
+    std::atomic<bool> done{false};
+    std::atomic<int> requests{0};
+    std::vector<std::string> written;  // result texts, by the producer
+    written.reserve(1000);
+    std::thread producer([&] {
+        FormulaRecord best{}, worst{};
+        std::string result;
+        for (int i = 1; i <= kEvents; ++i) {
+            best[13] = static_cast<float>(i);
+            worst[13] = static_cast<float>(-i);
+            // A new best every thousand events carries its breakdown; the
+            // others carry none.
+            result = i % 1000 == 0 ? "best " + std::to_string(i) : std::string();
+            if (box.Put(best, worst, std::to_string(i), result)) ++requests;
+        }
+        done = true;
+    });
+    std::vector<ProgressMailbox::Delivery> got;
+    while (!done) {
+        if (auto d = box.Take()) got.push_back(std::move(*d));
+        std::this_thread::yield();
+    }
+    producer.join();
+    if (auto d = box.Take()) got.push_back(std::move(*d));
+    ASSERT_FALSE(got.empty());
+    const auto& last = got.back();
+    EXPECT_EQ(last.best[13], kEvents);
+    EXPECT_EQ(last.worst[13], -kEvents);
+    EXPECT_EQ(last.percent, std::to_string(kEvents));
+    EXPECT_EQ(last.events, kEvents);
+    // Requests are asked only while none is pending: far fewer than events.
+    EXPECT_LE(requests.load(), static_cast<int>(got.size()) + 1);
+    // Each delivery's result is the latest non-empty one put before it, and
+    // the final breakdown always arrives.
+    std::string lastResult;
+    for (const auto& d : got) {
+        const int64_t latestBest = d.events / 1000 * 1000;
+        if (d.resultNew) {
+            EXPECT_EQ(d.result, "best " + std::to_string(latestBest));
+            lastResult = d.result;
+        } else if (latestBest > 0) {
+            EXPECT_EQ(lastResult, "best " + std::to_string(latestBest));
+        }
+    }
+    EXPECT_EQ(lastResult, "best " + std::to_string(kEvents));
+    EXPECT_FALSE(box.Take().has_value());
+}
+
+}  // namespace
+}  // namespace kvx::tester

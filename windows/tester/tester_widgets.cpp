@@ -1,0 +1,93 @@
+#include "windows/tester/tester_widgets.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTextCursor>
+
+namespace kvx {
+
+TabStrip::TabStrip(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this)) {
+    bar_->setObjectName("TabBar");
+    bar_->setDrawBase(false);
+    bar_->setExpanding(false);
+    connect(bar_, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0) emit TabSelected(index + 1);
+    });
+}
+
+void TabStrip::Add(const QString& key, const QString& caption) {
+    const int i = bar_->addTab(caption);
+    bar_->setTabData(i, key);
+    bar_->resize(bar_->sizeHint().width(), bar_->sizeHint().height());
+}
+
+QString TabStrip::Key(int position) const { return bar_->tabData(position - 1).toString(); }
+
+QRect TabStrip::PageArea() const {
+    const int top = bar_->sizeHint().height();
+    const QRect inner(2, top + 2, width() - 4, height() - top - 4);
+    if (inner.width() <= 0 || inner.height() <= 0) return {};
+    return inner.translated(pos());
+}
+
+void TabStrip::Select(int position) {
+    if (position >= 1 && position <= bar_->count()) bar_->setCurrentIndex(position - 1);
+}
+
+void TabStrip::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    bar_->move(0, 0);
+}
+
+void TabStrip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int top = bar_->sizeHint().height();
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(QRect(0, top, width() - 1, height() - top - 1));
+}
+
+RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
+    setObjectName("vbaRE");
+    setFont(QFont("Courier New", 9));
+    setLineWrapMode(QTextEdit::NoWrap);
+}
+
+void RichTextBox::Empty() { clear(); }
+
+void RichTextBox::SetTextColour(const QColor& colour) {
+    colour_ = colour;
+    setTextColor(colour);
+}
+
+void RichTextBox::Insert(const QString& text, bool bold, bool underline) {
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat f;
+    f.setFontFamilies({font().family()});
+    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    f.setFontUnderline(underline);
+    if (colour_.isValid()) f.setForeground(colour_);
+    c.insertText(text, f);
+}
+
+bool RichTextBox::SaveFile(const std::string& path, Format format) {
+    if (format == Rtf) return writeRtf && writeRtf(*document(), path);
+    QSaveFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(toPlainText().replace("\n", "\r\n").toLocal8Bit());
+    return f.commit();
+}
+
+void RichTextBox::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu(event->pos());
+    menu->addSeparator();
+    QAction* save = menu->addAction("Save Breakdown");
+    connect(save, &QAction::triggered, this, &RichTextBox::SaveBreakdownRequested);
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+}  // namespace kvx

@@ -1,0 +1,958 @@
+#include "windows/tester/tstform.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "engine/windows/frm_formula.h"
+#include "output/rich_text_document.h"
+#include "output/viewer.h"
+#include "platform/qt/colours.h"
+#include "platform/qt/messages.h"
+#include "platform/qt/twips.h"
+#include "platform/values.h"
+#include "season/procedures.h"
+#include "season/teams.h"
+#include "toolkit/core/raised_error.h"
+#include "toolkit/mouse.h"
+
+namespace kvx {
+
+namespace {
+
+constexpr const char* kApp = "Korvex";
+constexpr const char* kSection = "Preference";
+constexpr int kHelpContext = 70;
+constexpr int64_t kRed = 0xFF;
+constexpr int64_t kDarkBlue = 0x800000;
+constexpr int64_t kGrey = 0x808080;
+
+int Px(double twips, const QWidget* w) { return static_cast<int>(RoundHalfEven(twips / TwipsPerPixel(w))); }
+
+void Place(QWidget* control, int x, int y, int w, int h) {
+    control->setGeometry(Px(x, control), Px(y, control), Px(w, control), Px(h, control));
+}
+
+struct Twips {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// A control of the window with its name, design text and, when given, its
+// design place in twips.
+template <class T>
+T* Make(QWidget* parent, const char* name, const QString& text = {}, Twips at = {}) {
+    auto* w = new T(parent);
+    w->setObjectName(name);
+    if constexpr (std::is_base_of_v<QComboBox, T>) {
+        w->setEditable(true);
+        w->setEditText(text);
+    } else if constexpr (std::is_base_of_v<QGroupBox, T>) {
+        w->setTitle(text);
+    } else {
+        w->setText(text);
+    }
+    if (at.w > 0) Place(w, at.x, at.y, at.w, at.h);
+    return w;
+}
+
+void SetTextColour(QWidget* w, int64_t colour) {
+    QPalette p = w->palette();
+    const QColor c = ColorFromWin(colour);
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+
+std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+TSTFORM::TSTFORM(Main& frame, TesterServices services) : frame_(frame), services_(std::move(services)) {
+    setObjectName("TSTFORM");
+    setWindowTitle("Test Formula");
+    setProperty("HelpContextID", kHelpContext);
+    DEZarirar1 = std::make_unique<DEZarirar>(Tables());
+    DEZarirar1->ProgramFolder = frame_.Services().programFolder;
+    DEZarirar1->Messages = &engineMessages_;
+    DEZarirar1->StopFlag = &stop_;
+    DEZarirar1->Progress = [this](const FormulaRecord& b, const FormulaRecord& w, const std::string& percent,
+                                  const std::string& result) {
+        if (mailbox_.Put(b, w, percent, result)) emit ProgressPosted();
+    };
+    connect(this, &TSTFORM::ProgressPosted, this, &TSTFORM::DeliverProgress, Qt::QueuedConnection);
+    connect(this, &TSTFORM::WorkerReturned, this, [this] {
+        JoinWorker();
+        if (auto d = mailbox_.Take()) ShowDelivery(*d);
+        DEZarirar1_Finished();
+    }, Qt::QueuedConnection);
+    if (!services_.showViewer)
+        services_.showViewer = [](const std::string& path) {
+            ViewerFile = path;
+            kvx::ShowViewer();
+        };
+    if (!services_.writeRtf)
+        services_.writeRtf = [](const QTextDocument& doc, const std::string& path) { return SaveRtfFile(doc, path); };
+    Build();
+    vbaRE->writeRtf = services_.writeRtf;
+    Form_Load();
+}
+
+TSTFORM::~TSTFORM() {
+    stop_ = true;
+    JoinWorker();
+}
+
+void TSTFORM::JoinWorker() {
+    if (worker_.joinable()) worker_.join();
+}
+
+MessageService& TSTFORM::Messages() {
+    static QtMessageService fallback;
+    return frame_.Services().messages ? *frame_.Services().messages : fallback;
+}
+
+std::string TSTFORM::ProgramFile(const char* name) const {
+    return (std::filesystem::path(frame_.Services().programFolder) / name).string();
+}
+
+// ---------------------------------------------------------------- controls
+
+void TSTFORM::Build() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    form = new QWidget(this);
+    form->setObjectName("form");
+    form->setAutoFillBackground(true);
+    // The layout's positions were made for a small dialog font.
+    QFont small = form->font();
+    small.setPointSizeF(8);
+    form->setFont(small);
+    layout->addWidget(form);
+    resize(Px(9600, this), Px(5600, this));
+
+    cmdStart = Make<QPushButton>(form, "cmdStart", "Start", {225, 60, 1400, 285});
+    cmdStop = Make<QPushButton>(form, "cmdStop", "Stop", {1710, 60, 1400, 285});
+    chkOU = Make<QCheckBox>(form, "chkOU", "Test Totals", {3510, 60, 1800, 285});
+    chkOtherFactors = Make<QCheckBox>(form, "chkOtherFactors", "Other Factors", {5625, 60, 1500, 285});
+    cmdAllForm = Make<QPushButton>(form, "cmdAllForm", "All Formulas", {7290, 60, 1400, 285});
+
+    cboBeginWeek = Make<QComboBox>(form, "cboBeginWeek", "Begin Week", {450, 405, 1500, 315});
+    cboEndWeek = Make<QComboBox>(form, "cboEndWeek", "EndWeek", {2205, 405, 1500, 315});
+    cboEndWeek->setProperty("Tag", "to");
+    const char* rolaNames[2] = {"txtrola0", "txtrola1"};
+    for (int i = 0; i < 2; ++i) {
+        txtrola[static_cast<size_t>(i)] = Make<QLineEdit>(form, rolaNames[i], i == 0 ? "2" : "10", {i == 0 ? 1395 : 2205, 810, 555, 285});
+    }
+    txtrola[0]->setProperty("Tag", "Rolling Average");
+    txtrola[1]->setProperty("Tag", "to");
+    const char* rowTags[10] = {"", "Min. Point Diff.", "Max. Point Diff.", "Home Field Adv.", "% Offense",
+                               "% Defense", "% Rushing", "% Passing", "Turnover Value", "Score Multiplier"};
+    for (int n = 1; n <= 9; ++n) {
+        const int top = 1170 + 360 * (n - 1);
+        auto& from = Text1[static_cast<size_t>(n)];
+        auto& to = Text2[static_cast<size_t>(n)];
+        from = Make<QLineEdit>(form, ("Text1_" + std::to_string(n)).c_str());
+        to = Make<QLineEdit>(form, ("Text2_" + std::to_string(n)).c_str());
+        Place(from, 1395, top, 555, 285);
+        Place(to, 2205, top, 555, 285);
+        from->setProperty("Tag", rowTags[n]);
+        to->setProperty("Tag", "to");
+    }
+    const char* bestNames[3] = {"txtBest0", "txtBest1", "txtBest2"};
+    const char* bestTexts[3] = {"0-0-0", "100%", "0"};
+    const int bestLefts[3] = {270, 1305, 2385};
+    for (size_t i = 0; i < 3; ++i) {
+        txtBest[i] = Make<QLineEdit>(form, bestNames[i], bestTexts[i], {bestLefts[i], 4410, 1000, 285});
+    }
+    SortByW = Make<QRadioButton>(form, "SortByW", "Win %", {1350, 4770, 900, 285});
+    SortByW->setProperty("Tag", "Sort based on:");
+    sortbyu = Make<QRadioButton>(form, "sortbyu", "Unit Win", {2340, 4770, 1200, 285});
+
+    ProgBar1 = new ProgBar(form);
+    ProgBar1->setObjectName("ProgBar");
+    Place(ProgBar1, 0, 5175, 9480, 330);
+    ProgBar1->SetCaption("Progress");
+    ProgBar1->hide();
+
+    Tab1 = new TabStrip(form);
+    Tab1->setObjectName("Tab1");
+    Place(Tab1, 3960, 450, 5460, 4515);
+    vbaRE = new RichTextBox(form);
+    Command1 = Make<QPushButton>(form, "Command1", "Command1");
+    Command1->hide();
+
+    for (size_t i = 0; i < 3; ++i) {
+        picTab[i] = new QFrame(form);
+        picTab[i]->setObjectName(("picTab" + std::to_string(i)).c_str());
+        picTab[i]->setAutoFillBackground(true);
+        picTab[i]->setPalette(QApplication::palette());
+    }
+
+    // Page 1: options.
+    QWidget* p0 = picTab[0];
+    fraSpeedOptions = Make<QGroupBox>(p0, "fraSpeedOptions", "Speed Options", {100, 60, 5200, 700});
+    chkLinear = Make<QCheckBox>(fraSpeedOptions, "chkLinear", "Quick Mode", {150, 300, 2000, 285});
+    chkFast = Make<QCheckBox>(fraSpeedOptions, "chkFast", "Show Weekly Breakdown", {2300, 300, 2800, 285});
+    fraSingleGame = Make<QGroupBox>(p0, "fraSingleGame", "Single Game", {100, 830, 5200, 1350});
+    Check3d1 = Make<QCheckBox>(fraSingleGame, "Check3d1", "Test Formula for a  Single Game", {150, 280, 4000, 285});
+    Combo1 = Make<QComboBox>(fraSingleGame, "Combo1", "None", {2550, 620, 2500, 315});
+    Combo1->setProperty("Tag", QString("Home Team") + QString(21, ' '));
+    Combo2 = Make<QComboBox>(fraSingleGame, "Combo2", "None", {2550, 960, 2500, 315});
+    Combo2->setProperty("Tag", QString("Away Team") + QString(18, ' '));
+    for (QComboBox* c : {Combo1, Combo2}) {
+        c->setEditable(false);
+        c->setEnabled(false);
+    }
+    fraLimitGamesTo = Make<QGroupBox>(p0, "fraLimitGamesTo", "Limit Games To:", {100, 2230, 5200, 1750});
+    chkSingConf = Make<QCheckBox>(fraLimitGamesTo, "chkSingConf", "Test for a Single Conference", {150, 280, 3000, 285});
+    lblSelectConference = Make<QLabel>(fraLimitGamesTo, "lblSelectConference", "Select Conference", {150, 660, 1500, 255});
+    lblSelectConference->setEnabled(false);
+    cboConf = Make<QComboBox>(fraLimitGamesTo, "cboConf");
+    cboConf->setEditable(false);
+    Place(cboConf, 1700, 620, 1800, 315);
+    cboConf->setEnabled(false);
+    struct Filter {
+        QCheckBox** box;
+        QLabel** label;
+        const char* boxName;
+        const char* labelName;
+        const char* caption;
+        int left, top;
+    };
+    const Filter filters[] = {{&chkHome, &lblHome, "chkHome", "lblHome", "Home Teams", 150, 1020},
+                              {&chkAway, &lblAway, "chkAway", "lblAway", "Away Teams", 1800, 1020},
+                              {&chkFav, &lblFav, "chkFav", "lblFav", "Favorites", 3450, 1020},
+                              {&chkDog, &lblDog, "chkDog", "lblDog", "Underdogs", 150, 1360},
+                              {&chkInConf, &Label5, "chkInConf", "Label5", "Intra - Conference", 1800, 1360}};
+    for (const Filter& f : filters) {
+        *f.box = Make<QCheckBox>(fraLimitGamesTo, f.boxName);
+        Place(*f.box, f.left, f.top, 255, 255);
+        *f.label = Make<QLabel>(fraLimitGamesTo, f.labelName, f.caption);
+        Place(*f.label, f.left + 280, f.top, 1600, 255);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(Check3d1), static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Combo2),
+                       static_cast<QWidget*>(chkSingConf), static_cast<QWidget*>(cboConf)})
+        SetTextColour(w, kGrey);
+
+    // Page 2: saving formulas.
+    QWidget* p1 = picTab[1];
+    cmdLog = Make<QPushButton>(p1, "cmdLog", "View Log", {100, 100, 1400, 350});
+    ChkSaveFormulas = Make<QCheckBox>(p1, "ChkSaveFormulas", "Enable saving formulas to disk", {100, 560, 4000, 285});
+    Label1 = Make<QLabel>(p1, "Label1", "Save all formulas that meet the following criteria:", {100, 940, 5200, 255});
+    lblAUnitWinOfAtLeast = Make<QLabel>(p1, "lblAUnitWinOfAtLeast", "A unit Win of at least", {100, 1330, 2000, 255});
+    txtUnitLower = Make<QLineEdit>(p1, "txtUnitLower", "0", {2150, 1300, 600, 285});
+    lblButNotMoreThan[0] = Make<QLabel>(p1, "lblButNotMoreThan0", "but not more than", {2850, 1330, 1500, 255});
+    txtUnitUpper = Make<QLineEdit>(p1, "txtUnitUpper", "100", {4400, 1300, 600, 285});
+    lblAND = Make<QLabel>(p1, "lblAND", "and", {100, 1720, 600, 255});
+    lblAWinningPercentageOfAtLea = Make<QLabel>(p1, "lblAWinningPercentageOfAtLea", "A winning percentage of at least", {100, 2130, 2500, 255});
+    txtPercentLower = Make<QLineEdit>(p1, "txtPercentLower", "0", {2650, 2100, 600, 285});
+    lblButNotMoreThan[1] = Make<QLabel>(p1, "lblButNotMoreThan1", "but not more than", {3300, 2130, 1450, 255});
+    txtPercentUpper = Make<QLineEdit>(p1, "txtPercentUpper", "100", {4750, 2100, 600, 285});
+    lblNote = Make<QLabel>(p1, "lblNote",
+                           "Note: Setting the % or unit win too low can result in the saving of thousands of files to "
+                           "your drive.");
+    lblNote->setWordWrap(true);
+    Place(lblNote, 100, 2600, 5200, 600);
+    for (QLineEdit* box : {txtUnitLower, txtUnitUpper, txtPercentLower, txtPercentUpper}) box->setEnabled(false);
+
+    // Page 3: best and worst.
+    QWidget* p2 = picTab[2];
+    const char* valueTags[13] = {"Min. Point Diff.", "Max. Point Diff.", "H.F.A.", "% Offense", "% Defense",
+                                 "% Rushing", "% Passing", "Turnovers", "Score Multiplier", "W-L-T", "Win %",
+                                 "Unit Win", "Rolling Ave."};
+    for (size_t n = 0; n < 13; ++n) {
+        best[n] = Make<QLineEdit>(p2, ("best" + std::to_string(n)).c_str());
+        Worst[n] = Make<QLineEdit>(p2, ("Worst" + std::to_string(n)).c_str());
+        Place(best[n], 1800, 60 + 270 * static_cast<int>(n), 1400, 255);
+        Place(Worst[n], 3400, 60 + 270 * static_cast<int>(n), 1400, 255);
+        best[n]->setProperty("Tag", valueTags[n]);
+    }
+    cmdSaveBest = Make<QPushButton>(p2, "cmdSaveBest", "Save Best", {1800, 3650, 1400, 330});
+    cmdSaveWorst = Make<QPushButton>(p2, "cmdSaveWorst", "Save Worst", {3400, 3650, 1400, 330});
+
+    file = new QMenu("&File", this);
+    file->setObjectName("file");
+    mnuLTT = file->addAction("Load Test Template");
+    mnuSTT = file->addAction("Save Test Template");
+    Print = file->addAction("&Print");
+    exit = file->addAction("E&xit");
+    Help = new QMenu("&Help", this);
+    Help->setObjectName("Help");
+    HelpItem = Help->addAction("&Help");
+
+    m_Resizer = new cResizer(this);
+    m_Timer = new QTimer(this);
+    m_Timer->setSingleShot(true);
+    deliveryTimer_ = new QTimer(this);
+    deliveryTimer_->setSingleShot(true);
+
+    // ---- events ----
+    connect(cmdStart, &QPushButton::clicked, this, &TSTFORM::cmdStart_Click);
+    connect(cmdStop, &QPushButton::clicked, this, &TSTFORM::cmdStop_Click);
+    connect(Command1, &QPushButton::clicked, this, &TSTFORM::Command1_Click);
+    connect(m_Timer, &QTimer::timeout, this, &TSTFORM::m_Timer_ThatTime);
+    connect(deliveryTimer_, &QTimer::timeout, this, &TSTFORM::DeliverProgress);
+    connect(Tab1, &TabStrip::TabSelected, this, &TSTFORM::Tab1_TabSelected);
+    connect(cboBeginWeek, &QComboBox::activated, this, &TSTFORM::cboBeginWeek_Change);
+    connect(cboEndWeek, &QComboBox::activated, this, &TSTFORM::cboEndWeek_Change);
+    connect(cboConf, &QComboBox::activated, this, &TSTFORM::cboConf_Click);
+    connect(Check3d1, &QCheckBox::clicked, this, &TSTFORM::Check3d1_Click);
+    connect(chkHome, &QCheckBox::clicked, this, &TSTFORM::chkHome_Click);
+    connect(chkAway, &QCheckBox::clicked, this, &TSTFORM::chkAway_Click);
+    connect(chkFav, &QCheckBox::clicked, this, &TSTFORM::chkFav_Click);
+    connect(chkDog, &QCheckBox::clicked, this, &TSTFORM::chkDog_Click);
+    connect(chkInConf, &QCheckBox::clicked, this, &TSTFORM::chkInConf_Click);
+    connect(chkFast, &QCheckBox::clicked, this, &TSTFORM::chkFast_Click);
+    connect(chkLinear, &QCheckBox::clicked, this, &TSTFORM::chkLinear_Click);
+    connect(ChkSaveFormulas, &QCheckBox::clicked, this, &TSTFORM::ChkSaveFormulas_Click);
+    connect(chkSingConf, &QCheckBox::clicked, this, &TSTFORM::chkSingConf_Click);
+    connect(cmdLog, &QPushButton::clicked, this, &TSTFORM::cmdLog_Click);
+    connect(SortByW, &QRadioButton::clicked, this, &TSTFORM::SortByW_Changed);
+    connect(sortbyu, &QRadioButton::clicked, this, &TSTFORM::SortByW_Changed);
+    connect(exit, &QAction::triggered, this, &TSTFORM::exit_Click);
+    connect(HelpItem, &QAction::triggered, this, &TSTFORM::Help_Click);
+    connect(vbaRE, &RichTextBox::SaveBreakdownRequested, this, &TSTFORM::SaveBreakdown);
+    for (int n = 1; n <= 9; ++n) {
+        Text1[static_cast<size_t>(n)]->installEventFilter(this);
+        Text2[static_cast<size_t>(n)]->installEventFilter(this);
+    }
+    for (QLineEdit* box : {txtrola[0], txtrola[1], txtUnitLower, txtUnitUpper, txtPercentLower, txtPercentUpper})
+        box->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------- window
+
+void TSTFORM::Form_Load() {
+    SharedTables& t = Tables();
+    auto step = [this](auto&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            Messages().Show(e.what());
+        }
+    };
+    step([&] { ApplyThemeColours(frame_.Theme(), true); });
+    step([&] {
+        for (const char* tab : {"Options", "Save", "Best/Worst", "Breakdown"}) Tab1->Add(tab, tab);
+    });
+    step([&] {
+        chkOU->setChecked(t.FormulaSettings[14] == 1.0f);
+        for (QFrame* page : picTab) page->setFrameShape(QFrame::NoFrame);
+    });
+    step([&] {
+        SettingsStore* s = Settings();
+        auto get = [s](const char* key, const char* def) {
+            return s ? s->GetSetting(kApp, kSection, key, def) : std::string(def);
+        };
+        const bool byWin = tester::PreferenceBool(get("SortbyWin", ""), false);
+        (byWin ? SortByW : sortbyu)->setChecked(true);
+        // A stored box value that differs from the design value runs the
+        // box's handler, so the limit boxes follow the save box.
+        auto setCheck = [](QCheckBox* box, int value, auto handler) {
+            const bool on = value == 1;
+            if (box->isChecked() != on) {
+                box->setChecked(on);
+                handler();
+            }
+        };
+        setCheck(ChkSaveFormulas, tester::PreferenceInt(get("SaveFormulas", "0"), 0), [this] { ChkSaveFormulas_Click(); });
+        txtUnitLower->setText(Q(get("SaveFormulasUL", "0")));
+        txtUnitUpper->setText(Q(get("SaveFormulasUU", "100")));
+        txtPercentLower->setText(Q(get("SaveFormulasPL", "0")));
+        txtPercentUpper->setText(Q(get("SaveFormulasPU", "100")));
+        setCheck(chkLinear, tester::PreferenceInt(get("Quick Mode", "0"), 0), [this] { chkLinear_Click(); });
+        setCheck(chkFast, tester::PreferenceInt(get("Show Weekly", "0"), 0), [this] { chkFast_Click(); });
+    });
+    step([&] {
+        const QLineEdit* boxes[4] = {txtUnitLower, txtUnitUpper, txtPercentLower, txtPercentUpper};
+        for (size_t i = 0; i < 4; ++i) t.SaveLimits[i] = static_cast<float>(LeadingNumber(Text(boxes[i])));
+    });
+    step([&] {
+        cboConf->clear();
+        for (int i = 0; i < frame_.cboConf->count(); ++i)
+            if (frame_.cboConf->itemText(i) != "1AA") cboConf->addItem(frame_.cboConf->itemText(i));
+        cboConf->setCurrentIndex(-1);
+    });
+    step([&] {
+        for (int n : {5, 7}) {
+            Text1[static_cast<size_t>(n)]->setReadOnly(true);
+            Text2[static_cast<size_t>(n)]->setReadOnly(true);
+        }
+        for (QLineEdit* box : txtBest) box->setReadOnly(true);
+        for (size_t n = 0; n < 13; ++n)
+            if (n != 2 && n != 12) {
+                best[n]->setReadOnly(true);
+                Worst[n]->setReadOnly(true);
+            }
+    });
+    step([&] { Help->setTitle(QString(QChar(8)) + "&Help"); });
+    step([&] {
+        chkHome->setChecked(t.FormulaSettings[18] == 1.0f);
+        chkAway->setChecked(t.FormulaSettings[19] == 1.0f);
+        chkFav->setChecked(t.FormulaSettings[20] == 1.0f);
+        chkDog->setChecked(t.FormulaSettings[21] == 1.0f);
+        chkInConf->setChecked(t.FormulaSettings[25] == 1.0f);
+    });
+    step([&] { SetBackgroundPicture(frame_.Theme().BackgroundPicture); });
+    step([&] {
+        for (QLineEdit* box : txtrola) box->setText(Q(FloatText(t.FormulaSettings[9])));
+    });
+    step([&] { FillWeeks(false); });
+    step([&] { SetRangesFromFormula(); });
+    step([&] { FillTeams(); });
+    step([&] { ClearBest(); });
+    step([&] {
+        resize(sizeHint());
+        form->resize(sizeHint());
+    });
+    step([&] {
+        m_Resizer->AddPropotional(form);
+        const QList<QWidget*> top = {cmdStart, cmdStop, chkOU, chkOtherFactors, cmdAllForm};
+        m_Resizer->AddRule(10, form, 200, top);
+        m_Resizer->AddMaxHeight(300, top);
+        m_Resizer->TargetForm(form);
+        // The pages follow the tab strip once the rules have placed it.
+        connect(m_Resizer, &cResizer::AfterResizing, this, [this] {
+            Form_Resize();
+            PlaceCaptions();
+        });
+    });
+    Tab1_TabSelected(1);
+    UpdateRunControls();
+}
+
+void TSTFORM::Form_Activate() {
+    if (captionsMade_) return;  // one set of labels, however often the window is activated
+    captionsMade_ = true;
+    QList<QWidget*> a = {txtrola[0], txtrola[1]};
+    for (int n = 1; n <= 9; ++n) a << Text1[static_cast<size_t>(n)];
+    for (int n = 1; n <= 9; ++n) a << Text2[static_cast<size_t>(n)];
+    a << cboBeginWeek << cboEndWeek << txtBest[0] << SortByW;
+    AddCaptions(form, 50, a);
+    QList<QWidget*> b;
+    for (size_t n = 0; n <= 8; ++n) b << best[n];
+    b << best[12];
+    AddCaptions(picTab[2], 50, b);
+    AddCaptions(fraSingleGame, 40, {Combo1, Combo2});
+}
+
+void TSTFORM::AddCaptions(QWidget* container, int gap, const QList<QWidget*>& controls) {
+    const QList<QLabel*> before = container->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    m_Resizer->AddCaptions(form, container, static_cast<int16_t>(gap), 2, controls);
+    // The labels come in the order of the tagged controls; the layout rules
+    // know nothing of them, so they are placed again after every pass.
+    QList<QLabel*> made;
+    for (QLabel* l : container->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (!before.contains(l)) made << l;
+    qsizetype k = 0;
+    for (QWidget* c : controls)
+        if (!c->property("Tag").toString().isEmpty() && k < made.size()) captions_.push_back({made[k++], c, gap});
+}
+
+void TSTFORM::PlaceCaptions() {
+    for (const Caption& c : captions_) {
+        if (!c.label) continue;
+        c.label->adjustSize();
+        const QRect r = c.control->geometry();
+        c.label->move(r.left() - Px(c.gap, c.label) - c.label->width(), r.top() + (r.height() - c.label->height()) / 2);
+    }
+}
+
+void TSTFORM::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Form_Activate();
+    Form_Resize();
+    // The close box of the frame's window around this one is refused during
+    // a search, as the frame refuses switching; this filter runs before the
+    // frame's, which would run the unload steps.
+    if (!filterInstalled_ && parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            sub->installEventFilter(this);
+            filterInstalled_ = true;
+        }
+    }
+}
+
+void TSTFORM::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void TSTFORM::Form_Resize() {
+    const QRect area = Tab1->PageArea();
+    if (area.width() <= 0 || area.height() <= 0) return;
+    for (QFrame* page : picTab) page->setGeometry(area);
+    vbaRE->setGeometry(area);
+}
+
+void TSTFORM::Tab1_TabSelected(int p) {
+    if (p < 1 || p > 4) return;
+    for (int i = 0; i < 3; ++i) picTab[static_cast<size_t>(i)]->setVisible(p == i + 1);
+    vbaRE->setVisible(p == 4);
+    for (QFrame* page : picTab) page->raise();
+    vbaRE->raise();
+    if (Tab1->Selected() != p) {
+        const QSignalBlocker block(Tab1);
+        Tab1->Select(p);
+    }
+}
+
+void TSTFORM::ApplyThemeColours(const ThemeState& theme, bool) {
+    QPalette p = form->palette();
+    p.setColor(QPalette::Window, ColorFromWin(theme.ThemeForeColour));
+    p.setColor(QPalette::WindowText, ColorFromWin(theme.ThemeBackColour));
+    form->setPalette(p);
+    // The pages keep the ordinary colours their texts were chosen for.
+    for (QFrame* page : picTab) page->setPalette(QApplication::palette());
+}
+
+void TSTFORM::SetBackgroundPicture(const std::string&) {
+    const QPixmap& picture = frame_.Picture();
+    if (picture.isNull()) return;
+    for (QWidget* w : {static_cast<QWidget*>(cmdStart), static_cast<QWidget*>(cmdStop), static_cast<QWidget*>(chkOU),
+                       static_cast<QWidget*>(chkOtherFactors), static_cast<QWidget*>(cmdAllForm)}) {
+        QPalette p = w->palette();
+        p.setBrush(QPalette::Button, QBrush(picture));
+        w->setPalette(p);
+    }
+}
+
+void TSTFORM::Form_Unload() {
+    if (SettingsStore* s = Settings()) {
+        s->SaveSetting(kApp, kSection, "SaveFormulasUL", Text(txtUnitLower));
+        s->SaveSetting(kApp, kSection, "SaveFormulasUU", Text(txtUnitUpper));
+        s->SaveSetting(kApp, kSection, "SaveFormulasPL", Text(txtPercentLower));
+        s->SaveSetting(kApp, kSection, "SaveFormulasPU", Text(txtPercentUpper));
+    }
+    Tables().FormulaSettings[24] = -1;
+    m_Timer->stop();
+}
+
+QSize TSTFORM::sizeHint() const { return {Px(9600, this), Px(5600, this)}; }
+
+void TSTFORM::Help_Click() { frame_.ShowHelp(kHelpContext); }
+
+bool TSTFORM::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched == parentWidget()) {
+        if (states_.Busy()) {
+            frame_.RefuseIfBusy();
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!box) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        // After the focus change has finished, or the click's own cursor
+        // placement would undo the selection.
+        QTimer::singleShot(0, box, [box] {
+            if (box->hasFocus()) box->selectAll();
+        });
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &tab);
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        box->deselect();
+        for (int n : {4, 6}) {
+            if (box == Text1[static_cast<size_t>(n)]) Text1_LostFocus(n);
+            if (box == Text2[static_cast<size_t>(n)]) Text2_LostFocus(n);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- filling
+
+void TSTFORM::FillTeams() {
+    const SharedTables& t = Tables();
+    for (QComboBox* c : {Combo1, Combo2}) {
+        c->clear();
+        for (int i = 0; i < kTeamCount; ++i)
+            if (t.TeamConference[static_cast<size_t>(i)] != "1AA" && t.TeamNames[static_cast<size_t>(i)].size() > 1)
+                c->addItem(Q(TeamName(i)));
+        c->insertItem(0, "None");
+        c->setCurrentIndex(0);
+    }
+}
+
+void TSTFORM::FillWeeks(bool keepChoice) {
+    const SharedTables& t = Tables();
+    const QString beginText = cboBeginWeek->currentText(), endText = cboEndWeek->currentText();
+    const QSignalBlocker b1(cboBeginWeek), b2(cboEndWeek);
+    cboBeginWeek->clear();
+    cboEndWeek->clear();
+    const QComboBox* weeks = frame_.cboWeek;
+    for (int i = 0; i < weeks->count(); ++i) {
+        const QString text = weeks->itemText(i);
+        cboBeginWeek->addItem(text);
+        if (keepChoice && text == beginText) cboBeginWeek->setCurrentIndex(i);
+        cboEndWeek->addItem(text);
+        if (keepChoice && text == endText) cboEndWeek->setCurrentIndex(i);
+    }
+    if (weeks->count() == 0) return;  // no season loaded: nothing to choose
+    if (!keepChoice || cboBeginWeek->currentText() != beginText) {
+        const int w = weeks->currentIndex();
+        cboBeginWeek->setCurrentIndex(w >= 0 ? SeasonStartOf(t, w) : -1);
+    }
+    if (!keepChoice || cboEndWeek->currentText() != endText)
+        cboEndWeek->setCurrentIndex(static_cast<int>(RoundHalfEven(t.FormulaSettings[13] - 1.0)));
+}
+
+void TSTFORM::SetRangesFromFormula() {
+    const FormulaVector& fs = Tables().FormulaSettings;
+    const float values[10] = {0, fs[1], fs[2], fs[0], fs[3], 100 - fs[3], fs[6], 100 - fs[6], fs[7], fs[8]};
+    for (size_t n = 1; n <= 9; ++n) {
+        Text1[n]->setText(Q(FloatText(values[n])));
+        Text2[n]->setText(Q(FloatText(values[n])));
+    }
+}
+
+// ---------------------------------------------------------------- options
+
+void TSTFORM::ClearBest() {
+    // The engine belongs to the search while one runs.
+    if (!states_.Busy()) DEZarirar1->ClearBest();
+}
+
+void TSTFORM::cboBeginWeek_Change() { ClearBest(); }
+void TSTFORM::cboEndWeek_Change() { ClearBest(); }
+
+void TSTFORM::cboConf_Click() {
+    ClearBest();
+    Tables().FormulaSettings[24] =
+        tester::ConferenceSlot(true, ComboFindOrAdd(frame_.ConfList(), cboConf->currentText().toStdString()));
+}
+
+void TSTFORM::PartnerClick(QCheckBox* box, QCheckBox* partner) {
+    ClearBest();
+    if (box->isChecked() && partner->isChecked()) {
+        partner->setChecked(false);
+        ClearBest();  // the partner's own handler, unticked
+    }
+}
+
+void TSTFORM::chkHome_Click() { PartnerClick(chkHome, chkAway); }
+void TSTFORM::chkAway_Click() { PartnerClick(chkAway, chkHome); }
+void TSTFORM::chkFav_Click() { PartnerClick(chkFav, chkDog); }
+void TSTFORM::chkDog_Click() { PartnerClick(chkDog, chkFav); }
+void TSTFORM::chkInConf_Click() { ClearBest(); }
+
+void TSTFORM::Check3d1_Click() {
+    if (Check3d1->isChecked()) {
+        Combo1->setEnabled(true);
+        Combo2->setEnabled(true);
+        for (QWidget* w : {static_cast<QWidget*>(Check3d1), static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Combo2)})
+            SetTextColour(w, kRed);
+        if (chkSingConf->isChecked()) {
+            chkSingConf->setChecked(false);
+            chkSingConf_Click();
+        }
+    } else {
+        Combo1->setEnabled(false);
+        Combo2->setEnabled(false);
+        Combo1->setCurrentIndex(Combo1->findText("None"));
+        Combo2->setCurrentIndex(Combo2->findText("None"));
+        for (QWidget* w : {static_cast<QWidget*>(Check3d1), static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Combo2)})
+            SetTextColour(w, kGrey);
+    }
+}
+
+void TSTFORM::chkSingConf_Click() {
+    SharedTables& t = Tables();
+    if (chkSingConf->isChecked()) {
+        SetTextColour(chkSingConf, kDarkBlue);
+        cboConf->setEnabled(true);
+        if (Check3d1->isChecked()) {
+            Check3d1->setChecked(false);
+            Check3d1_Click();
+        }
+        SetTextColour(cboConf, kRed);
+        cboConf->setCurrentIndex(cboConf->count() > 0 ? 0 : -1);
+        cboConf_Click();
+        lblSelectConference->setEnabled(true);
+        t.FormulaSettings[24] =
+            tester::ConferenceSlot(true, ComboFindOrAdd(frame_.ConfList(), cboConf->currentText().toStdString()));
+    } else {
+        cboConf->setEnabled(false);
+        SetTextColour(cboConf, kGrey);
+        SetTextColour(chkSingConf, kGrey);
+        lblSelectConference->setEnabled(false);
+        cboConf->setCurrentIndex(-1);
+        t.FormulaSettings[24] = -1;
+    }
+}
+
+void TSTFORM::chkFast_Click() {
+    if (SettingsStore* s = Settings()) s->SaveSetting(kApp, kSection, "Show Weekly", chkFast->isChecked() ? "1" : "0");
+}
+
+void TSTFORM::chkLinear_Click() {
+    if (SettingsStore* s = Settings()) s->SaveSetting(kApp, kSection, "Quick Mode", chkLinear->isChecked() ? "1" : "0");
+}
+
+void TSTFORM::ChkSaveFormulas_Click() {
+    if (SettingsStore* s = Settings())
+        s->SaveSetting(kApp, kSection, "SaveFormulas", ChkSaveFormulas->isChecked() ? "1" : "0");
+    for (QLineEdit* box : {txtUnitLower, txtUnitUpper, txtPercentLower, txtPercentUpper})
+        box->setEnabled(ChkSaveFormulas->isChecked());
+}
+
+void TSTFORM::SortByW_Changed() {
+    // Stored once the click has changed the choice, so the next load shows
+    // the choice the user made.
+    if (SettingsStore* s = Settings()) s->SaveSetting(kApp, kSection, "SortbyWin", SortByW->isChecked() ? "True" : "False");
+}
+
+void TSTFORM::cmdLog_Click() { ShowViewer(ProgramFile("FormulaList.txt")); }
+
+void TSTFORM::Text1_LostFocus(int index) {
+    if (index != 4 && index != 6) return;
+    const auto [shown, partner] = tester::FromPercentRow(Text(Text1[static_cast<size_t>(index)]));
+    if (Q(shown) != Text1[static_cast<size_t>(index)]->text()) Text1[static_cast<size_t>(index)]->setText(Q(shown));
+    Text1[static_cast<size_t>(index + 1)]->setText(Q(partner));
+}
+
+void TSTFORM::Text2_LostFocus(int index) {
+    if (index != 4 && index != 6) return;
+    Text2[static_cast<size_t>(index + 1)]->setText(Q(tester::ToPercentPartner(Text(Text2[static_cast<size_t>(index)]))));
+}
+
+// ---------------------------------------------------------------- run
+
+void TSTFORM::UpdateRunControls() {
+    const bool idle = states_.InputsEnabled();
+    cmdStart->setEnabled(states_.StartEnabled());
+    cmdStop->setEnabled(states_.StopEnabled());
+    chkOtherFactors->setEnabled(idle);
+    cmdAllForm->setEnabled(idle);
+    // Group boxes and pages pass their state to their controls and give each
+    // control back its own when enabled again.
+    QList<QWidget*> inputs = {cboBeginWeek, cboEndWeek, txtrola[0], txtrola[1], chkOU, SortByW, sortbyu,
+                              fraSpeedOptions, fraSingleGame, fraLimitGamesTo, ChkSaveFormulas, cmdSaveBest,
+                              cmdSaveWorst, best[2], best[12]};
+    for (int n = 1; n <= 9; ++n) inputs << Text1[static_cast<size_t>(n)] << Text2[static_cast<size_t>(n)];
+    for (QWidget* w : inputs) w->setEnabled(idle);
+    for (QLineEdit* box : {txtUnitLower, txtUnitUpper, txtPercentLower, txtPercentUpper})
+        box->setEnabled(idle && ChkSaveFormulas->isChecked());
+    for (QAction* a : {mnuLTT, mnuSTT, Print}) a->setEnabled(idle);
+}
+
+void TSTFORM::DisableDuringTest() { UpdateRunControls(); }
+
+void TSTFORM::RestoreAfterTest() {
+    SharedTables& t = Tables();
+    UpdateRunControls();
+    t.FormulaSettings[13] = static_cast<float>(frame_.cboWeek->currentIndex() + 1);
+    if (frmFormula* editor = frmFormula::Instance()) {
+        for (size_t k = 0; k < 9; ++k)
+            t.FormulaSettings[k] = static_cast<float>(LeadingNumber(editor->txtFla[k]->text().toStdString()));
+        if (ChkSaveFormulas->isChecked()) editor->cmdRefresh->click();
+    } else {
+        // Without an editor the formula in force is the one the run began from.
+        for (size_t k = 0; k < 9; ++k) t.FormulaSettings[k] = editorFormula_[k];
+    }
+}
+
+void TSTFORM::cmdStart_Click() {
+    if (!states_.Arm()) return;
+    stop_ = false;
+    UpdateRunControls();
+    m_Timer->start(1);
+}
+
+tester::RunInputs TSTFORM::ReadInputs() {
+    tester::RunInputs in;
+    for (size_t n = 1; n <= 9; ++n) {
+        in.from[n] = Text(Text1[n]);
+        in.to[n] = Text(Text2[n]);
+    }
+    in.rolling = {Text(txtrola[0]), Text(txtrola[1])};
+    in.beginWeek = cboBeginWeek->currentIndex();
+    in.endWeek = cboEndWeek->currentIndex();
+    in.totals = chkOU->isChecked();
+    in.otherFactors = chkOtherFactors->isChecked();
+    in.home = chkHome->isChecked();
+    in.away = chkAway->isChecked();
+    in.favorites = chkFav->isChecked();
+    in.underdogs = chkDog->isChecked();
+    in.inConference = chkInConf->isChecked();
+    in.singleConference = chkSingConf->isChecked();
+    if (in.singleConference)
+        in.conferencePosition = ComboFindOrAdd(frame_.ConfList(), cboConf->currentText().toStdString());
+    in.singleGame = Check3d1->isChecked();
+    in.homeTeam = Combo1->currentText().toStdString();
+    in.awayTeam = Combo2->currentText().toStdString();
+    in.saveFormulas = ChkSaveFormulas->isChecked();
+    in.limits = {Text(txtUnitLower), Text(txtUnitUpper), Text(txtPercentLower), Text(txtPercentUpper)};
+    in.sortByWin = SortByW->isChecked();
+    in.weekly = chkFast->isChecked();
+    in.quick = chkLinear->isChecked();
+    return in;
+}
+
+bool TSTFORM::TickStep(int step, const std::function<void()>& f) {
+    for (;;) {
+        long code = 0;
+        try {
+            if (stepHook) stepHook(step);
+            f();
+            return true;
+        } catch (const RaisedError& e) {
+            code = e.Number();
+        } catch (const std::exception&) {
+            code = 5;  // the general "invalid call" of the program's errors
+        }
+        const std::string text =
+            "An error " + std::to_string(code) + " has occered at line " + std::to_string(step);
+        if (Messages().Show(text, "Try and Continue?", MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+            return false;
+    }
+}
+
+void TSTFORM::m_Timer_ThatTime() {
+    m_Timer->stop();
+    if (!states_.Begin()) return;
+    SharedTables& t = Tables();
+    editorFormula_ = t.FormulaSettings;
+    tester::RunRequest request;
+    const bool ok =
+        TickStep(3,
+                 [&] {
+                     busy_.emplace(frame_);
+                     DisableDuringTest();
+                 }) &&
+        TickStep(4, [&] {
+            request = tester::BuildRequest(ReadInputs(), t.FormulaSettings, FormulaTo, t.SaveLimits);
+            if (t.FormulaSettings[16] == 1.0f) ProgBar1->SetCaption("Please be VERY patient with power ratings turned on.");
+        }) &&
+        TickStep(12, [&] { ProgBar1->show(); }) && TickStep(13, [&] {
+            mailbox_.Reset();
+            progressShown_ = 0;
+            lastRequest_ = request;
+            sinceDelivery_.invalidate();
+            worker_ = std::thread([this, request] {
+                DEZarirar1->TestFormulas(request.sortByWin, request.homeTeam, request.awayTeam, request.from,
+                                         request.to, request.saveFormulas, request.limits, request.weekly,
+                                         request.quick);
+                emit WorkerReturned();
+            });
+        });
+    if (!ok) {
+        // No search runs: back to idle at once.
+        states_.End();
+        RestoreAfterTest();
+        ProgBar1->SetCaption("Progress");
+        ProgBar1->SetValue(0);
+        ProgBar1->hide();
+        busy_.reset();
+    }
+}
+
+void TSTFORM::cmdStop_Click() {
+    if (!states_.Stop()) return;
+    stop_ = true;
+    UpdateRunControls();
+}
+
+void TSTFORM::DEZarirar1_Finished() {
+    if (AllFormRunning) return;
+    states_.End();
+    RestoreAfterTest();
+    ProgBar1->SetCaption("Progress");
+    ProgBar1->SetValue(0);
+    ProgBar1->hide();
+    busy_.reset();
+    for (const auto& m : engineMessages_.Take()) Messages().Show(m.text, m.title, MsgButtons::OK, m.icon);
+    if (states_.TakeDeferredRefresh()) Command1_Click();
+}
+
+void TSTFORM::exit_Click() { frame_.ExitProgram(); }
+
+void TSTFORM::Command1_Click() {
+    if (states_.Busy()) {
+        states_.DeferRefresh();
+        return;
+    }
+    SharedTables& t = Tables();
+    for (QLineEdit* box : txtrola) box->setText(Q(FloatText(t.FormulaSettings[9])));
+    FillWeeks(true);
+    SetRangesFromFormula();
+    chkHome->setChecked(RoundHalfEven(t.FormulaSettings[18]) == 1);
+    chkAway->setChecked(RoundHalfEven(t.FormulaSettings[19]) == 1);
+    chkFav->setChecked(RoundHalfEven(t.FormulaSettings[20]) == 1);
+    chkDog->setChecked(RoundHalfEven(t.FormulaSettings[21]) == 1);
+    chkInConf->setChecked(RoundHalfEven(t.FormulaSettings[25]) == 1);
+    FillTeams();
+    ClearBest();
+}
+
+// ---------------------------------------------------------------- progress
+
+void TSTFORM::DeliverProgress() {
+    constexpr qint64 kInterval = 100;  // about ten paints a second
+    if (sinceDelivery_.isValid() && sinceDelivery_.elapsed() < kInterval) {
+        if (!deliveryTimer_->isActive()) deliveryTimer_->start(static_cast<int>(kInterval - sinceDelivery_.elapsed()));
+        return;
+    }
+    sinceDelivery_.restart();
+    if (auto d = mailbox_.Take()) ShowDelivery(*d);
+}
+
+void TSTFORM::ShowDelivery(const tester::ProgressMailbox::Delivery& d) {
+    progressShown_ = d.events;
+    DEZarirar1_Progress(d.best, d.worst, d.percent, d.resultNew ? d.result : std::string());
+}
+
+void TSTFORM::SetBoxes(std::array<QLineEdit*, 13>& boxes, const tester::FormulaBoxes& texts) {
+    for (size_t n : {2, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) boxes[n]->setText(Q(texts[n]));
+}
+
+void TSTFORM::DEZarirar1_Progress(const FormulaRecord& bestVector, const FormulaRecord& worstVector,
+                                  const std::string& percent, const std::string& result) {
+    if (ProgBar1->isHidden()) ProgBar1->show();
+    if (AllFormRunning) return;
+    const tester::BarUpdate bar = tester::ProgressBarUpdate(percent, stop_.load(), Tables().FormulaSettings[16]);
+    if (bar.setValue) ProgBar1->SetValue(bar.value);
+    ProgBar1->SetCaption(Q(bar.caption));
+    const tester::FormulaBoxes b = tester::BoxTexts(bestVector), w = tester::BoxTexts(worstVector);
+    SetBoxes(best, b);
+    SetBoxes(Worst, w);
+    const auto summary = tester::SummaryTexts(b, w);
+    for (size_t i = 0; i < 3; ++i) txtBest[i]->setText(Q(summary[i]));
+    if (result.empty()) return;
+    const tester::BreakdownParts parts = tester::SplitBreakdown(result);
+    vbaRE->setUpdatesEnabled(false);
+    vbaRE->Empty();
+    vbaRE->SetTextColour(ColorFromWin(frame_.Theme().ThemeForeColour));
+    vbaRE->Insert(Q(parts.line1), true, false);
+    vbaRE->Insert(Q(parts.line2), true, true);
+    vbaRE->Insert(Q(parts.rest), false, false);
+    vbaRE->setUpdatesEnabled(true);
+}
+
+void TSTFORM::SaveBreakdown() {
+    const std::string path = ProgramFile("Breakdown.rtf");
+    if (vbaRE->SaveFile(path, RichTextBox::Rtf)) {
+        ShowViewer(path);
+    } else {
+        Messages().Show("Error saving or opening the file", "Error with " + path, MsgButtons::OK, MsgIcon::Critical);
+    }
+}
+
+void TSTFORM::ShowViewer(const std::string& path) {
+    if (services_.showViewer) services_.showViewer(path);
+}
+
+}  // namespace kvx

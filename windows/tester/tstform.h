@@ -1,0 +1,237 @@
+#pragma once
+// The Test Formula window: ranges of formula values, the weeks and filters of
+// a search, its run on a worker thread, and the best and worst formulas found.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/dezarirar.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "shell/child_window.h"
+#include "shell/main_frame.h"
+#include "toolkit/progbar.h"
+#include "toolkit/resizer.h"
+#include "windows/tester/core/tester_core.h"
+#include "windows/tester/tester_widgets.h"
+
+namespace kvx {
+
+// What the window is given besides the frame; empty members take the
+// program's own.
+struct TesterServices {
+    // Shows a file in the document viewer, modally.
+    std::function<void(const std::string& path)> showViewer;
+    // Writes a text document as a rich-text file through a temporary file.
+    std::function<bool(const QTextDocument& doc, const std::string& path)> writeRtf;
+};
+
+class TSTFORM : public QWidget, public ChildWindow {
+    Q_OBJECT
+public:
+    explicit TSTFORM(Main& frame, TesterServices services = {});
+    ~TSTFORM() override;
+
+    QAbstractButton* RefreshButton() override { return Command1; }
+    void ApplyThemeColours(const ThemeState& theme, bool themed) override;
+    void SetBackgroundPicture(const std::string& path) override;
+    QSize sizeHint() const override;  // the window's design size
+    std::vector<QMenu*> ChildMenus() override { return {file, Help}; }
+
+    // ---- controls ----
+    QWidget* form;  // the window's client area
+    QPushButton* cmdStart;
+    QPushButton* cmdStop;
+    QCheckBox* chkOU;
+    QCheckBox* chkOtherFactors;
+    QPushButton* cmdAllForm;
+    QComboBox* cboBeginWeek;
+    QComboBox* cboEndWeek;
+    std::array<QLineEdit*, 2> txtrola{};
+    std::array<QLineEdit*, 10> Text1{};  // 1 to 9
+    std::array<QLineEdit*, 10> Text2{};
+    std::array<QLineEdit*, 3> txtBest{};
+    QRadioButton* SortByW;
+    QRadioButton* sortbyu;
+    ProgBar* ProgBar1;
+    TabStrip* Tab1;
+    RichTextBox* vbaRE;
+    QPushButton* Command1;
+    std::array<QFrame*, 3> picTab{};
+    QGroupBox* fraSpeedOptions;
+    QCheckBox* chkLinear;
+    QCheckBox* chkFast;
+    QGroupBox* fraSingleGame;
+    QCheckBox* Check3d1;
+    QComboBox* Combo1;
+    QComboBox* Combo2;
+    QGroupBox* fraLimitGamesTo;
+    QCheckBox* chkSingConf;
+    QComboBox* cboConf;
+    QLabel* lblSelectConference;
+    QCheckBox* chkHome;
+    QCheckBox* chkAway;
+    QCheckBox* chkFav;
+    QCheckBox* chkDog;
+    QCheckBox* chkInConf;
+    QLabel* lblHome;
+    QLabel* lblAway;
+    QLabel* lblFav;
+    QLabel* lblDog;
+    QLabel* Label5;
+    QPushButton* cmdLog;
+    QCheckBox* ChkSaveFormulas;
+    QLabel* Label1;
+    QLabel* lblAUnitWinOfAtLeast;
+    QLineEdit* txtUnitLower;
+    std::array<QLabel*, 2> lblButNotMoreThan{};
+    QLineEdit* txtUnitUpper;
+    QLabel* lblAND;
+    QLabel* lblAWinningPercentageOfAtLea;
+    QLineEdit* txtPercentLower;
+    QLineEdit* txtPercentUpper;
+    QLabel* lblNote;
+    std::array<QLineEdit*, 13> best{};
+    std::array<QLineEdit*, 13> Worst{};
+    QPushButton* cmdSaveBest;
+    QPushButton* cmdSaveWorst;
+    QMenu* file;
+    QAction* mnuLTT;
+    QAction* mnuSTT;
+    QAction* Print;
+    QAction* exit;
+    QMenu* Help;
+    QAction* HelpItem;
+
+    std::unique_ptr<DEZarirar> DEZarirar1;
+    FormulaVector FormulaTo{};
+    bool AllFormRunning = false;
+
+    // ---- handlers ----
+    void Form_Load();
+    void Form_Activate();
+    void Form_Resize();
+    void Tab1_TabSelected(int position);
+    void Help_Click();
+    void cboBeginWeek_Change();
+    void cboEndWeek_Change();
+    void cboConf_Click();
+    void Check3d1_Click();
+    void chkHome_Click();
+    void chkAway_Click();
+    void chkFav_Click();
+    void chkDog_Click();
+    void chkInConf_Click();
+    void chkFast_Click();
+    void chkLinear_Click();
+    void ChkSaveFormulas_Click();
+    void chkSingConf_Click();
+    void cmdLog_Click();
+    void SortByW_Changed();
+    void Text1_LostFocus(int index);
+    void Text2_LostFocus(int index);
+    void cmdStart_Click();
+    void m_Timer_ThatTime();
+    void cmdStop_Click();
+    void exit_Click();
+    void Command1_Click();
+    void DEZarirar1_Progress(const FormulaRecord& bestVector, const FormulaRecord& worstVector,
+                             const std::string& percent, const std::string& result);
+    void DEZarirar1_Finished();
+    void SaveBreakdown();
+
+    // ---- state ----
+    const tester::RunStates& States() const { return states_; }
+    bool StopRequested() const { return stop_.load(); }
+    // Progress events the window has shown, and the engine's count of the
+    // last search's combinations.
+    int64_t ProgressShown() const { return progressShown_; }
+    // Waits for the worker of a search to end (tests and the window's end).
+    void JoinWorker();
+    // The engine call of the last search the tick started.
+    const tester::RunRequest& LastRequest() const { return lastRequest_; }
+
+    // Where a step of the tick can be made to fail (tests of its error dialog).
+    std::function<void(int step)> stepHook;
+
+signals:
+    // The search's thread asks for a delivery of its progress.
+    void ProgressPosted();
+    void WorkerReturned();
+
+protected:
+    void Form_Unload() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Build();
+    void AddCaptions(QWidget* container, int gap, const QList<QWidget*>& controls);
+    void PlaceCaptions();
+    void DisableDuringTest();
+    void RestoreAfterTest();
+    void UpdateRunControls();
+    void ClearBest();
+    void FillTeams();
+    void FillWeeks(bool keepChoice);
+    void SetRangesFromFormula();
+    void PartnerClick(QCheckBox* box, QCheckBox* partner);
+    void SetBoxes(std::array<QLineEdit*, 13>& boxes, const tester::FormulaBoxes& texts);
+    void DeliverProgress();
+    void ShowDelivery(const tester::ProgressMailbox::Delivery& d);
+    // Runs one step of the tick; a failure asks "Try and Continue?". False
+    // when the user answered No.
+    bool TickStep(int step, const std::function<void()>& f);
+    tester::RunInputs ReadInputs();
+    void ShowViewer(const std::string& path);
+    std::string ProgramFile(const char* name) const;
+    SharedTables& Tables() { return *frame_.Services().tables; }
+    MessageService& Messages();
+    SettingsStore* Settings() { return frame_.Services().settings; }
+
+    Main& frame_;
+    TesterServices services_;
+    cResizer* m_Resizer = nullptr;
+    QTimer* m_Timer = nullptr;
+    QTimer* deliveryTimer_ = nullptr;
+    QElapsedTimer sinceDelivery_;
+    tester::RunStates states_;
+    tester::ProgressMailbox mailbox_;
+    tester::CollectedMessages engineMessages_;
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
+    std::optional<Main::BusyScope> busy_;
+    FormulaVector editorFormula_{};  // slots 0 to 8 when the tick began
+    bool captionsMade_ = false;
+    bool filterInstalled_ = false;
+    bool handlingCheck_ = false;
+    int64_t progressShown_ = 0;
+    tester::RunRequest lastRequest_;
+    struct Caption {
+        QPointer<QLabel> label;
+        QWidget* control;
+        int gap;  // twips
+    };
+    std::vector<Caption> captions_;
+};
+
+}  // namespace kvx
