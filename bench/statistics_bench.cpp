@@ -78,3 +78,51 @@ void BM_StatisticsLeagueRanking(benchmark::State& state) {
 BENCHMARK(BM_StatisticsLeagueRanking)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Arg: the view (0 values, 1 averaged values, 2 letter grades); each event's
+// rows are built and appended as the window does.
+void BM_StatisticsMatchupView(benchmark::State& state) {
+    kvx::SharedTables& t = Seasons().tables;
+    t.FormulaSettings[9] = 0;
+    kvx::DEZarirar engine(t);
+    kvx::GridModel grid;
+    int slot = 0;
+    const auto view = state.range(0);
+    engine.Stats = [&](const kvx::TotalsArray&, const kvx::TotalsArray&, const kvx::AveragesArray& ha,
+                       const kvx::AveragesArray& aa) {
+        kvx::PlaceView(grid,
+                       view == 0   ? kvx::MatchupValueRows(t, slot, ha, aa, grid.Rows(), false)
+                       : view == 1 ? kvx::MatchupNumberRows(t, slot, ha, aa)
+                                   : kvx::MatchupGradeRows(t, slot, ha, aa),
+                       26);
+    };
+    for (auto _ : state) {
+        kvx::SetupStatsColumns(grid, 1500);
+        kvx::RequestWeekGames(engine, t, slot);
+        benchmark::DoNotOptimize(grid.Rows());
+    }
+    state.counters["rows"] = grid.Rows();
+}
+BENCHMARK(BM_StatisticsMatchupView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Every earlier week of the newest season and the 18 before it is searched.
+void BM_StatisticsBoxScoresByTeam(benchmark::State& state) {
+    kvx::SharedTables& t = Seasons().tables;
+    const float week = t.FormulaSettings[13];
+    t.FormulaSettings[13] = static_cast<float>(t.WeekCount);
+    std::vector<std::string> weekTexts(static_cast<size_t>(t.WeekCount), "Wk 1 of 2001");
+    const int team = kvx::WeekGames(t, t.SeasonStart[0] + 3).front().home;
+    kvx::GridModel grid;
+    for (auto _ : state) {
+        kvx::SetupBoxScoreColumns(grid, 1100);
+        kvx::PlaceView(grid, kvx::BoxScoresByTeam(t, team, weekTexts, false), 26);
+        benchmark::DoNotOptimize(grid.Rows());
+    }
+    state.counters["rows"] = grid.Rows();
+    t.FormulaSettings[13] = week;
+}
+BENCHMARK(BM_StatisticsBoxScoresByTeam)->Unit(benchmark::kMillisecond);
+
+}  // namespace

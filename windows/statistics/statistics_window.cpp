@@ -1,6 +1,7 @@
 #include "windows/statistics/statistics_window.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScreen>
@@ -124,6 +125,18 @@ FORM6::FORM6(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
     connect(Print, &QAction::triggered, this, &FORM6::Print_Click);
     connect(TAS, &QAction::triggered, this, &FORM6::TAS_Click);
     connect(TTS, &QAction::triggered, this, &FORM6::TTS_Click);
+    // The handlers decide the check marks from the state before the click, so
+    // the toggle the action made on its own is undone first.
+    connect(NUMS, &QAction::triggered, this, [this](bool checked) {
+        NUMS->setChecked(!checked);
+        NUMS_Click();
+    });
+    connect(LETTS, &QAction::triggered, this, [this](bool checked) {
+        LETTS->setChecked(!checked);
+        LETTS_Click();
+    });
+    connect(BXST, &QAction::triggered, this, &FORM6::BXST_Click);
+    connect(BXSW, &QAction::triggered, this, &FORM6::BXSW_Click);
     // The menu is a command of its own: opening it asks for help.
     connect(Help, &QMenu::aboutToShow, this, [this] {
         QMetaObject::invokeMethod(Help, &QMenu::close, Qt::QueuedConnection);
@@ -150,11 +163,12 @@ double FORM6::ScaleHeight() const { return PixelsToTwips(height(), this); }
 double FORM6::FrameWidth() const { return main_.Width(); }
 double FORM6::GridPixels() const { return grdStats->Width() / TwipsPerPixel(this); }
 
-int FORM6::RowHeight() const {
+double FORM6::ScreenHeightTwips() const {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const int pixels = s ? s->geometry().height() : 0;
-    return RowHeightFor(PixelsToTwips(pixels, this));
+    return PixelsToTwips(s ? s->geometry().height() : 0, this);
 }
+
+int FORM6::RowHeight() const { return RowHeightFor(ScreenHeightTwips()); }
 
 template <class F>
 void FORM6::Guarded(F&& f) {
@@ -216,6 +230,7 @@ void FORM6::FitGridHeight() {
     switch (grdStats->Columns()) {
         case kMatchupColumns: grdStats->SetHeight(RefreshGridHeight(rows, k, ScaleHeight() - 540, ScaleHeight())); break;
         case kRankingColumns: grdStats->SetHeight(RowsHeight(rows, k, ScaleHeight() - 1000)); break;
+        case kBoxScoreColumns: grdStats->SetHeight(BoxScoreGridHeight(rows, ScreenHeightTwips())); break;
         default: grdStats->SetHeight(RowsHeight(rows, k)); break;
     }
 }
@@ -287,11 +302,37 @@ void FORM6::DEZarirar1_Stats(const TotalsArray& homeStat, const TotalsArray& awa
     }
 }
 
-// The matchup rows are drawn by the values, numbers and letters views; until
-// a view is in place the table shows its columns only.
-void FORM6::FillMatchupValues(const AveragesArray&, const AveragesArray&) {}
-void FORM6::FillMatchupNumbers(const AveragesArray&, const AveragesArray&) {}
-void FORM6::FillMatchupGrades(const AveragesArray&, const AveragesArray&) {}
+void FORM6::FillMatchupValues(const AveragesArray& home, const AveragesArray& away) {
+    grdStats->SetTop(kMatchupValuesTop);
+    AppendRows(MatchupValueRows(Tables(), GameSlot, home, away, grdStats->Rows(),
+                                !main_.Theme().BackgroundPicture.empty()));
+}
+
+void FORM6::FillMatchupNumbers(const AveragesArray& home, const AveragesArray& away) {
+    AppendRows(MatchupNumberRows(Tables(), GameSlot, home, away));
+}
+
+void FORM6::FillMatchupGrades(const AveragesArray& home, const AveragesArray& away) {
+    AppendRows(MatchupGradeRows(Tables(), GameSlot, home, away));
+}
+
+void FORM6::AppendRows(const GridView& rows) {
+    PlaceView(*grdStats, rows, RowHeight());
+    TeamColour = LastTeamColour(rows, TeamColour);
+}
+
+void FORM6::NUMS_Click() { Guarded([&] { ToggleView(*NUMS, *LETTS); }); }
+void FORM6::LETTS_Click() { Guarded([&] { ToggleView(*LETTS, *NUMS); }); }
+
+void FORM6::ToggleView(QAction& clicked, QAction& other) {
+    if (clicked.isChecked()) {
+        clicked.setChecked(false);
+    } else {
+        other.setChecked(false);
+        clicked.setChecked(true);
+    }
+    RefreshStatistics();
+}
 
 // ---------------------------------------------------------------- rankings
 
@@ -338,10 +379,11 @@ void FORM6::ShowRanking() {
 
 // ---------------------------------------------------------------- sheets
 
-int FORM6::ChooseTeam(double offsetTwips) {
+std::optional<int> FORM6::ChooseTeam(double offsetTwips) {
     const QPoint at = main_.Picture1->mapToGlobal(QPoint(TwipsToPixels(RoundHalfEven(offsetTwips), this), 0));
     const std::optional<int> chosen = showPopup ? showPopup(*TeamList, at) : std::nullopt;
-    if (!chosen || *chosen < 0 || *chosen >= kTeamCount) return -1;
+    if (!chosen) return std::nullopt;
+    if (*chosen < 0 || *chosen >= kTeamCount) return -1;
     return *chosen;
 }
 
@@ -350,7 +392,7 @@ void FORM6::TTS_Click() { Guarded([&] { TeamSheet(false); }); }
 
 void FORM6::TeamSheet(bool averages) {
     AvgSheet = averages;
-    const int team = ChooseTeam(averages ? 1800 : 1200);
+    const int team = ChooseTeam(averages ? 1800 : 1200).value_or(-1);
     if (team < 0) {
         Messages().Show("No Stats Available", "", MsgButtons::OK, MsgIcon::None);
         return;
@@ -403,6 +445,86 @@ void FORM6::BuildTeamPopup() {
             a->setData(team);
         }
     }
+}
+
+// ---------------------------------------------------------------- box scores
+
+void FORM6::BXST_Click() {
+    Guarded([&] {
+        const std::optional<int> team = ChooseTeam(2800);
+        if (!team) return;
+        if (*team < 0) {
+            Messages().Show("No Stats Available", "", MsgButtons::OK, MsgIcon::None);
+            return;
+        }
+        ChosenTeam = *team;
+        BuildBoxScores(0, *team);
+    });
+}
+
+void FORM6::BXSW_Click() {
+    struct Flag {
+        bool& on;
+        explicit Flag(bool& f) : on(f) { on = true; }
+        ~Flag() { on = false; }
+    } up(BoxByWeek);
+    const std::optional<int> chosen = showPopup ? showPopup(*WEEKNUM, QCursor::pos()) : std::nullopt;
+    if (!chosen) return;
+    // The popup answers the week position its item was captioned from.
+    for (size_t i = 0; i < WK02.size(); ++i) {
+        if (!WK02[i]->isVisible() || WK02[i]->data().toInt() != *chosen) continue;
+        WK02_Click(static_cast<int>(i) + 1);
+        return;
+    }
+}
+
+void FORM6::WK02_Click(int index) {
+    if (!BoxByWeek) {
+        Guarded([&] { RefreshStatistics(); });
+        return;
+    }
+    if (index < 1 || index > kWeekMenuItems) return;
+    const QAction* item = WK02[static_cast<size_t>(index - 1)];
+    bool ok = false;
+    const int position = item->data().toInt(&ok);
+    if (!item->isVisible() || !ok || position < 0 || position >= main_.cboWeek->count() ||
+        !WeekLoaded(Tables(), position + 1))
+        return;
+    BuildBoxScores(position + 1, 0);
+}
+
+void FORM6::BuildBoxScores(int week, int team) {
+    CMouse mouse;
+    mouse.SetPointer(11);
+    const double screenHeight = ScreenHeightTwips();
+    grdStats->SetRedraw(false);
+    try {
+        const double W = FrameWidth();
+        grdStats->SetWidth(static_cast<float>(0.75 * W));
+        grdStats->SetLeft(static_cast<float>(W / 2 - grdStats->Width() / 2));
+        SetupBoxScoreColumns(*grdStats, GridPixels());
+        const bool picture = !main_.Theme().BackgroundPicture.empty();
+        GridView rows;
+        if (week > 0) {
+            LoadThemePicture();
+            lblHeading->setText(QString::fromStdString(
+                BoxScoreWeekHeading(main_.cboWeek->itemText(week - 1).toStdString())));
+            rows = BoxScoresByWeek(Tables(), week, picture);
+        } else {
+            // No picture belongs to a team.
+            grdStats->SetBackgroundPicture(QPixmap());
+            lblHeading->setText(QString::fromStdString(BoxScoreTeamHeading(team)));
+            std::vector<std::string> weekTexts;
+            for (int i = 0; i < main_.cboWeek->count(); ++i) weekTexts.push_back(main_.cboWeek->itemText(i).toStdString());
+            rows = BoxScoresByTeam(Tables(), team, weekTexts, picture);
+        }
+        AppendRows(rows);
+        Form_Resize();
+        grdStats->SetHeight(BoxScoreGridHeight(grdStats->Rows(), screenHeight));
+    } catch (...) {
+        Messages().Show(BoxScoreFailureText(std::current_exception()), "", MsgButtons::OK, MsgIcon::None);
+    }
+    grdStats->SetRedraw(true);
 }
 
 // ---------------------------------------------------------------- grid events

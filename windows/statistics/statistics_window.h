@@ -1,7 +1,8 @@
 #pragma once
 // The Statistics window: the week's matchup table, single-statistic rankings
-// and team sheets in one grid, all from the window's own engine. It places
-// what windows/statistics/core computes.
+// and team sheets in one grid, all from the window's own engine, and the box
+// scores straight from the game table. It places what windows/statistics/core
+// computes.
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -71,8 +72,9 @@ public:
     int StatCode = 0;
     int GameSlot = 0;
     bool AvgSheet = false;
-    int ChosenTeam = -1;  // the team of the last sheet; -1 before the first
+    int ChosenTeam = -1;  // the team of the last sheet or box scores; -1 before the first
     int64_t TeamColour = 0;
+    bool BoxByWeek = false;  // the week menu is up for box scores
 
     // Seams. A popup shown at a screen point answers the chosen item's number
     // (a team or a week position), or nothing when dismissed.
@@ -102,9 +104,12 @@ public:
     void FillMatchupValues(const AveragesArray& home, const AveragesArray& away);
     void FillMatchupNumbers(const AveragesArray& home, const AveragesArray& away);
     void FillMatchupGrades(const AveragesArray& home, const AveragesArray& away);
-    // The "Team List" at Main.Picture1's left + offset (twips), its top; the
-    // chosen team, or -1.
-    int ChooseTeam(double offsetTwips);
+    // The "Team List" at Main.Picture1's left + offset (twips), its top: the
+    // chosen team, -1 for an item that names no team, nothing when dismissed.
+    std::optional<int> ChooseTeam(double offsetTwips);
+    // Box scores of week position week - 1 of the frame's week chooser when
+    // week > 0, else of every earlier week's game of `team`.
+    void BuildBoxScores(int week, int team);
     // Runs one statistic command: heading, StatCode, ranking.
     void RunStatCommand(const StatCommand& command);
 
@@ -120,6 +125,12 @@ public:
     void Print_Click();
     void TAS_Click();
     void TTS_Click();
+    void NUMS_Click();
+    void LETTS_Click();
+    void BXST_Click();
+    void BXSW_Click();
+    // index: the item of the week menu, from 1.
+    void WK02_Click(int index);
     void grdStats_ColumnClick(int column);
     void grdStats_DblClick(int row, int column);
     void DEZarirar1_Stats(const TotalsArray& homeStat, const TotalsArray& awayStat, const AveragesArray& homeAve,
@@ -138,8 +149,13 @@ private:
     void Guarded(F&& f);
     void TeamSheet(bool averages);
     void FitGridHeight();
+    // Appends a game's or a list's rows; TeamColour keeps the last team's colour.
+    void AppendRows(const GridView& rows);
+    // Checks a view toggle or unchecks it, unchecks the other, and rebuilds.
+    void ToggleView(QAction& clicked, QAction& other);
     void LoadThemePicture();
     double ScaleHeight() const;
+    double ScreenHeightTwips() const;
     double FrameWidth() const;
     double GridPixels() const;
     int RowHeight() const;

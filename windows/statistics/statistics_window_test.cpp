@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <filesystem>
@@ -98,6 +99,29 @@ protected:
         PlaceView(grid, LayoutRanking(work, tables, code, tables.FormulaSettings[10] != 0), 1);
         return Rows(grid);
     }
+    // The matchup table the core gives for the current week in a view.
+    std::vector<std::string> ExpectedMatchup(StatsRoute view) {
+        GridModel grid;
+        SetupStatsColumns(grid, 700);
+        DEZarirar engine(tables);
+        int slot = 0;
+        const bool picture = !frame->Theme().BackgroundPicture.empty();
+        engine.Stats = [&](const TotalsArray&, const TotalsArray&, const AveragesArray& ha, const AveragesArray& aa) {
+            PlaceView(grid,
+                      view == StatsRoute::MatchupNumbers  ? MatchupNumberRows(tables, slot, ha, aa)
+                      : view == StatsRoute::MatchupGrades ? MatchupGradeRows(tables, slot, ha, aa)
+                                                          : MatchupValueRows(tables, slot, ha, aa, grid.Rows(), picture),
+                      1);
+        };
+        RequestWeekGames(engine, tables, slot);
+        return Rows(grid);
+    }
+    std::vector<std::string> WeekTexts() const {
+        std::vector<std::string> texts;
+        for (int i = 0; i < frame->cboWeek->count(); ++i) texts.push_back(frame->cboWeek->itemText(i).toStdString());
+        return texts;
+    }
+    double ScreenTwips() const { return PixelsToTwips(form->screen()->geometry().height(), form); }
     void ClickHeader(int column) {
         QHeaderView* header = form->grdStats->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -275,6 +299,126 @@ TEST_F(StatisticsWindowTest, TeamSheetsFromTheTeamList) {
     EXPECT_EQ(Rows(*form->grdStats), rows);
 }
 
+TEST_F(StatisticsWindowTest, SimplifiedStatsTogglesSwitchTheMatchupView) {
+    const size_t games = WeekGames(tables, CurrentWeek(tables)).size();
+    ASSERT_GT(games, 2u);
+    auto expectView = [&](StatsRoute view, bool letters, bool numbers) {
+        EXPECT_EQ(form->LETTS->isChecked(), letters);
+        EXPECT_EQ(form->NUMS->isChecked(), numbers);
+        ASSERT_EQ(form->grdStats->Columns(), kMatchupColumns);
+        EXPECT_EQ(static_cast<size_t>(form->grdStats->Rows()), games * (view == StatsRoute::MatchupValues ? 5 : 3));
+        EXPECT_EQ(Rows(*form->grdStats), ExpectedMatchup(view));
+    };
+    expectView(StatsRoute::MatchupValues, false, false);
+    EXPECT_EQ(form->grdStats->Top(), 600);
+    EXPECT_EQ(form->grdStats->CellText(2, 1), "   DEFENSE");
+    EXPECT_EQ(form->grdStats->CellBackColor(6, 2), kShadeCyan);
+    EXPECT_EQ(form->grdStats->RowHeight(1), RowHeightFor(ScreenTwips()));
+    // The home team's colour stays after the table is written.
+    const int lastHome = WeekGames(tables, CurrentWeek(tables)).back().home;
+    EXPECT_EQ(form->TeamColour, ConferenceColour(tables.TeamConference[lastHome]));
+
+    form->NUMS->trigger();
+    expectView(StatsRoute::MatchupNumbers, false, true);
+    EXPECT_EQ(form->grdStats->CellBackColor(1, 2), -1);
+    form->NUMS->trigger();
+    expectView(StatsRoute::MatchupValues, false, false);
+    form->NUMS->trigger();
+    form->LETTS->trigger();
+    expectView(StatsRoute::MatchupGrades, true, false);
+    EXPECT_EQ(form->grdStats->CellText(1, 2).substr(0, 1), " ");
+    form->NUMS->trigger();
+    expectView(StatsRoute::MatchupNumbers, false, true);
+    form->LETTS->trigger();
+    form->LETTS->trigger();
+    expectView(StatsRoute::MatchupValues, false, false);
+    form->LETTS->trigger();
+    form->mnuStats->trigger();
+    expectView(StatsRoute::MatchupValues, false, false);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(StatisticsWindowTest, BoxScoresByTeamAndByWeekFromThePopups) {
+    const int team = WeekGames(tables, CurrentWeek(tables))[0].home;
+    popupAnswer = team;
+    form->BXST->trigger();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].first, form->TeamList);
+    EXPECT_EQ(popups[0].second, frame->Picture1->mapToGlobal(QPoint(TwipsToPixels(2800, form), 0)));
+    EXPECT_EQ(Heading(), TeamName(team) + " BOXSCORES");
+    EXPECT_EQ(form->ChosenTeam, team);
+    ASSERT_EQ(form->grdStats->Columns(), kBoxScoreColumns);
+    const bool picture = !frame->Theme().BackgroundPicture.empty();
+    GridModel expected;
+    SetupBoxScoreColumns(expected, 500);
+    PlaceView(expected, BoxScoresByTeam(tables, team, WeekTexts(), picture), 1);
+    ASSERT_GT(expected.Rows(), 4);
+    EXPECT_EQ(Rows(*form->grdStats), Rows(expected));
+    EXPECT_EQ(form->grdStats->Height(), BoxScoreGridHeight(expected.Rows(), ScreenTwips()));
+    EXPECT_EQ(form->grdStats->Width(), static_cast<float>(0.75 * frame->Width()));
+
+    // The week menu at the mouse; its item's own week position is shown.
+    popups.clear();
+    const int item = 3;
+    const int position = form->WK02[item]->data().toInt();
+    const int weeks = frame->cboWeek->count();
+    popupAnswer = position;
+    bool upDuringPopup = false;
+    form->showPopup = [&](QMenu& menu, const QPoint& at) -> std::optional<int> {
+        popups.push_back({&menu, at});
+        upDuringPopup = form->BoxByWeek;
+        return popupAnswer;
+    };
+    form->BXSW->trigger();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].first, form->WEEKNUM);
+    EXPECT_TRUE(upDuringPopup);
+    EXPECT_FALSE(form->BoxByWeek);
+    EXPECT_EQ(Heading(), "BOXSCORES FOR " + frame->cboWeek->itemText(position).trimmed().toStdString());
+    GridModel week;
+    SetupBoxScoreColumns(week, 500);
+    PlaceView(week, BoxScoresByWeek(tables, position + 1, picture), 1);
+    ASSERT_GT(week.Rows(), 3);
+    EXPECT_EQ(Rows(*form->grdStats), Rows(week));
+    EXPECT_EQ(frame->cboWeek->count(), weeks);
+
+    // Dismissed popups, a week no item offers, and a hidden item change nothing.
+    const std::vector<std::string> shown = Rows(*form->grdStats);
+    const std::string heading = Heading();
+    popupAnswer.reset();
+    form->BXSW->trigger();
+    form->BXST->trigger();
+    popupAnswer = weeks + 5;
+    form->BXSW->trigger();
+    form->WK02[item]->setVisible(false);
+    popupAnswer = position;
+    form->BXSW->trigger();
+    EXPECT_EQ(Rows(*form->grdStats), shown);
+    EXPECT_EQ(Heading(), heading);
+    EXPECT_TRUE(messages.shown.empty());
+    form->WK02[item]->setVisible(true);
+
+    // A Team List item that names no team.
+    popupAnswer = 900;
+    form->BXST->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "No Stats Available");
+    EXPECT_EQ(Rows(*form->grdStats), shown);
+
+    // Outside the popup a week item refreshes the matchup table.
+    form->WK02_Click(item + 1);
+    EXPECT_EQ(form->grdStats->Columns(), kMatchupColumns);
+
+    // Team 0 has box scores like any team.
+    popupAnswer = 0;
+    form->BXST->trigger();
+    GridModel zero;
+    SetupBoxScoreColumns(zero, 500);
+    PlaceView(zero, BoxScoresByTeam(tables, 0, WeekTexts(), picture), 1);
+    EXPECT_EQ(Rows(*form->grdStats), Rows(zero));
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
 TEST_F(StatisticsWindowTest, ExportWritesKorvexStatsAndOpensItInANormalWindow) {
     form->StatAction("PY")->trigger();
     for (int i = 0; i < 2; ++i) {
@@ -348,6 +492,16 @@ TEST_F(StatisticsWindowTest, Screenshot) {
     form->TAS->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "statistics_sheet.png").string())));
+    form->mnuStats->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "statistics_matchup.png").string())));
+    form->LETTS->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "statistics_grades.png").string())));
+    popupAnswer = form->WK02[5]->data().toInt();
+    form->BXSW->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "statistics_boxscores.png").string())));
 }
 
 }  // namespace

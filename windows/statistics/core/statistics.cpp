@@ -1,11 +1,13 @@
 #include "windows/statistics/core/statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "engine/dezarirar.h"
 #include "platform/values.h"
 #include "season/teams.h"
+#include "toolkit/core/raised_error.h"
 
 namespace kvx {
 
@@ -351,11 +353,12 @@ void SortWorkGrid(GridModel& work, int column, int code) {
 
 // ---- Ranking view -----------------------------------------------------------
 
-int64_t TeamNameColour(const SharedTables& t, const std::string& name) {
-    const int team = TeamIndex(name);
+int64_t TeamColourOf(const SharedTables& t, int team) {
     if (team < 0 || team >= kTeamCount) return 0;
     return ConferenceColour(t.TeamConference[static_cast<size_t>(team)]);
 }
+
+int64_t TeamNameColour(const SharedTables& t, const std::string& name) { return TeamColourOf(t, TeamIndex(name)); }
 
 GridView LayoutRanking(const GridModel& work, const SharedTables& t, int code, bool separate) {
     GridView view;
@@ -411,9 +414,16 @@ void SetupRankingColumns(GridModel& grid, double px, int code) {
 }
 
 void PlaceView(GridModel& grid, const GridView& view, int rowHeight) {
+    const int first = grid.Rows();
     for (int r = 0; r < view.rows; ++r) grid.AddRow(true, rowHeight > 0 ? rowHeight : -1);
     for (const ViewCell& c : view.cells)
-        grid.CellDetails(c.row, c.column, c.value, kGridSingleLineEllipsis, -1, -1, c.foreColor);
+        grid.CellDetails(first + c.row, c.column, c.value, kGridSingleLineEllipsis, -1, c.backColor, c.foreColor);
+}
+
+int64_t LastTeamColour(const GridView& view, int64_t current) {
+    for (auto c = view.cells.rbegin(); c != view.cells.rend(); ++c)
+        if (c->foreColor != -1) return c->foreColor;
+    return current;
 }
 
 // ---- Matchup table -----------------------------------------------------------
@@ -434,6 +444,256 @@ void SetupStatsColumns(GridModel& grid, double px) {
         grid.AddColumn(std::to_string(c), col.header, 0, -1, ShareWidth(px, col.share), true,
                        c >= 2 && c <= 15 ? "0.0" : "");
     }
+}
+
+// ---- Matchup rows ---------------------------------------------------------------
+
+std::optional<GamePair> MatchupGame(const SharedTables& t, int gameSlot) {
+    const int w = CurrentWeek(t);
+    if (!WeekLoaded(t, w) || gameSlot < 0 || gameSlot >= kSlotsPerWeek) return std::nullopt;
+    return GamePair{gameSlot, t.Game(w - 1, gameSlot, kHomeTeam), t.Game(w - 1, gameSlot, kAwayTeam)};
+}
+
+int MatchupIndex(int column) {
+    static constexpr int kIndex[kMatchupColumns + 1] = {-1, -1, 0, 26, 2, 4, 8, 10, 18, 16, 20, 22, 24, 14, 12, 28, 32};
+    if (column < 2 || column > kMatchupColumns) throw std::out_of_range("matchup column " + std::to_string(column));
+    return kIndex[column];
+}
+
+std::string MatchupTimeText(double seconds, bool leadingBlank) {
+    std::string text = TimeOfPossessionText(seconds);
+    if (leadingBlank && !text.empty() && text[0] != '-') text.insert(0, 1, ' ');
+    return text;
+}
+
+namespace {
+constexpr const char* kDefenseName = "   DEFENSE";
+
+size_t At(int index) { return static_cast<size_t>(index); }
+
+// Own and allowed figures meet in double and are stored as singles.
+float Mean(float own, float allowed) {
+    return static_cast<float>((static_cast<double>(own) + static_cast<double>(allowed)) / 2);
+}
+float Sum(float own, float allowed) { return static_cast<float>(static_cast<double>(own) + static_cast<double>(allowed)); }
+
+// A team of the game with its own arrays and its opponent's, away first.
+struct Side {
+    int team;
+    const StatAverages* own;
+    const StatAverages* other;
+};
+std::array<Side, 2> Sides(const GamePair& g, const StatAverages& home, const StatAverages& away) {
+    return {Side{g.away, &away, &home}, Side{g.home, &home, &away}};
+}
+
+// One team row of a matchup view: the name, then a cell per statistic column.
+template <class Cell>
+void AddTeamRow(GridView& view, const std::string& name, int64_t fore, int64_t back, Cell&& cell) {
+    const int row = ++view.rows;
+    view.cells.push_back({row, 1, name, fore, back});
+    for (int c = 2; c <= kMatchupColumns; ++c) view.cells.push_back({row, c, cell(c), fore, back});
+}
+}  // namespace
+
+GridView MatchupValueRows(const SharedTables& t, int gameSlot, const StatAverages& home, const StatAverages& away,
+                          int rowCount, bool picture) {
+    GridView view;
+    const std::optional<GamePair> game = MatchupGame(t, gameSlot);
+    if (!game) return view;
+    const int64_t shade = picture ? -1 : (rowCount % 2 != 0 ? kShadeCyan : kShadeWhite);
+    for (const Side& s : Sides(*game, home, away)) {
+        const StatAverages& a = *s.own;
+        const int64_t colour = TeamColourOf(t, s.team);
+        for (int allowed : {0, 1}) {
+            AddTeamRow(view, allowed ? kDefenseName : TeamName(s.team), colour, shade, [&](int c) -> GridValue {
+                const float v = a[At(MatchupIndex(c) + allowed)];
+                if (c == kMatchupColumns) return MatchupTimeText(v, true);
+                return v;
+            });
+        }
+    }
+    ++view.rows;  // the separator
+    return view;
+}
+
+namespace {
+// The averaged and graded views: a row per team, each cell from the team's
+// own figure and the figure its opponent allows.
+template <class Cell>
+GridView OpponentRows(const SharedTables& t, int gameSlot, const StatAverages& home, const StatAverages& away,
+                      Cell&& cell) {
+    GridView view;
+    const std::optional<GamePair> game = MatchupGame(t, gameSlot);
+    if (!game) return view;
+    for (const Side& s : Sides(*game, home, away)) {
+        AddTeamRow(view, TeamName(s.team), TeamColourOf(t, s.team), -1, [&](int c) -> GridValue {
+            const int i = MatchupIndex(c);
+            return cell(c, (*s.own)[At(i)], (*s.other)[At(i + 1)]);
+        });
+    }
+    ++view.rows;
+    return view;
+}
+}  // namespace
+
+GridView MatchupNumberRows(const SharedTables& t, int gameSlot, const StatAverages& home, const StatAverages& away) {
+    return OpponentRows(t, gameSlot, home, away, [](int c, float own, float allowed) -> GridValue {
+        const float v = Mean(own, allowed);
+        if (c == kMatchupColumns) return MatchupTimeText(v, false);
+        return v;
+    });
+}
+
+GridView MatchupGradeRows(const SharedTables& t, int gameSlot, const StatAverages& home, const StatAverages& away) {
+    return OpponentRows(t, gameSlot, home, away, [](int c, float own, float allowed) -> GridValue {
+        if (c == kMatchupColumns) return TopGrade(Mean(own, allowed));
+        return MatchupGrade(c, Sum(own, allowed));
+    });
+}
+
+std::string MatchupGrade(int column, float x) {
+    struct Scale {
+        int column;
+        bool smallerIsBetter;
+        float limits[4];  // best grade's first; single precision, as x is held
+    };
+    static constexpr Scale kScales[] = {
+        {2, false, {45, 41, 37, 35}},      {4, false, {220, 200, 180, 160}}, {5, false, {460, 430, 400, 370}},
+        {6, false, {8, 7.66f, 7.33f, 7}},  {7, false, {22.5f, 22, 21.5f, 21}}, {8, false, {60, 54, 47, 40}},
+        {9, false, {70, 66, 63, 60}},      {10, false, {47, 42, 37, 32}},    {13, false, {130, 120, 110, 100}},
+        {14, false, {14, 13, 12, 11}},     {15, false, {14, 13.2f, 12.6f, 12}},
+        {3, true, {6, 5, 4, 3}},           {11, true, {2.5f, 2.2f, 1.9f, 1.6f}}, {12, true, {2.1f, 1.8f, 1.5f, 1.1f}},
+    };
+    static constexpr const char* kBetterFirst[] = {" A", " B", " C", " D", " F"};
+    static constexpr const char* kWorseFirst[] = {" F", " D", " C", " B", " A"};
+    for (const Scale& s : kScales) {
+        if (s.column != column) continue;
+        const char* const* grades = s.smallerIsBetter ? kWorseFirst : kBetterFirst;
+        for (int k = 0; k < 4; ++k)
+            if (x >= s.limits[k]) return grades[k];
+        return grades[4];
+    }
+    throw std::out_of_range("no grade scale for column " + std::to_string(column));
+}
+
+std::string TopGrade(float t) {
+    const double minutes = std::trunc(static_cast<double>(t) / 59.99);
+    if (std::isnan(minutes)) return " F";
+    if (minutes >= 32) return " A";
+    if (minutes >= 31) return " B";
+    if (minutes >= 29) return " C";
+    if (minutes >= 28) return " D";
+    return " F";
+}
+
+// ---- Box scores -------------------------------------------------------------
+
+void SetupBoxScoreColumns(GridModel& grid, double px) {
+    if (grid.Columns() == kBoxScoreColumns) {
+        grid.Clear(false);
+        return;
+    }
+    struct Col {
+        const char* caption;
+        double share;
+    };
+    static constexpr Col kColumns[kBoxScoreColumns] = {{"Team", 0.2}, {"PL", 0.105}, {"Score", 0.1}, {"FD", 0.09},
+                                                       {"RY", 0.06},   {"RA", 0.06},   {"PY", 0.06},    {"PA", 0.06},
+                                                       {"PC", 0.06},   {"INT", 0.07},  {"FUMB", 0.09}};
+    grid.Clear(true);
+    for (int c = 1; c <= kBoxScoreColumns; ++c)
+        grid.AddColumn(std::to_string(c), kColumns[c - 1].caption, 0, -1, ShareWidth(px, kColumns[c - 1].share));
+}
+
+std::string BoxScoreWeekHeading(std::string_view weekText) { return "BOXSCORES FOR " + Trim(weekText); }
+std::string BoxScoreTeamHeading(int team) { return Trim(TeamName(team)) + " BOXSCORES"; }
+
+namespace {
+// Alternates the games' shades, the first cyan; none over a picture.
+class GameShade {
+public:
+    explicit GameShade(bool picture) : picture_(picture) {}
+    int64_t Next() {
+        colour_ = colour_ == kShadeCyan ? kShadeWhite : kShadeCyan;
+        return picture_ ? -1 : colour_;
+    }
+
+private:
+    bool picture_;
+    int64_t colour_ = 0;
+};
+
+// The away row, the home row and the separator of slot `slot` in block w.
+void AddBoxScore(GridView& view, const SharedTables& t, int w, int slot, int64_t back) {
+    static constexpr int kAwayFields[] = {kAwayFirstDowns, kAwayRushYds, kAwayRushAtt, kAwayPassYds,
+                                          kAwayPassAtt,    kAwayComp,    kAwayInt,     kAwayFumLost};
+    static constexpr int kHomeFields[] = {kHomeFirstDowns, kHomeRushYds, kHomeRushAtt, kHomePassYds,
+                                          kHomePassAtt,    kHomeComp,    kHomeInt,     kHomeFumLost};
+    for (bool home : {false, true}) {
+        const int row = ++view.rows;
+        const int team = t.Game(w, slot, home ? kHomeTeam : kAwayTeam);
+        const int64_t fore = TeamColourOf(t, team);
+        const int points = t.Game(w, slot, home ? kHomePoints : kAwayPoints);
+        view.cells.push_back({row, 1, TeamName(team), fore, back});
+        view.cells.push_back({row, 2, home ? GridValue(t.Spread(w, slot)) : GridValue(), fore, back});
+        view.cells.push_back({row, 3, std::max(0, points), fore, back});
+        const int* fields = home ? kHomeFields : kAwayFields;
+        for (int c = 4; c <= kBoxScoreColumns; ++c)
+            view.cells.push_back({row, c, static_cast<int>(t.Game(w, slot, fields[c - 4])), fore, back});
+    }
+    ++view.rows;
+}
+}  // namespace
+
+GridView BoxScoresByWeek(const SharedTables& t, int week, bool picture) {
+    GridView view;
+    GameShade shade(picture);
+    for (const GamePair& g : WeekGames(t, week)) AddBoxScore(view, t, week - 1, g.slot, shade.Next());
+    return view;
+}
+
+GridView BoxScoresByTeam(const SharedTables& t, int team, const std::vector<std::string>& weekTexts, bool picture) {
+    GridView view;
+    const int current = CurrentWeek(t);
+    if (!WeekLoaded(t, current)) return view;
+    GameShade shade(picture);
+    for (int w = current - 2; w >= 0; --w) {
+        for (const GamePair& g : WeekGames(t, w + 1)) {
+            if (g.away != team && g.home != team) continue;
+            const int64_t back = shade.Next();
+            const int row = ++view.rows;
+            view.cells.push_back({row, 1, w < static_cast<int>(weekTexts.size()) ? weekTexts[At(w)] : "", -1, back});
+            AddBoxScore(view, t, w, g.slot, back);
+            break;
+        }
+    }
+    return view;
+}
+
+double BoxScoreGridHeight(int rows, double screen) {
+    const double most = 0.6 * screen;
+    const double fitted = rows * (screen / 450) * 15 + 400;
+    return rows >= 1 && fitted < most ? fitted : most;
+}
+
+const char* BoxScoreFailureText(std::exception_ptr error) {
+    long number = 0;
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const RaisedError& e) {
+        number = e.Number();
+    } catch (const ValueError& e) {
+        number = std::string_view(e.what()) == "Overflow" ? 6 : 5;
+    } catch (const std::overflow_error&) {
+        number = 6;
+    } catch (const std::invalid_argument&) {
+        number = 5;
+    } catch (const std::domain_error&) {  // a zero divisor
+        number = 11;
+    } catch (...) {
+    }
+    return number == 5 || number == 6 || number == 11 ? kBoxScoreDateFailure : kBoxScoreSettingsFailure;
 }
 
 // ---- Team sheets ---------------------------------------------------------------

@@ -1,10 +1,12 @@
 #pragma once
 // The Statistics window's rules without a window: its statistic commands, the
 // heading and week-menu rules, which teams and games are asked of the engine,
-// where each answer goes, the ranking work table with its order and layout,
-// the team sheets and the size rules. The window only places what these give.
+// where each answer goes, the matchup table's rows in its three views, the
+// ranking work table with its order and layout, the team sheets, the box
+// scores and the size rules. The window only places what these give.
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -165,8 +167,10 @@ struct ViewCell {
     int row = 0, column = 0;
     GridValue value;
     int64_t foreColor = -1;
+    int64_t backColor = -1;
 };
-// A view computed before the grid is touched.
+// A view computed before the grid is touched; its rows count from 1 below
+// whatever the grid already holds.
 struct GridView {
     int rows = 0;
     std::vector<ViewCell> cells;
@@ -179,13 +183,67 @@ int64_t TeamNameColour(const SharedTables& t, const std::string& name);
 GridView LayoutRanking(const GridModel& work, const SharedTables& t, int code, bool separate);
 // Clears the grid (rows and columns) and gives it the ranking's seven columns.
 void SetupRankingColumns(GridModel& grid, double gridWidthPixels, int code);
-// Writes a computed view: one row of height `rowHeight` per view row.
+// Appends a computed view: one row of height `rowHeight` per view row, its
+// cells single-line with ellipsis and no icon.
 void PlaceView(GridModel& grid, const GridView& view, int rowHeight);
+// The text colour of the last team row of a view; `current` when it has none.
+int64_t LastTeamColour(const GridView& view, int64_t current);
 
 // ---- Matchup table -----------------------------------------------------------
 
 // Clears the grid and gives it the 16 columns of the matchup table.
 void SetupStatsColumns(GridModel& grid, double gridWidthPixels);
+
+// Game shades of the matchup table and the box scores (0x00BBGGRR).
+inline constexpr int64_t kShadeCyan = 0xFFFFC0;
+inline constexpr int64_t kShadeWhite = 0xFFFFFF;
+// The values view's grid top, below the two-line heading.
+inline constexpr double kMatchupValuesTop = 600;
+
+// A team's text colour: its conference's colour; 0 for a number without a team.
+int64_t TeamColourOf(const SharedTables& t, int team);
+// The game of slot `gameSlot` in the current week; nothing when the week is
+// not loaded or the slot does not exist.
+std::optional<GamePair> MatchupGame(const SharedTables& t, int gameSlot);
+// The averages index of a matchup column's own figure (2 to 16); the figure
+// allowed is the next index.
+int MatchupIndex(int column);
+// The "TOP" cell: the values view puts a blank before the minutes as the
+// signed-number text does.
+std::string MatchupTimeText(double seconds, bool leadingBlank);
+
+// The rows of one game, away team first. rowCount is the grid's rows before
+// the game is appended; picture says a background picture is chosen.
+GridView MatchupValueRows(const SharedTables& t, int gameSlot, const StatAverages& home, const StatAverages& away,
+                          int rowCount, bool picture);
+GridView MatchupNumberRows(const SharedTables& t, int gameSlot, const StatAverages& home, const StatAverages& away);
+GridView MatchupGradeRows(const SharedTables& t, int gameSlot, const StatAverages& home, const StatAverages& away);
+// The grade text of column 2 to 15 for the sum x of own and allowed.
+std::string MatchupGrade(int column, float x);
+// The "TOP" grade of t, the mean of own and allowed seconds.
+std::string TopGrade(float t);
+
+// ---- Box scores -------------------------------------------------------------
+
+inline constexpr int kBoxScoreColumns = 11;
+// Keeps the columns of box scores already shown, else rebuilds the eleven;
+// the rows always go.
+void SetupBoxScoreColumns(GridModel& grid, double gridWidthPixels);
+std::string BoxScoreWeekHeading(std::string_view weekText);
+std::string BoxScoreTeamHeading(int team);
+// Every game of week `week` (from 1, as the week chooser's position + 1): an
+// away row, a home row and a separator each, up to the first empty slot.
+GridView BoxScoresByWeek(const SharedTables& t, int week, bool picture);
+// The team's latest game in each week before the current one, newest first,
+// each under a row of its week's text (weekTexts: the week chooser's entries).
+GridView BoxScoresByTeam(const SharedTables& t, int team, const std::vector<std::string>& weekTexts, bool picture);
+// The grid's height in twips: 0.6 of the screen, or less for a short list.
+double BoxScoreGridHeight(int rows, double screenHeightTwips);
+inline constexpr const char* kBoxScoreDateFailure = "Statistics not available for this date!";
+inline constexpr const char* kBoxScoreSettingsFailure = "No stats found. Please check your settings";
+// What a failed build shows: invalid values, overflows and zero divisors mean
+// the date has no statistics; anything else points at the settings.
+const char* BoxScoreFailureText(std::exception_ptr error);
 
 // ---- Team sheets ---------------------------------------------------------------
 

@@ -11,7 +11,9 @@
 
 #include "engine/dezarirar.h"
 #include "engine/fixture_test.h"
+#include "platform/values.h"
 #include "season/teams.h"
+#include "toolkit/core/raised_error.h"
 #include "tools/season_gen.h"
 
 namespace kvx {
@@ -532,5 +534,362 @@ TEST(StatisticsTeamList, ConferencesInListOrderWithTheirTeams) {
     EXPECT_TRUE(popup[2].teams.empty());
 }
 
+
+// ---- Matchup views ------------------------------------------------------------
+
+// Week 3 of one season: three games whose six teams all played in weeks 1
+// and 2 with different figures; team 0 at home in the first game.
+class MatchupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::MakeSeasons(t, {19});
+        t.TeamConference[0] = "SEC";
+        t.TeamConference[5] = "B10";
+        auto box = [](int k) {
+            test::Box b;
+            b.rushYds = 90 + 7 * k;
+            b.passYds = 150 + 11 * k;
+            b.rushAtt = 30 + k;
+            b.passAtt = 20 + 2 * k;
+            b.comp = 11 + k;
+            b.ints = k % 3;
+            b.fumLost = (k + 1) % 3;
+            b.firstDowns = 15 + k;
+            b.top = 1500 + 37 * k;
+            return b;
+        };
+        const int weeks[2][3][2] = {{{1, 2}, {3, 4}, {0, 5}}, {{2, 3}, {4, 0}, {5, 1}}};
+        int k = 0;
+        for (int w = 0; w < 2; ++w)
+            for (int s = 0; s < 3; ++s, k += 2)
+                test::AddGame(t, w, s, weeks[w][s][0], weeks[w][s][1], 10 + k, 30 - k, box(k), box(k + 1));
+        const int games[3][2] = {{1, 0}, {3, 2}, {5, 4}};  // away, home
+        for (int s = 0; s < 3; ++s) test::AddGame(t, 2, s, games[s][0], games[s][1], -1, -1);
+        t.FormulaSettings[13] = 3;
+    }
+    // The window's path: the week's requests, each event appended by `fill`.
+    template <class Fill>
+    void Build(GridModel& grid, Fill fill) {
+        SetupStatsColumns(grid, 1000);
+        DEZarirar engine(t);
+        int slot = 0;
+        engine.Stats = [&](const TotalsArray&, const TotalsArray&, const AveragesArray& ha, const AveragesArray& aa) {
+            PlaceView(grid, fill(slot, ha, aa), 26);
+        };
+        RequestWeekGames(engine, t, slot);
+    }
+    SharedTables t;
+};
+
+TEST_F(MatchupTest, ValuesViewShowsEachTeamAndDefenseInShadedGameBlocks) {
+    for (bool picture : {false, true}) {
+        GridModel g;
+        Build(g, [&](int slot, const AveragesArray& ha, const AveragesArray& aa) {
+            return MatchupValueRows(t, slot, ha, aa, g.Rows(), picture);
+        });
+        ASSERT_EQ(g.Rows(), 15);
+        for (int game = 0; game < 3; ++game) {
+            const int away = t.Game(2, game, kAwayTeam), home = t.Game(2, game, kHomeTeam);
+            const std::optional<Arrays> a = Ask(t, home, away, 3);
+            ASSERT_TRUE(a);
+            const int64_t shade = picture ? -1 : game == 1 ? kShadeCyan : kShadeWhite;
+            const int first = game * 5 + 1;
+            const std::pair<int, const AveragesArray*> rows[4] = {
+                {away, &a->awayAve}, {away, &a->awayAve}, {home, &a->homeAve}, {home, &a->homeAve}};
+            for (int r = 0; r < 4; ++r) {
+                const auto [team, ave] = rows[r];
+                const int row = first + r, allowed = r % 2;
+                EXPECT_EQ(g.CellText(row, 1), allowed ? "   DEFENSE" : TeamName(team)) << row;
+                for (int c = 1; c <= kMatchupColumns; ++c) {
+                    EXPECT_EQ(g.CellBackColor(row, c), shade) << row << "," << c;
+                    EXPECT_EQ(g.CellForeColor(row, c), ConferenceColour(t.TeamConference[team])) << row << "," << c;
+                    EXPECT_EQ(g.CellTextFlags(row, c), 0x40020);
+                }
+                for (int c = 2; c <= 15; ++c)
+                    EXPECT_EQ(g.CellValue(row, c), GridValue((*ave)[MatchupIndex(c) + allowed])) << row << "," << c;
+                EXPECT_EQ(g.CellText(row, 16), " " + TimeOfPossessionText((*ave)[32 + allowed]));
+                EXPECT_EQ(g.RowHeight(row), 26);
+            }
+            for (int c = 1; c <= kMatchupColumns; ++c) EXPECT_TRUE(g.CellValue(first + 4, c).IsEmpty());
+        }
+        // Team 0 is at home in the first game and in its conference's colour.
+        EXPECT_EQ(g.CellText(3, 1), TeamName(0));
+        EXPECT_EQ(g.CellForeColor(4, 1), ConferenceColour("SEC"));
+        EXPECT_NE(ConferenceColour("SEC"), ConferenceColour("ACC"));
+    }
+}
+
+TEST_F(MatchupTest, AveragedViewMeansOwnFigureWithWhatTheOpponentAllows) {
+    GridModel g;
+    Build(g, [&](int slot, const AveragesArray& ha, const AveragesArray& aa) {
+        return MatchupNumberRows(t, slot, ha, aa);
+    });
+    ASSERT_EQ(g.Rows(), 9);
+    for (int game = 0; game < 3; ++game) {
+        const int away = t.Game(2, game, kAwayTeam), home = t.Game(2, game, kHomeTeam);
+        const Arrays a = *Ask(t, home, away, 3);
+        const int row = game * 3 + 1;
+        // "Y/Att": the away team's yards per attempt with the home team's allowed.
+        EXPECT_EQ(g.CellValue(row, 14).Number(), static_cast<float>((double(a.awayAve[12]) + a.homeAve[13]) / 2));
+        EXPECT_EQ(g.CellText(row + 1, 1), TeamName(home));
+        for (int c = 2; c <= 15; ++c) {
+            const int i = MatchupIndex(c);
+            EXPECT_EQ(g.CellValue(row, c), GridValue(static_cast<float>((double(a.awayAve[i]) + a.homeAve[i + 1]) / 2)));
+            EXPECT_EQ(g.CellValue(row + 1, c),
+                      GridValue(static_cast<float>((double(a.homeAve[i]) + a.awayAve[i + 1]) / 2)));
+        }
+        EXPECT_EQ(g.CellText(row, 16),
+                  TimeOfPossessionText(static_cast<float>((double(a.awayAve[32]) + a.homeAve[33]) / 2)));
+        for (int c = 1; c <= kMatchupColumns; ++c) {
+            EXPECT_EQ(g.CellBackColor(row, c), -1);
+            EXPECT_EQ(g.CellForeColor(row + 1, c), ConferenceColour(t.TeamConference[home]));
+            EXPECT_TRUE(g.CellValue(row + 2, c).IsEmpty());
+        }
+    }
+    // Averages differ per team, so a swap of home and away would show.
+    EXPECT_NE(g.CellValue(1, 2), g.CellValue(2, 2));
+}
+
+TEST(MatchupRows, TimeTextAndSlotsOutsideTheWeek) {
+    const std::pair<double, const char*> cases[] = {{1799.6, "30:00"}, {1799.4, "29:59"}, {59.5, "1:00"}, {0, "0:00"},
+                                                    {1815.4, "30:15"}};
+    for (auto [seconds, text] : cases) {
+        EXPECT_EQ(MatchupTimeText(seconds, false), text) << seconds;
+        EXPECT_EQ(MatchupTimeText(seconds, true), std::string(" ") + text) << seconds;
+    }
+    // No season, or a current week the tables do not hold: nothing is indexed.
+    SharedTables empty;
+    empty.FormulaSettings[13] = 3;
+    EXPECT_EQ(MatchupValueRows(empty, 0, {}, {}, 0, false).rows, 0);
+    SharedTables t;
+    test::MakeSeasons(t, {19});
+    test::AddGame(t, 0, 0, 1, 2, 3, 4);
+    for (float week : {0.f, 21.f, 500.f, -3.f}) {
+        t.FormulaSettings[13] = week;
+        EXPECT_EQ(MatchupGradeRows(t, 0, {}, {}).rows, 0) << week;
+        EXPECT_EQ(MatchupNumberRows(t, 0, {}, {}).rows, 0) << week;
+    }
+    t.FormulaSettings[13] = 1;
+    EXPECT_EQ(MatchupNumberRows(t, 0, {}, {}).rows, 3);
+    EXPECT_EQ(MatchupNumberRows(t, 66, {}, {}).rows, 0);
+}
+
+TEST(MatchupRows, GradeThresholds) {
+    struct Case {
+        int column;
+        float x;
+        const char* grade;
+    };
+    const Case cases[] = {
+        {2, 45, " A"},     {2, 44.9f, " B"},  {2, 35, " D"},     {2, 34.9f, " F"},  {11, 2.5f, " F"},
+        {11, 1.6f, " B"},  {11, 1.59f, " A"}, {11, 2.2f, " D"},  {6, 7.66f, " B"},  {6, 7.6599998f, " B"},
+        {6, 7.659f, " C"}, {3, 6, " F"},      {3, 25, " F"},     {3, 2.9f, " A"},   {3, 3, " B"},
+        {12, 1.1f, " B"},  {13, 130, " A"},   {13, 99, " F"},    {15, 13.2f, " B"}, {4, 219.9f, " B"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MatchupGrade(c.column, c.x), c.grade) << c.column << " " << c.x;
+    EXPECT_THROW(MatchupGrade(16, 1), std::out_of_range);
+
+    const std::pair<float, const char*> tops[] = {{1919.7f, " A"}, {1919.0f, " B"}, {1800, " C"}, {1739.8f, " C"}, {1739.7f, " D"},
+                                                  {1700, " D"},    {1679, " F"},    {0, " F"}};
+    for (auto [seconds, grade] : tops) EXPECT_EQ(TopGrade(seconds), grade) << seconds;
+
+    // All-zero figures: the worst grade where more is better, the best for
+    // first downs and turnovers.
+    SharedTables t;
+    test::MakeSeasons(t, {19});
+    test::AddGame(t, 0, 0, 1, 0, 3, 4);
+    t.FormulaSettings[13] = 1;
+    const GridView v = MatchupGradeRows(t, 0, {}, {});
+    ASSERT_EQ(v.rows, 3);
+    ASSERT_EQ(v.cells.size(), 32u);
+    for (const ViewCell& c : v.cells) {
+        if (c.column == 1) continue;
+        const bool best = c.column == 3 || c.column == 11 || c.column == 12;
+        EXPECT_EQ(c.value, GridValue(best ? " A" : " F")) << c.column;
+        EXPECT_EQ(c.backColor, -1);
+    }
+    // The sum is not halved, TOP is.
+    AveragesArray home{}, away{};
+    away[0] = 20;
+    home[1] = 25;
+    away[32] = 1900;
+    home[33] = 1940;
+    const GridView g = MatchupGradeRows(t, 0, home, away);
+    EXPECT_EQ(g.cells[1].value, GridValue(" A"));
+    EXPECT_EQ(g.cells[15].value, GridValue(" A"));
+}
+
+// ---- Box scores ----------------------------------------------------------------
+
+class BoxScoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::MakeSeasons(t, {19});
+        t.TeamConference[0] = "SEC";
+        for (int i = 0; i < kWeeksPerSeason; ++i) weekTexts.push_back(t.WeekLabels[i]);
+    }
+    static std::vector<std::string> Texts(const GridModel& g, int row) {
+        std::vector<std::string> out;
+        for (int c = 1; c <= g.Columns(); ++c) out.push_back(g.CellFormattedText(row, c));
+        return out;
+    }
+    static void Place(GridModel& g, const GridView& v) {
+        SetupBoxScoreColumns(g, 1000);
+        PlaceView(g, v, 26);
+    }
+    SharedTables t;
+    std::vector<std::string> weekTexts;
+};
+
+TEST_F(BoxScoreTest, WeekViewListsGamesUpToTheFirstEmptySlot) {
+    const int w = 4;
+    test::Box hb{101, 202, 33, 24, 15, 2, 1, 19, 1700}, ab{88, 177, 29, 31, 18, 3, 0, 14, 1900};
+    for (int s = 0; s < 10; ++s) test::AddGame(t, w, s, 20 + 2 * s, 21 + 2 * s, 14 + s, 17 - s, hb, ab);
+    t.Game(w, 2, kAwayPoints) = t.Game(w, 2, kHomePoints) = -1;  // not played yet
+    t.Game(w, 3, kAwayPoints) = t.Game(w, 3, kHomePoints) = 0;   // entered as 0 - 0
+    t.Spread(w, 0) = -7.5f;
+    t.Spread(w, 1) = 3;
+    test::AddGame(t, w, 11, 60, 61, 3, 4);  // after the empty slot 10
+    GridModel g;
+    Place(g, BoxScoresByWeek(t, w + 1, false));
+    ASSERT_EQ(g.Rows(), 30);
+    EXPECT_EQ(Texts(g, 1), (std::vector<std::string>{TeamName(20), "", "14", "14", "88", "29", "177", "31", "18", "3", "0"}));
+    EXPECT_EQ(Texts(g, 2), (std::vector<std::string>{TeamName(21), "-7.5", "17", "19", "101", "33", "202", "24", "15", "2", "1"}));
+    EXPECT_EQ(g.CellText(5, 2), "3");
+    EXPECT_EQ(g.CellText(4, 2), "");
+    EXPECT_EQ(g.CellText(7, 3), "0");
+    EXPECT_EQ(g.CellText(8, 3), "0");
+    EXPECT_EQ(g.CellText(10, 1), TeamName(26));  // the game scored 0 - 0 is listed
+    EXPECT_EQ(g.CellText(28, 1), TeamName(38));
+    for (int game = 0; game < 10; ++game) {
+        const int64_t shade = game % 2 == 0 ? kShadeCyan : kShadeWhite;
+        for (int c = 1; c <= kBoxScoreColumns; ++c) {
+            for (int r = 0; r < 2; ++r) {
+                EXPECT_EQ(g.CellBackColor(3 * game + 1 + r, c), shade);
+                EXPECT_EQ(g.CellForeColor(3 * game + 1 + r, c), ConferenceColour("ACC"));
+                EXPECT_EQ(g.CellTextFlags(3 * game + 1 + r, c), 0x40020);
+            }
+            EXPECT_EQ(g.CellBackColor(3 * game + 3, c), -1);
+            EXPECT_TRUE(g.CellValue(3 * game + 3, c).IsEmpty());
+        }
+    }
+    EXPECT_EQ(g.RowHeight(30), 26);
+    // Over a picture no cell has a colour of its own.
+    GridModel p;
+    Place(p, BoxScoresByWeek(t, w + 1, true));
+    ASSERT_EQ(p.Rows(), 30);
+    for (int r = 1; r <= 30; ++r)
+        for (int c = 1; c <= kBoxScoreColumns; ++c) EXPECT_EQ(p.CellBackColor(r, c), -1);
+    // A week the tables do not hold, or no season at all.
+    EXPECT_EQ(BoxScoresByWeek(t, 21, false).rows, 0);
+    EXPECT_EQ(BoxScoresByWeek(t, 0, false).rows, 0);
+    EXPECT_EQ(BoxScoresByWeek(SharedTables{}, 1, false).rows, 0);
+}
+
+TEST_F(BoxScoreTest, TeamViewShowsOneGamePerEarlierWeekNewestFirst) {
+    // Team 7 plays in weeks 1, 2, 3 (twice), 5 and 6; the current week is 7.
+    test::AddGame(t, 0, 0, 7, 8, 10, 20);
+    test::AddGame(t, 1, 0, 9, 10, 3, 4);
+    test::AddGame(t, 1, 1, 11, 7, 21, 24);
+    test::AddGame(t, 2, 0, 7, 12, 1, 2);
+    test::AddGame(t, 2, 1, 13, 7, 5, 6);
+    test::AddGame(t, 3, 0, 8, 9, 1, 1);
+    test::AddGame(t, 4, 0, 7, 14, 7, 9);
+    test::AddGame(t, 5, 0, 15, 7, -1, -1);
+    test::AddGame(t, 6, 0, 7, 16, 1, 0);  // the current week's game is not shown
+    // Team 0: away in week 2, at home in week 5; after an empty slot it is not seen.
+    test::AddGame(t, 1, 2, 0, 17, 30, 31);
+    test::AddGame(t, 4, 1, 18, 0, 14, 13);
+    test::AddGame(t, 3, 3, 0, 19, 1, 1);
+    t.FormulaSettings[13] = 7;
+
+    GridModel g;
+    Place(g, BoxScoresByTeam(t, 7, weekTexts, false));
+    ASSERT_EQ(g.Rows(), 20);
+    const int weeks[5] = {5, 4, 2, 1, 0};
+    const int away[5] = {15, 7, 7, 11, 7};
+    for (int k = 0; k < 5; ++k) {
+        const int row = 4 * k + 1;
+        const int64_t shade = k % 2 == 0 ? kShadeCyan : kShadeWhite;
+        EXPECT_EQ(g.CellText(row, 1), weekTexts[weeks[k]]) << k;
+        EXPECT_EQ(g.CellBackColor(row, 1), shade);
+        EXPECT_EQ(g.CellForeColor(row, 1), -1);
+        EXPECT_TRUE(g.CellValue(row, 2).IsEmpty());
+        EXPECT_EQ(g.CellText(row + 1, 1), TeamName(away[k])) << k;
+        EXPECT_EQ(g.CellBackColor(row + 2, 11), shade);
+        EXPECT_TRUE(g.CellValue(row + 3, 1).IsEmpty());
+    }
+    EXPECT_EQ(g.CellText(3, 3), "0");  // week 6 not played yet
+
+    GridModel zero;
+    Place(zero, BoxScoresByTeam(t, 0, weekTexts, false));
+    ASSERT_EQ(zero.Rows(), 8);
+    EXPECT_EQ(zero.CellText(1, 1), weekTexts[4]);
+    EXPECT_EQ(zero.CellText(3, 1), TeamName(0));
+    EXPECT_EQ(zero.CellForeColor(3, 1), ConferenceColour("SEC"));
+    EXPECT_EQ(zero.CellText(5, 1), weekTexts[1]);
+    EXPECT_EQ(zero.CellText(6, 1), TeamName(0));
+    EXPECT_EQ(zero.CellText(6, 3), "30");
+
+    // Week 1, a week outside the tables, no season: nothing before it.
+    for (float week : {1.f, 0.f, 21.f}) {
+        t.FormulaSettings[13] = week;
+        EXPECT_EQ(BoxScoresByTeam(t, 7, weekTexts, false).rows, 0) << week;
+    }
+    EXPECT_EQ(BoxScoresByTeam(SharedTables{}, 7, weekTexts, false).rows, 0);
+    // A team with no game before the week.
+    t.FormulaSettings[13] = 7;
+    EXPECT_EQ(BoxScoresByTeam(t, 200, weekTexts, false).rows, 0);
+}
+
+TEST_F(BoxScoreTest, ColumnsHeadingsSizesAndFailureMessages) {
+    GridModel g;
+    SetupStatsColumns(g, 1000);
+    g.AddRow();
+    SetupBoxScoreColumns(g, 1000);
+    ASSERT_EQ(g.Columns(), kBoxScoreColumns);
+    EXPECT_EQ(g.Rows(), 0);
+    const char* captions[] = {"Team", "PL", "Score", "FD", "RY", "RA", "PY", "PA", "PC", "INT", "FUMB"};
+    for (int c = 1; c <= kBoxScoreColumns; ++c) {
+        EXPECT_EQ(g.ColumnHeader(c), captions[c - 1]);
+        EXPECT_EQ(g.ColumnKey(c), std::to_string(c));
+        EXPECT_EQ(g.ColumnFormat(c), "");
+    }
+    EXPECT_EQ(g.ColumnWidth(1), 200);
+    EXPECT_EQ(g.ColumnWidth(2), 105);
+    // A second call keeps the columns as they are and drops the rows.
+    g.SetColumnWidth(2, 77);
+    g.AddRow();
+    SetupBoxScoreColumns(g, 500);
+    EXPECT_EQ(g.Columns(), kBoxScoreColumns);
+    EXPECT_EQ(g.ColumnWidth(2), 77);
+    EXPECT_EQ(g.Rows(), 0);
+
+    EXPECT_EQ(BoxScoreWeekHeading("  Wk 3 of 2001 "), "BOXSCORES FOR Wk 3 of 2001");
+    EXPECT_EQ(BoxScoreTeamHeading(0), TeamName(0) + " BOXSCORES");
+
+    EXPECT_EQ(RowHeightFor(11520), 26);
+    EXPECT_DOUBLE_EQ(BoxScoreGridHeight(4, 11520), 1936);
+    EXPECT_DOUBLE_EQ(BoxScoreGridHeight(0, 11520), 6912);
+    EXPECT_DOUBLE_EQ(BoxScoreGridHeight(300, 11520), 6912);
+
+    struct Failure {
+        std::exception_ptr error;
+        const char* text;
+    };
+    const Failure failures[] = {
+        {std::make_exception_ptr(std::invalid_argument("bad")), kBoxScoreDateFailure},
+        {std::make_exception_ptr(ValueError("Overflow")), kBoxScoreDateFailure},
+        {std::make_exception_ptr(ValueError("Invalid date")), kBoxScoreDateFailure},
+        {std::make_exception_ptr(std::overflow_error("big")), kBoxScoreDateFailure},
+        {std::make_exception_ptr(std::domain_error("zero divisor")), kBoxScoreDateFailure},
+        {std::make_exception_ptr(RaisedError(11, "x", "Division by zero")), kBoxScoreDateFailure},
+        {std::make_exception_ptr(RaisedError(9, "x", "Subscript out of range")), kBoxScoreSettingsFailure},
+        {std::make_exception_ptr(std::out_of_range("row 40")), kBoxScoreSettingsFailure},
+        {std::make_exception_ptr(std::runtime_error("disk")), kBoxScoreSettingsFailure},
+        {std::make_exception_ptr(42), kBoxScoreSettingsFailure},
+    };
+    for (const Failure& f : failures) EXPECT_STREQ(BoxScoreFailureText(f.error), f.text);
+}
 }  // namespace
 }  // namespace kvx
