@@ -342,5 +342,35 @@ TEST_F(ReportFixture, RangePrintoutBreaksPagesWithItsNumberedTitle) {
     EXPECT_EQ(advice, 120);
 }
 
+// On a page tall enough never to run out of room, only the line count
+// breaks pages: two per sides game, one per totals game, a new page once a
+// formula's block brings the count past 38.
+TEST_F(ReportFixture, RangePrintoutCountsLinesPerGameKind) {
+    struct Case {
+        int games;
+        bool totals;
+        int pages;
+    };
+    Games(39);
+    // Fewest games last: each case ends the week after its own games.
+    for (const Case k : {Case{39, true, 2}, Case{38, true, 1}, Case{20, false, 2}, Case{19, false, 1}}) {
+        SCOPED_TRACE(std::to_string(k.games) + (k.totals ? " totals" : " sides"));
+        t.Game(1, k.games, kAwayTeam) = 0;
+        t.Game(1, k.games, kHomeTeam) = 0;
+        in.totals = k.totals;
+        Formula("a.fla", kGood);
+        Formula("b.fla", kGood);
+        const auto results = Run(ReportKind::RangePrint, {"a.fla", "b.fla"});
+        ReportContext c = Context();
+        c.conference = "All Conferences";
+        RecordingSurface p(11520, 1000000);
+        PrintRangeReport(p, c, results);
+        EXPECT_EQ(p.page, k.pages);
+        const auto last = p.Texts(p.page);
+        ASSERT_FALSE(last.empty());
+        EXPECT_EQ(last[0], "Korvex Range Report for Wk 2 of 2001 - Printed 06-15-2001 - Page " + std::to_string(k.pages));
+    }
+}
+
 }  // namespace
 }  // namespace kvx::predict
