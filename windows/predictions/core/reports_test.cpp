@@ -342,6 +342,35 @@ TEST_F(ReportFixture, RangePrintoutBreaksPagesWithItsNumberedTitle) {
     EXPECT_EQ(advice, 120);
 }
 
+// Team 0 is a real team: a game it plays away in the first slot is listed
+// like any other by every page and printout.
+TEST_F(ReportFixture, TeamZeroAwayInTheFirstSlotIsAGame) {
+    Games(2);
+    t.Game(1, 0, kAwayTeam) = 0;
+    Formula("f.fla", kGood);
+    const auto consensus = Run(ReportKind::ConsensusPage, {"f.fla"});
+    clsHTML h;
+    WriteConsensusPage(h, Context(), consensus, (dir / "c.htm").string());
+    const auto cells = Cells(Read(dir / "c.htm"));
+    ASSERT_EQ(cells.size(), 7u);  // title, corner, two games, name, two picks
+    EXPECT_EQ(cells[2].rfind(TeamShortName(0) + " @ " + TeamShortName(10), 0), 0u);
+
+    const auto range = Run(ReportKind::RangePage, {"f.fla"});
+    ASSERT_TRUE(range[0].range.filled[0]);
+    WriteRangePage(h, Context(), range, (dir / "r.htm").string());
+    const auto rows = Cells(Read(dir / "r.htm"));
+    ASSERT_EQ(rows.size(), 5u + 12u);  // title, name, header, two rows of three per game
+    EXPECT_EQ(rows[5], TeamName(0) + "@" + TeamName(10));
+
+    ReportContext c = Context();
+    c.conference = "All Conferences";
+    RecordingSurface p;
+    PrintSidesConsensus(p, c, Run(ReportKind::ConsensusPrint, {"f.fla"}));
+    const auto texts = p.Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[1], TeamShortName(0));
+}
+
 // On a page tall enough never to run out of room, only the line count
 // breaks pages: two per sides game, one per totals game, a new page once a
 // formula's block brings the count past 38.
