@@ -175,6 +175,31 @@ TEST_F(ReportFixture, AllConsensusPageHoldsEachFormulasNumbersOptionsAndWeeklyRe
     EXPECT_EQ(cells, expected);
 }
 
+// A home/away switch stored as -1 is shown as off and its records are
+// those of the switch off, not on.
+TEST_F(ReportFixture, AllConsensusRunsAMinusOneHomeAwaySwitchAsOff) {
+    Games(4);
+    in.week = 3;
+    // Week 3 turns the pairs round, so each team's home and away games differ.
+    for (int k = 0; k < 4; ++k) {
+        test::AddGame(t, 2, k, 10 + 2 * k, 11 + 2 * k, 17, 30);
+        t.Spread(2, k) = -3;
+    }
+    const std::string head = "1.5,1,30,1,100,0,0,100,0,", tail = ",0,0,0,0,0,0,0,0,0,0";
+    Formula("minus.fla", head + "-1" + tail);
+    Formula("off.fla", head + "0" + tail);
+    Formula("on.fla", head + "1" + tail);
+    const auto r = Run(ReportKind::AllConsensus, {"minus.fla", "off.fla", "on.fla"});
+    for (const auto& x : r) ASSERT_EQ(x.state, FormulaState::Ran) << x.entry;
+    EXPECT_EQ(r[0].formula[10], 0);
+    EXPECT_EQ(r[0].status, r[1].status);
+    EXPECT_EQ(r[0].range.entry, r[1].range.entry);
+    EXPECT_EQ(r[0].range.filled, r[1].range.filled);
+    // The fixture tells the two apart.
+    EXPECT_TRUE(r[1].status != r[2].status || r[1].range.entry != r[2].range.entry ||
+                r[1].range.filled != r[2].range.filled);
+}
+
 TEST_F(ReportFixture, RunsSideBySideGiveWhatOneAfterAnotherGives) {
     Games(6);
     std::vector<std::string> entries;
