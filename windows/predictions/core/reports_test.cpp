@@ -48,6 +48,17 @@ struct ReportFixture : ::testing::Test {
             t.Total(1, k) = 40.5f + k;
         }
     }
+    // `games` pairs in weeks 2 and 3, the current week; `turned`: week 3's
+    // home teams are week 2's away teams.
+    void WeekThree(int games, bool turned) {
+        Games(games);
+        in.week = 3;
+        for (int k = 0; k < games; ++k) {
+            const int home = 10 + 2 * k, away = 11 + 2 * k;
+            test::AddGame(t, 2, k, turned ? home : away, turned ? away : home, 17, 30);
+            t.Spread(2, k) = -3;
+        }
+    }
     void Formula(const std::string& name, const std::string& line) {
         std::ofstream(dir / name, std::ios::binary) << line << "\r\n";
     }
@@ -145,13 +156,8 @@ TEST_F(ReportFixture, ConsensusPageShowsEachFormulasOwnPicksAndLeavesTheSharedFo
 }
 
 TEST_F(ReportFixture, AllConsensusPageHoldsEachFormulasNumbersOptionsAndWeeklyRecords) {
-    Games(2);
-    in.week = 3;
     // Week 3 repeats week 2, so the season's weeks 1-3 give two graded weeks.
-    for (int k = 0; k < 2; ++k) {
-        test::AddGame(t, 2, k, 11 + 2 * k, 10 + 2 * k, 17, 30);
-        t.Spread(2, k) = -3;
-    }
+    WeekThree(2, false);
     Formula("f.fla", "1.5,3,10,1,100,0,0,100,0,1,0,0,0,1,0,0,2,0,0,0");
     const auto results = Run(ReportKind::AllConsensus, {"f.fla"});
     ASSERT_EQ(results[0].state, FormulaState::Ran);
@@ -178,13 +184,8 @@ TEST_F(ReportFixture, AllConsensusPageHoldsEachFormulasNumbersOptionsAndWeeklyRe
 // A home/away switch stored as -1 is shown as off and its records are
 // those of the switch off, not on.
 TEST_F(ReportFixture, AllConsensusRunsAMinusOneHomeAwaySwitchAsOff) {
-    Games(4);
-    in.week = 3;
     // Week 3 turns the pairs round, so each team's home and away games differ.
-    for (int k = 0; k < 4; ++k) {
-        test::AddGame(t, 2, k, 10 + 2 * k, 11 + 2 * k, 17, 30);
-        t.Spread(2, k) = -3;
-    }
+    WeekThree(4, true);
     const std::string head = "1.5,1,30,1,100,0,0,100,0,", tail = ",0,0,0,0,0,0,0,0,0,0";
     Formula("minus.fla", head + "-1" + tail);
     Formula("off.fla", head + "0" + tail);
