@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 #include "engine/dezarirar.h"
@@ -85,8 +86,12 @@ struct Expected {
     float games, value;
 };
 
+// The statistics whose smallest value ranks first; every other ranks the
+// largest first. Written out here so a slip in the window's own list shows.
+const std::set<int> kAscendingCodes = {6, 8, 10, 11, 13, 14, 15, 18, 101, 103, 105, 106, 111, 113, 127, 129};
+
 void ExpectRanking(const GridModel& work, std::vector<Expected> expected, int code) {
-    const bool up = RankingAscending(code);
+    const bool up = kAscendingCodes.count(code) != 0;
     std::stable_sort(expected.begin(), expected.end(), [up](const Expected& a, const Expected& b) {
         if (a.value != b.value) return up ? a.value < b.value : a.value > b.value;
         return Lower(a.name) < Lower(b.name);
@@ -179,6 +184,7 @@ TEST(StatisticsRanking, NoSeasonOrAWeekOutsideTheTablesAsksNothing) {
 }
 
 TEST(StatisticsRanking, EqualValuesGoByNameInBothDirectionsAndGamesSortMostFirst) {
+    for (int code = 0; code <= 140; ++code) EXPECT_EQ(RankingAscending(code), kAscendingCodes.count(code) != 0) << code;
     for (int code : {6, 7}) {
         GridModel work;
         SetupWorkTable(work, "h");
