@@ -695,6 +695,31 @@ TEST(MatchupRows, GradeThresholds) {
     for (const Case& c : cases) EXPECT_EQ(MatchupGrade(c.column, c.x), c.grade) << c.column << " " << c.x;
     EXPECT_THROW(MatchupGrade(16, 1), std::out_of_range);
 
+    // Every column's four thresholds: a sum on one takes that grade, the
+    // single just below it the next one down the chain.
+    struct Scale {
+        int column;
+        bool smallerIsBetter;
+        float limits[4];
+    };
+    const Scale scales[] = {
+        {2, false, {45, 41, 37, 35}},       {4, false, {220, 200, 180, 160}},   {5, false, {460, 430, 400, 370}},
+        {6, false, {8, 7.66f, 7.33f, 7}},   {7, false, {22.5f, 22, 21.5f, 21}}, {8, false, {60, 54, 47, 40}},
+        {9, false, {70, 66, 63, 60}},       {10, false, {47, 42, 37, 32}},      {13, false, {130, 120, 110, 100}},
+        {14, false, {14, 13, 12, 11}},      {15, false, {14, 13.2f, 12.6f, 12}}, {3, true, {6, 5, 4, 3}},
+        {11, true, {2.5f, 2.2f, 1.9f, 1.6f}}, {12, true, {2.1f, 1.8f, 1.5f, 1.1f}},
+    };
+    const char* better[] = {" A", " B", " C", " D", " F"};
+    const char* worse[] = {" F", " D", " C", " B", " A"};
+    for (const Scale& s : scales) {
+        const char** grades = s.smallerIsBetter ? worse : better;
+        for (int k = 0; k < 4; ++k) {
+            const float on = s.limits[k], below = std::nextafter(on, -1e9f);
+            EXPECT_EQ(MatchupGrade(s.column, on), grades[k]) << s.column << " " << on;
+            EXPECT_EQ(MatchupGrade(s.column, below), grades[k + 1]) << s.column << " below " << on;
+        }
+    }
+
     const std::pair<float, const char*> tops[] = {{1919.7f, " A"}, {1919.0f, " B"}, {1800, " C"}, {1739.8f, " C"}, {1739.7f, " D"},
                                                   {1700, " D"},    {1679, " F"},    {0, " F"}};
     for (auto [seconds, grade] : tops) EXPECT_EQ(TopGrade(seconds), grade) << seconds;
