@@ -543,6 +543,10 @@ TEST(StatisticsTeamList, ConferencesInListOrderWithTheirTeams) {
 
 // ---- Matchup views ------------------------------------------------------------
 
+// The averages index of each matchup column's own figure ("Points" 0, "FD"
+// 26, ... "TOP" 32), from column 2 on; the figure allowed is the next index.
+constexpr int kOwnIndex[kMatchupColumns + 1] = {-1, -1, 0, 26, 2, 4, 8, 10, 18, 16, 20, 22, 24, 14, 12, 28, 32};
+
 // Week 3 of one season: three games whose six teams all played in weeks 1
 // and 2 with different figures; team 0 at home in the first game.
 class MatchupTest : public ::testing::Test {
@@ -612,7 +616,7 @@ TEST_F(MatchupTest, ValuesViewShowsEachTeamAndDefenseInShadedGameBlocks) {
                     EXPECT_EQ(g.CellTextFlags(row, c), 0x40020);
                 }
                 for (int c = 2; c <= 15; ++c)
-                    EXPECT_EQ(g.CellValue(row, c), GridValue((*ave)[MatchupIndex(c) + allowed])) << row << "," << c;
+                    EXPECT_EQ(g.CellValue(row, c), GridValue((*ave)[kOwnIndex[c] + allowed])) << row << "," << c;
                 EXPECT_EQ(g.CellText(row, 16), " " + TimeOfPossessionText((*ave)[32 + allowed]));
                 EXPECT_EQ(g.RowHeight(row), 26);
             }
@@ -639,7 +643,7 @@ TEST_F(MatchupTest, AveragedViewMeansOwnFigureWithWhatTheOpponentAllows) {
         EXPECT_EQ(g.CellValue(row, 14).Number(), static_cast<float>((double(a.awayAve[12]) + a.homeAve[13]) / 2));
         EXPECT_EQ(g.CellText(row + 1, 1), TeamName(home));
         for (int c = 2; c <= 15; ++c) {
-            const int i = MatchupIndex(c);
+            const int i = kOwnIndex[c];
             EXPECT_EQ(g.CellValue(row, c), GridValue(static_cast<float>((double(a.awayAve[i]) + a.homeAve[i + 1]) / 2)));
             EXPECT_EQ(g.CellValue(row + 1, c),
                       GridValue(static_cast<float>((double(a.homeAve[i]) + a.awayAve[i + 1]) / 2)));
