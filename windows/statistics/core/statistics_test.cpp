@@ -508,6 +508,35 @@ TEST_F(SheetTest, AveragesShowOneDecimalTotalsPlainNumbers) {
     EXPECT_EQ(g.CellFormattedText(8, 3), "5");
 }
 
+TEST_F(SheetTest, EachRowReadsItsOwnIndexesOfTheArrays) {
+    struct Row {
+        const char* label;
+        int offense, defense;
+    };
+    const Row averages[] = {{"Points", 0, 1},         {"Rushing Yards", 2, 3},  {"Passing Yards", 4, 5},
+                            {"Yards / Rush", 8, 9},    {"Yards / Pass", 12, 13}, {"Yards / Point", 6, 7},
+                            {"Points / 100", 28, 29}, {"Ints.", 22, 23}};
+    const Row totals[] = {{"Points", 0, 9},        {"Rushing Yards", 1, 10}, {"Rushing Attempts", 4, 13},
+                          {"Passing Yards", 2, 11}, {"Pass Attempts", 3, 12}, {"Pass Complet.", 5, 14},
+                          {"Ints.", 6, 15},         {"Fumbles", 7, 16}};
+    // Every element differs, so a row reading a neighbour's index shows.
+    AveragesArray a{};
+    TotalsArray s{};
+    for (size_t i = 0; i < a.size(); ++i) a[i] = 100.0f + static_cast<float>(i);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = 200.0f + static_cast<float>(i);
+    const std::vector<SheetRow> av = AverageSheetRows(a), tv = TotalSheetRows(s);
+    ASSERT_EQ(av.size(), 8u);
+    ASSERT_EQ(tv.size(), 8u);
+    for (size_t r = 0; r < 8; ++r) {
+        EXPECT_STREQ(av[r].label, averages[r].label);
+        EXPECT_EQ(av[r].offense, 100.0f + static_cast<float>(averages[r].offense)) << averages[r].label;
+        EXPECT_EQ(av[r].defense, 100.0f + static_cast<float>(averages[r].defense)) << averages[r].label;
+        EXPECT_STREQ(tv[r].label, totals[r].label);
+        EXPECT_EQ(tv[r].offense, 200.0f + static_cast<float>(totals[r].offense)) << totals[r].label;
+        EXPECT_EQ(tv[r].defense, 200.0f + static_cast<float>(totals[r].defense)) << totals[r].label;
+    }
+}
+
 TEST_F(SheetTest, WeekGamesEndAtTheFirstEmptySlotAndTeamZeroIsATeam) {
     const std::vector<GamePair> games = WeekGames(t, 3);
     ASSERT_EQ(games.size(), 2u);
