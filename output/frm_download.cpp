@@ -1,6 +1,7 @@
 #include "output/frm_download.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPalette>
@@ -47,6 +48,10 @@ frmDownload::frmDownload(DownloadServices services, QWidget* parent)
     };
     cmbServer = named(new QComboBox(this), "cmbServer");
     cmbServer->setEditable(true);
+    // The server is chosen by its exact name: the box must not swap a text
+    // differing in letter case for a listed name, nor add what was typed.
+    cmbServer->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    cmbServer->setInsertPolicy(QComboBox::NoInsert);
     txtLogonName = named(new QLineEdit("anonymous", this), "txtLogonName");
     txtLogonPassword = named(new QLineEdit(this), "txtLogonPassword");
     txtLogonPassword->setEchoMode(QLineEdit::Password);
@@ -197,6 +202,7 @@ void frmDownload::cmdGetFile_Click() {
             if (!Ftp1) return;
             Ftp1->Control().RemoteFile = Trimmed(txtServerFile);
             Ftp1->Control().LocalFile = Trimmed(txtLocalFile);
+            fetching_.push_back(Ftp1->Control().LocalFile);
             Show();
             Ftp1->Control().GetFile();
             break;
@@ -243,8 +249,15 @@ void frmDownload::FTP1_Progress(qint64 bytes) {
 
 void frmDownload::Ftp1_Done(int code, long error, const QString& description) {
     const std::string directory = Ftp1 ? Ftp1->Control().CurrentDirectory() : std::string();
-    const auto action =
-        state_.Done(code, error, description.toStdString(), directory, Text(txtLocalFile));
+    // The boxes may have been pointed at another file while this one arrived;
+    // what is imported is the file the control wrote. Gets finish in the order
+    // they were asked for.
+    std::string received;
+    if (code == kFtpGet && !fetching_.empty()) {
+        received = std::move(fetching_.front());
+        fetching_.pop_front();
+    }
+    const auto action = state_.Done(code, error, description.toStdString(), directory, received);
     // The list follows the state: cleared on a directory change, the
     // "No Files Found" entry after an empty listing.
     if (List1->count() != static_cast<int>(state_.list.size())) {
@@ -255,17 +268,25 @@ void frmDownload::Ftp1_Done(int code, long error, const QString& description) {
     if (action == DownloadState::DoneAction::ShowStatus && services_.messages)
         services_.messages->Show(state_.status, {}, MsgButtons::OK, MsgIcon::Information);
     else if (action == DownloadState::DoneAction::Import)
-        ImportFile(Text(txtLocalFile), true);
+        ImportFile(received, true);
 }
 
 void frmDownload::ImportFile(const std::string& path, bool fetched) {
+    // The import's message boxes let events in, so another file may arrive
+    // meanwhile; it waits its turn rather than start an import inside this one.
+    waiting_.push_back({path, fetched});
+    if (state_.busy) return;
     state_.busy = true;
     Show();
-    ImportResult result;
-    if (services_.import) result = services_.import(path);
-    if (services_.refresh) services_.refresh();
+    while (!waiting_.empty()) {
+        const auto [next, wasFetched] = waiting_.front();
+        waiting_.pop_front();
+        ImportResult result;
+        if (services_.import) result = services_.import(next);
+        if (services_.refresh) services_.refresh();
+        if (wasFetched) state_.Imported(result);
+    }
     state_.busy = false;
-    if (fetched) state_.Imported(result);
     Show();
 }
 

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +90,8 @@ private:
     DownloadServers servers_;
     DownloadState state_;
     std::unique_ptr<cBackGround> background_;
+    std::deque<std::string> fetching_;  // local files of the Gets under way, oldest first
+    std::deque<std::pair<std::string, bool>> waiting_;  // imports not yet begun, and whether fetched
     bool unloaded_ = false;
 };
 

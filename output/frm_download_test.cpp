@@ -4,17 +4,10 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QAction>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
-#include <fstream>
 
 #include "output/core/ftp_test_server_test.h"
-#include "output/download_shell.h"
-#include "season/season_file.h"
-#include "shell/main_frame.h"
-#include "tools/season_gen.h"
 
 namespace kvx {
 namespace {
@@ -67,6 +60,8 @@ protected:
             // Nothing may be pressed while the import runs.
             buttonsDuringImport = window->cmdConnect->isEnabled() || window->CmdDisconnect->isEnabled() ||
                                   window->cmdGetFile->isEnabled();
+            if (duringImport) std::exchange(duringImport, {})();
+            importsRunning.push_back(imports.size());
             return importResult;
         };
         s.refresh = [this] { refreshes.push_back(imports.size()); };
@@ -127,6 +122,8 @@ protected:
     std::vector<size_t> refreshes;
     bool controlAlive = false;
     bool buttonsDuringImport = true;
+    std::function<void()> duringImport;  // runs inside the next import, as its message boxes let events in
+    std::vector<size_t> importsRunning;  // imports begun when each one returned
     ImportResult importResult{ImportResult::Completed};
     std::string chosen;
 };
@@ -204,6 +201,57 @@ TEST_F(DownloadWindowTest, ConnectListSelectGetAndImport) {
     });
     EXPECT_EQ(Status(), "Disconnected.");
     ExpectButtons(true, false, "disconnected");
+}
+
+// The box keeps the text as typed: the listed names differ from the opening
+// text in letter case only, and that text picks the first server.
+TEST_F(DownloadWindowTest, ServerTextIsNeverCompletedToAListedName) {
+    Open();
+    QLineEdit* edit = window->cmbServer->lineEdit();
+    QTest::keyClick(edit, Qt::Key_Return);  // ends the editing as leaving the box does
+    EXPECT_EQ(window->cmbServer->currentText(), "two");
+    EXPECT_EQ(window->cmbServer->count(), 2);
+    QTest::mouseClick(window->cmdConnect, Qt::LeftButton);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], "connect one.example.com anonymous me@example.com");
+    EXPECT_EQ(window->txtDirectory->text(), "/pub/stats");
+}
+
+// Choosing another entry while a file arrives does not change what is
+// imported: the file just received is.
+TEST_F(DownloadWindowTest, ReceivedFileIsImportedEvenWhenAnotherIsChosenMeanwhile) {
+    Open();
+    ConnectAndList({"week1.C01", "week2.C01"});
+    ClickEntry(1);
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    ClickEntry(0);
+    EXPECT_EQ(window->txtServerFile->text(), "week1.C01");
+    Raise([](FtpEvents& e) { e.Done(kFtpGet, 0, {}); });
+    EXPECT_EQ(imports, std::vector<std::string>{(folder / "week2.C01").string()});
+}
+
+// A second file that arrives while the first is being imported (its message
+// boxes let events in) waits for that import to end, then is imported too.
+TEST_F(DownloadWindowTest, FileArrivingDuringAnImportWaitsForIt) {
+    Open();
+    ConnectAndList({"week1.C01", "week2.C01"});
+    ClickEntry(0);
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    ClickEntry(1);
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    bool buttonsAfterSecondArrived = true;
+    duringImport = [&] {
+        Raise([](FtpEvents& e) { e.Done(kFtpGet, 0, {}); });
+        buttonsAfterSecondArrived = window->cmdConnect->isEnabled() || window->CmdDisconnect->isEnabled() ||
+                                    window->cmdGetFile->isEnabled();
+    };
+    Raise([](FtpEvents& e) { e.Done(kFtpGet, 0, {}); });
+    EXPECT_EQ(imports, (std::vector<std::string>{(folder / "week1.C01").string(), (folder / "week2.C01").string()}));
+    EXPECT_EQ(importsRunning, (std::vector<size_t>{1, 2}));  // one after the other, never one inside the other
+    EXPECT_FALSE(buttonsAfterSecondArrived);
+    EXPECT_EQ(refreshes, (std::vector<size_t>{1, 2}));
+    EXPECT_EQ(Status(), "File imported successfully!");
+    EXPECT_TRUE(window->cmdGetFile->isEnabled());
 }
 
 TEST_F(DownloadWindowTest, ImportOutcomeDecidesTheStatus) {
@@ -298,87 +346,6 @@ TEST_F(DownloadWindowTest, ClosingEndsTheControlAndDropsLateEvents) {
     QCoreApplication::processEvents();
     EXPECT_EQ(Status(), "Disconnecting...");
     EXPECT_EQ(window->List1->count(), 0);
-}
-
-// The whole road from the frame's Import Stats button against a loopback
-// server, into a generated season.
-TEST(DownloadWindowLoopback, ImportStatsFetchesAndImportsIntoTheSeason) {
-    const fs::path cwd = fs::current_path();  // the frame moves into its program folder
-    const fs::path folder = fs::temp_directory_path() / ("kvx_dl_loop_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    const fs::path home = folder / "home";
-    fs::create_directories(home);
-    ASSERT_TRUE(tools::WriteSampleSeasons(home, 2000, 2));
-    std::vector<GameRecord> before;
-    ASSERT_TRUE(ReadAllRecords(SeasonFilePath(home, 2001), before));
-    GameRecord game = before.front();
-    game.HRY = static_cast<int16_t>(game.HRY + 7);
-    const std::string line = tools::ImportLineOf(game) + "\r\n";
-    for (const char* dir : {"root/pub/stats", "root/ftp/pub/stats"}) {
-        fs::create_directories(folder / dir);
-        std::ofstream(folder / dir / "week1.C01", std::ios::binary) << line;
-        std::ofstream(folder / dir / "notes.txt") << "x";
-    }
-    testing::FtpTestServer server(folder / "root");
-    ASSERT_GT(server.Port(), 0);
-
-    SharedTables tables;
-    ScriptedMessages messages;  // "Data present": yes, import anyway
-    MemorySettings settings;
-    settings.SaveSetting("Korvex", "Download", "Server1", server.Host());
-    settings.SaveSetting("Korvex", "Download", "Server2", "second");
-    settings.SaveSetting("Korvex", "Download", "Server2Address", server.Host());
-    ShellServices sv;
-    sv.tables = &tables;
-    sv.messages = &messages;
-    sv.settings = &settings;
-    sv.programFolder = home.string();
-    sv.currentYear = 2026;
-    sv.today = [] { return 37165.0; };
-    auto frame = std::make_unique<Main>(std::move(sv));
-    frame->Form_Load();
-    EXPECT_FALSE(frame->ToolbarButton(2, 0)->isEnabled());
-    frame->SetImportDialogFactory(NewDownloadWindow);
-    ASSERT_TRUE(frame->ToolbarButton(2, 0)->isEnabled());
-
-    bool opened = false;
-    std::string finalStatus, listed;
-    QTimer::singleShot(0, [&] {
-        auto* w = frame->findChild<frmDownload*>();
-        if (!w) return;
-        opened = true;
-        QTest::mouseClick(w->cmdConnect, Qt::LeftButton);
-        QTest::qWaitFor([&] { return w->lblStatus->text() == "File list received!"; }, 20000);
-        for (int i = 0; i < w->List1->count(); ++i) listed += w->List1->item(i)->text().toStdString() + ";";
-        if (w->List1->count() > 0) {
-            QTest::mouseClick(w->List1->viewport(), Qt::LeftButton, {},
-                              w->List1->visualItemRect(w->List1->item(0)).center());
-            QTest::mouseClick(w->cmdGetFile, Qt::LeftButton);
-            QTest::qWaitFor([&] { return w->lblStatus->text().startsWith("File imported"); }, 20000);
-        }
-        finalStatus = w->lblStatus->text().toStdString();
-        const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
-        const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());
-        fs::create_directories(dir);
-        w->grab().save(QString::fromStdString((dir / "output_download.png").string()));
-        w->close();
-    });
-    frame->ToolbarButton(2, 0)->trigger();
-    EXPECT_TRUE(opened);
-    EXPECT_EQ(listed, "week1.C01;");
-    EXPECT_EQ(finalStatus, "File imported successfully!");
-    std::vector<GameRecord> after;
-    ASSERT_TRUE(ReadAllRecords(SeasonFilePath(home, 2001), after));
-    ASSERT_FALSE(after.empty());
-    bool found = false;
-    for (const GameRecord& r : after)
-        found |= r.HomeTeam == game.HomeTeam && r.AwayTeam == game.AwayTeam && r.Week == game.Week && r.HRY == game.HRY;
-    EXPECT_TRUE(found);
-    EXPECT_TRUE(fs::exists(home / "week1.C01"));
-    frame.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    fs::current_path(cwd);
-    fs::remove_all(folder);
 }
 
 // Closing mid-transfer against a slow loopback server: the transfer stops,

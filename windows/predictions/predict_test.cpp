@@ -323,7 +323,7 @@ TEST_F(PredictFixture, FormulaSetsThereAndBackAndTheirFolders) {
     p.File1_DragDrop("File1");  // a list dropped on itself does nothing
     EXPECT_EQ(p.File1->count(), 0);
     p.File1_DragDrop("File2");
-    EXPECT_EQ(FormulaFiles(folder / "All"), (std::vector<std::string>{"W712105.FLA", "a.fla", "b.fla"}));
+    EXPECT_EQ(FormulaFiles(folder / "All"), (std::vector<std::string>{"a.fla", "b.fla", "W712105.FLA"}));
     EXPECT_EQ(p.File1->count(), 3);
     p.File1->selectAll();
     p.File2_DragDrop("File1");

@@ -4,12 +4,24 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QInputDialog>
 #include <QMdiSubWindow>
+#include <QPrinter>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <filesystem>
 
 #include "engine/windows/frm_formula.h"
+#include "engine/formula_file.h"
+#include "engine/windows/number_box.h"
+#include "output/core/replace_file.h"
+#include "output/qt_print_surface.h"
+#include "platform/files.h"
+#include "platform/qt/chooser.h"
+#include "season/procedures.h"
+#include "toolkit/current_printer.h"
+#include "windows/tester/core/tester_files.h"
+#include "windows/tester/core/tester_print.h"
 #include "output/rich_text_document.h"
 #include "output/viewer.h"
 #include "platform/qt/colours.h"
@@ -319,6 +331,12 @@ void TSTFORM::Build() {
     connect(exit, &QAction::triggered, this, &TSTFORM::exit_Click);
     connect(HelpItem, &QAction::triggered, this, &TSTFORM::Help_Click);
     connect(vbaRE, &RichTextBox::SaveBreakdownRequested, this, &TSTFORM::SaveBreakdown);
+    connect(cmdSaveBest, &QPushButton::clicked, this, &TSTFORM::cmdSaveBest_Click);
+    connect(cmdSaveWorst, &QPushButton::clicked, this, &TSTFORM::cmdSaveWorst_Click);
+    connect(cmdAllForm, &QPushButton::clicked, this, &TSTFORM::cmdAllForm_Click);
+    connect(mnuSTT, &QAction::triggered, this, &TSTFORM::mnuSTT_Click);
+    connect(mnuLTT, &QAction::triggered, this, &TSTFORM::mnuLTT_Click);
+    connect(Print, &QAction::triggered, this, &TSTFORM::Print_Click);
     for (int n = 1; n <= 9; ++n) {
         Text1[static_cast<size_t>(n)]->installEventFilter(this);
         Text2[static_cast<size_t>(n)]->installEventFilter(this);
@@ -867,7 +885,6 @@ void TSTFORM::cmdStop_Click() {
 }
 
 void TSTFORM::DEZarirar1_Finished() {
-    if (AllFormRunning) return;
     states_.End();
     RestoreAfterTest();
     ProgBar1->SetCaption("Progress");
@@ -922,7 +939,6 @@ void TSTFORM::SetBoxes(std::array<QLineEdit*, 13>& boxes, const tester::FormulaB
 void TSTFORM::DEZarirar1_Progress(const FormulaRecord& bestVector, const FormulaRecord& worstVector,
                                   const std::string& percent, const std::string& result) {
     if (ProgBar1->isHidden()) ProgBar1->show();
-    if (AllFormRunning) return;
     const tester::BarUpdate bar = tester::ProgressBarUpdate(percent, stop_.load(), Tables().FormulaSettings[16]);
     if (bar.setValue) ProgBar1->SetValue(bar.value);
     ProgBar1->SetCaption(Q(bar.caption));
@@ -953,6 +969,355 @@ void TSTFORM::SaveBreakdown() {
 
 void TSTFORM::ShowViewer(const std::string& path) {
     if (services_.showViewer) services_.showViewer(path);
+}
+
+// ---------------------------------------------------------------- saving formulas
+
+namespace {
+
+constexpr int32_t kHourglass = 11;
+
+// The editor's chooser keeps its names in order, so a name added here lands
+// where the editor's own save would put it.
+class SortedComboList : public ComboChooserList {
+public:
+    explicit SortedComboList(QComboBox* combo) : ComboChooserList(combo), combo_(combo) {}
+    void Add(std::string_view text) override {
+        const QString name = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        int at = 0;
+        while (at < combo_->count() && QString::compare(combo_->itemText(at), name, Qt::CaseInsensitive) <= 0) ++at;
+        const QSignalBlocker block(combo_);
+        const QString shown = combo_->currentText();
+        combo_->insertItem(at, name);
+        if (combo_->isEditable()) combo_->setEditText(shown);
+    }
+
+private:
+    QComboBox* combo_;
+};
+
+tester::FormulaBoxes ColumnTexts(const std::array<QLineEdit*, 13>& boxes) {
+    tester::FormulaBoxes texts{};
+    for (size_t n = 0; n < 13; ++n) texts[n] = boxes[n]->text().toStdString();
+    return texts;
+}
+
+}  // namespace
+
+void TSTFORM::cmdSaveBest_Click() { SaveColumn(best, "File Saved !"); }
+void TSTFORM::cmdSaveWorst_Click() { SaveColumn(Worst, "File saved !"); }
+
+void TSTFORM::SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* savedText) {
+    if (states_.Busy()) return;
+    std::optional<std::string> answer;
+    if (services_.inputBox) {
+        answer = services_.inputBox("Please enter a filename", "Filename", "File1");
+    } else {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(this, "Filename", "Please enter a filename", QLineEdit::Normal, "File1", &ok);
+        if (ok) answer = text.toStdString();
+    }
+    const std::optional<std::string> name = tester::SaveFormulaName(answer.value_or(""));
+    if (!name) return;
+    frmFormula* editor = frmFormula::Instance();
+    auto ticked = [](const QCheckBox* box) { return box && box->isChecked(); };
+    FormulaVector& fs = Tables().FormulaSettings;
+    tester::TakeColumn(ColumnTexts(boxes), editor && ticked(editor->STD), editor && ticked(editor->DHL),
+                       editor && ticked(editor->ChkPowerRating), fs);
+    const std::filesystem::path folder = frame_.Services().programFolder;
+    // The editor lists the program folder only, and refuses names with a
+    // folder part: a formula saved elsewhere could never be chosen.
+    if (!IsPlainFileName(*name) || !tester::SaveFormulaFile(ResolveNoCase(folder, *name), fs)) {
+        Messages().Show("You entered a bad filename, The formula was not saved !", {}, MsgButtons::OK, MsgIcon::None);
+        return;
+    }
+    Messages().Show(savedText, {}, MsgButtons::OK, MsgIcon::None);
+    if (!editor) return;
+    // Only the file list: reloading the editor's formula would undo the
+    // values this save leaves in the shared formula.
+    editor->File1->clear();
+    for (const auto& p : ListFilesNoCase(folder, "*.fla")) editor->File1->addItem(Q(p.filename().string()));
+    SortedComboList chooser(editor->Combo2);
+    ComboFindOrAdd(chooser, *name);
+}
+
+// ---------------------------------------------------------------- all formulas
+
+void TSTFORM::cmdAllForm_Click() {
+    if (!states_.Arm()) return;
+    states_.Begin();
+    stop_ = false;
+    busy_.emplace(frame_);
+    DisableDuringTest();
+    allMouse_.emplace();
+    allMouse_->SetPointer(kHourglass);
+    SharedTables& t = Tables();
+    frmFormula* editor = frmFormula::Instance();
+    tester::AllFormulasJob job;
+    job.folder = frame_.Services().programFolder;
+    const int week = static_cast<int>(RoundHalfEven(t.FormulaSettings[13] - 1.0));
+    const double today = services_.today ? services_.today() : TodayOleDate();
+    job.title = tester::ReportTitle(frame_.cboWeek->itemText(week).toStdString(), today);
+    if (editor)
+        for (int i = 0; i < editor->File1->count(); ++i) job.names.push_back(editor->File1->item(i)->text().toStdString());
+    job.seasonToDate = editor && editor->STD->isChecked() ? 1.0f : 0.0f;
+    job.otherFactors = chkOtherFactors->isChecked() ? 1.0f : 0.0f;
+    job.beginWeek = cboBeginWeek->currentIndex();
+    job.endWeek = cboEndWeek->currentIndex();
+    job.formulaTo = FormulaTo;
+    ProgBar1->SetCaption("Progress");
+    ProgBar1->SetValue(0);
+    ProgBar1->show();
+
+    allTables_ = std::make_unique<SharedTables>();
+    tester::CopyTables(t, *allTables_);
+    allEngine_ = std::make_unique<DEZarirar>(*allTables_);
+    allEngine_->ProgramFolder = DEZarirar1->ProgramFolder;
+    allEngine_->Threads = DEZarirar1->Threads;
+    allEngine_->Evaluator = DEZarirar1->Evaluator;
+    allEngine_->StopFlag = &stop_;
+    const std::string path = ProgramFile(tester::kReportName);
+    worker_ = std::thread([this, job, path] {
+        tester::AllFormulasRun run(*allEngine_, *allTables_, stop_);
+        const std::string report = run.Run(job, [this](const tester::BarUpdate& bar) {
+            QMetaObject::invokeMethod(this, [this, bar] { ShowAllFormBar(bar); }, Qt::QueuedConnection);
+        });
+        const FormulaVector to = run.FormulaTo();
+        // Replaced whole when the run ends, stopped or not: a reader never
+        // sees half a report.
+        rich::FileError error;
+        const bool written = rich::ReplaceFile(path, Utf8ToCp1252(report), error);
+        QMetaObject::invokeMethod(this, [this, written, path, to] {
+            FormulaTo = to;
+            AllFormFinished(written, path);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void TSTFORM::ShowAllFormBar(const tester::BarUpdate& bar) {
+    if (ProgBar1->isHidden()) ProgBar1->show();
+    ProgBar1->SetCaption(Q(bar.caption));
+    if (bar.setValue) ProgBar1->SetValue(bar.value);
+}
+
+void TSTFORM::AllFormFinished(bool written, const std::string& path) {
+    JoinWorker();
+    allEngine_.reset();
+    allTables_.reset();
+    states_.End();
+    RestoreAfterTest();
+    DEZarirar1->ClearBest();
+    frmFormula* editor = frmFormula::Instance();
+    if (editor) {
+        try {
+            editor->LoadFormulaSettings();
+        } catch (const FormulaBoxError&) {
+            // The editor's own refresh reports a box that holds no number.
+        }
+        editor->hide();
+    }
+    ProgBar1->SetCaption("Progress");
+    ProgBar1->SetValue(0);
+    ProgBar1->hide();
+    allMouse_.reset();
+    busy_.reset();
+    if (!written)
+        Messages().Show("The report " + path + " could not be written.", {}, MsgButtons::OK, MsgIcon::Exclamation);
+    ShowViewer(path);
+    if (states_.TakeDeferredRefresh()) Command1_Click();
+}
+
+// ---------------------------------------------------------------- templates
+
+std::string TSTFORM::CommaBox() const {
+    static const char* rows[10] = {"", "Min. Point Diff.", "Max. Point Diff.", "Home Field Adv.", "% Offense",
+                                   "% Defense", "% Rushing", "% Passing", "Turnover Value", "Score Multiplier"};
+    std::vector<std::pair<const QLineEdit*, std::string>> boxes = {{txtrola[0], "Rolling Average (from)"},
+                                                                    {txtrola[1], "Rolling Average (to)"}};
+    for (size_t n = 1; n <= 9; ++n) {
+        boxes.emplace_back(Text1[n], std::string(rows[n]) + " (from)");
+        boxes.emplace_back(Text2[n], std::string(rows[n]) + " (to)");
+    }
+    boxes.emplace_back(txtUnitLower, "Unit win, at least");
+    boxes.emplace_back(txtUnitUpper, "Unit win, not more than");
+    boxes.emplace_back(txtPercentLower, "Winning percentage, at least");
+    boxes.emplace_back(txtPercentUpper, "Winning percentage, not more than");
+    for (const auto& [box, name] : boxes)
+        if (box->text().contains(',')) return name;
+    return {};
+}
+
+void TSTFORM::mnuSTT_Click() {
+    if (states_.Busy()) return;
+    // The file has no quoting: a comma would shift every later field.
+    if (const std::string box = CommaBox(); !box.empty()) {
+        Messages().Show("The box " + box + " holds a comma, which a template cannot store. The template was not saved.",
+                        "Save Formula Template", MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
+    cCommonDialog dialog;
+    dialog.SetFilename("Default.ftp");
+    dialog.SetFilter("Formula Templates|*.ftp");
+    dialog.SetCancelError(true);
+    dialog.SetDialogTitle("Save Formula Template");
+    tester::TemplateFields f;
+    f.rolling = {Text(txtrola[0]), Text(txtrola[1])};
+    for (size_t n = 1; n <= 9; ++n) {
+        f.from[n] = Text(Text1[n]);
+        f.to[n] = Text(Text2[n]);
+    }
+    // Stored as 0 unticked, 1 ticked, 2 greyed.
+    auto check = [](const QCheckBox* b) {
+        return b->checkState() == Qt::Checked ? 1 : b->checkState() == Qt::PartiallyChecked ? 2 : 0;
+    };
+    f.home = check(chkHome), f.away = check(chkAway), f.favorites = check(chkFav), f.underdogs = check(chkDog);
+    f.weekly = check(chkFast), f.quick = check(chkLinear), f.singleGame = check(Check3d1);
+    f.homeTeam = Combo1->currentIndex(), f.awayTeam = Combo2->currentIndex();
+    f.saveFormulas = check(ChkSaveFormulas);
+    f.limits = {Text(txtUnitLower), Text(txtUnitUpper), Text(txtPercentLower), Text(txtPercentUpper)};
+    f.sortByUnit = sortbyu->isChecked(), f.sortByWin = SortByW->isChecked();
+    f.beginWeek = cboBeginWeek->currentIndex(), f.endWeek = cboEndWeek->currentIndex();
+    try {
+        if (services_.fileDialog) services_.fileDialog(dialog, true);
+        else dialog.ShowSave();
+    } catch (const RaisedError&) {
+        return;  // Cancel: nothing written
+    }
+    std::filesystem::path path = tester::TemplateFileName(dialog.Filename().toStdString());
+    if (path.is_relative()) path = std::filesystem::path(frame_.Services().programFolder) / path;
+    rich::FileError error;
+    rich::ReplaceFile(path.string(), Utf8ToCp1252(tester::TemplateLine(f)), error);
+}
+
+void TSTFORM::mnuLTT_Click() {
+    if (states_.Busy()) return;
+    cCommonDialog dialog;
+    dialog.SetFilename("Default.ftp");
+    dialog.SetCancelError(true);
+    dialog.SetFilter("Formula Templates|*.ftp");
+    dialog.SetDialogTitle("Select Formula Template");
+    try {
+        if (services_.fileDialog) services_.fileDialog(dialog, false);
+        else dialog.ShowOpen();
+    } catch (const RaisedError&) {
+        return;  // Cancel: nothing changes
+    }
+    std::filesystem::path path = dialog.Filename().toStdString();
+    if (path.is_relative()) path = std::filesystem::path(frame_.Services().programFolder) / path;
+    std::string bytes;
+    rich::FileError error;
+    if (!rich::ReadWholeFile(path.string(), bytes, error)) return;
+    const tester::TemplateParse parsed = tester::ParseTemplate(Cp1252ToUtf8(bytes), Combo1->count(), Combo2->count());
+    if (!parsed.fields) {
+        Messages().Show("The template " + path.string() + " cannot be loaded: field " +
+                            std::to_string(parsed.badField) + ": " + parsed.problem + ". Nothing was changed.",
+                        kInvalidFormatMessage, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
+    const tester::TemplateFields& f = *parsed.fields;
+    txtrola[0]->setText(Q(f.rolling[0]));
+    txtrola[1]->setText(Q(f.rolling[1]));
+    for (size_t n = 1; n <= 9; ++n) Text1[n]->setText(Q(f.from[n]));
+    for (size_t n = 1; n <= 9; ++n) Text2[n]->setText(Q(f.to[n]));
+    // Each control reacts as to a user's change of it.
+    auto check = [](QCheckBox* box, int value, const std::function<void()>& handler) {
+        const Qt::CheckState state = value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+        if (box->checkState() == state) return;
+        box->setCheckState(state);
+        handler();
+    };
+    check(chkHome, f.home, [this] { chkHome_Click(); });
+    check(chkAway, f.away, [this] { chkAway_Click(); });
+    check(chkFav, f.favorites, [this] { chkFav_Click(); });
+    check(chkDog, f.underdogs, [this] { chkDog_Click(); });
+    check(chkFast, f.weekly, [this] { chkFast_Click(); });
+    check(chkLinear, f.quick, [this] { chkLinear_Click(); });
+    check(Check3d1, f.singleGame, [this] { Check3d1_Click(); });
+    Combo1->setCurrentIndex(f.homeTeam);
+    Combo2->setCurrentIndex(f.awayTeam);
+    check(ChkSaveFormulas, f.saveFormulas, [this] { ChkSaveFormulas_Click(); });
+    txtUnitLower->setText(Q(f.limits[0]));
+    txtUnitUpper->setText(Q(f.limits[1]));
+    txtPercentLower->setText(Q(f.limits[2]));
+    txtPercentUpper->setText(Q(f.limits[3]));
+    for (auto [option, on] : {std::pair{sortbyu, f.sortByUnit}, std::pair{SortByW, f.sortByWin}})
+        if (on && !option->isChecked()) {
+            option->setChecked(true);
+            SortByW_Changed();
+        }
+    const int last = cboBeginWeek->count() - 1;
+    const SharedTables& t = Tables();
+    const int newest = t.SeasonStart.empty() ? -1 : t.SeasonStart[0];
+    cboBeginWeek->setCurrentIndex(tester::TemplateWeek(f.beginWeek, last, newest));
+    cboBeginWeek_Change();
+    cboEndWeek->setCurrentIndex(tester::TemplateWeek(f.endWeek, cboEndWeek->count() - 1, cboEndWeek->count() - 1));
+    cboEndWeek_Change();
+}
+
+// ---------------------------------------------------------------- printing
+
+void TSTFORM::Print_Click() {
+    if (states_.Busy()) return;
+    PrintDialog = std::make_unique<clsPrintDialog>();
+    PrintDialog->CancelError = true;
+    auto failed = [this](long number, const std::string& text, int step) {
+        return Messages().Show(tester::PrintErrorText(number, text, step), "Korvex Error", MsgButtons::OKCancel,
+                               MsgIcon::None) == MsgAnswer::OK;
+    };
+    for (;;) {
+        try {
+            const bool confirmed =
+                services_.printDialog ? services_.printDialog(*PrintDialog) : PrintDialog->ShowPrinter(this);
+            if (!confirmed) return;
+            break;
+        } catch (const RaisedError& e) {
+            if (e.Number() == clsPrintDialog::kCancelError) return;
+            if (!failed(e.Number(), e.what(), 1)) return;
+        }
+    }
+    CMouse mouse;
+    mouse.SetPointer(kHourglass);
+    tester::TestPage page;
+    page.seasonYear = Tables().SeasonYear;
+    page.beginWeek = cboBeginWeek->currentText().toStdString();
+    page.endWeek = cboEndWeek->currentText().toStdString();
+    for (size_t n = 1; n <= 9; ++n) {
+        page.from[n] = Text(Text1[n]);
+        page.to[n] = Text(Text2[n]);
+    }
+    page.best = ColumnTexts(best);
+    page.worst = ColumnTexts(Worst);
+    page.breakdown = vbaRE->PlainText().replace(QChar('\n'), QStringLiteral("\r\n")).toStdString();
+    // A failed page is printed again whole on a new job: the failed one was
+    // aborted before the question.
+    for (bool printed = false; !printed;) {
+        try {
+            std::shared_ptr<PrintSurface> printer;
+            if (services_.printer) {
+                printer = services_.printer();
+            } else {
+                QPrinter& current = CurrentPrinter();
+                if (current.outputFileName().isEmpty() && current.printerName().isEmpty())
+                    throw PrintError("No printer is installed.");
+                printer = std::make_shared<QtPrintSurface>(current);
+            }
+            tester::PrintTestPage(*printer, page);
+            printed = true;
+        } catch (const tester::PrintStepError& e) {
+            if (!failed(e.Number(), e.what(), e.Step())) return;
+        } catch (const PrintError& e) {
+            if (!failed(tester::kPrinterError, e.what(), 1)) return;
+        }
+    }
+    for (;;) {
+        try {
+            tester::TakeLowerBounds(page.from, Tables().FormulaSettings);
+            return;
+        } catch (const tester::PrintStepError& e) {
+            if (!failed(e.Number(), e.what(), e.Step())) return;
+        }
+    }
 }
 
 }  // namespace kvx

@@ -26,8 +26,12 @@
 #include "engine/dezarirar.h"
 #include "platform/services.h"
 #include "platform/settings.h"
+#include "output/core/print_surface.h"
 #include "shell/child_window.h"
 #include "shell/main_frame.h"
+#include "toolkit/ccommondialog.h"
+#include "toolkit/clsprintdialog.h"
+#include "toolkit/mouse.h"
 #include "toolkit/progbar.h"
 #include "toolkit/resizer.h"
 #include "windows/tester/core/tester_core.h"
@@ -42,6 +46,22 @@ struct TesterServices {
     std::function<void(const std::string& path)> showViewer;
     // Writes a text document as a rich-text file through a temporary file.
     std::function<bool(const QTextDocument& doc, const std::string& path)> writeRtf;
+    // Asks for a line of text; nothing when the user cancels. Empty: a Qt
+    // input dialog.
+    std::function<std::optional<std::string>(const std::string& prompt, const std::string& title,
+                                             const std::string& initial)>
+        inputBox;
+    // Shows a file dialog set up on the object (save or open); Cancel raises
+    // its cancel error. Empty: the object's own ShowSave and ShowOpen.
+    std::function<void(cCommonDialog& dialog, bool save)> fileDialog;
+    // The print dialog; true when confirmed, Cancel raises its cancel error.
+    // Empty: the dialog over the current printer.
+    std::function<bool(clsPrintDialog& dialog)> printDialog;
+    // The device the report is printed on, opened after the dialog. Empty:
+    // the current printer (PrintError when there is none).
+    std::function<std::shared_ptr<PrintSurface>()> printer;
+    // Today's date for the report title. Empty: the system clock.
+    std::function<double()> today;
 };
 
 class TSTFORM : public QWidget, public ChildWindow {
@@ -122,8 +142,9 @@ public:
     QAction* HelpItem;
 
     std::unique_ptr<DEZarirar> DEZarirar1;
+    // Made anew for each print.
+    std::unique_ptr<clsPrintDialog> PrintDialog;
     FormulaVector FormulaTo{};
-    bool AllFormRunning = false;
 
     // ---- handlers ----
     void Form_Load();
@@ -157,6 +178,12 @@ public:
                              const std::string& percent, const std::string& result);
     void DEZarirar1_Finished();
     void SaveBreakdown();
+    void cmdSaveBest_Click();
+    void cmdSaveWorst_Click();
+    void cmdAllForm_Click();
+    void mnuSTT_Click();
+    void mnuLTT_Click();
+    void Print_Click();
 
     // ---- state ----
     const tester::RunStates& States() const { return states_; }
@@ -203,6 +230,11 @@ private:
     bool TickStep(int step, const std::function<void()>& f);
     tester::RunInputs ReadInputs();
     void ShowViewer(const std::string& path);
+    void SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* savedText);
+    void ShowAllFormBar(const tester::BarUpdate& bar);
+    void AllFormFinished(bool written, const std::string& report);
+    // The box holding a comma, named as the user knows it; empty when none.
+    std::string CommaBox() const;
     std::string ProgramFile(const char* name) const;
     SharedTables& Tables() { return *frame_.Services().tables; }
     MessageService& Messages();
@@ -226,6 +258,11 @@ private:
     bool handlingCheck_ = false;
     int64_t progressShown_ = 0;
     tester::RunRequest lastRequest_;
+    // The all-formulas run's own tables and engine, so the run never writes
+    // the window's tables from its thread.
+    std::unique_ptr<SharedTables> allTables_;
+    std::unique_ptr<DEZarirar> allEngine_;
+    std::optional<CMouse> allMouse_;
     struct Caption {
         QPointer<QLabel> label;
         QWidget* control;

@@ -8,11 +8,14 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
+#include "engine/formula_file.h"
 #include "engine/windows/frm_formula.h"
+#include "output/qt_print_surface.h"
 #include "output/rich_text_document.h"
 #include "platform/values.h"
 #include "season/procedures.h"
@@ -20,6 +23,8 @@
 #include "shell/formula_windows.h"
 #include "shell/opening.h"
 #include "tools/season_gen.h"
+#include "windows/tester/core/tester_files.h"
+#include "windows/tester/core/tester_print.h"
 
 namespace kvx {
 namespace {
@@ -46,7 +51,8 @@ protected:
     // Starts the program's frame on the generated seasons and opens the
     // tester with its toolbar button.
     TSTFORM* Open() {
-        auto* splash = new opening([this] {
+        opening* splash = nullptr;
+        splash = new opening([this, &splash] {
             ShellServices s;
             s.tables = &tables;
             s.messages = &messages;
@@ -60,8 +66,39 @@ protected:
             frame->SetChildFactory(ChildId::TSTFORM, [this](Main& m) {
                 TesterServices ts;
                 ts.showViewer = [this](const std::string& path) { viewed.push_back(path); };
+                ts.inputBox = [this](const std::string& prompt, const std::string& title, const std::string& initial) {
+                    asked.push_back(prompt + "|" + title + "|" + initial);
+                    std::optional<std::string> a;
+                    if (!answers.empty()) {
+                        a = answers.front();
+                        answers.pop_front();
+                    }
+                    return a;
+                };
+                ts.fileDialog = [this](cCommonDialog& d, bool save) {
+                    dialogs.push_back((save ? "save|" : "open|") + d.Filename().toStdString() + "|" +
+                                      d.Filter().toStdString() + "|" + d.DialogTitle().toStdString() + "|" +
+                                      (d.CancelError() ? "1" : "0"));
+                    if (chosen.empty()) throw RaisedError(cCommonDialog::kCancelError, "", "User selected cancel.");
+                    d.SetFilename(QString::fromStdString(chosen));
+                };
+                ts.printDialog = [this](clsPrintDialog& d) {
+                    EXPECT_TRUE(d.CancelError);
+                    if (!printConfirmed) throw RaisedError(clsPrintDialog::kCancelError, "", "Cancel.");
+                    return true;
+                };
+                ts.printer = [this] {
+                    recorder = std::make_shared<RecordingSurface>();
+                    recorder->failAt = std::exchange(failPrinterAt, 0);
+                    surfaces.push_back(recorder);
+                    return recorder;
+                };
+                ts.today = [] { return OleDateFromParts(2026, 12, 5); };
                 return new TSTFORM(m, ts);
             });
+            // As the program does: the frame owns the splash, which goes
+            // when the load ends.
+            frame->AdoptSplash(splash);
             frame->Form_Load();
         });
         splash->Form_Load();
@@ -109,6 +146,15 @@ protected:
     MemorySettings settings;
     std::unique_ptr<Main> frame;
     std::vector<std::string> viewed;
+    // Scripted dialogs: input box answers (nothing: Cancel), the file a file
+    // dialog chooses (empty: Cancel), the print dialog's answer.
+    std::deque<std::optional<std::string>> answers;
+    std::vector<std::string> asked, dialogs;
+    std::string chosen;
+    bool printConfirmed = true;
+    std::shared_ptr<RecordingSurface> recorder;
+    std::vector<std::shared_ptr<RecordingSurface>> surfaces;
+    int failPrinterAt = 0;  // the next printer fails at this drawing
 };
 
 TEST_F(TesterWindowTest, OpensFromTheToolbarFilledFromTheFrame) {
@@ -427,6 +473,273 @@ TEST_F(TesterWindowTest, RefusedOrFailedStartReturnsToIdle) {
     EXPECT_TRUE(w->cmdStart->isEnabled());
     EXPECT_FALSE(frame->IsBusy());
     EXPECT_EQ(w->ProgressShown(), shown);
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(TesterWindowTest, SaveBestAndWorstWriteTheShownFormula) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    frmFormula* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    const std::array<const char*, 13> column = {"3", "12", "1.5", "55", "45", "60", "40", "2", "1.1", "7-3-0", "70%", "3.5", "4"};
+    for (size_t n = 0; n < 13; ++n) {
+        w->best[n]->setText(column[n]);
+        w->Worst[n]->setText(n == 12 ? "6" : "0");
+    }
+    editor->STD->setChecked(false);
+    editor->DHL->setChecked(true);
+    w->Tab1->Select(3);
+
+    answers = {std::string("Best13")};
+    Click(w->cmdSaveBest);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Please enter a filename|Filename|File1");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "File Saved !");
+    FormulaVector saved{};
+    ASSERT_EQ(ReadFormulaFile(folder / "Best13.fla", saved, 21), FormulaReadResult::Ok);
+    const std::vector<std::pair<int, float>> expect = {{0, 1.5f}, {1, 3}, {2, 12}, {3, 55}, {4, 45}, {5, 40},
+                                                      {6, 60}, {7, 2}, {8, 1.1f}, {9, 4}, {11, 1}, {12, 0}};
+    for (auto [slot, v] : expect) EXPECT_EQ(saved[static_cast<size_t>(slot)], v) << "slot " << slot;
+    EXPECT_EQ(tables.FormulaSettings[6], 60);  // the shared formula keeps what was saved
+    EXPECT_GE(editor->Combo2->findText("Best13.fla"), 0);
+    EXPECT_FALSE(editor->File1->findItems("Best13.fla", Qt::MatchExactly).isEmpty());
+
+    // Season to date: no rolling weeks in the file; saving again keeps one
+    // chooser entry.
+    editor->STD->setChecked(true);
+    answers = {std::string("Best13.fla")};
+    Click(w->cmdSaveWorst);
+    EXPECT_EQ(messages.shown.back().text, "File saved !");
+    ASSERT_EQ(ReadFormulaFile(folder / "Best13.fla", saved, 21), FormulaReadResult::Ok);
+    EXPECT_EQ(saved[9], 0);
+    EXPECT_EQ(tables.FormulaSettings[12], 1);
+    int entries = 0;
+    for (int i = 0; i < editor->Combo2->count(); ++i) entries += editor->Combo2->itemText(i).compare("Best13.fla", Qt::CaseInsensitive) == 0;
+    EXPECT_EQ(entries, 1);
+
+    // Capitals are no ".fla"; a folder part and Cancel save nothing.
+    answers = {std::string("Best13.FLA")};
+    Click(w->cmdSaveBest);
+    EXPECT_TRUE(fs::exists(folder / "Best13.FLA.fla"));
+    const size_t shown = messages.shown.size();
+    const FormulaVector before = tables.FormulaSettings;
+    answers = {std::nullopt, std::string("")};
+    Click(w->cmdSaveBest);
+    Click(w->cmdSaveBest);
+    EXPECT_EQ(messages.shown.size(), shown);
+    EXPECT_EQ(tables.FormulaSettings, before);
+    answers = {std::string("sub/Best14")};
+    Click(w->cmdSaveBest);
+    EXPECT_EQ(messages.shown.back().text, "You entered a bad filename, The formula was not saved !");
+    EXPECT_FALSE(fs::exists(folder / "sub"));
+}
+
+TEST_F(TesterWindowTest, AllFormulasReportsEveryFormulaAndShowsIt) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    frmFormula* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    std::ofstream(folder / "Aaa.fla", std::ios::binary) << "3,1,20,1,50,50,4,60,40,0,4\r\n";
+    std::ofstream(folder / "Bbb.fla", std::ios::binary) << "letters\r\n";
+    editor->cmdRefresh->click();
+    const FormulaVector before = tables.FormulaSettings;
+    const int files = editor->File1->count();
+    ASSERT_GE(files, 2);
+    Click(w->cmdAllForm);
+    // Nothing that starts or changes a run is offered while it goes on.
+    EXPECT_FALSE(w->cmdAllForm->isEnabled());
+    EXPECT_FALSE(w->cmdStart->isEnabled());
+    EXPECT_FALSE(w->cmdSaveBest->isEnabled());
+    EXPECT_FALSE(w->mnuSTT->isEnabled() || w->mnuLTT->isEnabled() || w->Print->isEnabled());
+    EXPECT_TRUE(frame->IsBusy());
+    ASSERT_TRUE(WaitIdle(w, 60000));
+    ASSERT_EQ(viewed.size(), 1u);
+    EXPECT_EQ(viewed[0], (folder / "AllConsensus.txt").string());
+    const std::string report = ReadFile(folder / "AllConsensus.txt");
+    const int week = static_cast<int>(RoundHalfEven(before[13] - 1.0));
+    EXPECT_TRUE(report.starts_with("Korvex All Formula Report for " + frame->cboWeek->itemText(week).toStdString() +
+                                   " - Printed:12-05-2026\r\n\r\n"))
+        << report;
+    EXPECT_NE(report.find("Aaa\r\n" + std::string(tester::kReportHeader) + "\r\n3   1    20   50   50   60    40   4    1      4\r\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("Bbb\r\nInvalid Format\r\n"), std::string::npos);
+    // Back to the editor's formula, buttons and bar as before the run.
+    EXPECT_EQ(tables.FormulaSettings, before);
+    EXPECT_TRUE(w->cmdAllForm->isEnabled());
+    EXPECT_FALSE(w->ProgBar1->isVisible());
+    EXPECT_FALSE(frame->IsBusy());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(TesterWindowTest, StopEndsTheAllFormulasRunAndTheReportIsShown) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    frmFormula* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    constexpr int kFiles = 2000;
+    for (int i = 0; i < kFiles; ++i)
+        std::ofstream(folder / ("F" + std::to_string(10000 + i) + ".fla"), std::ios::binary) << "0,0,20,1,50,50,3,50,50\r\n";
+    editor->cmdRefresh->click();
+    Click(w->cmdAllForm);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->ProgBar1->Caption().endsWith("% Completed"); }, 30000));
+    Click(w->cmdStop);
+    ASSERT_TRUE(WaitIdle(w, 30000));
+    ASSERT_EQ(viewed.size(), 1u);
+    const std::string report = ReadFile(folder / "AllConsensus.txt");
+    int blocks = 0;
+    for (size_t at = 0; (at = report.find(tester::kReportWeekHeader, at)) != std::string::npos; ++at) ++blocks;
+    EXPECT_GT(blocks, 0);
+    EXPECT_LT(blocks, kFiles) << blocks;
+    EXPECT_FALSE(w->ProgBar1->isVisible());
+    EXPECT_TRUE(w->cmdAllForm->isEnabled());
+}
+
+TEST_F(TesterWindowTest, TemplatesRoundTripAndRefuseWhatTheyCannotHold) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    SetRange(w, 1, "2", "9");
+    w->txtrola[0]->setText("3");
+    Click(w->chkFav);
+    Click(w->Check3d1);
+    w->Combo1->setCurrentIndex(2);
+    w->cboBeginWeek->setCurrentIndex(1);
+    w->cboEndWeek->setCurrentIndex(w->cboEndWeek->count() - 1);
+
+    chosen = (folder / "mine").string();
+    w->mnuSTT->trigger();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0], "save|Default.ftp|Formula Templates|*.ftp|Save Formula Template|1");
+    const std::string line = ReadFile(folder / "mine.ftp");
+    EXPECT_TRUE(line.starts_with(std::string(14, ' ') + "3,")) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 45);
+    // Ticked boxes as 1: home, away, favourite, underdog, then the single game.
+    EXPECT_NE(line.find(",,,,,0,0,1,0,"), std::string::npos) << line;
+    EXPECT_NE(line.find(",,,,1,2,0,"), std::string::npos) << line;
+
+    // Changed, then loaded back: each control as saved, its handler run.
+    SetRange(w, 1, "0", "0");
+    Click(w->chkFav);
+    Click(w->Check3d1);
+    w->cboBeginWeek->setCurrentIndex(0);
+    chosen = (folder / "mine.ftp").string();
+    w->mnuLTT->trigger();
+    EXPECT_EQ(dialogs.back(), "open|Default.ftp|Formula Templates|*.ftp|Select Formula Template|1");
+    EXPECT_EQ(w->Text1[1]->text(), "2");
+    EXPECT_EQ(w->Text2[1]->text(), "9");
+    EXPECT_TRUE(w->chkFav->isChecked());
+    EXPECT_TRUE(w->Check3d1->isChecked());
+    EXPECT_TRUE(w->Combo1->isEnabled());
+    EXPECT_EQ(w->Combo1->currentIndex(), 2);
+    EXPECT_EQ(w->cboBeginWeek->currentIndex(), 1);
+    // The last index is a week like any other.
+    EXPECT_EQ(w->cboEndWeek->currentIndex(), w->cboEndWeek->count() - 1);
+
+    // Week fields beyond the list: the newest season's first week, the last week.
+    std::string far = line;
+    const size_t weeks = far.rfind(',', far.rfind(',', far.rfind(',') - 1) - 1);
+    far = far.substr(0, weeks) + ",900,901,\r\n";
+    std::ofstream(folder / "far.ftp", std::ios::binary) << far;
+    chosen = (folder / "far.ftp").string();
+    w->mnuLTT->trigger();
+    EXPECT_EQ(w->cboBeginWeek->currentIndex(), tables.SeasonStart[0]);
+    EXPECT_EQ(w->cboEndWeek->currentIndex(), w->cboEndWeek->count() - 1);
+
+    // A bad field changes nothing and names the file and the field.
+    std::string bad = line;
+    bad.replace(bad.find(",,,,,") + 5, 1, "7");  // field 24
+    std::ofstream(folder / "bad.ftp", std::ios::binary) << bad;
+    chosen = (folder / "bad.ftp").string();
+    SetRange(w, 1, "5", "6");
+    w->mnuLTT->trigger();
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().title, "Invalid Format");
+    EXPECT_NE(messages.shown.back().text.find("bad.ftp"), std::string::npos);
+    EXPECT_NE(messages.shown.back().text.find("field 24"), std::string::npos);
+    EXPECT_EQ(w->Text1[1]->text(), "5");
+
+    // A comma is refused before any dialog; Cancel writes and changes nothing.
+    const size_t asked = dialogs.size();
+    w->txtUnitUpper->setText("1,5");
+    w->mnuSTT->trigger();
+    EXPECT_EQ(dialogs.size(), asked);
+    EXPECT_NE(messages.shown.back().text.find("Unit win, not more than"), std::string::npos);
+    w->txtUnitUpper->setText("100");
+    chosen.clear();
+    fs::remove(folder / "mine.ftp");
+    w->mnuSTT->trigger();
+    w->mnuLTT->trigger();
+    EXPECT_FALSE(fs::exists(folder / "Default.ftp") || fs::exists(folder / "mine.ftp"));
+    EXPECT_EQ(w->Text1[1]->text(), "5");
+}
+
+TEST_F(TesterWindowTest, PrintTakesTheControlsAndThenTheLowerBounds) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    for (int n = 1; n <= 9; ++n) SetRange(w, n, QString::number(n), QString::number(10 * n));
+    printConfirmed = false;
+    w->Print->trigger();
+    EXPECT_EQ(recorder, nullptr);  // Cancel: no job at all
+
+    printConfirmed = true;
+    w->Print->trigger();
+    ASSERT_NE(recorder, nullptr);
+    const std::vector<std::string> texts = recorder->Texts();
+    EXPECT_EQ(texts[0], "Korvex Formulas for - " + std::to_string(tables.SeasonYear));
+    EXPECT_EQ(texts[1], "(for " + w->cboBeginWeek->currentText().toStdString() + " thru " +
+                            w->cboEndWeek->currentText().toStdString() + ")");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Home Field Advantage       - 3 To 30"), texts.end());
+    EXPECT_EQ(recorder->records.back().op, RecordingSurface::Op::EndDoc);
+    const std::vector<std::pair<int, float>> expect = {{1, 1}, {2, 2}, {0, 3}, {3, 4}, {4, 5}, {6, 6}, {5, 7}, {7, 8}, {8, 9}};
+    for (auto [slot, v] : expect) EXPECT_EQ(tables.FormulaSettings[static_cast<size_t>(slot)], v) << slot;
+    EXPECT_TRUE(messages.shown.empty());
+
+    // The printer failing mid-page: the job is aborted before the question,
+    // and OK prints the page again on a new job.
+    messages.answers = {MsgAnswer::OK};
+    failPrinterAt = 5;
+    surfaces.clear();
+    w->Print->trigger();
+    ASSERT_EQ(surfaces.size(), 2u);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "An error  482 - The printer stopped responding. has occered at line  6");
+    EXPECT_EQ(surfaces[0]->records.back().op, RecordingSurface::Op::KillDoc);
+    EXPECT_EQ(surfaces[1]->records.back().op, RecordingSurface::Op::EndDoc);
+    messages.shown.clear();
+
+    // The page as paper shows it, for a look at its columns.
+    {
+        QImage paper(850, 1100, QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        paper.setDotsPerMeterX(3937);  // 100 dots an inch
+        paper.setDotsPerMeterY(3937);
+        tester::TestPage page;
+        page.seasonYear = tables.SeasonYear;
+        page.beginWeek = "Wk 3 of 2001";
+        page.endWeek = "Wk 9 of 2001";
+        for (size_t n = 1; n <= 9; ++n) page.from[n] = page.to[n] = std::to_string(n);
+        page.best = {"1", "20", "3", "50", "50", "60", "40", "1", "1", "40-30-1", "57.1%", "4.25", "3"};
+        page.worst = {"0", "10", "2", "45", "55", "40", "60", "0", "1.1", "30-40-1", "57.1%", "-12.5", "4"};
+        page.breakdown = "Week  Weekly Record  Season Record\r\nWk 3   5-4-0   5-4-0\r\nWk 4   6-3-0   11-7-0";
+        QtPrintSurface surface(paper);
+        tester::PrintTestPage(surface, page);
+        const QString out = qEnvironmentVariable("KVX_TEST_OUTPUT", "test-output");
+        fs::create_directories(out.toStdString());
+        EXPECT_TRUE(paper.save(out + "/tester_printed_report.png"));
+    }
+
+    // A lower bound that is no number: the error box; Cancel ends there.
+    w->Text1[9]->setText("abc");
+    messages.answers = {MsgAnswer::OK, MsgAnswer::Cancel};
+    w->Print->trigger();
+    ASSERT_EQ(messages.shown.size(), 2u);  // OK tried the step again
+    EXPECT_EQ(messages.shown[0].text, "An error  13 - Type mismatch has occered at line  13");
+    EXPECT_EQ(messages.shown[0].title, "Korvex Error");
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::OKCancel);
 }
 
 }  // namespace

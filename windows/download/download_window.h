@@ -1,6 +1,8 @@
 #pragma once
 // The download window as the frame's Import Stats button opens it: a new
 // window and a new FTP control for every opening, importing through the frame.
+// It lives here, above both the frame and the window, so that neither of the
+// two depends on the other.
 #include "output/frm_download.h"
 #include "shell/main_frame.h"
 
