@@ -51,7 +51,8 @@ protected:
     // Starts the program's frame on the generated seasons and opens the
     // tester with its toolbar button.
     TSTFORM* Open() {
-        auto* splash = new opening([this] {
+        opening* splash = nullptr;
+        splash = new opening([this, &splash] {
             ShellServices s;
             s.tables = &tables;
             s.messages = &messages;
@@ -95,6 +96,9 @@ protected:
                 ts.today = [] { return OleDateFromParts(2026, 12, 5); };
                 return new TSTFORM(m, ts);
             });
+            // As the program does: the frame owns the splash, which goes
+            // when the load ends.
+            frame->AdoptSplash(splash);
             frame->Form_Load();
         });
         splash->Form_Load();
