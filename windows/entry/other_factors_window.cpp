@@ -260,7 +260,7 @@ void INJURIES::Command1_Click() {
         return;
     }
     const GameRecord& rec = week_.games[static_cast<size_t>(offset)];
-    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week};
+    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week, rec.HomeTeam, rec.AwayTeam};
     lblHome->setText(Q(TeamName(rec.HomeTeam)));
     lblHome->adjustSize();
     lblAway->setText(Q(TeamName(rec.AwayTeam)));

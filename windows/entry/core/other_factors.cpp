@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "output/core/utf8.h"
+#include "season/loader.h"
 
 namespace kvx {
 
@@ -82,15 +83,22 @@ FileStatus StoreFactor(SharedTables& t, const ShownGame& game, const OtherFactor
     GameRecord rec;
     if (FileStatus st = StoreField(game, rec, [&](GameRecord& r) { r.*factor.field = value; }); !st) return st;
     // A week of more than 66 games has no slot for the rest.
-    if (game.block < 0 || game.slot < 0 || game.slot >= kSlotsPerWeek) return {};
-    if ((static_cast<size_t>(game.block) + 1) * kWeekStride > t.Games.size()) return {};
-    // The slot must still hold this game: seasons reloaded since the show
-    // (another year chosen, an import) put other weeks in the same blocks, and
-    // a record the loader left out moves the week's later games one slot up.
-    if (t.Game(game.block, game.slot, kWeek) != rec.Week || t.Game(game.block, game.slot, kHomeTeam) != rec.HomeTeam ||
-        t.Game(game.block, game.slot, kAwayTeam) != rec.AwayTeam)
-        return {};
-    t.Game(game.block, game.slot, factor.gamesField) = value;
+    if (game.slot < 0 || game.slot >= kSlotsPerWeek) return {};
+    auto holdsGame = [&](int block) {
+        if (block < 0 || (static_cast<size_t>(block) + 1) * kWeekStride > t.Games.size()) return false;
+        return t.Game(block, game.slot, kWeek) == rec.Week && t.Game(block, game.slot, kHomeTeam) == rec.HomeTeam &&
+               t.Game(block, game.slot, kAwayTeam) == rec.AwayTeam;
+    };
+    // Seasons reloaded since the show (another year chosen, an import) put
+    // the game's week in another block and other weeks in the shown one: the
+    // factor goes where the game is loaded now, or nowhere.
+    int block = game.block;
+    if (!holdsGame(block)) {
+        const auto label = std::find(t.WeekLabels.begin(), t.WeekLabels.end(), WeekLabel(rec.Week, rec.Year));
+        block = static_cast<int>(label - t.WeekLabels.begin());
+        if (label == t.WeekLabels.end() || !holdsGame(block)) return {};
+    }
+    t.Game(block, game.slot, factor.gamesField) = value;
     return {};
 }
 
