@@ -428,10 +428,14 @@ void INJURIES::ApplyThemeColours(const ThemeState& theme, bool /*themed*/) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ColorFromWin(theme.ThemeForeColour));
     setPalette(pal);
+    // A theme's gradient is light at the top, where the team names sit: each
+    // white caption carries the window's dark colour behind it.
     for (QLabel* l : {lblAway, lblHome, lblInjuries, lblWeather, lblSituation, lblPsycological, lblComment}) {
         QPalette lp = l->palette();
         lp.setColor(QPalette::WindowText, Qt::white);
+        lp.setColor(QPalette::Window, ColorFromWin(theme.ThemeForeColour));
         l->setPalette(lp);
+        l->setAutoFillBackground(true);
     }
     QPalette tp = txtComment->palette();
     tp.setColor(QPalette::Text, QColor(255, 0, 0));

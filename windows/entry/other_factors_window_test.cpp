@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/qt/colours.h"
 #include "season/teams.h"
 #include "shell/main_frame.h"
 #include "tools/season_gen.h"
@@ -408,6 +409,21 @@ TEST_F(OtherFactorsWindowTest, AnEditStillOpenWhenTheSeasonsReloadReachesItsOwnG
     for (size_t i = 0; i < tables.Games.size(); ++i)
         if (const size_t field = i % kFieldsPerSlot; field >= kInjuries && field <= kSituation)
             ASSERT_EQ(tables.Games[i], reloaded.Games[i]) << i;
+}
+
+// A theme paints the window from its light colour at the top to its dark
+// one; the white captions must stand on the dark one to be read.
+TEST_F(OtherFactorsWindowTest, CaptionsStayReadableOnAThemesGradient) {
+    Start();
+    frame->ApplyTheme(3);  // Black/White
+    frame->UpdateBackground();
+    Settle();
+    const QImage shot = form->grab().toImage();
+    const QColor dark = ColorFromWin(frame->Theme().ThemeForeColour);
+    for (QLabel* label : {form->lblAway, form->lblHome, form->lblInjuries, form->lblPsycological, form->lblComment}) {
+        ASSERT_FALSE(label->text().isEmpty());
+        EXPECT_EQ(shot.pixelColor(label->geometry().topLeft() + QPoint(1, 1)), dark) << label->objectName().toStdString();
+    }
 }
 
 TEST_F(OtherFactorsWindowTest, Screenshot) {
