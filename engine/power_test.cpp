@@ -59,6 +59,17 @@ TEST_F(PowerTest, OneTeamIsRatedScaledAndSeesItsOpponentsRatings) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(PowerTest, AnUnplayedSlotEndsTheWeeksScan) {
+    ASSERT_TRUE(e->CalcCollegePR(3, C, 0));
+    EXPECT_EQ(e->WeekOpponents(1, C), D);
+    // The same game behind a scheduled one that has no score yet is never reached.
+    AddGame(t, 0, 2, D, C, 0, 30);
+    AddGame(t, 0, 1, 7, 8, 0, 0);
+    ASSERT_TRUE(e->CalcCollegePR(3, C, 0));
+    EXPECT_EQ(e->WeekOpponents(1, C), -1);
+    EXPECT_EQ(e->WeekOpponents(2, C), A);
+}
+
 TEST_F(PowerTest, EveryTeamModeRatesTeamZeroAndUsesMinusOneForNone) {
     AddGame(t, 2, 0, 0, A, 3, 10);  // team 0 plays in week 3
     ASSERT_TRUE(e->CalcCollegePR(3, -1, 0));

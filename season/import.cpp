@@ -344,6 +344,9 @@ ImportResult Importer::Run(const std::string& fileName) {
             // them must not outlive the import.
             result_.outcome = ImportResult::Stopped;
             ReloadIfNeeded();
+            // Reloaded tables must reach the active window; a reload never
+            // refreshes by itself, so that a completed import refreshes once.
+            if (result_.reloaded) s_.shell.RefreshActiveWindow();
             return result_;
         }
     }
@@ -351,7 +354,9 @@ ImportResult Importer::Run(const std::string& fileName) {
     result_.outcome = ImportResult::Completed;
     std::ostringstream msg;
     const bool clean = result_.skipped.empty();
-    msg << "Import of Week " << result_.week << (clean ? " Completed" : " finished, but not every line was imported");
+    // The import ran to its end: lines it left out are listed below, but a
+    // declined or unmatched line does not make the import a failure.
+    msg << "Import of Week " << result_.week << " Completed";
     msg << "\r\n\r\nGames updated: " << result_.merged << "\r\nGames added: " << result_.inserted
         << "\r\nGames removed: " << result_.removed;
     if (!clean) {

@@ -1,5 +1,7 @@
 #include "engine/windows/singleg.h"
 
+#include "engine/tables_access.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -7,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "engine/tables_access.h"
 #include "engine/windows/number_box.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
@@ -40,7 +43,13 @@ QLabel* Caption(QWidget* parent, const char* name, const char* text) {
 }  // namespace
 
 QColor Singleg::PickColour() { return ColorFromWin(0x0000FF); }
-QColor Singleg::NormalColour() { return ColorFromWin(kAppWorkspace); }
+QColor Singleg::NormalColour() {
+    // The labels' white points must stay readable: where the desktop's
+    // workspace colour is light, a darker shade of it stands in.
+    QColor c = ColorFromWin(kAppWorkspace);
+    if (c.lightness() > 110) c = QColor::fromHsl(c.hslHue(), c.hslSaturation(), 110);
+    return c;
+}
 
 Singleg::Singleg(SingleGameServices services, QWidget* parent)
     : QDialog(parent), services_(std::move(services)) {
@@ -127,6 +136,9 @@ Singleg::Singleg(SingleGameServices services, QWidget* parent)
     DEZarirar1->Weekly = [this](const WeeklyTable& results) { DEZarirar1_Weekly(results); };
 
     connect(Command3d1, &QPushButton::clicked, this, [this] { Command3d1_Click(); });
+    // Points shown under other teams than they were predicted for would mislead.
+    connect(cboHome, &QComboBox::currentTextChanged, this, [this] { ClearResult(); });
+    connect(cboAway, &QComboBox::currentTextChanged, this, [this] { ClearResult(); });
     connect(Command3d2, &QPushButton::clicked, this, [this] { Command3d2_Click(); });
 
     Form_Load();
@@ -179,10 +191,17 @@ bool Singleg::HomeMarked() const { return Marked(lblHome); }
 bool Singleg::AwayMarked() const { return Marked(lblAway); }
 bool Singleg::OverMarked() const { return Marked(txtOU); }
 
-void Singleg::Command3d1_Click() {
+void Singleg::ClearResult() {
     Mark(lblHome, false);
     Mark(lblAway, false);
     Mark(txtOU, false);
+    lblHome->clear();
+    lblAway->clear();
+}
+
+void Singleg::Command3d1_Click() {
+    // An earlier prediction's points must not stand beside a refusal.
+    ClearResult();
     const int away = TeamIndex(cboAway->currentText().toStdString());
     const int home = TeamIndex(cboHome->currentText().toStdString());
     auto say = [this](const std::string& text) {
@@ -210,7 +229,23 @@ void Singleg::Command3d1_Click() {
             return;
         }
     }
+    if (home == away) {
+        say("The home team and the away team are the same team. Choose two different teams.");
+        return;
+    }
     SharedTables& t = *services_.tables;
+    // The engine would refuse these too, but in its own terms (week numbers
+    // counted across the loaded seasons).
+    const int loaded = engine::LoadedWeeks(t);
+    if (loaded <= 0) {
+        say("No season is loaded, so there is nothing to predict from. Choose a season in the main window first.");
+        return;
+    }
+    const float week = t.FormulaSettings[13];
+    if (!(week >= 1 && week <= static_cast<float>(loaded))) {
+        say("No week is chosen in the main window. Choose the week to predict from there first.");
+        return;
+    }
     DEZarirar1->TestFormulas(false, home, away, t.FormulaSettings, t.FormulaSettings, false, t.SaveLimits, false,
                              false, true);
 }

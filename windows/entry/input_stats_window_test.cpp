@@ -436,10 +436,7 @@ TEST_F(InputStatsWindowTest, Screenshot) {
     Start();
     Box(3)->setFocus();
     Settle();
-    const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
-    const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());
-    fs::create_directories(dir);
-    EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "input_stats_window.png").string())));
+    EXPECT_TRUE(SaveScreenshot("input_stats_window.png"));
 }
 
 }  // namespace
