@@ -260,7 +260,7 @@ void INJURIES::Command1_Click() {
         return;
     }
     const GameRecord& rec = week_.games[static_cast<size_t>(offset)];
-    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week};
+    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week, rec.HomeTeam, rec.AwayTeam};
     lblHome->setText(Q(TeamName(rec.HomeTeam)));
     lblHome->adjustSize();
     lblAway->setText(Q(TeamName(rec.AwayTeam)));
@@ -428,10 +428,14 @@ void INJURIES::ApplyThemeColours(const ThemeState& theme, bool /*themed*/) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ColorFromWin(theme.ThemeForeColour));
     setPalette(pal);
+    // A theme's gradient is light at the top, where the team names sit: each
+    // white caption carries the window's dark colour behind it.
     for (QLabel* l : {lblAway, lblHome, lblInjuries, lblWeather, lblSituation, lblPsycological, lblComment}) {
         QPalette lp = l->palette();
         lp.setColor(QPalette::WindowText, Qt::white);
+        lp.setColor(QPalette::Window, ColorFromWin(theme.ThemeForeColour));
         l->setPalette(lp);
+        l->setAutoFillBackground(true);
     }
     QPalette tp = txtComment->palette();
     tp.setColor(QPalette::Text, QColor(255, 0, 0));

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/qt/colours.h"
 #include "season/teams.h"
 #include "shell/main_frame.h"
 #include "tools/season_gen.h"
@@ -383,6 +384,46 @@ TEST_F(OtherFactorsWindowTest, ClosingStoresWhatIsStillBeingEdited) {
     EXPECT_EQ(frame->Child(ChildId::INJURIES), nullptr);
     EXPECT_EQ(Stored(g).Weather, -4);
     EXPECT_EQ(tables.Game(g.block, g.slot, kWeather), -4);
+}
+
+TEST_F(OtherFactorsWindowTest, AnEditStillOpenWhenTheSeasonsReloadReachesItsOwnGameOnly) {
+    // A season before the three loaded: choosing 2000 loads 1998 to 2000, so
+    // each block then holds the same week of the season before.
+    ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1998, 1));
+    Start();
+    ChooseWeek(frame->cboWeek->findText("Wk 3 of 2000"));
+    const ShownGame g = *form->Shown();
+    const int index = frame->cboYears->findText("2000");
+    ASSERT_GE(index, 0);
+    // A box clicked and not left; the other season is chosen without the
+    // focus moving (a menu, the keyboard), so the refresh stores it.
+    QTest::mouseClick(Box(kSit, S::Home, 3), Qt::LeftButton);
+    frame->cboYears->setCurrentIndex(index);
+    Settle();
+    EXPECT_EQ(Stored(g).Situation, 4);
+    // The block now holds week 3 of 1999: none of its games takes the factor.
+    SharedTables reloaded;
+    tools::LoadSeasonsQuietly(reloaded, folder, tables.SeasonYear, 3);
+    ASSERT_EQ(reloaded.Games.size(), tables.Games.size());
+    EXPECT_EQ(tables.Game(g.block, g.slot, kWeek), 3);
+    for (size_t i = 0; i < tables.Games.size(); ++i)
+        if (const size_t field = i % kFieldsPerSlot; field >= kInjuries && field <= kSituation)
+            ASSERT_EQ(tables.Games[i], reloaded.Games[i]) << i;
+}
+
+// A theme paints the window from its light colour at the top to its dark
+// one; the white captions must stand on the dark one to be read.
+TEST_F(OtherFactorsWindowTest, CaptionsStayReadableOnAThemesGradient) {
+    Start();
+    frame->ApplyTheme(3);  // Black/White
+    frame->UpdateBackground();
+    Settle();
+    const QImage shot = form->grab().toImage();
+    const QColor dark = ColorFromWin(frame->Theme().ThemeForeColour);
+    for (QLabel* label : {form->lblAway, form->lblHome, form->lblInjuries, form->lblPsycological, form->lblComment}) {
+        ASSERT_FALSE(label->text().isEmpty());
+        EXPECT_EQ(shot.pixelColor(label->geometry().topLeft() + QPoint(1, 1)), dark) << label->objectName().toStdString();
+    }
 }
 
 TEST_F(OtherFactorsWindowTest, Screenshot) {

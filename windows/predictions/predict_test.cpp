@@ -348,6 +348,12 @@ TEST_F(PredictFixture, FormulaSetsThereAndBackAndTheirFolders) {
 
     QTest::mouseClick(p.CmdClose, Qt::LeftButton);
     EXPECT_FALSE(p.fraFile->isVisible());
+
+    // A formula saved while the window was open is in the library when the
+    // frame is shown again.
+    std::ofstream(folder / "later.fla") << "6,2,9";
+    p.SUConsensus->trigger();
+    EXPECT_EQ(p.File2->count(), 4);
 }
 
 TEST_F(PredictFixture, DefaultFormulaAndSavedPreference) {

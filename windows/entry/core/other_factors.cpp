@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "output/core/utf8.h"
+#include "season/loader.h"
 
 namespace kvx {
 
@@ -60,13 +61,15 @@ int ClampedOffset(int offset, int count) { return std::clamp(offset, 0, std::max
 
 namespace {
 
+// Reads the shown game's record, changes it and writes it whole; `rec` keeps
+// what was written.
 template <typename Change>
-FileStatus StoreField(const ShownGame& game, Change change) {
-    GameRecord rec;
+FileStatus StoreField(const ShownGame& game, GameRecord& rec, Change change) {
     if (FileStatus st = ReadRecord(game.file, game.record, rec); !st) return st;
     // A file replaced under the window (an import, a game added elsewhere) may
-    // hold another week's game at this number now: never write over it.
-    if (rec.Week != game.week)
+    // hold another game at this number now: never write over it.
+    const bool teamsMoved = game.home >= 0 && (rec.HomeTeam != game.home || rec.AwayTeam != game.away);
+    if (rec.Week != game.week || teamsMoved)
         return FileStatus::Fail(FileStatus::BadRecordNumber, "The game shown is no longer record " +
                                                                  std::to_string(game.record) + " of " +
                                                                  game.file.string() + "; it was not saved.");
@@ -77,17 +80,32 @@ FileStatus StoreField(const ShownGame& game, Change change) {
 }  // namespace
 
 FileStatus StoreFactor(SharedTables& t, const ShownGame& game, const OtherFactor& factor, int16_t value) {
-    if (FileStatus st = StoreField(game, [&](GameRecord& rec) { rec.*factor.field = value; }); !st) return st;
+    GameRecord rec;
+    if (FileStatus st = StoreField(game, rec, [&](GameRecord& r) { r.*factor.field = value; }); !st) return st;
     // A week of more than 66 games has no slot for the rest.
-    if (game.block < 0 || game.slot < 0 || game.slot >= kSlotsPerWeek) return {};
-    if ((static_cast<size_t>(game.block) + 1) * kWeekStride > t.Games.size()) return {};
-    t.Game(game.block, game.slot, factor.gamesField) = value;
+    if (game.slot < 0 || game.slot >= kSlotsPerWeek) return {};
+    auto holdsGame = [&](int block) {
+        if (block < 0 || (static_cast<size_t>(block) + 1) * kWeekStride > t.Games.size()) return false;
+        return t.Game(block, game.slot, kWeek) == rec.Week && t.Game(block, game.slot, kHomeTeam) == rec.HomeTeam &&
+               t.Game(block, game.slot, kAwayTeam) == rec.AwayTeam;
+    };
+    // Seasons reloaded since the show (another year chosen, an import) put
+    // the game's week in another block and other weeks in the shown one: the
+    // factor goes where the game is loaded now, or nowhere.
+    int block = game.block;
+    if (!holdsGame(block)) {
+        const auto label = std::find(t.WeekLabels.begin(), t.WeekLabels.end(), WeekLabel(rec.Week, rec.Year));
+        block = static_cast<int>(label - t.WeekLabels.begin());
+        if (label == t.WeekLabels.end() || !holdsGame(block)) return {};
+    }
+    t.Game(block, game.slot, factor.gamesField) = value;
     return {};
 }
 
 FileStatus StoreComment(const ShownGame& game, std::string_view text) {
     const std::string padded = PaddedComment(text);
-    return StoreField(game, [&](GameRecord& rec) { rec.Comment = padded; });
+    GameRecord rec;
+    return StoreField(game, rec, [&](GameRecord& r) { r.Comment = padded; });
 }
 
 }  // namespace kvx

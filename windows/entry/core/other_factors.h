@@ -64,8 +64,9 @@ int ClampedOffset(int offset, int count);
 
 // Stores one field of the shown game: reads its record, changes the field,
 // writes the record whole. A factor reaches its Games slot only after the
-// write succeeded, and only a slot the tables hold. A record that no longer
-// belongs to the shown week is not written.
+// write succeeded, and only a slot that holds that game (found again by its
+// week's label when the seasons were reloaded since). A record that no longer
+// holds the shown game is not written.
 FileStatus StoreFactor(SharedTables& t, const ShownGame& game, const OtherFactor& factor, int16_t value);
 FileStatus StoreComment(const ShownGame& game, std::string_view text);
 

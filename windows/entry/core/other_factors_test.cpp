@@ -111,7 +111,9 @@ protected:
             records.push_back(r);
         }
         ASSERT_TRUE(WriteAllRecords(file, records));
+        // Weeks 3 and 4 loaded into blocks 1 and 2, as the loader fills them.
         t.Games.assign(3 * kWeekStride, 0);
+        for (int i = 0; i < 4; ++i) FillGameSlot(t, i < 2 ? 1 : 2, i % 2, records[static_cast<size_t>(i)]);
     }
     std::vector<GameRecord> Read() {
         std::vector<GameRecord> r;
@@ -126,18 +128,17 @@ protected:
 };
 
 TEST_F(OtherFactorsStore, ChangesOneFieldOfTheShownRecordAndItsSlot) {
-    const ShownGame g{file, 2, 1, 1, 3};
+    const ShownGame g{file, 2, 1, 1, 3, 11, 21};
+    std::vector<int16_t> games = t.Games;
     for (const OtherFactor& f : OtherFactors()) {
         ASSERT_TRUE(StoreFactor(t, g, f, -5)) << f.name;
         records[1].*f.field = -5;
-        EXPECT_EQ(t.Game(1, 1, f.gamesField), -5);
+        games[kWeekStride + kFieldsPerSlot + static_cast<size_t>(f.gamesField)] = -5;
     }
     ASSERT_TRUE(StoreComment(g, "Snow \xE2\x98\x83"));
     records[1].Comment = PaddedComment("Snow ?");
     EXPECT_EQ(Read(), records);
-    int16_t nonzero = 0;
-    for (int16_t v : t.Games) nonzero += v != 0;
-    EXPECT_EQ(nonzero, 4) << "only the shown slot's four fields";
+    EXPECT_EQ(t.Games, games) << "only the shown slot's four fields";
 }
 
 TEST_F(OtherFactorsStore, FailuresChangeNeitherFileNorTables) {
@@ -148,23 +149,36 @@ TEST_F(OtherFactorsStore, FailuresChangeNeitherFileNorTables) {
     EXPECT_NE(st.message.find(file.string()), std::string::npos) << st.message;
     EXPECT_FALSE(StoreComment(moved, "x"));
 
+    // The same week at that number, but another game (an import reordered it).
+    const ShownGame reordered{file, 1, 1, 0, 3, 11, 21};
+    EXPECT_FALSE(StoreFactor(t, reordered, OtherFactors()[0], 4));
+    EXPECT_FALSE(StoreComment(reordered, "x"));
+
     const ShownGame missing{dir / "1990.kvx", 1, 1, 0, 3};
     st = StoreFactor(t, missing, OtherFactors()[0], 4);
     EXPECT_EQ(st.code, FileStatus::Missing);
     EXPECT_NE(st.message.find("1990.kvx"), std::string::npos);
     EXPECT_FALSE(fs::exists(missing.file));
 
+    const std::vector<int16_t> games = t.Games;
+    EXPECT_FALSE(StoreFactor(t, missing, OtherFactors()[0], 4));
     EXPECT_EQ(Read(), records);
-    for (int16_t v : t.Games) ASSERT_EQ(v, 0);
+    EXPECT_EQ(t.Games, games);
 }
 
-TEST_F(OtherFactorsStore, SlotsBeyondTheTablesTouchOnlyTheFile) {
-    // A week of more than 66 games, and a week block the tables do not hold.
-    for (const ShownGame& g : {ShownGame{file, 1, 1, kSlotsPerWeek, 3}, ShownGame{file, 1, 3, 0, 3}}) {
+TEST_F(OtherFactorsStore, SlotsThatDoNotHoldTheGameTouchOnlyTheFile) {
+    const std::vector<int16_t> games = t.Games;
+    const ShownGame cases[] = {
+        {file, 1, 1, kSlotsPerWeek, 3},  // a week of more than 66 games
+        {file, 1, 3, 0, 3},              // a week block the tables do not hold
+        {file, 1, 2, 0, 3},              // seasons reloaded since: block 2 holds week 4 now
+        {file, 1, 1, 1, 3},              // the slot holds the week's other game
+    };
+    for (const ShownGame& g : cases) {
         ASSERT_TRUE(StoreFactor(t, g, OtherFactors()[1], 6));
         EXPECT_EQ(Read()[0].Weather, 6);
+        EXPECT_EQ(t.Games, games) << g.block << "/" << g.slot;
     }
-    for (int16_t v : t.Games) ASSERT_EQ(v, 0);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ struct ShownGame {
     int block = -1;
     int slot = 0;
     int week = 0;  // the week within its season, as the record holds it
+    // Its teams as the record held them; -1 when the window did not keep them.
+    int home = -1, away = -1;
 };
 
 // Reads the season file of global week `slot13` once and takes the week's
