@@ -20,7 +20,7 @@ test: build
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVX_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 # Every reader of outside data under libFuzzer with ASan and UBSan, each for
 # FUZZ_TIME seconds (make fuzz FUZZ_TIME=600); a harness that fails fails the run.
@@ -31,14 +31,14 @@ fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@bash tools/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_TIME)
 
-# A sample program folder with three generated seasons (kept between runs; remove
-# sample/ for fresh ones), then Korvex on it.
+# A sample program folder with three generated seasons and a formula (kept
+# between runs; remove sample/ for fresh ones), then Korvex on it. The display
+# is checked before the build, so that a machine without one learns it at once.
 SAMPLE ?= sample
-run: build
-	@mkdir -p $(SAMPLE)
-	@ls $(SAMPLE)/*.kvx >/dev/null 2>&1 || $(BUILD)/bin/kvx-gen-seasons $(SAMPLE) 1999 3
-	@test -f $(SAMPLE)/Korvex.ini || printf '[Korvex]\r\nYear to Load=3\r\n' > $(SAMPLE)/Korvex.ini
-	KORVEX_HOME=$(abspath $(SAMPLE)) $(BUILD)/bin/Korvex
+run:
+	@bash tools/run-sample.sh --check-display
+	@$(MAKE) --no-print-directory build
+	@bash tools/run-sample.sh $(BUILD) $(SAMPLE)
 
 bench: build
 	@$(BUILD)/bench/korvex_bench --benchmark_min_time=0.2

@@ -6,7 +6,9 @@
 #include "checker/core/checker.h"
 #include "checker/dialog_units.h"
 
-DLG_ABOUT::DLG_ABOUT(QWidget* parent) : QDialog(parent) {
+DLG_ABOUT::DLG_ABOUT(QWidget* parent) : QDialog(parent) { AboutDlgProc(); }
+
+void DLG_ABOUT::AboutDlgProc() {
     setObjectName(QStringLiteral("DLG_ABOUT"));
     setWindowTitle(QStringLiteral("About"));
     setWindowModality(Qt::ApplicationModal);

@@ -12,4 +12,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // Lays the box out and fills in the product and the system's version.
+    void AboutDlgProc();
 };

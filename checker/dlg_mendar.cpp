@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <functional>
 
 #include "checker/dialog_units.h"
 #include "checker/dlg_about.h"
@@ -15,6 +17,31 @@
 namespace {
 
 constexpr int kMaxRowText = 255;
+
+// The dialog's prompts, with the list's changes shown in the list itself.
+class ListPrompts : public mendar::Prompts {
+public:
+    ListPrompts(mendar::Prompts& inner, std::function<void()> cleared,
+                std::function<void(const mendar::ListRow&)> added)
+        : inner_(inner), cleared_(std::move(cleared)), added_(std::move(added)) {}
+    void Warn(const std::string& text) override { inner_.Warn(text); }
+    void Success(const std::string& text) override { inner_.Success(text); }
+    std::optional<std::string> AskListFile() override { return inner_.AskListFile(); }
+    void SetBusy(bool busy) override { inner_.SetBusy(busy); }
+    void RowsCleared() override {
+        cleared_();
+        inner_.RowsCleared();
+    }
+    void RowAdded(const mendar::ListRow& row) override {
+        added_(row);
+        inner_.RowAdded(row);
+    }
+
+private:
+    mendar::Prompts& inner_;
+    std::function<void()> cleared_;
+    std::function<void(const mendar::ListRow&)> added_;
+};
 
 }  // namespace
 
@@ -37,7 +64,11 @@ QSize ComponentListDelegate::sizeHint(const QStyleOptionViewItem& option, const 
 
 void ComponentListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
-    // DrawComponentItem: one cell of the row at a time.
+    DrawComponentItem(painter, option, index);
+}
+
+void ComponentListDelegate::DrawComponentItem(QPainter* painter, const QStyleOptionViewItem& option,
+                                              const QModelIndex& index) {
     painter->save();
     bool selected = option.state & QStyle::State_Selected;
     const QPalette& pal = option.palette;
@@ -77,6 +108,8 @@ DLG_MENDAR::DLG_MENDAR(std::string commandLine, mendar::Machine machine, mendar:
         ownPrompts_ = std::make_unique<QtPrompts>(this);
         prompts_ = ownPrompts_.get();
     }
+    listPrompts_ = std::make_unique<ListPrompts>(
+        *prompts_, [this] { RowsCleared(); }, [this](const mendar::ListRow& row) { RowAdded(row); });
     setObjectName(QStringLiteral("AS_MENDAR"));
     setWindowTitle(QStringLiteral("Mendar Component List"));
     setWindowIcon(ProgramIcon());
@@ -122,10 +155,20 @@ DLG_MENDAR::DLG_MENDAR(std::string commandLine, mendar::Machine machine, mendar:
             [this](QTreeWidgetItem* item, int) { lstComponents_DblClick(item); });
 
     itemCount = 0;
-    QMetaObject::invokeMethod(this, &DLG_MENDAR::Form_Posted, Qt::QueuedConnection);
 }
 
 DLG_MENDAR::~DLG_MENDAR() = default;
+
+void DLG_MENDAR::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    // The window system shows the dialog only once it has been exposed and
+    // painted; the load waits for that instead of for the first turn of the
+    // event loop, which on a real display comes before the window is up.
+    if (!posted_) {
+        posted_ = true;
+        QMetaObject::invokeMethod(this, &DLG_MENDAR::Form_Posted, Qt::QueuedConnection);
+    }
+}
 
 void DLG_MENDAR::Form_Posted() {
     repaint();
@@ -134,25 +177,33 @@ void DLG_MENDAR::Form_Posted() {
     } else {
         LoadComponentList(mendar::OpenDefaultList("."));
     }
+    startLoadDone = true;
 }
 
 void DLG_MENDAR::LoadComponentList(const std::string& path) {
-    bool loaded = mendar::LoadComponentList(path, machine_, *prompts_, state_);
-    // A cancelled choice or a refused path leaves the list as it was; any
-    // other outcome has replaced the rows, even if only by none.
-    if (loaded || state_.rows.empty()) ShowRows();
-    if (!state_.caption.empty()) setWindowTitle(QString::fromStdString(state_.caption));
+    mendar::LoadComponentList(path, machine_, *listPrompts_, state_);
+    setWindowTitle(state_.caption.empty() ? QStringLiteral("Mendar Component List")
+                                          : QString::fromStdString(state_.caption));
 }
 
-void DLG_MENDAR::ShowRows() {
+void DLG_MENDAR::RowsCleared() {
     lstComponents->clear();
     itemCount = 0;
-    for (const auto& row : state_.rows) {
-        auto* item = new QTreeWidgetItem(lstComponents);
-        item->setText(0, QString::fromStdString(row.column0));
-        item->setText(1, QString::fromStdString(row.localVersion));
-        item->setText(2, QString::fromStdString(row.location));
-        ++itemCount;
+    lastRowPaint_ = 0;
+}
+
+void DLG_MENDAR::RowAdded(const mendar::ListRow& row) {
+    auto* item = new QTreeWidgetItem(lstComponents);
+    item->setText(0, QString::fromStdString(row.column0));
+    item->setText(1, QString::fromStdString(row.localVersion));
+    item->setText(2, QString::fromStdString(row.location));
+    ++itemCount;
+    // The load runs without the event loop; the rows read so far are painted
+    // now and then so that a long list visibly fills.
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - lastRowPaint_ >= 100 && lstComponents->isVisible()) {
+        lastRowPaint_ = now;
+        lstComponents->viewport()->repaint();
     }
 }
 

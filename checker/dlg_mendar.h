@@ -16,6 +16,9 @@ class ComponentListDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // One cell of a row: the status icon in place of column 0's status
+    // character, and the text cut to its column.
+    static void DrawComponentItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The text a cell of `width` pixels shows for its row text.
     static QString ShownText(const QString& text, int column, int width, const QFontMetrics& metrics);
@@ -38,6 +41,7 @@ public:
 
     int itemCount = 0;
     int columnCount = 0;
+    bool startLoadDone = false;  // the load at start has run (after the first paint)
     const std::string& currentListFile() const { return state_.currentListFile; }
 
     void LoadComponentList(const std::string& path);
@@ -49,14 +53,22 @@ public:
     void cmdExit_Click();
     void lstComponents_DblClick(QTreeWidgetItem* item);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
-    // Runs once the dialog is up, so that it is painted before a slow load.
+    // Runs once the dialog has been painted, so that a slow load starts over a
+    // visible window rather than a black one.
     void Form_Posted();
-    void ShowRows();
+    void RowsCleared();
+    void RowAdded(const mendar::ListRow& row);
 
     std::string commandLine_;
     mendar::Machine machine_;
     std::unique_ptr<mendar::Prompts> ownPrompts_;
     mendar::Prompts* prompts_;
+    std::unique_ptr<mendar::Prompts> listPrompts_;  // prompts_, with the rows shown as they arrive
     mendar::CheckerState state_;
+    bool posted_ = false;
+    qint64 lastRowPaint_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QTest>
@@ -55,7 +56,7 @@ protected:
     std::unique_ptr<DLG_MENDAR> Start(const std::string& commandLine) {
         auto dlg = std::make_unique<DLG_MENDAR>(commandLine, machine, &prompts);
         dlg->show();
-        QApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->startLoadDone; }));
         return dlg;
     }
     void DoubleClickRow(DLG_MENDAR& dlg, int row) {
@@ -122,6 +123,32 @@ TEST_F(Mendar, LoadReplacesTheRowsAndABadFileEmptiesTheList) {
     EXPECT_EQ(prompts.warnings, std::vector<std::string>{"I do not think that this is a valid Mendar file"});
     EXPECT_EQ(dlg->itemCount, 0);
     EXPECT_EQ(dlg->lstComponents->topLevelItemCount(), 0);
+}
+
+TEST_F(Mendar, AFailedLoadEmptiesTheListBeforeItWarnsAndDropsTheOldCaption) {
+    int rowsAtWarning = -1;
+    // The dialog's own boxes, so that the list can be looked at while the warning is up.
+    DLG_MENDAR own(list, machine);
+    own.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.startLoadDone; }));
+    ASSERT_EQ(own.itemCount, 3);
+    ASSERT_EQ(own.windowTitle(), "Korvex le Setup");
+    OnNextModal([&](QWidget* w) {
+        rowsAtWarning = own.lstComponents->topLevelItemCount();
+        if (w) w->close();
+    });
+    own.LoadComponentList(dir.path());  // a folder
+    EXPECT_EQ(rowsAtWarning, 0);
+    EXPECT_EQ(own.windowTitle(), "Mendar Component List");
+}
+
+TEST_F(Mendar, TheLoadAtStartWaitsForTheFirstPaint) {
+    DLG_MENDAR dlg(list, machine, &prompts);
+    QApplication::processEvents();
+    EXPECT_FALSE(dlg.startLoadDone);  // not shown: nothing painted, nothing loaded
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.startLoadDone; }));
+    EXPECT_EQ(dlg.itemCount, 3);
 }
 
 TEST_F(Mendar, CopyPutsTheWholeReportOnTheClipboard) {
@@ -319,6 +346,27 @@ TEST(QtPrompts, WarningsAreAttentionBoxes) {
     prompts.Warn("There is nothing to copy to the clipboard");
     EXPECT_EQ(title, "Attention");
     EXPECT_EQ(text, "There is nothing to copy to the clipboard");
+
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        title = box->windowTitle();
+        box->accept();
+    });
+    prompts.Success(mendar::kCopied);
+    EXPECT_EQ(title, "Success");
+
+    QStringList filters;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(dialog);
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    EXPECT_EQ(prompts.AskListFile(), std::nullopt);
+    EXPECT_EQ(title, "Find Mendar File (*.MNX)");
+    EXPECT_EQ(filters, QStringList{"Mendar (*.MNX)"});
 }
 
 }  // namespace

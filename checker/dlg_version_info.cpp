@@ -7,6 +7,10 @@
 
 DLG_VERSION_INFO::DLG_VERSION_INFO(const QString& name, const mendar::FoundComponent& found, QWidget* parent)
     : QDialog(parent) {
+    VersionInfoDlgProc(name, found);
+}
+
+void DLG_VERSION_INFO::VersionInfoDlgProc(const QString& name, const mendar::FoundComponent& found) {
     setObjectName(QStringLiteral("DLG_VERSION_INFO"));
     setWindowTitle(QStringLiteral("Component Version Info for: %1").arg(name));
     DialogUnits du(font());

@@ -23,6 +23,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Builds the boxes and fills them with the two records.
+    void VersionInfoDlgProc(const QString& name, const mendar::FoundComponent& found);
     int firstDifference_ = 0;
     bool focused_ = false;
 };

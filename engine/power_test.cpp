@@ -3,6 +3,7 @@
 #include "engine/dezarirar.h"
 #include "engine/fixture_test.h"
 #include "engine/sample_season_test.h"
+#include "engine/tables_access.h"
 #include "platform/services.h"
 
 namespace kvx {
@@ -56,6 +57,17 @@ TEST_F(PowerTest, OneTeamIsRatedScaledAndSeesItsOpponentsRatings) {
     EXPECT_NEAR(e->PowerTable[A][5], 100.46, 1e-4);
     EXPECT_NEAR(e->PowerTable[A][6], 98.56, 1e-4);
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PowerTest, AnUnplayedSlotEndsTheWeeksScan) {
+    ASSERT_TRUE(e->CalcCollegePR(3, C, 0));
+    EXPECT_EQ(e->WeekOpponents(1, C), D);
+    // The same game behind a scheduled one that has no score yet is never reached.
+    AddGame(t, 0, 2, D, C, 0, 30);
+    AddGame(t, 0, 1, 7, 8, 0, 0);
+    ASSERT_TRUE(e->CalcCollegePR(3, C, 0));
+    EXPECT_EQ(e->WeekOpponents(1, C), -1);
+    EXPECT_EQ(e->WeekOpponents(2, C), A);
 }
 
 TEST_F(PowerTest, EveryTeamModeRatesTeamZeroAndUsesMinusOneForNone) {
@@ -188,14 +200,25 @@ TEST_F(PowerTest, TeamListIsRefusedWholeForATeamOutsideTheTable) {
 }
 
 // The one-pass request over the teams of every conference on a generated
-// season gives each team the row its own one-team request gives it.
-TEST(PowerTeamList, EqualsOneRequestPerTeamOnAGeneratedSeason) {
+// season gives each team the row its own one-team request gives it, whether
+// every week counts or only the latest games with the high and low dropped.
+struct TeamListCase {
+    float rolling, discard;
+    int weeksIn;  // weeks into the newest season; 0: its last loaded week
+};
+class PowerTeamList : public ::testing::TestWithParam<TeamListCase> {};
+INSTANTIATE_TEST_SUITE_P(Settings, PowerTeamList,
+                         ::testing::Values(TeamListCase{0, 0, 8}, TeamListCase{3, 1, 0}, TeamListCase{4, 0, 5}));
+
+TEST_P(PowerTeamList, EqualsOneRequestPerTeamOnAGeneratedSeason) {
     SharedTables t;
     test::GenerateSeasons(t, 2);
+    t.FormulaSettings[9] = GetParam().rolling;
+    t.FormulaSettings[11] = GetParam().discard;
     ScriptedMessages messages;
     DEZarirar e(t);
     e.Messages = &messages;
-    const int week = t.SeasonStart[0] + 8;  // mid-season of the newest season
+    const int week = GetParam().weeksIn ? t.SeasonStart[0] + GetParam().weeksIn : engine::LoadedWeeks(t);
     std::vector<int> listed;
     for (int team = 0; team < kTeamCount; ++team) {
         const std::string& code = t.TeamConference[team];

@@ -399,6 +399,34 @@ public:
     }
 };
 
+TEST_F(RunTest, FormulaListNamesTotalsAndEachOptionThatWasOn) {
+    FixedClock clock;
+    e->Clock = &FixedClock::Now;
+    for (int k = 0; k < 4; ++k) Pair(k, 27, 17, -7);
+    struct Case {
+        int slot;
+        const char* line;
+    } cases[] = {{14, "These Formulas were generated for Over/Unders\r\n"},
+                 {16, "Power Ratings were ON\r\n"},
+                 {10, "Separate Home/Away was ON\r\n"},
+                 {17, "No Line option was ON\r\n"}};
+    for (const Case& on : cases) {
+        FormulaVector a = f;
+        a[static_cast<size_t>(on.slot)] = 1;
+        t.FormulaSettings = a;
+        ASSERT_TRUE(e->TestFormulas(false, 0, 0, a, a, true, limits, false, false)) << on.line;
+        const std::string list = Read("FormulaList.txt");
+        for (const Case& c : cases) {
+            const bool listed = list.find(c.line) != std::string::npos;
+            EXPECT_EQ(listed, c.slot == on.slot) << "with slot " << on.slot << " on: " << c.line;
+        }
+        EXPECT_EQ(list.find("generated for Sides") != std::string::npos, on.slot != 14);
+        // The option lines stand between the ranges and the limits, in this order.
+        if (on.slot != 14) EXPECT_LT(list.find("Multiplier:"), list.find(on.line));
+        EXPECT_LT(list.find(on.line), list.find("Unit win rate between"));
+    }
+}
+
 TEST_F(RunTest, FormulaListFormulaFilesAndWeeklyReportAreExact) {
     FixedClock clock;
     e->Clock = &FixedClock::Now;

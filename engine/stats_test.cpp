@@ -37,6 +37,16 @@ TEST_F(StatsTest, ByeWeeksReachFurtherBackAndOnlyTheHigherSlotOfAWeekCounts) {
     EXPECT_FLOAT_EQ(e->TeamAverages[0], (50 + 40 + 30) / 3.0f);
 }
 
+TEST_F(StatsTest, AGameWhoseScoresAddToZeroNeverCounts) {
+    const int team = 5;
+    AddGame(t, 15, 0, 9, team, 7, 40);
+    AddGame(t, 16, 0, 9, team, 0, 0, Box{300});  // scheduled, or entered without its score
+    Rolling(1);
+    e->lastgame_team(team, 18, 1);
+    EXPECT_FLOAT_EQ(e->TeamAverages[0], 40);
+    EXPECT_FLOAT_EQ(e->TeamAverages[31], 1);
+}
+
 TEST_F(StatsTest, RollingGamesCrossIntoThePreviousSeasonButSeasonToDateStopsAtItsStart) {
     const int team = 5;
     AddGame(t, 8, 0, 9, team, 0, 7);   // previous season

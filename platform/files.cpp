@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <system_error>
 
@@ -76,7 +77,18 @@ std::vector<fs::path> ListFilesNoCase(const fs::path& folder, std::string_view p
         if (!it->is_regular_file(fe)) continue;
         if (WildcardMatch(it->path().filename().string(), pattern, true)) out.push_back(it->path());
     }
-    std::sort(out.begin(), out.end());
+    // A file list orders names as the user reads them: "alpha.fla" before "Zeta.fla".
+    std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
+        const std::string x = a.filename().string(), y = b.filename().string();
+        const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
+        const bool less = std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [&](char p, char q) {
+            return lower(static_cast<unsigned char>(p)) < lower(static_cast<unsigned char>(q));
+        });
+        const bool more = std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end(), [&](char p, char q) {
+            return lower(static_cast<unsigned char>(p)) < lower(static_cast<unsigned char>(q));
+        });
+        return less || (!more && x < y);
+    });
     return out;
 }
 

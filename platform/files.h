@@ -30,7 +30,7 @@ std::filesystem::path FindNoCase(const std::filesystem::path& folder, std::strin
 std::filesystem::path ResolveNoCase(const std::filesystem::path& folder, std::string_view name);
 
 // The regular files of `folder` whose names match `pattern` ignoring case,
-// sorted by name.
+// sorted by name without regard to case.
 std::vector<std::filesystem::path> ListFilesNoCase(const std::filesystem::path& folder, std::string_view pattern);
 
 }  // namespace kvx

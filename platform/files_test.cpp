@@ -29,6 +29,11 @@ TEST(Files, NamesResolveIgnoringCaseAndProgramFolderFollowsEnvironment) {
     EXPECT_EQ(ResolveNoCase(dir, "new.fla"), dir / "new.fla");
     auto listed = ListFilesNoCase(dir, "*.fla");
     ASSERT_EQ(listed.size(), 1u);
+    std::ofstream(dir / "Zeta.fla").put('x');
+    std::ofstream(dir / "alpha.fla").put('x');
+    std::vector<std::string> names;
+    for (const auto& p : ListFilesNoCase(dir, "*.fla")) names.push_back(p.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha.fla", "Default.FLA", "Zeta.fla"}));
 
     const char* old = std::getenv("KORVEX_HOME");
     std::string saved = old ? old : "";

@@ -356,11 +356,14 @@ ImportResult Importer::Run(const std::string& fileName) {
         // A refused line names no week of this import.
         if (!weekFound_) result_.week = line.record.Week;
         if (Line(lineNo, line) == Step::Stop) {
-            // The changes written so far stay; tables that could not follow
-            // them must not outlive the import.
+            // The changes made so far are written and stay; tables that could
+            // not follow them must not outlive the import.
             result_.outcome = ImportResult::Stopped;
             if (!Commit()) result_.outcome = ImportResult::Refused;
             ReloadIfNeeded();
+            // Reloaded tables must reach the active window; a reload never
+            // refreshes by itself, so that a completed import refreshes once.
+            if (result_.reloaded) s_.shell.RefreshActiveWindow();
             return result_;
         }
     }
@@ -368,12 +371,15 @@ ImportResult Importer::Run(const std::string& fileName) {
     if (!Commit()) {
         result_.outcome = ImportResult::Refused;
         ReloadIfNeeded();
+        if (result_.reloaded) s_.shell.RefreshActiveWindow();
         return result_;
     }
     result_.outcome = ImportResult::Completed;
     std::ostringstream msg;
     const bool clean = result_.skipped.empty();
-    msg << "Import of Week " << result_.week << (clean ? " Completed" : " finished, but not every line was imported");
+    // The import ran to its end: lines it left out are listed below, but a
+    // declined or unmatched line does not make the import a failure.
+    msg << "Import of Week " << result_.week << " Completed";
     msg << "\r\n\r\nGames updated: " << result_.merged << "\r\nGames added: " << result_.inserted
         << "\r\nGames removed: " << result_.removed;
     if (!clean) {

@@ -20,8 +20,10 @@ struct ImportServices {
     MessageService& messages;
     const ChooserList& weekChooser;      // its entries name the weeks in the questions' titles
     ShellHost& shell;                    // refreshes the active window at the end
-    // Reloads the loaded seasons (keeping the current week) when a change could
-    // not be mirrored in the tables slot by slot; empty to skip.
+    // Reloads the loaded seasons (keeping the current week, without a splash
+    // and without refreshing: the import refreshes the active window once
+    // afterwards) when a change could not be mirrored in the tables slot by
+    // slot; empty to skip.
     std::function<void()> reloadSeasons;
 };
 

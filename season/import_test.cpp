@@ -338,7 +338,8 @@ TEST_F(Importing, StoppedImportStillReloadsTablesItCouldNotFollow) {
     EXPECT_TRUE(r.reloaded);
     ASSERT_GE(Block(3), 0);
     EXPECT_EQ(t.Game(Block(3), 0, kHomeTeam), 44);
-    EXPECT_EQ(shell.refreshes, 0);
+    EXPECT_EQ(shell.refreshes, 1);  // the reloaded tables reach the window; no final message
+    EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 TEST_F(Importing, RemovalNeedsBothTeamsAndAsksNothing) {
@@ -349,7 +350,7 @@ TEST_F(Importing, RemovalNeedsBothTeamsAndAsksNothing) {
     ASSERT_EQ(r.skipped.size(), 1u);
     EXPECT_NE(r.skipped[0].find("Line 2: no game"), std::string::npos);
     EXPECT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(FinalText().substr(0, FinalText().find('\r')), "Import of Week 1 finished, but not every line was imported");
+    EXPECT_EQ(FinalText().substr(0, FinalText().find('\r')), "Import of Week 1 Completed");
     EXPECT_EQ(Stored().size(), 5u);
     const int w = Block(1);
     EXPECT_EQ(t.Game(w, 0, kHomeTeam), 3);
@@ -386,7 +387,7 @@ TEST_F(Importing, OneSeasonPerFile) {
     r = Import(t, File({tools::ImportLineOf(Result(2001, 5, 7, 8, 24, 20)),
                         tools::ImportLineOf(Result(2000, 1, 20, 21, 7, 3))}),
                dir.path(), services);
-    EXPECT_EQ(FinalText().substr(0, FinalText().find('\r')), "Import of Week 5 finished, but not every line was imported");
+    EXPECT_EQ(FinalText().substr(0, FinalText().find('\r')), "Import of Week 5 Completed");
 }
 
 TEST_F(Importing, OlderLoadedSeasonUpdatesItsOwnWeeks) {
@@ -414,4 +415,94 @@ TEST_F(Importing, FullWeekRefusesAnInsertion) {
     ASSERT_EQ(r.skipped.size(), 1u);
     EXPECT_NE(r.skipped[0].find("already holds 66 games"), std::string::npos);
     EXPECT_EQ(Stored().size(), 66u);
+}
+
+TEST_F(Importing, ANoToAMismatchPassesTheGameOverAndTheImportStillCompletes) {
+    // Week 2 holds 7 (home) v 8 and 9 v 10; each line meets the first game with
+    // a different disagreement, the user says No, and 9 v 10 has no team in common.
+    t.FormulaSettings[13] = 4;  // "Wk 2 of 2001" titles the questions
+    struct Case {
+        int home, away;
+        std::string title, text;
+    } cases[] = {
+        {30, 8, "Team Name Mismatch - Wk 2 of 2001",
+         "Home team names do not match!\nThe import file has " + TeamName(30) + " home for game 1\nand the stats file has the " +
+             TeamName(7) + "\nShould I overwrite?"},
+        {8, 7, "Team Name Mismatch - Wk 2 of 2001",
+         "Home and Away appear to be swapped!\nThe import file has " + TeamName(8) + " at home for game 1\nand the stats file has " +
+             TeamName(7) + "\nShould I overwrite?"},
+        {8, 30, "Team Name Mismatch - Wk 2 of 2001",
+         "There is a discrepancy in the schedule.\nThe import file has " + TeamName(30) + "@" + TeamName(8) +
+             " for game 1\nand the stats file has " + TeamName(8) + "@" + TeamName(7) + "\nShould I overwrite?"},
+    };
+    for (const Case& c : cases) {
+        messages.shown.clear();
+        messages.answers = {MsgAnswer::No};
+        ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 2, c.home, c.away, 14, 7))}), dir.path(), services);
+        EXPECT_EQ(r.outcome, ImportResult::Completed);
+        EXPECT_EQ(r.merged, 0);
+        ASSERT_EQ(messages.shown.size(), 2u) << c.text;
+        EXPECT_EQ(messages.shown[0].title, c.title);
+        EXPECT_EQ(messages.shown[0].text, c.text);
+        EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Question);
+        EXPECT_EQ(FinalText().substr(0, FinalText().find('\r')), "Import of Week 2 Completed");
+        EXPECT_NE(FinalText().find("Lines skipped: 1"), std::string::npos);
+        EXPECT_EQ(messages.shown.back().icon, MsgIcon::Exclamation);
+    }
+    EXPECT_EQ(Stored()[3].HScore, 0);
+}
+
+TEST_F(Importing, BowlQuestionAndMissingSeasonTexts) {
+    std::vector<GameRecord> s = Stored();
+    s.insert(s.begin() + 3, Game(2001, 2, 0, 0));
+    ASSERT_TRUE(WriteAllRecords(dir / "2001.kvx", s));
+    LoadAll();
+    messages.shown.clear();
+    messages.answers = {MsgAnswer::No};
+    ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 2, 50, 51, 14, 7))}), dir.path(), services);
+    EXPECT_EQ(r.outcome, ImportResult::Stopped);
+    ASSERT_EQ(messages.shown.size(), 1u);  // No ends it: no final message
+    EXPECT_EQ(messages.shown[0].text, "Update Team names for Bowl Games?");
+    EXPECT_EQ(messages.shown[0].title, "Korvex");
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
+
+    messages.shown.clear();
+    r = Import(t, File({tools::ImportLineOf(Result(1998, 1, 1, 2, 14, 7))}), dir.path(), services);
+    EXPECT_EQ(r.outcome, ImportResult::Refused);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The season file " + SeasonFilePath(dir.path(), 1998).string() +
+                                          " for the 1998 games of this file was not found. Nothing was imported.");
+    EXPECT_EQ(messages.shown[0].title, "File not found");
+}
+
+TEST_F(Importing, StoredTotalZeroRuleAndTheChosenSeasonsConferences) {
+    // Total 0 and line 0 takes both; total 0 and a line takes the total; a total keeps both.
+    std::vector<GameRecord> s = Stored();
+    s[0].HScore = s[0].AScore = 0;
+    s[0].Line = Currency::FromDouble(0);
+    s[0].OU = Currency::FromDouble(0);
+    ASSERT_TRUE(WriteAllRecords(dir / "2001.kvx", s));
+    LoadAll();
+    Import(t, File({tools::ImportLineOf(Result(2001, 1, 1, 2, 0, 0)), tools::ImportLineOf(Result(2001, 1, 3, 4, 0, 0)),
+                    tools::ImportLineOf(Result(2001, 1, 5, 6, 0, 0))}),
+           dir.path(), services);
+    s = Stored();
+    EXPECT_EQ(s[0].Line.ToDouble(), -6.5);
+    EXPECT_EQ(s[0].OU.ToDouble(), 51);
+    EXPECT_EQ(s[1].Line.ToDouble(), -3.5);
+    EXPECT_EQ(s[1].OU.ToDouble(), 51);
+    EXPECT_EQ(s[2].Line.ToDouble(), -1);
+    EXPECT_EQ(s[2].OU.ToDouble(), 47);
+    EXPECT_EQ(t.Spread(Block(1), 0), -6.5f);
+
+    // A team new to the tables, added to the older loaded season, gets the
+    // code of the chosen season's table (2001), as the loader gives it.
+    int team = -1;
+    for (int k = 60; k < kTeamCount && team < 0; ++k)
+        if (TeamConferenceCode(k, 2000) != TeamConferenceCode(k, 2001)) team = k;
+    ASSERT_GE(team, 0);
+    t.TeamConference[static_cast<size_t>(team)].clear();
+    Import(t, File({tools::ImportLineOf(Result(2000, 1, team, 59, 14, 7), 1)}), dir.path(), services);
+    EXPECT_EQ(t.TeamConference[static_cast<size_t>(team)], TeamConferenceCode(team, 2001));
 }

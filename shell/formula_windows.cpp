@@ -16,7 +16,7 @@ class ThemedFormulaEditor : public frmFormula, public ThemedWindow {
 public:
     using frmFormula::frmFormula;
     void ApplyThemeColours(const ThemeState& theme, bool) override {
-        frmFormula::ApplyThemeColours(theme.ThemeForeColour);
+        frmFormula::ApplyThemeColours(theme.ThemeForeColour, theme.ThemeBackColour);
     }
 };
 
@@ -36,6 +36,7 @@ frmFormula* EnsureEditor(Main& m) {
     s.getYearsToLoad = [&m] { return m.GetYearsToLoad(); };
     s.showFormulaName = [&m](const std::string& name) { m.SetFormulaName(name); };
     s.themeForeColour = m.Theme().ThemeForeColour;
+    s.themeBackColour = m.Theme().ThemeBackColour;
     auto* editor = new ThemedFormulaEditor(std::move(s), &m);
     editor->setWindowFlags(Qt::Tool);
     editor->hide();

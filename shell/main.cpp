@@ -11,6 +11,7 @@
 #include "windows/standings/standings_window.h"
 #include "windows/entry/input_stats_window.h"
 #include "windows/entry/lines_window.h"
+#include "windows/entry/other_factors_window.h"
 #include "windows/statistics/statistics_window.h"
 #include "platform/files.h"
 #include "platform/qt/messages.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         frame->SetChildFactory(kvx::ChildId::Power, [](kvx::Main& m) { return new kvx::Power(m); });
         frame->SetChildFactory(kvx::ChildId::lines, [](kvx::Main& m) { return new kvx::lines(m); });
         frame->SetChildFactory(kvx::ChildId::FORM2, [](kvx::Main& m) { return new kvx::FORM2(m); });
+        frame->SetChildFactory(kvx::ChildId::INJURIES, [](kvx::Main& m) { return new kvx::INJURIES(m); });
         frame->SetChildFactory(kvx::ChildId::FORM6, [](kvx::Main& m) { return new kvx::FORM6(m); });
         kvx::WireFormulaWindows(*frame);
         frame->SetImportDialogFactory(kvx::NewDownloadWindow);

@@ -112,11 +112,15 @@ class MainSplash : public SplashScreen {
 public:
     explicit MainSplash(Main& m) : m_(m) {}
     bool IsVisible() const override { return m_.splash_ && m_.splash_->isVisible(); }
-    void Show() override { m_.Splash()->show(); }
+    void Show() override {
+        if (!m_.quietLoad_) m_.Splash()->show();
+    }
     void Unload() override {
         if (m_.splash_) m_.splash_->close();
     }
-    void SetProgress(int value, std::string_view caption) override { m_.Splash()->SetProgress(value, caption); }
+    void SetProgress(int value, std::string_view caption) override {
+        if (!m_.quietLoad_) m_.Splash()->SetProgress(value, caption);
+    }
 
 private:
     Main& m_;
@@ -395,12 +399,7 @@ void Main::Form_Load() {
     const std::string folder = services_.programFolder;
     step([&] { InstallFaultHandlers(folder); });
     InitHelp(this);
-    step([&] {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-        resize(area.width(), static_cast<int>(area.width() / 1.33));
-        move(area.topLeft());
-    });
+    step([&] { FitToScreen(); });
     step([&] {
         double colours = services_.screenColours;
         if (colours <= 0) {
@@ -456,23 +455,63 @@ void Main::Form_Load() {
         if (splash_) splash_->close();
     } else {
         try {
-            cboYears->setCurrentIndex(cboYears->count() - 1);  // runs cboYears_Click
+            // The choice is made with the chooser quiet and its handler called
+            // here, so that a failing load never unwinds through Qt's signal
+            // code (which would leak its temporaries).
+            {
+                const QSignalBlocker block(cboYears);
+                cboYears->setCurrentIndex(cboYears->count() - 1);
+            }
+            cboYears_Click();
         } catch (const std::exception& e) {
             // The frame still comes up, on whatever the load left.
             Messages().Show(e.what(), "", MsgButtons::OK, MsgIcon::None);
         }
     }
     show();
+    // The window system's borders are known once the frame is up.
+    step([&] { FitToScreen(); });
     step([&] {
         if (childFactories_[static_cast<size_t>(ChildId::Form1)]) ShowChild(ChildId::Form1);
     });
     step([&] { UpdateBackground(); });
 }
 
+// The frame spans the screen's width with the height of a 4:3 screen; on a
+// wider screen that height would reach below the screen's edge, hiding the
+// lower part of the frame and of whatever is centred on it, so the frame then
+// takes the height the screen has.
+void Main::FitToScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect outside = frameGeometry(), inside = geometry();
+    // The window system's title and borders, as far as they are known yet.
+    const int extraW = std::max(0, outside.width() - inside.width());
+    const int extraH = std::max(0, outside.height() - inside.height());
+    const int width = area.width() - extraW;
+    const int height = std::min(static_cast<int>(width / 1.33), area.height() - extraH);
+    resize(width, height);
+    move(area.topLeft());
+}
+
+QRect Main::VisibleFrameArea() const {
+    QRect frame = frameGeometry();
+    if (QScreen* s = screen()) frame = frame.intersected(s->availableGeometry());
+    return frame;
+}
+
+void Main::CentreOnVisibleFrame(QWidget* w) const {
+    if (!w) return;
+    const QRect area = VisibleFrameArea();
+    if (area.isEmpty()) return;
+    const QSize size = w->frameGeometry().size().expandedTo(w->size());
+    w->move(area.center().x() - size.width() / 2, std::max(area.top(), area.center().y() - size.height() / 2));
+}
+
 void Main::Form_Activate() {
     // The frame is activated again while its own theme popup is open; the
     // entries must stay whole until the choice is read.
-    if (!cPop->isVisible()) RebuildThemePopup();
+    if (!themePopupOpen_) RebuildThemePopup();
     if (services_.tables) services_.tables->SuppressRefresh = false;
 }
 
@@ -542,8 +581,34 @@ bool Main::RefuseWhenBusy() {
 ImportResult Main::Import(const std::string& path) {
     if (RefuseWhenBusy()) return {};
     BusyScope busy(*this);
-    ImportServices services{Messages(), weekList_, *host_, [this] { SeasonChanged(); }};
+    ImportServices services{Messages(), weekList_, *host_, [this] { ReloadAfterImport(); }};
     return kvx::Import(*services_.tables, path, services_.programFolder, services);
+}
+
+// The import has changed the season file in a way the tables cannot follow
+// slot by slot (a new week, say). The user stays on the season and week in
+// force, no splash interrupts the import, and the import refreshes the active
+// window once when it ends.
+void Main::ReloadAfterImport() {
+    SharedTables& t = *services_.tables;
+    const QString week = cboWeek->currentText();
+    const int oldIndex = cboWeek->currentIndex();
+    {
+        const QSignalBlocker block(cboWeek);
+        cboWeek->clear();
+    }
+    int16_t n = static_cast<int16_t>(GetYearsToLoad());
+    quietLoad_ = true;
+    struct Loud {
+        bool& quiet;
+        ~Loud() { quiet = false; }
+    } loud{quietLoad_};
+    LOAD_ARRAY(n);
+    int index = cboWeek->findText(week);
+    if (index < 0) index = std::min(oldIndex, cboWeek->count() - 1);
+    const QSignalBlocker block(cboWeek);
+    cboWeek->setCurrentIndex(index);
+    t.FormulaSettings[13] = static_cast<float>(index + 1);
 }
 
 void Main::cboYears_Click() {
@@ -703,8 +768,7 @@ void Main::ShowFormulaEditor() {
     }
     const int w = TwipsToPixels(7785, this), h = TwipsToPixels(3735, this);
     formulaEditor_->resize(w, h);
-    const QPoint centre = mapToGlobal(QPoint(width() / 2, height() / 2));
-    formulaEditor_->move(centre.x() - w / 2, centre.y() - h / 2);
+    CentreOnVisibleFrame(formulaEditor_);
     formulaEditor_->show();
     formulaEditor_->raise();
 }
@@ -746,6 +810,7 @@ void Main::RunModal(QDialog* dialog) {
     if (!d) return;
     // Modal to the frame only: the help viewer stays usable beside it.
     d->setWindowModality(Qt::WindowModal);
+    CentreOnVisibleFrame(d);
     d->exec();
     delete d.data();
 }
@@ -801,7 +866,11 @@ void Main::ThemePopup() {
     QWidget* button = cToolbar2->widgetForAction(buttons2_[8]);
     const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height()))
                              : Picture1->mapToGlobal(QPoint(cboWeek->width(), Picture1->height() / 2));
-    QAction* chosen = cPop->exec(at);
+    // The popup hides before its loop returns the choice; an activation of
+    // the frame in between must not rebuild (and so delete) the entries.
+    themePopupOpen_ = true;
+    QPointer<QAction> chosen = cPop->exec(at);
+    themePopupOpen_ = false;
     // Dismissing the popup chooses nothing: the theme in force stays.
     if (!chosen) return;
     const int n = chosen->data().toInt();

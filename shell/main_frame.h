@@ -153,6 +153,10 @@ public:
     QWidget* ActiveChild() const;               // the MDI area's current child
     QWidget* FormulaEditor() const { return formulaEditor_; }
     HelpViewer* Viewer() const { return CurrentHelpViewer(); }
+    // The part of the frame on the screen, and an owned or modal window
+    // centred on it.
+    QRect VisibleFrameArea() const;
+    void CentreOnVisibleFrame(QWidget* w) const;
 
     // Long work: while busy, switching, season changes and Exit are refused
     // with a message, so no window is destroyed under running code.
@@ -187,6 +191,8 @@ private:
     friend class MainHost;
     friend class MainSplash;
     void SeasonChanged();
+    void ReloadAfterImport();
+    void FitToScreen();
     MessageService& Messages();
     bool RefuseWhenBusy();
     void BuildToolbars();
@@ -228,6 +234,8 @@ private:
     std::vector<QAction*> buttons2_;
     int busy_ = 0;
     bool fillingWeeks_ = false;
+    bool quietLoad_ = false;  // a reload inside other work: no splash
+    bool themePopupOpen_ = false;
     bool exiting_ = false;
     bool unloaded_ = false;
     int lastYearIndex_ = -1;

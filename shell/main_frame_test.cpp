@@ -1,3 +1,4 @@
+#include "engine/windows/frm_formula.h"
 #include "shell/application.h"
 #include "shell/formula_windows.h"
 #include "shell/main_frame.h"
@@ -11,21 +12,37 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <stdexcept>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace kvx {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Qt's event delivery is built without exception support: an exception that a
+// test makes unwind through it on purpose leaves Qt's own temporaries (event
+// copies, accessibility wrappers) behind. Those are not the program's leaks.
+#if defined(__SANITIZE_ADDRESS__)
+using QtUnwindLeaks = __lsan::ScopedDisabler;
+#else
+struct QtUnwindLeaks {};
+#endif
 
 // A child window as the frame sees it: a hidden refresh button, and a record
 // of the theme it was given.
@@ -211,6 +228,87 @@ TEST_F(MainFrameTest, ImportMergesAndRefreshesTheActiveWindow) {
     EXPECT_GT(child->refreshes, before);
 }
 
+TEST_F(MainFrameTest, AnImportThatReloadsKeepsTheWeekShowsNoSplashAndRefreshesOnce) {
+    ASSERT_TRUE(tools::WriteSampleSeasons(folder, 2000, 2));
+    Touch("Korvex.ini", "[Korvex]\r\nYear to Load=2\r\n");
+    realLoader = true;
+    Start();
+    const int chosen = frame->cboWeek->findText("Wk 3 of 2001");
+    ASSERT_GE(chosen, 0);
+    frame->cboWeek->setCurrentIndex(chosen);
+    ASSERT_EQ(tables.FormulaSettings[13], static_cast<float>(chosen + 1));
+    ASSERT_LT(frame->cboWeek->findText("Wk 19 of 2001"), 0);
+    // A bowl game in a week the tables do not hold: the seasons are reloaded.
+    GameRecord bowl = tools::GenerateSeason(2001).front();
+    bowl.Week = 19;
+    bowl.Date += 120;
+    Touch("bowl.C01", tools::ImportLineOf(bowl, 1) + "\r\n");
+    FakeChild* child = Fake(ChildId::Form1);
+    const int before = child->refreshes;
+    bool splashDuringImport = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<opening*>(w) && w->isVisible()) splashDuringImport = true;
+    });
+    poll.start(0);
+    const ImportResult result = frame->Import((folder / "bowl.C01").string());
+    poll.stop();
+    EXPECT_EQ(result.outcome, ImportResult::Completed);
+    EXPECT_TRUE(result.reloaded);
+    EXPECT_GE(frame->cboWeek->findText("Wk 19 of 2001"), 0);
+    EXPECT_EQ(frame->cboWeek->currentText(), "Wk 3 of 2001");
+    EXPECT_EQ(tables.FormulaSettings[13], static_cast<float>(frame->cboWeek->currentIndex() + 1));
+    EXPECT_EQ(tables.SeasonYear, 2001);
+    EXPECT_FALSE(splashDuringImport);
+    EXPECT_TRUE(splashPtr.isNull() || !splashPtr->isVisible());
+    EXPECT_EQ(child->refreshes, before + 1);
+    EXPECT_EQ(messages.shown.back().text.substr(0, 26), "Import of Week 19 Complete");
+}
+
+TEST(Splash, TheBarIsPaintedAsOftenAsTheEyeFollowsAndAlwaysAtTheEnd) {
+    opening splash;
+    splash.show();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    splash.ProgBar->installEventFilter(&counter);
+    // As many reports as 19 seasons give.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 1250; ++i) splash.SetProgress(i * 99 / 1250, "Loading Data for Week 1 of 2001...");
+    const qint64 ms = clock.elapsed();
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_LE(counter.paints, ms / opening::kProgressPaintMs + 2);
+    const int before = counter.paints;
+    splash.SetProgress(100, "Loading Data for Week 1 of 2001...100%");
+    EXPECT_EQ(counter.paints, before + 1);
+}
+
+TEST_F(MainFrameTest, TheFrameFitsTheScreenAndOwnedWindowsAreCentredOnIt) {
+    Touch("2001.kvx");
+    Start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frameArea = frame->frameGeometry();
+    EXPECT_LE(frameArea.bottom(), screen.bottom());
+    EXPECT_EQ(frame->width(), screen.width() - (frameArea.width() - frame->geometry().width()));
+    // The 4:3 height where it fits, else the screen's.
+    const int wanted = static_cast<int>(frame->width() / 1.33);
+    EXPECT_EQ(frame->height(), std::min(wanted, screen.height() - (frameArea.height() - frame->geometry().height())));
+
+    QDialog dialog(frame.get());
+    dialog.resize(300, 120);
+    frame->CentreOnVisibleFrame(&dialog);
+    const QRect visible = frame->VisibleFrameArea();
+    EXPECT_TRUE(screen.contains(visible));
+    EXPECT_NEAR(dialog.geometry().center().x(), visible.center().x(), 2);
+    EXPECT_NEAR(dialog.geometry().center().y(), visible.center().y(), 2);
+}
+
 TEST_F(MainFrameTest, NoWeekFromTheLoaderTakesWeekElevenOrTheLast) {
     Touch("2000.kvx");
     Touch("Korvex.ini", "[Korvex]\nYear to Load=1\n");
@@ -372,6 +470,7 @@ private:
 };
 
 TEST_F(MainFrameTest, RefreshFailuresAreReportedOnceAndNothingLoops) {
+    [[maybe_unused]] QtUnwindLeaks qtOwn;
     Touch("2001.kvx");
     Start(false);
     frame->SetChildFactory(ChildId::Form1, [](Main&) { return new BrokenChild(true); });
@@ -443,6 +542,50 @@ TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
     EXPECT_EQ(child->fore, 0x800000);
 }
 
+TEST_F(MainFrameTest, TheChildsGradientRunsFromTheBackColourDownAndTheEditorsTheOtherWay) {
+    Touch("2001.kvx");
+    wireFormulaWindows = true;
+    Start();
+    frame->ApplyTheme(7);  // Blue/White: navy fore, white back
+    frame->UpdateBackground();
+    QWidget* child = frame->ActiveChild();
+    ASSERT_NE(child, nullptr);
+    const QImage image = child->grab().toImage();
+    const QColor top = image.pixelColor(image.width() / 2, 2), bottom = image.pixelColor(image.width() / 2, image.height() - 3);
+    EXPECT_GT(top.lightness(), 200) << top.name().toStdString();
+    EXPECT_LT(bottom.lightness(), 100) << bottom.name().toStdString();
+    frmFormula* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    const QImage e = editor->grab().toImage();
+    EXPECT_LT(e.pixelColor(e.width() / 2, 2).lightness(), 100);
+    EXPECT_GT(e.pixelColor(e.width() / 2, e.height() - 3).lightness(), 200);
+}
+
+TEST_F(MainFrameTest, AnActivationAsThePopupClosesKeepsTheChoice) {
+    Touch("2001.kvx");
+    Start();
+    auto* poll = new QTimer(frame.get());
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup || !popup->isVisible()) return;
+        poll->stop();
+        for (QAction* a : popup->actions())
+            if (a->text() == "Black/Yellow") {
+                popup->setActiveAction(a);
+                QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
+            }
+        // The window system gives the frame back its activation before the
+        // popup's loop has returned the choice.
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(frame.get(), &activate);
+    });
+    poll->start();
+    frame->ToolbarButton(2, 8)->trigger();
+    EXPECT_EQ(settings.GetSetting("Korvex", "Settings", "Theme"), "4");
+    EXPECT_EQ(frame->Theme().ThemeBackColour, 0xFFFF);
+}
+
 TEST_F(MainFrameTest, StoredThemeIsAppliedAtStartUp) {
     Touch("2001.kvx");
     settings.SaveSetting("Korvex", "Settings", "Theme", "14");
@@ -465,6 +608,7 @@ TEST_F(MainFrameTest, ToolbarTextPreferenceAndRefreshSuppressionAtStartUp) {
 }
 
 TEST_F(MainFrameTest, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+    [[maybe_unused]] QtUnwindLeaks qtOwn;
     QPushButton button("throws");
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&] {
@@ -487,6 +631,61 @@ TEST_F(MainFrameTest, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
     click();
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// A child that writes its loads and unloads into one log.
+class LoggingChild : public FakeChild {
+public:
+    LoggingChild(std::string name, std::vector<std::string>& log) : FakeChild(30), name_(std::move(name)), log_(log) {
+        log_.push_back("load " + name_);
+    }
+    void Form_Unload() override { log_.push_back("unload " + name_); }
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+TEST_F(MainFrameTest, EachButtonAndExitUnloadTheOtherWindowsInTheirOrder) {
+    Touch("2001.kvx");
+    Start(false);
+    std::vector<std::string> log;
+    const ChildId all[] = {ChildId::Form1, ChildId::lines,   ChildId::FORM6,    ChildId::FORM2,
+                           ChildId::PREDICT, ChildId::Power, ChildId::INJURIES, ChildId::TSTFORM};
+    for (ChildId id : all)
+        frame->SetChildFactory(id, [&log, id](Main&) { return new LoggingChild(ChildName(id), log); });
+    struct Case {
+        int bar, button;
+        ChildId shown;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {1, 0, ChildId::Form1, {"unload FORM2", "unload PREDICT", "unload TSTFORM", "unload FORM6", "unload INJURIES", "unload Power", "unload lines", "load Form1"}},
+        {1, 2, ChildId::lines, {"unload FORM2", "unload PREDICT", "unload TSTFORM", "unload FORM6", "unload INJURIES", "unload Power", "unload Form1", "load lines"}},
+        {1, 4, ChildId::PREDICT, {"unload FORM2", "unload FORM6", "unload TSTFORM", "unload lines", "unload INJURIES", "unload Power", "unload Form1", "load PREDICT"}},
+        // These three show their window before the others go.
+        {1, 6, ChildId::FORM6, {"load FORM6", "unload Power", "unload FORM2", "unload PREDICT", "unload TSTFORM", "unload INJURIES", "unload lines", "unload Form1"}},
+        {1, 8, ChildId::TSTFORM, {"load TSTFORM", "unload FORM2", "unload PREDICT", "unload lines", "unload FORM6", "unload INJURIES", "unload Power", "unload Form1"}},
+        {1, 10, ChildId::Power, {"load Power", "unload FORM2", "unload PREDICT", "unload lines", "unload FORM6", "unload INJURIES", "unload TSTFORM", "unload Form1"}},
+        {2, 2, ChildId::FORM2, {"unload lines", "unload PREDICT", "unload TSTFORM", "unload FORM6", "unload INJURIES", "unload Power", "unload Form1", "load FORM2"}},
+        {2, 4, ChildId::INJURIES, {"unload FORM2", "unload PREDICT", "unload TSTFORM", "unload FORM6", "unload lines", "unload Power", "unload Form1", "load INJURIES"}},
+    };
+    auto loadAllBut = [&](std::optional<ChildId> except) {
+        for (ChildId id : all)
+            if (id != except) frame->ShowChild(id);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        log.clear();
+    };
+    for (const Case& c : cases) {
+        loadAllBut(c.shown);
+        frame->ToolbarButton(c.bar, c.button)->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(log, c.expected) << ChildName(c.shown);
+        EXPECT_EQ(frame->ActiveChild(), frame->Child(c.shown));
+    }
+    loadAllBut(std::nullopt);
+    frame->ToolbarButton(2, 10)->trigger();  // Exit
+    EXPECT_EQ(log, (std::vector<std::string>{"unload lines", "unload PREDICT", "unload TSTFORM", "unload FORM6",
+                                             "unload INJURIES", "unload Power", "unload Form1", "unload FORM2"}));
 }
 
 TEST_F(MainFrameTest, ExitSavesThePreferenceAndClosesEveryWindow) {
@@ -603,6 +802,19 @@ TEST_F(MainFrameTest, HelpOpensTheActiveWindowsTopic) {
     cCommonDialog cd;
     cd.SetHelpCommand(1);
     cd.ShowHelp();
+    EXPECT_EQ(frame->Viewer()->Context(), 190);
+    // Positioning the help shows nothing; the viewer opens there afterwards.
+    QuitHelp();
+    cd.SetHelpPosition(0, 0, 512, 512, 1);
+    EXPECT_EQ(frame->Viewer(), nullptr);
+    cd.SetHelpCommand(0x101);  // a key: its data is a pointer, never a topic
+    cd.ShowHelp();
+    ASSERT_NE(frame->Viewer(), nullptr);
+    EXPECT_EQ(frame->Viewer()->Context(), 190);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_NEAR(frame->Viewer()->width(), screen.width() / 2, 2);
+    cd.SetHelpPosition(512, 0, 256, 256, 1);
+    EXPECT_NEAR(frame->Viewer()->width(), screen.width() / 4, 2);
     EXPECT_EQ(frame->Viewer()->Context(), 190);
 
     // F1 in a window modal to the frame opens that window's topic.

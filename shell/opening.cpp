@@ -87,7 +87,13 @@ void opening::SetProgress(int value, std::string_view caption) {
     ProgBar->SetValue(std::clamp(value, 0, 100));
     ProgBar->SetCaption(QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
     // The load runs without an event loop; paint now so the user sees it move.
-    ProgBar->repaint();
+    // A paint per report would cost more than the load itself, so the bar is
+    // painted only as often as the eye can follow, and at the end.
+    const int shown = std::clamp(value, 0, 100);
+    if (shown == 100 || !lastPaint_.isValid() || lastPaint_.elapsed() >= kProgressPaintMs) {
+        ProgBar->repaint();
+        lastPaint_.start();
+    }
 }
 
 void opening::ShowAbout() {

@@ -5,6 +5,7 @@
 
 #include "toolkit/progbar.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -29,13 +30,17 @@ public:
     void ProgBar_Click();
 
     // Progress of a load: value 0..100 and the caption; shows the splash when
-    // it is hidden and paints the bar at once (no event loop runs meanwhile).
+    // it is hidden and paints the bar at once (no event loop runs meanwhile),
+    // at most every kProgressPaintMs and always at 100.
     void SetProgress(int value, std::string_view caption) override;
     // The About box: the bar reads "OK" and a click on it closes the splash.
     void ShowAbout();
 
+    static constexpr qint64 kProgressPaintMs = 15;
+
 private:
     std::function<void()> mainLoader_;
+    QElapsedTimer lastPaint_;
 };
 
 }  // namespace kvx

@@ -148,6 +148,37 @@ TEST(Themes, TableAndPictures) {
     EXPECT_EQ(ThemeByNumber(18), nullptr);
 }
 
+TEST(Themes, TheWholeTable) {
+    const struct {
+        const char* text;
+        int64_t c1, c2;
+        const char* picture;
+    } table[] = {
+        {"None", 0x800000, 0xFFFFC0, "1"},       {"Default", 0x800000, 0xFFFFC0, "Korvex"},
+        {"Black/White", 0x0, 0xFFFFFF, "3"},     {"Black/Yellow", 0x0, 0xFFFF, "4"},
+        {"Black/Teal", 0x0, 0xC0C000, "5"},      {"Black/Red", 0x0, 0xFF, "6"},
+        {"Blue/White", 0x800000, 0xFFFFFF, "7"}, {"Blue/Green", 0x800000, 0x8000, "8"},
+        {"Blue/Orange", 0x800000, 0x80FF, "9"},  {"Blue/Gold", 0x800000, 0xE0E0, "10"},
+        {"Blue/Yellow", 0x800000, 0xFFFF, "11"}, {"Blue/Red", 0xC00000, 0xE0E0FF, "12"},
+        {"Green/White", 0x8000, 0xFFFFFF, "13"}, {"Red/White", 0xFF, 0xFFFFFF, "14"},
+        {"Red/Blue", 0xFF, 0xFF8080, "15"},      {"Orange/Blue", 0x80FF, 0xFF8080, "16"},
+        {"Orange/White", 0x80FF, 0xFFFFFF, "17"},
+    };
+    for (int n = 1; n <= 17; ++n) {
+        const auto& row = table[n - 1];
+        const ThemeEntry* t = ThemeByNumber(n);
+        ASSERT_NE(t, nullptr) << n;
+        EXPECT_STREQ(t->popupText, row.text) << n;
+        EXPECT_EQ(t->colour1, row.c1) << n;
+        EXPECT_EQ(t->colour2, row.c2) << n;
+        ThemeState s;
+        EXPECT_EQ(ApplyTheme(s, n, "", "/p", nullptr), row.picture) << n;
+        EXPECT_EQ(s.ThemeForeColour, row.c1) << n;
+        EXPECT_EQ(s.ThemeBackColour, row.c2) << n;
+        EXPECT_EQ(s.ThemeOn, n == 1 ? "" : "Yes") << n;
+    }
+}
+
 TEST(Themes, NumberOutsideTheTable) {
     ThemeState s;
     ApplyTheme(s, 6, "", "/p", nullptr);  // Black/Red
@@ -188,6 +219,10 @@ TEST(ConferenceCodes, TwoListsBySeason) {
     EXPECT_EQ(std::count(c2001.begin(), c2001.end(), "BW"), 0);
     EXPECT_EQ(c2000.back(), "1AA");
     EXPECT_EQ(c2001.back(), "1AA");
+    EXPECT_EQ(c2001, (std::vector<std::string>{"ACC", "BE", "B10", "B12", "USA", "MAC", "MW", "P10", "SEC", "SUN",
+                                                "WAC", "IND", "1AA"}));
+    EXPECT_EQ(c2000, (std::vector<std::string>{"ACC", "BE", "B10", "B12", "BW", "USA", "MAC", "MW", "P10", "SEC",
+                                                "WAC", "IND", "1AA"}));
     EXPECT_EQ(ConferenceCodesForSeason(2010), c2001);
     EXPECT_EQ(ConferenceCodesForSeason(1983), c2000);
 }

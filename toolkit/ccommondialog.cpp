@@ -20,13 +20,6 @@ HelpEngine& Help() {
     return engine;
 }
 
-// The help window's position record as the help is handed it.
-struct HelpWindowPosition {
-    uint16_t size;
-    int16_t x, y, dx, dy, show;
-    char name[2];
-};
-
 }  // namespace
 
 void SetHelpEngine(HelpEngine engine) { Help() = std::move(engine); }

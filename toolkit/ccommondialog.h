@@ -11,6 +11,8 @@
 // is unavailable.
 #include "toolkit/core/raised_error.h"
 
+#include <cstdint>
+
 #include <QFont>
 #include <QObject>
 #include <QString>
@@ -30,6 +32,15 @@ class GCommonDialog;
 // false when the help could not be shown.
 using HelpEngine = std::function<bool(QWidget* owner, const QString& helpFile, int command, quintptr data)>;
 void SetHelpEngine(HelpEngine engine);
+
+// The help window's position record that SetHelpPosition hands the help
+// engine (its data points at one): x, y, dx, dy in units of 1/1024 of the
+// screen's width and height.
+struct HelpWindowPosition {
+    uint16_t size;
+    int16_t x, y, dx, dy, show;
+    char name[2];
+};
 
 class cCommonDialog : public QObject {
     Q_OBJECT

@@ -100,7 +100,7 @@ TEST_F(CommonDialogTest, AllFilesShowsNamesWithoutADotToo) {
         shownFilters = d->nameFilters();
         auto* view = d->findChild<QListView*>("listView");
         auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
-        QTest::qWaitFor([&] { return rows() >= 4; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rows() >= 4; }));
         for (int i = 0; i < rows(); ++i) listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
         Type(d, "README");
         Accept(d);
@@ -197,7 +197,7 @@ TEST_F(CommonDialogTest, HookedFileDialogReportsItsEventsAndHonoursTheOkVeto) {
         auto* view = d->findChild<QListView*>("listView");
         ASSERT_TRUE(view);
         auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
-        QTest::qWaitFor([&] { return rows() >= 1; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rows() >= 1; }));
         view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
         // Let the dialog finish reacting to the click before typing over it.
         QTest::qWait(50);

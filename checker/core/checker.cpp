@@ -64,7 +64,11 @@ bool LoadComponentList(const std::string& path, const Machine& machine, Prompts&
     }
     state.currentListFile = chosen;
     Busy busy(prompts);
+    // The old rows and caption go before the file is opened, so that neither
+    // stays behind a warning about the new file.
     state.rows.clear();
+    state.caption.clear();
+    prompts.RowsCleared();
 
     ListFileReader reader;
     if (!reader.Open(chosen)) {
@@ -91,6 +95,7 @@ bool LoadComponentList(const std::string& path, const Machine& machine, Prompts&
         if (LocateComponent(machine, preferred->location, *preferred, local))
             status = CompareComponentRecords(*preferred, local) > 0 ? '3' : '2';
         state.rows.push_back({std::string(1, status) + preferred->name, local.ProductVersion, local.name});
+        prompts.RowAdded(state.rows.back());
     }
     return true;
 }

@@ -13,6 +13,8 @@
 
 namespace mendar {
 
+struct ListRow;
+
 // What the checker asks of its window; the dialog implements it with message
 // boxes and the open-file dialog, tests with scripted answers.
 class Prompts {
@@ -22,6 +24,10 @@ public:
     virtual void Success(const std::string& text) = 0;  // the "Success" box
     virtual std::optional<std::string> AskListFile() = 0;  // nothing when cancelled
     virtual void SetBusy(bool busy) { (void)busy; }
+    // The list as a load changes it: emptied before the file is opened, then
+    // one row at a time as the records are read.
+    virtual void RowsCleared() {}
+    virtual void RowAdded(const ListRow& row) { (void)row; }
 };
 
 class ScriptedPrompts : public Prompts {
@@ -29,7 +35,13 @@ public:
     std::vector<std::string> warnings, successes;
     std::vector<std::optional<std::string>> fileAnswers;  // taken in order; cancel when used up
     int fileQuestions = 0;
-    void Warn(const std::string& text) override { warnings.push_back(text); }
+    std::vector<std::string> events;  // "cleared", "row <column 0>", "warn <text>", in order
+    void Warn(const std::string& text) override {
+        warnings.push_back(text);
+        events.push_back("warn " + text);
+    }
+    void RowsCleared() override { events.push_back("cleared"); }
+    void RowAdded(const ListRow& row) override;
     void Success(const std::string& text) override { successes.push_back(text); }
     std::optional<std::string> AskListFile() override {
         std::size_t asked = static_cast<std::size_t>(fileQuestions++);
@@ -55,9 +67,11 @@ struct ListRow {
     std::string column0, localVersion, location;
 };
 
+inline void ScriptedPrompts::RowAdded(const ListRow& row) { events.push_back("row " + row.column0); }
+
 struct CheckerState {
     std::string currentListFile;
-    std::string caption;  // set from line 1 of a list file; empty until then
+    std::string caption;  // from line 1 of the list file loaded last; empty when none is
     std::vector<ListRow> rows;
 };
 

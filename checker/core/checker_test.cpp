@@ -1,6 +1,7 @@
 #include "checker/core/checker.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "checker/core/fixtures_test.h"
 #include "checker/core/version_info.h"
@@ -86,6 +87,43 @@ TEST_F(ListFile, BadFilesWarnAndLeaveAnEmptyList) {
     }
     // A failing version line comes after the caption was taken from line 1.
     EXPECT_EQ(state.caption, "Korvex le Setup");
+}
+
+TEST_F(ListFile, FoldersAndEndlessFilesAreRefusedAtTheirFirstLine) {
+    std::string huge = dir / "huge.mnx";
+    WriteFile(huge, "");
+    ASSERT_EQ(truncate(huge.c_str(), 2LL << 30), 0);
+    for (std::string path : {dir.path(), huge, std::string("/dev/zero")}) {
+        ASSERT_TRUE(LoadComponentList(list, machine, prompts, state));
+        prompts.events.clear();
+        EXPECT_FALSE(LoadComponentList(path, machine, prompts, state));
+        // The old rows and caption are gone before the warning shows.
+        EXPECT_EQ(prompts.events, (std::vector<std::string>{"cleared", std::string("warn ") + kNotMendarFile}));
+        EXPECT_TRUE(state.rows.empty());
+        EXPECT_EQ(state.caption, "") << path;
+    }
+    prompts.events.clear();
+    EXPECT_FALSE(LoadComponentList(dir / "missing.mnx", machine, prompts, state));
+    EXPECT_EQ(prompts.events.front(), "cleared");
+}
+
+TEST_F(ListFile, RowsArriveAsTheyAreReadAndOnlyDiskInfoCanDiffer) {
+    WriteFile(dir / "disk.mnx", "Korvex Mendar File Setup\nVERSION 2.0\n" +
+                                    RecordLine({"grid.ocx", "06/13/1999 " + disk.substr(12), "Grid", "6.0", "", "",
+                                                "", "", "", "", "S"}) +
+                                    "\n");
+    ASSERT_TRUE(LoadComponentList(dir / "disk.mnx", machine, prompts, state));
+    // One blank instead of two in the date and size text is a difference.
+    EXPECT_EQ(prompts.events, (std::vector<std::string>{"cleared", "row 3grid.ocx"}));
+}
+
+TEST_F(ListFile, TheFirstRecordOfANameWins) {
+    WriteFile(dir / "twice.mnx", "Korvex Mendar File Setup\nVERSION 2.0\n" +
+                                     RecordLine({"grid.ocx", disk, "Grid", "first", "", "", "", "", "", "", "S"}) +
+                                     "\n" +
+                                     RecordLine({"grid.ocx", disk, "Grid", "second", "", "", "", "", "", "", "S"}) +
+                                     "\n");
+    EXPECT_EQ(FindComponentRecord("grid.ocx", dir / "twice.mnx", machine, prompts).preferred.ProductVersion, "first");
 }
 
 TEST_F(ListFile, CancelOrAnOverlongChoiceKeepsTheList) {

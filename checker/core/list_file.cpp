@@ -1,7 +1,9 @@
 #include "checker/core/list_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "checker/core/text.h"
 
@@ -44,36 +46,147 @@ std::optional<ComponentRecord> ParseComponentRecord(std::string_view line) {
     return r;
 }
 
+ListFileReader::~ListFileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 bool ListFileReader::Open(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
-    std::string decoded = DecodeText(bytes);
-    // Text mode: CR LF is one line end.
-    text_.clear();
-    text_.reserve(decoded.size());
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-        if (decoded[i] == '\r' && i + 1 < decoded.size() && decoded[i + 1] == '\n') continue;
-        text_ += decoded[i];
+    if (fd_ >= 0) ::close(fd_);
+    encoding_ = Encoding::EightBit;
+    raw_.clear();
+    rawPos_ = 0;
+    eof_ = lineOpen_ = lineEnded_ = sawNewline_ = false;
+    pending_.clear();
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    // A folder opens but holds no lines: it then fails the header test, as any
+    // other file that is no list does.
+    while (raw_.size() < 3 && Fill()) {
     }
-    pos_ = 0;
+    std::string_view head(raw_);
+    if (head.substr(0, 2) == "\xFF\xFE") {
+        encoding_ = Encoding::Utf16Le;
+        rawPos_ = 2;
+    } else if (head.substr(0, 2) == "\xFE\xFF") {
+        encoding_ = Encoding::Utf16Be;
+        rawPos_ = 2;
+    } else if (head.substr(0, 3) == "\xEF\xBB\xBF") {
+        rawPos_ = 3;
+    }
     return true;
+}
+
+bool ListFileReader::Fill() {
+    if (eof_ || fd_ < 0) return false;
+    raw_.erase(0, rawPos_);
+    rawPos_ = 0;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            eof_ = true;
+            return false;
+        }
+        raw_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+}
+
+void ListFileReader::ReadPiece(std::size_t chars) {
+    bool wide = encoding_ != Encoding::EightBit;
+    std::size_t unit = wide ? 2 : 1;
+    // Room for `chars` characters of the widest form, plus a character split at the cut.
+    std::size_t capBytes = chars * 4 + 4;
+    std::string piece;
+    for (;;) {
+        if (raw_.size() - rawPos_ < unit && !Fill()) {
+            lineEnded_ = true;  // an odd trailing byte of UTF-16 text is dropped
+            break;
+        }
+        std::string_view rest = std::string_view(raw_).substr(rawPos_);
+        std::size_t take = 0;
+        bool newline = false;
+        for (; take + unit <= rest.size() && piece.size() + take < capBytes; take += unit) {
+            char lo = encoding_ == Encoding::Utf16Be ? rest[take + 1] : rest[take];
+            char hi = wide ? (encoding_ == Encoding::Utf16Be ? rest[take] : rest[take + 1]) : '\0';
+            if (lo == '\n' && hi == '\0') {
+                newline = true;
+                break;
+            }
+        }
+        piece.append(rest.substr(0, take));
+        rawPos_ += take;
+        if (newline) {
+            rawPos_ += unit;
+            lineEnded_ = sawNewline_ = true;
+            break;
+        }
+        if (piece.size() >= capBytes) break;
+    }
+    if (!lineEnded_) {
+        // Keep a character that the cut split for the next piece.
+        std::size_t keep = 0;
+        if (wide) {
+            std::size_t at = piece.size() - 2;
+            unsigned char high = static_cast<unsigned char>(piece[encoding_ == Encoding::Utf16Be ? at : at + 1]);
+            if (high >= 0xD8 && high <= 0xDB) keep = 2;
+        } else {
+            std::size_t back = 0;
+            while (back < 3 && back < piece.size() &&
+                   (static_cast<unsigned char>(piece[piece.size() - 1 - back]) & 0xC0) == 0x80)
+                ++back;
+            if (back < piece.size()) {
+                unsigned char lead = static_cast<unsigned char>(piece[piece.size() - 1 - back]);
+                std::size_t need = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+                if (need > back) keep = back + 1;
+            }
+        }
+        raw_.insert(rawPos_, piece, piece.size() - keep, keep);
+        piece.resize(piece.size() - keep);
+    }
+    std::string text;
+    if (encoding_ == Encoding::Utf16Le)
+        text = Utf16LeToUtf8(piece);
+    else if (encoding_ == Encoding::Utf16Be)
+        text = Utf16BeToUtf8(piece);
+    else
+        text = IsValidUtf8(piece) ? piece : Cp1252ToUtf8(piece);
+    pending_ += text;
+    // Text mode: CR LF is one line end.
+    if (sawNewline_ && !pending_.empty() && pending_.back() == '\r') pending_.pop_back();
 }
 
 bool ListFileReader::ReadLine(std::size_t room, std::string& line) {
     line.clear();
-    if (pos_ >= text_.size()) return false;
-    std::string_view rest = std::string_view(text_).substr(pos_);
-    std::size_t limit = Utf8PrefixBytes(rest, room);
-    std::size_t nl = rest.substr(0, limit).find('\n');
-    if (nl != std::string_view::npos) {
-        line.assign(rest.substr(0, nl));
-        pos_ += nl + 1;
-    } else {
-        line.assign(rest.substr(0, limit));
-        pos_ += limit;
+    if (!lineOpen_) {
+        if (fd_ < 0) return false;
+        pending_.clear();
+        lineEnded_ = sawNewline_ = false;
+        ReadPiece(room);
+        if (pending_.empty() && lineEnded_ && !sawNewline_) return false;
+        lineOpen_ = true;
     }
+    std::size_t have = Utf8Length(pending_);
+    while (have < room && !lineEnded_) {
+        ReadPiece(room - have);
+        have = Utf8Length(pending_);
+    }
+    if (have == 0 && lineEnded_ && !sawNewline_) {
+        lineOpen_ = false;  // the end of the file came right after a full read
+        return false;
+    }
+    if (have >= room) {
+        // A full read leaves the rest of the line, even only its newline, to the next one.
+        std::size_t bytes = Utf8PrefixBytes(pending_, room);
+        line.assign(pending_, 0, bytes);
+        pending_.erase(0, bytes);
+        if (pending_.empty() && lineEnded_ && !sawNewline_) lineOpen_ = false;
+        return true;
+    }
+    line.swap(pending_);
+    pending_.clear();
+    lineOpen_ = false;
     return true;
 }
 

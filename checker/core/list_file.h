@@ -52,18 +52,40 @@ bool CopyField(std::string_view line, std::size_t& pos, std::size_t width, std::
 // No record when the line has no BEL after the name (the line is skipped).
 std::optional<ComponentRecord> ParseComponentRecord(std::string_view line);
 
-// Reads a list file the way the checker always has: the whole text, CR LF
-// taken as a line end, each read giving at most `room` characters, so a longer
-// line continues as the next read.
+// Reads a list file the way the checker always has: line by line in text
+// mode (CR LF taken as a line end), each read giving at most `room`
+// characters, so a longer line continues as the next read. Only as much of the
+// file is read as the lines asked for, so an endless or enormous file is
+// refused at its first bad line. The text may be UTF-8, UTF-16 (either byte
+// order) with its byte-order mark, or code page 1252, and arrives as UTF-8.
 class ListFileReader {
 public:
+    ListFileReader() = default;
+    ~ListFileReader();
+    ListFileReader(const ListFileReader&) = delete;
+    ListFileReader& operator=(const ListFileReader&) = delete;
+
     bool Open(const std::string& path);
-    // False at the end of the file. The trailing newline is removed.
+    // False at the end of the file (or on a read error, which ends it). The
+    // trailing newline is removed.
     bool ReadLine(std::size_t room, std::string& line);
 
 private:
-    std::string text_;
-    std::size_t pos_ = 0;
+    enum class Encoding { EightBit, Utf16Le, Utf16Be };
+    bool Fill();  // false at the end or on an error
+    // Appends the next raw piece of the current line, at most about `chars`
+    // characters of it, to pending_; sets lineEnded_/sawNewline_ at its end.
+    void ReadPiece(std::size_t chars);
+
+    int fd_ = -1;
+    Encoding encoding_ = Encoding::EightBit;
+    std::string raw_;          // bytes read and not yet taken
+    std::size_t rawPos_ = 0;
+    bool eof_ = false;
+    std::string pending_;      // decoded rest of the current line
+    bool lineOpen_ = false;    // part of the current line is still to be given
+    bool lineEnded_ = false;   // its end (newline or end of file) has been read
+    bool sawNewline_ = false;  // ... and it was a newline
 };
 
 bool HeaderLineOk(std::string_view line1);   // holds "Mendar File "

@@ -93,9 +93,22 @@ std::string DriveFolderOf(const std::string& prefix) {
     return fs::is_directory(prefix, ec) ? prefix : std::string();
 }
 
+namespace {
+
+// A registry exported from a 64-bit Windows keeps 32-bit class registrations
+// under Wow6432Node; a 32-bit program there sees them at CLSID\{...}, so they
+// count where the plain key is absent.
+std::string ClassKey(const RegistryExport& reg, const std::string& key) {
+    if (reg.KeyExists(key) || ToLowerAscii(key).rfind("clsid\\", 0) != 0) return key;
+    std::string redirected = "Wow6432Node\\" + key;
+    return reg.KeyExists(redirected) ? redirected : key;
+}
+
+}  // namespace
+
 std::optional<std::string> ReadRegistryPath(const Machine& machine, std::string_view key) {
     if (!machine.registry) return std::nullopt;
-    auto value = machine.registry->DefaultValue(key);
+    auto value = machine.registry->DefaultValue(ClassKey(*machine.registry, std::string(key)));
     if (!value || value->empty()) return std::nullopt;
     *value = NativePath(machine, *value);
     ExpandLongPath(*value);
@@ -107,9 +120,9 @@ std::optional<std::string> ResolveServerPath(const Machine& machine, std::string
     const RegistryExport& reg = *machine.registry;
     auto classId = reg.DefaultValue(std::string(progId) + "\\CLSID");
     if (!classId || classId->empty()) return std::nullopt;
-    std::string server = "CLSID\\" + *classId + "\\InprocServer32";
+    std::string server = ClassKey(reg, "CLSID\\" + *classId + "\\InprocServer32");
     if (!reg.KeyExists(server)) {
-        server = "CLSID\\" + *classId + "\\LocalServer32";
+        server = ClassKey(reg, "CLSID\\" + *classId + "\\LocalServer32");
         if (!reg.KeyExists(server)) return std::nullopt;
     }
     auto path = reg.DefaultValue(server);
@@ -214,6 +227,7 @@ int LocateComponent(const Machine& machine, std::string_view location, const Com
         }
         case 'R':
             path = NativePath(machine, std::string(argument));
+            ExpandLongPath(path);
             break;
         case 'S': {
             auto found = SearchComponent(machine, preferred.name);

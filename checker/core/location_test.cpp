@@ -19,6 +19,8 @@ protected:
         WriteFile(dir / "sys/server.exe", "server");
         WriteFile(dir / "sys/inproc.dll", "inproc");
         WriteFile(dir / "Program Files/Korvex/tbar.ocx", "tbar");
+        WriteFile(dir / "sys/folder.ocx/inside", "a folder where a file should be");
+        WriteFile(dir / "drives/c:/Windows/x.dll", "x");
         std::string sys = dir.path() + "/sys";
         reg = *RegistryExport::Parse(
             "REGEDIT4\n"
@@ -32,8 +34,16 @@ protected:
             "[HKEY_CLASSES_ROOT\\CLSID\\{L}\\LocalServer32]\n@=\"" + sys + "/server.exe  /Automation\"\n"
             "[HKEY_CLASSES_ROOT\\No.Server\\CLSID]\n@=\"{N}\"\n"
             "[HKEY_CLASSES_ROOT\\CLSID\\{N}]\n@=\"nothing registered\"\n"
-            "[HKEY_CLASSES_ROOT\\Empty.Id\\CLSID]\n@=\"\"\n");
+            "[HKEY_CLASSES_ROOT\\Empty.Id\\CLSID]\n@=\"\"\n"
+            "[HKEY_CLASSES_ROOT\\TypeLib\\Folder]\n@=\"" + sys + "/folder.ocx\"\n"
+            // A 64-bit machine's export: the class is registered for 32-bit programs only.
+            "[HKEY_CLASSES_ROOT\\Wow.Server\\CLSID]\n@=\"{W}\"\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Classes\\CLSID\\{W}\\InprocServer32]\n@=\"" + sys +
+            "/inproc.dll\"\n"
+            "[HKEY_CLASSES_ROOT\\Wow6432Node\\CLSID\\{V}\\LocalServer32]\n@=\"" + sys + "/server.exe\"\n"
+            "[HKEY_CLASSES_ROOT\\Wow6432Node\\CLSID\\{B}\\InprocServer32]\n@=\"" + sys + "/server.exe\"\n");
         machine.registry = &reg;
+        machine.driveFolder = dir / "drives";
         machine.searchFolders = {dir / "nowhere", sys};
     }
     TempDir dir;
@@ -66,6 +76,19 @@ TEST_F(Location, EachCodeLetterFindsItsPathOrItsFailureText) {
         {"absent.dll", "S", 0, kNotLocated},
         {"x", "r" + sys + "/server.exe", 0, kNotFound},
         {"x", "", 0, kNotFound},
+        // A folder is located but has no file data.
+        {"x", "CTypeLib\\Folder", 0, kNotFound},
+        {"x", "R" + sys + "/folder.ocx", 0, kNotFound},
+        {"x", "RC:\\", 0, kNotFound},
+        {"x", "RC:\\Windows", 0, kNotFound},
+        {"x", "RC:\\WINDOWS\\X.DLL", 1, dir.path() + "/drives/c:/Windows/x.dll"},
+        // 32-bit registrations of a 64-bit machine count where the plain key is absent.
+        {"x", "OWow.Server", 1, sys + "/inproc.dll"},
+        {"x", "OBoth.Server", 1, sys + "/inproc.dll"},  // the plain key wins over the 32-bit one
+        {"x", "CCLSID\\{W}\\InprocServer32", 1, sys + "/inproc.dll"},
+        {"x", "CCLSID\\{V}\\LocalServer32", 1, sys + "/server.exe"},
+        // Short names in a literal path are expanded too.
+        {"tbar.ocx", "R" + dir.path() + "/PROGRA~1/Korvex/tbar.ocx", 1, dir.path() + "/Program Files/Korvex/tbar.ocx"},
     };
     for (const Case& c : cases) {
         ComponentRecord preferred, local;

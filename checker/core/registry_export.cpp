@@ -1,7 +1,5 @@
 #include "checker/core/registry_export.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "checker/core/text.h"
@@ -60,24 +58,30 @@ Store ClassesStore(std::string_view path, std::string& rest) {
     struct Root {
         const char* prefix;
         Store store;
+        const char* seenAs = "";
     };
+    // The 32-bit view of a 64-bit machine's classes is stored apart and shows
+    // below HKEY_CLASSES_ROOT\Wow6432Node.
     static const Root roots[] = {
         {"hkey_classes_root", Store::Machine},
         {"hkcr", Store::Machine},
         {"hkey_local_machine\\software\\classes", Store::Machine},
         {"hklm\\software\\classes", Store::Machine},
+        {"hkey_local_machine\\software\\wow6432node\\classes", Store::Machine, "wow6432node"},
+        {"hklm\\software\\wow6432node\\classes", Store::Machine, "wow6432node"},
         {"hkey_current_user\\software\\classes", Store::User},
         {"hkcu\\software\\classes", Store::User},
     };
     for (const Root& r : roots) {
         std::string_view p(r.prefix);
         if (lower.compare(0, p.size(), p) != 0) continue;
+        std::string seenAs(r.seenAs);
         if (lower.size() == p.size()) {
-            rest.clear();
+            rest = seenAs;
             return r.store;
         }
         if (lower[p.size()] == '\\') {
-            rest = lower.substr(p.size() + 1);
+            rest = (seenAs.empty() ? "" : seenAs + "\\") + lower.substr(p.size() + 1);
             return r.store;
         }
     }
@@ -87,11 +91,10 @@ Store ClassesStore(std::string_view path, std::string& rest) {
 }  // namespace
 
 std::optional<RegistryExport> RegistryExport::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return Parse(bytes);
+    // A whole machine's classes export to a few hundred megabytes at most.
+    auto bytes = ReadRegularFile(path, std::size_t(1) << 30);
+    if (!bytes) return std::nullopt;
+    return Parse(*bytes);
 }
 
 std::optional<RegistryExport> RegistryExport::Parse(std::string_view bytes) {

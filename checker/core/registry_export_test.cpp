@@ -67,6 +67,21 @@ TEST(RegistryExport, RefusesWhatIsNoExport) {
     EXPECT_FALSE(RegistryExport::Parse(""));
     EXPECT_FALSE(RegistryExport::Parse("[HKEY_CLASSES_ROOT\\A]\n@=\"x\"\n"));
     EXPECT_FALSE(RegistryExport::Load("/nonexistent/registry.reg"));
+    // A folder or a device is no export, and never ends the program.
+    EXPECT_FALSE(RegistryExport::Load("/tmp"));
+    EXPECT_FALSE(RegistryExport::Load("/dev/zero"));
+}
+
+TEST(RegistryExport, ReadsABigEndianUnicodeExport) {
+    std::string ascii = "Windows Registry Editor Version 5.00\r\n[HKEY_CLASSES_ROOT\\A]\r\n@=\"x\"\r\n";
+    std::string bytes = "\xFE\xFF";
+    for (char c : ascii) {
+        bytes += '\0';
+        bytes += c;
+    }
+    auto reg = RegistryExport::Parse(bytes);
+    ASSERT_TRUE(reg);
+    EXPECT_EQ(reg->DefaultValue("A"), "x");
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "checker/core/text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <utility>
 
 namespace mendar {
 namespace {
@@ -107,10 +113,19 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string Utf16BeToUtf8(std::string_view bytes) {
+    std::string swapped(bytes.substr(0, bytes.size() & ~static_cast<std::size_t>(1)));
+    for (std::size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+    return Utf16LeToUtf8(swapped);
+}
+
 std::string DecodeText(std::string_view bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE)
         return Utf16LeToUtf8(bytes.substr(2));
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+        static_cast<unsigned char>(bytes[1]) == 0xFF)
+        return Utf16BeToUtf8(bytes.substr(2));
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     if (IsValidUtf8(bytes)) return std::string(bytes);
     return Cp1252ToUtf8(bytes);
@@ -162,6 +177,29 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && EqualsNoCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t limit) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > limit)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return bytes;
+        // The file may grow while it is read; the limit still holds.
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) return std::nullopt;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 }  // namespace mendar

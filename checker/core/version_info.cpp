@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 
 #include "checker/core/text.h"
 
@@ -23,18 +21,15 @@ std::uint32_t U32(std::string_view d, std::size_t at) {
 }
 std::size_t Align4(std::size_t v) { return (v + 3) & ~static_cast<std::size_t>(3); }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
+// A version resource sits in the file's first part; a larger file is taken as
+// one without, rather than read whole.
+constexpr std::size_t kMaxImageBytes = std::size_t(512) << 20;
+constexpr std::size_t kMaxNoteBytes = std::size_t(1) << 20;
 
 }  // namespace
 
 std::optional<std::string> ReadVersionResource(const std::string& path) {
-    auto file = ReadFile(path);
+    auto file = ReadRegularFile(path, kMaxImageBytes);
     if (!file) return std::nullopt;
     std::string_view d = *file;
     auto has = [&](std::size_t at, std::size_t n) { return at <= d.size() && n <= d.size() - at; };
@@ -186,7 +181,7 @@ std::optional<std::string> VersionResource::QueryString(std::string_view subBloc
 }
 
 std::optional<std::vector<std::pair<std::string, std::string>>> ReadVersionNote(const std::string& path) {
-    auto bytes = ReadFile(path + ".version");
+    auto bytes = ReadRegularFile(path + ".version", kMaxNoteBytes);
     if (!bytes) return std::nullopt;
     std::string text = DecodeText(*bytes);
     std::vector<std::pair<std::string, std::string>> out;
@@ -210,11 +205,12 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ReadVersionNote(
 
 bool FormatDiskInfo(const std::string& path, std::string& out) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    // A folder has no file data: it counts as unreadable.
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         out = "???? ????" + std::string(20, ' ');
         return false;
     }
-    unsigned long long size = S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
+    unsigned long long size = static_cast<unsigned long long>(st.st_size);
     std::tm local{};
     time_t when = st.st_mtime;
     char buf[64];

@@ -13,6 +13,7 @@
 #include "engine/formula_file.h"
 #include "engine/ini_file.h"
 #include "engine/windows/number_box.h"
+#include "toolkit/fit_captions.h"
 #include "platform/files.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
@@ -77,8 +78,11 @@ frmFormula::frmFormula(FormulaEditorServices services, QWidget* parent)
     setObjectName("frmFormula");
     setWindowTitle("Formula");
     resize(Px(7455, this, false), Px(3285, this, true));
-    // The layout is measured for a small dialog font.
+    // The layout is measured for a small Arial; the desktop's default sans
+    // font is wider and would cut the captions. Where Arial itself is missing
+    // the font system puts a face of the same metrics in its place.
     QFont small = font();
+    small.setFamily(QStringLiteral("Arial"));
     small.setPointSizeF(7.5);
     setFont(small);
 
@@ -214,6 +218,7 @@ frmFormula::frmFormula(FormulaEditorServices services, QWidget* parent)
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
     connect(cmdRefresh, &QPushButton::clicked, this, [this] { cmdRefresh_Click(); });
+    GrowToCaptions(this);
 }
 
 frmFormula::~frmFormula() {
@@ -273,23 +278,25 @@ void frmFormula::Form_Load() {
         tagged.append(Combo2);
         captions.AddCaptions(this, nullptr, 50, 2, tagged);
     });
-    step([&] { ApplyThemeColours(services_.themeForeColour); });
+    step([&] { ApplyThemeColours(services_.themeForeColour, services_.themeBackColour); });
 }
 
-void frmFormula::ApplyThemeColours(int64_t foreColour) {
+void frmFormula::ApplyThemeColours(int64_t foreColour, int64_t backColour) {
     const QColor back = ColorFromWin(foreColour);
+    const QColor text = ColorFromWin(backColour);
     for (QWidget* w : findChildren<QWidget*>()) {
         if (w == File1 || IsTextOrCombo(w)) continue;
         if (!qobject_cast<QLabel*>(w) && !qobject_cast<QCheckBox*>(w) && !qobject_cast<QGroupBox*>(w) &&
             !qobject_cast<QPushButton*>(w))
             continue;
         QPalette pal = w->palette();
+        const bool button = qobject_cast<QPushButton*>(w) != nullptr;
         pal.setColor(QPalette::Window, back);
         pal.setColor(QPalette::Button, back);
-        pal.setColor(QPalette::WindowText, Qt::white);
-        pal.setColor(QPalette::ButtonText, Qt::white);
+        pal.setColor(QPalette::WindowText, button ? QColor(Qt::white) : text);
+        pal.setColor(QPalette::ButtonText, button ? QColor(Qt::white) : text);
         w->setPalette(pal);
-        if (!qobject_cast<QPushButton*>(w)) w->setAutoFillBackground(true);
+        if (!button) w->setAutoFillBackground(true);
     }
 }
 
@@ -307,7 +314,15 @@ std::array<double, 9> frmFormula::ReadBoxes() const {
 }
 
 void frmFormula::LoadFormulaSettings() {
-    const std::array<double, 9> values = ReadBoxes();
+    std::array<double, 9> values{};
+    try {
+        values = ReadBoxes();
+    } catch (const FormulaBoxError& e) {
+        // The box goes back to the value in force, so the message comes once
+        // rather than at every later refresh (a week change, say).
+        RestoreBox(e.Box());
+        throw;
+    }
     for (int i = 0; i < 9; ++i) Slot(i) = static_cast<float>(values[static_cast<size_t>(i)]);
     Slot(11) = DHL->isChecked() ? 1.0f : 0.0f;
     Slot(10) = SHA->isChecked() ? 1.0f : 0.0f;
@@ -317,6 +332,12 @@ void frmFormula::LoadFormulaSettings() {
     Slot(9) = Slot(12) == 0 ? static_cast<float>(LeadingNumber(Combo1->currentText().toStdString())) : 0.0f;
     if (services_.weeks && services_.weeks->ListIndex() >= 0)
         Slot(13) = static_cast<float>(services_.weeks->ListIndex() + 1);
+}
+
+void frmFormula::RestoreBox(int box) {
+    if (box < 0 || box >= 9) return;
+    const QSignalBlocker block(txtFla[static_cast<size_t>(box)]);
+    txtFla[static_cast<size_t>(box)]->setText(QString::fromStdString(NumberBoxText(Slot(box))));
 }
 
 void frmFormula::ShowFormula() {
@@ -479,6 +500,7 @@ void frmFormula::cmdSave_Click() {
         values = ReadBoxes();
     } catch (const FormulaBoxError& e) {
         Message(std::string(e.what()) + " The formula was not saved.", "Formula", MsgIcon::Exclamation);
+        RestoreBox(e.Box());
         return;
     }
     for (int i : {0, 1, 2, 8, 7, 3, 4, 6, 5}) Slot(i) = static_cast<float>(values[static_cast<size_t>(i)]);

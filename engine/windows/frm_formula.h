@@ -43,6 +43,7 @@ struct FormulaEditorServices {
                                              const std::string& initial)>
         inputBox;
     int64_t themeForeColour = 0x800000;       // 0x00BBGGRR
+    int64_t themeBackColour = 0xFFFFC0;
 };
 
 // A formula box whose text is no number: the copy into FormulaSettings stops
@@ -110,9 +111,9 @@ public:
     // Loads the formula chosen in Combo2.
     void Combo2_Click();
 
-    // Colours the controls that are neither text boxes nor combo boxes: the
-    // theme colour behind white text.
-    void ApplyThemeColours(int64_t foreColour);
+    // Colours the frames, check boxes and captions: the theme's fore colour
+    // behind text in its back colour; buttons get the fore colour behind white.
+    void ApplyThemeColours(int64_t foreColour, int64_t backColour);
 
     // ---- handlers ----
     void chkHome_Click();
@@ -147,6 +148,8 @@ private:
     // out once the running one ends, never inside it.
     void Refresh();
     void RefreshUnlessSuppressed();
+    // Puts the value in force back into a box that held no number.
+    void RestoreBox(int box);
     // Reads the nine boxes; throws FormulaBoxError naming the first bad one.
     std::array<double, 9> ReadBoxes() const;
     void PartnerCheck(QCheckBox* box, QCheckBox* partner, int slot);

@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "engine/ini_file.h"
+#include "engine/windows/number_box.h"
+#include "platform/qt/colours.h"
+#include "toolkit/fit_captions.h"
 #include "season/temp_folder_test.h"
 
 namespace kvx {
@@ -184,6 +187,11 @@ TEST_F(EditorFixture, ABoxThatHoldsNoNumberKeepsTheVectorAndNamesTheBox) {
         EXPECT_NE(std::string(err.what()).find("Rushing %"), std::string::npos);
     }
     EXPECT_EQ(tables.FormulaSettings, before);
+    // Once said, the box shows the value in force again: the next refresh is quiet.
+    EXPECT_EQ(e.txtFla[6]->text().toStdString(), NumberBoxText(before[6]));
+    EXPECT_NO_THROW(e.LoadFormulaSettings());
+    EXPECT_EQ(tables.FormulaSettings[0], 7);
+    tables.FormulaSettings = before;
     // A number too large for any value is no number either, not 0.
     for (const char* huge : {"1e400", "-2E+999", "4e38"}) {
         Type(6, huge);
@@ -258,7 +266,10 @@ TEST_F(EditorFixture, ExcludeGoodBadHidesSearchResultsFromTheList) {
     EXPECT_EQ(Listed(), (QStringList{"default.fla"}));
     EXPECT_EQ(e.Combo2->currentText(), "default.fla");
     EXPECT_EQ(settings.GetSetting("Korvex", "Formula", "GoodBad"), "1");
-    EXPECT_EQ(e.File1->count(), 5);  // the hidden list still has every formula
+    EXPECT_EQ(e.File1->count(), 5);  // the hidden list still has every formula, ordered as the chooser
+    QStringList files;
+    for (int i = 0; i < e.File1->count(); ++i) files << e.File1->item(i)->text();
+    EXPECT_EQ(files, (QStringList{"bad2.fla", "Badger.fla", "default.fla", "Good1.fla", "goodies.fla"}));
     e.chkExcludeBestWorst->setChecked(false);
     EXPECT_EQ(Listed().size(), 5);
     EXPECT_EQ(settings.GetSetting("Korvex", "Formula", "GoodBad"), "0");
@@ -447,6 +458,34 @@ TEST_F(ShownEditor, YearsToLoadTakesWholeNumbersFrom1To19) {
     }
 }
 
+TEST_F(EditorFixture, FramesAndCheckBoxesTakeTheThemesColours) {
+    frmFormula& e = Open();
+    e.ApplyThemeColours(0x0, 0xFFFF);  // Black/Yellow: yellow text on black
+    for (QWidget* w : std::initializer_list<QWidget*>{e.fraDatabase, e.fraLimits, e.fraOther, e.chkHome, e.STD,
+                                                      e.chkExcludeBestWorst}) {
+        EXPECT_EQ(w->palette().color(QPalette::Window), QColor(0, 0, 0)) << w->objectName().toStdString();
+        EXPECT_EQ(w->palette().color(QPalette::WindowText), QColor(255, 255, 0)) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(EditorFixture, ShowFormulaSetsEachLimitBoxFromItsOwnSlot) {
+    frmFormula& e = Open();
+    const std::pair<QCheckBox*, int> boxes[] = {{e.chkHome, 18}, {e.chkAway, 19}, {e.chkFav, 20}, {e.chkDog, 21},
+                                                {e.chkOver, 22}, {e.chkUnder, 23}, {e.chkInConf, 25},
+                                                {e.ChkPowerRating, 16}, {e.ChkNoLine, 17}};
+    for (const auto& [on, slot] : boxes) {
+        for (const auto& [box, s] : boxes) {
+            const QSignalBlocker block(box);
+            box->setChecked(false);
+            tables.FormulaSettings[static_cast<size_t>(s)] = 0;
+        }
+        tables.FormulaSettings[static_cast<size_t>(slot)] = 1;
+        e.ShowFormula();
+        for (const auto& [box, s] : boxes)
+            EXPECT_EQ(box->isChecked(), box == on) << "slot " << slot << " on, " << box->objectName().toStdString();
+    }
+}
+
 TEST_F(EditorFixture, TheCloseBoxOnlyHides) {
     Open();
     editor->show();
@@ -466,6 +505,43 @@ TEST_F(EditorFixture, TagCaptionsAndSizeLimits) {
     EXPECT_TRUE(captions.contains("Formula:"));
     EXPECT_LT(editor->minimumWidth(), editor->maximumWidth());
     EXPECT_GT(editor->minimumHeight(), 0);
+}
+
+}  // namespace
+}  // namespace kvx
+
+namespace kvx {
+namespace {
+
+// Every caption of the editor and the single-game window shows whole, and a
+// picture of each under a few themes is left for a look.
+TEST_F(EditorFixture, CaptionsAreNotClippedUnderAnyTheme) {
+    frmFormula& e = Open();
+    e.show();
+    for (QWidget* w : e.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&e)) continue;
+        EXPECT_GE(w->width(), CaptionWidth(w)) << w->objectName().toStdString() << " \""
+                                               << w->property("text").toString().toStdString() << "\"";
+        // ... and inside its frame and the window.
+        const QRect inForm(w->mapTo(&e, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(e.rect().contains(inForm)) << w->objectName().toStdString();
+        if (QWidget* p = w->parentWidget(); p && p != &e)
+            EXPECT_LE(w->geometry().right(), p->width()) << w->objectName().toStdString();
+    }
+    const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
+    const std::filesystem::path dir = out.isEmpty() ? std::filesystem::path("test-output") : std::filesystem::path(out.toStdString());
+    std::filesystem::create_directories(dir);
+    const struct {
+        int n;
+        int64_t fore, back;
+    } themes[] = {{1, 0x800000, 0xFFFFC0}, {4, 0x0, 0xFFFF}, {13, 0x8000, 0xFFFFFF}, {17, 0x80FF, 0xFFFFFF}};
+    for (const auto& t : themes) {
+        e.ApplyThemeColours(t.fore, t.back);
+        QPalette pal = e.palette();
+        pal.setColor(QPalette::Window, ColorFromWin(t.fore));
+        e.setPalette(pal);
+        EXPECT_TRUE(e.grab().save(QString::fromStdString((dir / ("formula_editor_theme" + std::to_string(t.n) + ".png")).string())));
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
+#include "engine/tables_access.h"
 #include "engine/windows/number_box.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
@@ -31,16 +33,46 @@ QLabel* Caption(QWidget* parent, const char* name, const char* text) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setAlignment(Qt::AlignCenter);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    l->setPalette(pal);
     return l;
+}
+
+double Luminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double x = Luminance(a), y = Luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The captions stand on the gradient itself, which runs from the theme's fore
+// colour at the top to its back colour at the bottom; on the light end of a
+// theme such as Orange/White white text all but vanishes. White is kept
+// wherever it reads well, else the darker or lighter of black and white.
+QColor CaptionColour(const QColor& behind) {
+    const QColor white(Qt::white), black(Qt::black);
+    if (Contrast(white, behind) >= 4.5) return white;
+    return Contrast(black, behind) > Contrast(white, behind) ? black : white;
+}
+
+QColor Blend(const QColor& top, const QColor& bottom, double at) {
+    at = std::clamp(at, 0.0, 1.0);
+    return QColor::fromRgbF(static_cast<float>(top.redF() + (bottom.redF() - top.redF()) * at),
+                            static_cast<float>(top.greenF() + (bottom.greenF() - top.greenF()) * at),
+                            static_cast<float>(top.blueF() + (bottom.blueF() - top.blueF()) * at));
 }
 
 }  // namespace
 
 QColor Singleg::PickColour() { return ColorFromWin(0x0000FF); }
-QColor Singleg::NormalColour() { return ColorFromWin(kAppWorkspace); }
+QColor Singleg::NormalColour() {
+    // The labels' white points must stay readable: where the desktop's
+    // workspace colour is light, a darker shade of it stands in.
+    QColor c = ColorFromWin(kAppWorkspace);
+    if (c.lightness() > 110) c = QColor::fromHsl(c.hslHue(), c.hslSaturation(), 110);
+    return c;
+}
 
 Singleg::Singleg(SingleGameServices services, QWidget* parent)
     : QDialog(parent), services_(std::move(services)) {
@@ -127,6 +159,9 @@ Singleg::Singleg(SingleGameServices services, QWidget* parent)
     DEZarirar1->Weekly = [this](const WeeklyTable& results) { DEZarirar1_Weekly(results); };
 
     connect(Command3d1, &QPushButton::clicked, this, [this] { Command3d1_Click(); });
+    // Points shown under other teams than they were predicted for would mislead.
+    connect(cboHome, &QComboBox::currentTextChanged, this, [this] { ClearResult(); });
+    connect(cboAway, &QComboBox::currentTextChanged, this, [this] { ClearResult(); });
     connect(Command3d2, &QPushButton::clicked, this, [this] { Command3d2_Click(); });
 
     Form_Load();
@@ -163,6 +198,13 @@ void Singleg::Form_Load() {
     cboAway->setCurrentIndex(-1);
 
     background_.GradientForm(this, services_.themeForeColour, services_.themeBackColour, 2, true);
+    const QColor top = ColorFromWin(services_.themeForeColour), bottom = ColorFromWin(services_.themeBackColour);
+    for (QLabel* l : {lblHomeTeam, lblAwayTeam, lblLine, lblTotal, lblPredictedScore[0], lblPredictedScore[1]}) {
+        QPalette pal = l->palette();
+        const double at = (l->geometry().center().y() + 0.5) / std::max(1, height());
+        pal.setColor(QPalette::WindowText, CaptionColour(Blend(top, bottom, at)));
+        l->setPalette(pal);
+    }
 }
 
 void Singleg::Mark(QWidget* w, bool pick) {
@@ -179,10 +221,17 @@ bool Singleg::HomeMarked() const { return Marked(lblHome); }
 bool Singleg::AwayMarked() const { return Marked(lblAway); }
 bool Singleg::OverMarked() const { return Marked(txtOU); }
 
-void Singleg::Command3d1_Click() {
+void Singleg::ClearResult() {
     Mark(lblHome, false);
     Mark(lblAway, false);
     Mark(txtOU, false);
+    lblHome->clear();
+    lblAway->clear();
+}
+
+void Singleg::Command3d1_Click() {
+    // An earlier prediction's points must not stand beside a refusal.
+    ClearResult();
     const int away = TeamIndex(cboAway->currentText().toStdString());
     const int home = TeamIndex(cboHome->currentText().toStdString());
     auto say = [this](const std::string& text) {
@@ -210,7 +259,23 @@ void Singleg::Command3d1_Click() {
             return;
         }
     }
+    if (home == away) {
+        say("The home team and the away team are the same team. Choose two different teams.");
+        return;
+    }
     SharedTables& t = *services_.tables;
+    // The engine would refuse these too, but in its own terms (week numbers
+    // counted across the loaded seasons).
+    const int loaded = engine::LoadedWeeks(t);
+    if (loaded <= 0) {
+        say("No season is loaded, so there is nothing to predict from. Choose a season in the main window first.");
+        return;
+    }
+    const float week = t.FormulaSettings[13];
+    if (!(week >= 1 && week <= static_cast<float>(loaded))) {
+        say("No week is chosen in the main window. Choose the week to predict from there first.");
+        return;
+    }
     DEZarirar1->TestFormulas(false, home, away, t.FormulaSettings, t.FormulaSettings, false, t.SaveLimits, false,
                              false, true);
 }

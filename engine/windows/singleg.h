@@ -62,6 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ClearResult();  // no points shown, nothing marked
     void Mark(QWidget* w, bool pick);
     static bool Marked(const QWidget* w);
 

@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "engine/tables_access.h"
@@ -9,6 +10,7 @@
 #include "season/teams.h"
 #include "season/temp_folder_test.h"
 #include "tools/season_gen.h"
+#include "toolkit/fit_captions.h"
 
 namespace kvx {
 namespace {
@@ -113,7 +115,7 @@ TEST_F(GeneratedSeasons, AMissingTeamIsAskedFor) {
               "You must select a team for both home and away\r\nYou should also enter a line, or I will use zero "
               "for both.");
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
-    EXPECT_EQ(w.lblHome->text(), "24.0");
+    EXPECT_EQ(w.lblHome->text(), "");  // no earlier points beside a refusal
 
     messages.shown.clear();
     w.cboAway->setEditText("Nowhere State");
@@ -150,6 +152,8 @@ TEST_F(SingleGameFixture, MarksThePickAgainstTheLineAsTyped) {
         {"-3", "0", 100, false, false, true},     // a typed total of 0 is a total
         {"-3", "", 100, false, false, false},     // no total typed, no over
         {"-3", "44,5", 10, false, false, false},  // 45.5 > 45.5 is false
+        {"-1.5", "", 10, false, false, false},  // 22.5 > 22.5 is false: a tie marks nothing
+        {"-1", "", 10, true, false, false},
         {"-3", "44", 10, false, false, true},
     };
     for (const Case& c : cases) {
@@ -181,6 +185,81 @@ TEST_F(GeneratedSeasons, ASecondPredictionClearsTheFirstMarks) {
     EXPECT_FALSE(w.OverMarked());
 }
 
+TEST_F(GeneratedSeasons, RefusalsSpeakToTheUserAndOtherTeamsClearThePoints) {
+    SetFormula(8);
+    Singleg& w = Open();
+    Pick(w, "Air Force", TeamName(40));
+    w.Command3d1->click();
+    ASSERT_FALSE(w.lblHome->text().isEmpty());
+    w.cboAway->setCurrentIndex(w.cboAway->findText(QString::fromStdString(TeamName(41))));
+    EXPECT_EQ(w.lblHome->text(), "");
+    EXPECT_EQ(w.lblAway->text(), "");
+
+    struct Case {
+        std::string away;
+        float week;
+        bool emptyTables;
+        std::string text;
+    } cases[] = {
+        {"Air Force", 8, false, "The home team and the away team are the same team. Choose two different teams."},
+        {TeamName(40), 0, false, "No week is chosen in the main window. Choose the week to predict from there first."},
+        {TeamName(40), 999, false, "No week is chosen in the main window. Choose the week to predict from there first."},
+        {TeamName(40), 8, true,
+         "No season is loaded, so there is nothing to predict from. Choose a season in the main window first."},
+    };
+    for (const Case& c : cases) {
+        SetFormula(8);
+        Singleg& again = Open();
+        Pick(again, "Air Force", c.away);
+        tables.FormulaSettings[13] = c.week;
+        if (c.emptyTables) {
+            tables.WeekLabels.clear();
+            tables.WeekCount = 0;
+            tables.Games.assign(kWeekStride, 0);
+        }
+        messages.shown.clear();
+        again.Command3d1->click();
+        ASSERT_EQ(messages.shown.size(), 1u) << c.text;
+        EXPECT_EQ(messages.shown[0].text, c.text);
+        EXPECT_EQ(again.lblHome->text(), "");
+    }
+}
+
+TEST_F(SingleGameFixture, TheScoreLabelsAreReadable) {
+    // White points on the labels' background, marked or not.
+    for (const QColor& back : {Singleg::NormalColour(), Singleg::PickColour()})
+        EXPECT_LE(back.lightness(), 128) << back.name().toStdString();
+    Singleg& w = Open();
+    EXPECT_EQ(w.lblHome->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+// The captions stand on the painted gradient: whatever the theme, each one's
+// text must stand out from the colour actually painted behind it.
+TEST_F(SingleGameFixture, CaptionsReadOnTheGradientOfEveryTheme) {
+    auto luminance = [](const QColor& c) {
+        auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    const struct {
+        const char* name;
+        int64_t fore, back;
+    } themes[] = {{"Default", 0x800000, 0xFFFFC0}, {"Black/White", 0x0, 0xFFFFFF}, {"Black/Yellow", 0x0, 0xFFFF},
+                  {"Blue/Gold", 0x800000, 0xE0E0},  {"Red/Blue", 0xFF, 0xFF8080},    {"Orange/White", 0x80FF, 0xFFFFFF}};
+    for (const auto& t : themes) {
+        window = std::make_unique<Singleg>(SingleGameServices{&tables, &messages, t.fore, t.back});
+        Singleg& w = *window;
+        w.show();
+        const QImage shot = w.grab().toImage();
+        for (QLabel* l : {w.lblHomeTeam, w.lblAwayTeam, w.lblLine, w.lblTotal, w.lblPredictedScore[0],
+                          w.lblPredictedScore[1]}) {
+            const QColor behind = shot.pixelColor(l->x() + 2, l->geometry().center().y());
+            const double a = luminance(behind), b = luminance(l->palette().color(QPalette::WindowText));
+            EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0)
+                << t.name << " " << l->objectName().toStdString() << " on " << behind.name().toStdString();
+        }
+    }
+}
+
 TEST_F(SingleGameFixture, EnterInTheLineBoxMovesOn) {
     Singleg& w = Open();
     w.show();
@@ -203,6 +282,36 @@ TEST_F(SingleGameFixture, EnterInTheLineBoxMovesOn) {
     w.Command3d2->setFocus();
     QTest::keyClick(w.Command3d2, Qt::Key_Enter);
     EXPECT_FALSE(w.isVisible());
+}
+
+}  // namespace
+}  // namespace kvx
+
+namespace kvx {
+namespace {
+
+TEST_F(GeneratedSeasons, CaptionsFitAndEveryThemeReads) {
+    const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
+    const std::filesystem::path dir =
+        out.isEmpty() ? std::filesystem::path("test-output") : std::filesystem::path(out.toStdString());
+    std::filesystem::create_directories(dir);
+    const struct {
+        int n;
+        int64_t fore, back;
+    } themes[] = {{1, 0x800000, 0xFFFFC0}, {4, 0x0, 0xFFFF}, {17, 0x80FF, 0xFFFFFF}};
+    for (const auto& t : themes) {
+        window = std::make_unique<Singleg>(SingleGameServices{&tables, &messages, t.fore, t.back});
+        Singleg& w = *window;
+        SetFormula(8);
+        w.show();
+        Pick(w, TeamName(40), "Air Force");
+        w.Text1->setText("-3");
+        w.Command3d1->click();
+        for (QWidget* c : w.findChildren<QWidget*>())
+            if (c->isVisibleTo(&w))
+                EXPECT_GE(c->width(), CaptionWidth(c)) << c->objectName().toStdString();
+        EXPECT_TRUE(w.grab().save(QString::fromStdString((dir / ("single_game_theme" + std::to_string(t.n) + ".png")).string())));
+    }
 }
 
 }  // namespace

@@ -61,6 +61,15 @@ protected:
         return frame->Child(id);
     }
 
+    // The frame as the user sees it, as a PNG under the test output folder.
+    bool SaveScreenshot(const char* name) {
+        const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
+        const std::filesystem::path dir =
+            out.isEmpty() ? std::filesystem::temp_directory_path() : std::filesystem::path(out.toStdString());
+        std::filesystem::create_directories(dir);
+        return frame->grab().toImage().save(QString::fromStdString((dir / name).string()));
+    }
+
     std::filesystem::path folder;
     SharedTables tables;
     ScriptedMessages messages;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTime>
@@ -46,6 +47,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // year read back would land in another century.
 QString ShortDateFormat() {
     QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    // A month or day by name could never be typed back into a box that takes
+    // digits and separators only: those users get the program's own form.
+    if (f.contains("MMM") || f.contains("ddd")) return "MM/dd/yyyy";
     if (!f.contains("yyyy")) f.replace("yy", "yyyy");
     return f;
 }
@@ -105,7 +109,7 @@ EntryLocale FORM2::UserLocale() {
     EntryLocale l;
     const QLocale q;
     l.decimalSeparator = FirstChar(q.decimalPoint());
-    const QString f = q.dateFormat(QLocale::ShortFormat);
+    const QString f = ShortDateFormat();
     for (QChar c : f)
         if (!c.isLetter()) {
             l.dateSeparator = c.unicode();
@@ -329,8 +333,14 @@ void FORM2::Form_Load() {
     step([&] {
         QList<QWidget*> boxes;
         for (QLineEdit* b : txtData) boxes.push_back(b);
-        resizer_->AddPropotional(this);
-        resizer_->AddFontResizing(this);
+        // The menus show in the frame's bar in its own font; grown with the
+        // window they would cut their captions short.
+        QList<QWidget*> controls;
+        for (QWidget* w : findChildren<QWidget*>())
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && !qobject_cast<QMenu*>(w))
+                controls.push_back(w);
+        resizer_->AddPropotional(this, controls);
+        resizer_->AddFontResizing(this, controls);
         resizer_->AddRule(10, this, 100, {cmdFirst, cmdPrev, cmdNext, cmdLast, cmdAddGame, cmdDeleteGame});
         resizer_->AddMaxHeight(static_cast<int32_t>(std::lround(PixelsToTwips(cboHome->height(), this))), boxes);
         // The boxes keep their design height while fonts grow with the
@@ -412,7 +422,7 @@ void FORM2::ShowGame() {
         return;
     }
     EnableGameControls(true);
-    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week};
+    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week, rec.HomeTeam, rec.AwayTeam};
     for (auto [c, team] : {std::pair{cboHome, rec.HomeTeam}, std::pair{cboAway, rec.AwayTeam}}) {
         const QSignalBlocker block(c);
         const QString name = Q(TeamName(team));
@@ -454,8 +464,9 @@ bool FORM2::SaveGame() {
         return false;
     }
     // A file replaced under the window (an import, another insertion) may
-    // hold another week's game at this number now: never write over it.
-    if (rec.Week != g.week) {
+    // hold another game at this number now, of this week or another: never
+    // write over it.
+    if (rec.Week != g.week || rec.HomeTeam != g.home || rec.AwayTeam != g.away) {
         Messages().Show("The game shown is no longer record " + std::to_string(g.record) + " of " +
                             g.file.filename().string() + "; it was not saved.",
                         kProgramTitle, MsgButtons::OK, MsgIcon::Exclamation);
@@ -483,6 +494,8 @@ bool FORM2::SaveGame() {
         Messages().Show(st.message, "", MsgButtons::OK, MsgIcon::None);
         return false;
     }
+    shown_->home = rec.HomeTeam;
+    shown_->away = rec.AwayTeam;
     // After an add or delete the slots no longer match the records; the
     // reload at closing rebuilds the tables.
     if (!GamesChanged) MirrorGame(Tables(), g.block, g.slot, rec);
@@ -668,12 +681,24 @@ void FORM2::ApplyThemeColours(const ThemeState& theme, bool /*themed*/) {
         QString("QCheckBox#chkNoHomeTeam { background-color: %1; color: white; }"
                 "QCheckBox#chkNoHomeTeam::indicator { width: 11px; height: 11px; background-color: white;"
                 " border: 1px solid gray; }"
-                "QCheckBox#chkNoHomeTeam::indicator:checked { background-color: %1; border: 3px solid white; }")
+                // Ticked reads as a dark mark in the white box whatever the
+                // theme's colour; a ring of the window's colour read as empty.
+                "QCheckBox#chkNoHomeTeam::indicator:checked { border: 1px solid gray; background-color: qradialgradient("
+                "cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 black, stop:0.55 black, stop:0.6 white); }")
             .arg(back.name()));
     for (QLabel* l : labels) {
         QPalette lp = l->palette();
         lp.setColor(QPalette::WindowText, Qt::white);
         l->setPalette(lp);
+        // A theme's gradient runs to white at the top of the window: the
+        // white captions there keep a dark edge to be read against it.
+        if (!l->graphicsEffect()) {
+            auto* edge = new QGraphicsDropShadowEffect(l);
+            edge->setColor(Qt::black);
+            edge->setOffset(1, 1);
+            edge->setBlurRadius(2);
+            l->setGraphicsEffect(edge);
+        }
     }
 }
 

@@ -60,15 +60,8 @@ public:
 
     bool GamesChanged = false;
 
-    // The game on screen: its season file, record number, week block and
-    // slot, as the last show found them. Saves go there and nowhere else.
-    struct ShownGame {
-        std::filesystem::path file;
-        int record = 0;
-        int block = -1;
-        int slot = 0;
-        int week = 0;  // the week within its season, as the record holds it
-    };
+    // The game on screen; saves go there and nowhere else.
+    using ShownGame = kvx::ShownGame;
     const std::optional<ShownGame>& Shown() const { return shown_; }
     const WeekRecords& Week() const { return week_; }
 

@@ -380,10 +380,7 @@ TEST_F(LinesWindowTest, Screenshot) {
     Select(2, kLinesTotal);
     QTest::keyClick(form->grid1, Qt::Key_4);
     QApplication::processEvents();
-    const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
-    const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());
-    fs::create_directories(dir);
-    EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "enter_lines_window.png").string())));
+    EXPECT_TRUE(SaveScreenshot("enter_lines_window.png"));
 }
 
 }  // namespace

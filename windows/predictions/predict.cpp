@@ -544,6 +544,9 @@ void PREDICT::sFomulas_Click() {
 }
 
 void PREDICT::SUConsensus_Click() {
+    // Formulas saved in the editor since the lists were last filled belong in
+    // them: the editor's window coming back does not refill them.
+    RefreshFileLists();
     fraFile->move(width() / 2 - fraFile->width() / 2, grid->y());
     fraFile->show();
     fraFile->raise();

@@ -323,7 +323,7 @@ TEST_F(PredictFixture, FormulaSetsThereAndBackAndTheirFolders) {
     p.File1_DragDrop("File1");  // a list dropped on itself does nothing
     EXPECT_EQ(p.File1->count(), 0);
     p.File1_DragDrop("File2");
-    EXPECT_EQ(FormulaFiles(folder / "All"), (std::vector<std::string>{"W712105.FLA", "a.fla", "b.fla"}));
+    EXPECT_EQ(FormulaFiles(folder / "All"), (std::vector<std::string>{"a.fla", "b.fla", "W712105.FLA"}));
     EXPECT_EQ(p.File1->count(), 3);
     p.File1->selectAll();
     p.File2_DragDrop("File1");
@@ -348,6 +348,12 @@ TEST_F(PredictFixture, FormulaSetsThereAndBackAndTheirFolders) {
 
     QTest::mouseClick(p.CmdClose, Qt::LeftButton);
     EXPECT_FALSE(p.fraFile->isVisible());
+
+    // A formula saved while the window was open is in the library when the
+    // frame is shown again.
+    std::ofstream(folder / "later.fla") << "6,2,9";
+    p.SUConsensus->trigger();
+    EXPECT_EQ(p.File2->count(), 4);
 }
 
 TEST_F(PredictFixture, DefaultFormulaAndSavedPreference) {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/windows/frm_formula.h"
@@ -234,7 +235,8 @@ void Power::resizeEvent(QResizeEvent* event) {
 void Power::Form_Resize() {
     if (!grid1) return;
     const double W = ScaleWidth();
-    grid1->SetLeft(W / 2 - grid1->Width() / 2);
+    // Centred, but never pushed out at the left: the team names come first.
+    grid1->SetLeft(std::max(0.0, W / 2 - grid1->Width() / 2));
     const double chooserWidth = PixelsToTwips(cboConf->width(), this);
     const double labelWidth = PixelsToTwips(lblConf->width(), this);
     const double chooserLeft = W / 2 - chooserWidth / 2 + labelWidth / 2;
@@ -276,11 +278,14 @@ void Power::exit_Click() { ExitProgram(); }
 // ---------------------------------------------------------------- theme
 
 void Power::ApplyThemeColours(const ThemeState& theme, bool /*themed*/) {
-    // The captions stand on the window's dark colour.
+    // The captions are in the theme's light colour, and a theme's gradient is
+    // light at the top where they sit: each carries the dark colour behind it.
     for (QLabel* l : {lblConf, lblDatabase}) {
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, ColorFromWin(theme.ThemeBackColour));
+        pal.setColor(QPalette::Window, ColorFromWin(theme.ThemeForeColour));
         l->setPalette(pal);
+        l->setAutoFillBackground(true);
     }
 }
 

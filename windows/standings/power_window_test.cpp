@@ -14,6 +14,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
@@ -271,6 +272,37 @@ TEST_F(PowerWindowTest, BasisLabelFollowsTheSeasonToDateBoxAndTheRollingOptions)
     form->Command1->click();
     EXPECT_EQ(form->lblDatabase->text(), "Based on The season to date (Discard High / Low)");
     EXPECT_EQ(form->Hlp->title(), "Help");  // the set-up run again marks it once only
+}
+
+// A theme paints the window from its light colour at the top to its dark one;
+// the captions in the light colour must stand on the dark one to be read.
+TEST_F(PowerWindowTest, CaptionsStayReadableOnAThemesGradient) {
+    Start();
+    frame->ApplyTheme(17);  // Orange/White
+    frame->UpdateBackground();
+    QApplication::processEvents();
+    const QImage shot = form->grab().toImage();
+    const QColor dark = ColorFromWin(frame->Theme().ThemeForeColour);
+    for (QLabel* label : {form->lblConf, form->lblDatabase}) {
+        ASSERT_FALSE(label->text().isEmpty());
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), ColorFromWin(frame->Theme().ThemeBackColour));
+        const QPoint corner = label->geometry().topLeft() + QPoint(1, 1);
+        EXPECT_EQ(shot.pixelColor(corner), dark) << label->objectName().toStdString();
+    }
+}
+
+// The grid keeps the width it was given at the last refresh; a frame made
+// narrower than that must not push the team names out at the left.
+TEST_F(PowerWindowTest, ANarrowerWindowKeepsTheTeamsColumnInView) {
+    Start();
+    const double width = form->grid1->Width();
+    form->resize(static_cast<int>(TwipsToPixels(width, form) * 0.6), form->height());
+    QApplication::processEvents();
+    EXPECT_EQ(form->grid1->Width(), width);
+    EXPECT_GE(form->grid1->geometry().left(), 0);
+    // Wide again: centred as before.
+    form->resize(TwipsToPixels(width, form) * 2, form->height());
+    EXPECT_NEAR(form->grid1->geometry().center().x(), form->width() / 2.0, 2);
 }
 
 TEST_F(PowerWindowTest, HelpOpensTheWindowsTopicFromTheMenuBar) {

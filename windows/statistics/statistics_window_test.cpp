@@ -178,6 +178,16 @@ TEST_F(StatisticsWindowTest, ViewStatsShowsTheMatchupTableWithTheWindowsMenus) {
                                            tables.FormulaSettings[9], tables.FormulaSettings[10],
                                            tables.FormulaSettings[11]));
     EXPECT_GE(form->grdStats->Height(), 0);
+    // Past the last column the header keeps its own face, not the frame's
+    // backdrop behind the window.
+    {
+        QHeaderView* header = form->grdStats->horizontalHeader();
+        const int end = header->sectionViewportPosition(kMatchupColumns - 1) + header->sectionSize(kMatchupColumns - 1);
+        ASSERT_LT(end + 4, header->width());
+        const QImage shot = frame->grab().toImage();
+        const QColor empty = shot.pixelColor(header->mapTo(frame.get(), QPoint(end + 3, header->height() / 2)));
+        EXPECT_GT(empty.lightness(), 160) << empty.name().toStdString();
+    }
 
     // The week menu names the weeks around the current one, each item its position.
     const std::vector<int> positions = WeekMenuPositions(frame->cboWeek->count(), tables.FormulaSettings[13]);

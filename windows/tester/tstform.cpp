@@ -1130,6 +1130,16 @@ void TSTFORM::AllFormFinished(bool written, const std::string& path) {
 
 // ---------------------------------------------------------------- templates
 
+namespace {
+
+// The team choosers show "None" as their first entry, where the template's
+// list of teams has no entry: a template counts the teams alone, and "None"
+// is no selection (-1), so files keep naming the same teams.
+int TeamPosition(const QComboBox* teams) { return std::max(teams->currentIndex(), 0) - 1; }
+int TeamCount(const QComboBox* teams) { return std::max(teams->count() - 1, 0); }
+
+}  // namespace
+
 std::string TSTFORM::CommaBox() const {
     static const char* rows[10] = {"", "Min. Point Diff.", "Max. Point Diff.", "Home Field Adv.", "% Offense",
                                    "% Defense", "% Rushing", "% Passing", "Turnover Value", "Score Multiplier"};
@@ -1173,7 +1183,7 @@ void TSTFORM::mnuSTT_Click() {
     };
     f.home = check(chkHome), f.away = check(chkAway), f.favorites = check(chkFav), f.underdogs = check(chkDog);
     f.weekly = check(chkFast), f.quick = check(chkLinear), f.singleGame = check(Check3d1);
-    f.homeTeam = Combo1->currentIndex(), f.awayTeam = Combo2->currentIndex();
+    f.homeTeam = TeamPosition(Combo1), f.awayTeam = TeamPosition(Combo2);
     f.saveFormulas = check(ChkSaveFormulas);
     f.limits = {Text(txtUnitLower), Text(txtUnitUpper), Text(txtPercentLower), Text(txtPercentUpper)};
     f.sortByUnit = sortbyu->isChecked(), f.sortByWin = SortByW->isChecked();
@@ -1187,7 +1197,11 @@ void TSTFORM::mnuSTT_Click() {
     std::filesystem::path path = tester::TemplateFileName(dialog.Filename().toStdString());
     if (path.is_relative()) path = std::filesystem::path(frame_.Services().programFolder) / path;
     rich::FileError error;
-    rich::ReplaceFile(path.string(), Utf8ToCp1252(tester::TemplateLine(f)), error);
+    // A template that silently fails to save is a search setup the user
+    // believes kept.
+    if (!rich::ReplaceFile(path.string(), Utf8ToCp1252(tester::TemplateLine(f)), error))
+        Messages().Show("The template " + path.string() + " could not be saved.", "Save Formula Template",
+                        MsgButtons::OK, MsgIcon::Critical);
 }
 
 void TSTFORM::mnuLTT_Click() {
@@ -1207,8 +1221,13 @@ void TSTFORM::mnuLTT_Click() {
     if (path.is_relative()) path = std::filesystem::path(frame_.Services().programFolder) / path;
     std::string bytes;
     rich::FileError error;
-    if (!rich::ReadWholeFile(path.string(), bytes, error)) return;
-    const tester::TemplateParse parsed = tester::ParseTemplate(Cp1252ToUtf8(bytes), Combo1->count(), Combo2->count());
+    if (!rich::ReadWholeFile(path.string(), bytes, error)) {
+        Messages().Show("The template " + path.string() + " could not be opened. Nothing was changed.",
+                        "Select Formula Template", MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
+    const tester::TemplateParse parsed =
+        tester::ParseTemplate(Cp1252ToUtf8(bytes), TeamCount(Combo1), TeamCount(Combo2));
     if (!parsed.fields) {
         Messages().Show("The template " + path.string() + " cannot be loaded: field " +
                             std::to_string(parsed.badField) + ": " + parsed.problem + ". Nothing was changed.",
@@ -1234,8 +1253,8 @@ void TSTFORM::mnuLTT_Click() {
     check(chkFast, f.weekly, [this] { chkFast_Click(); });
     check(chkLinear, f.quick, [this] { chkLinear_Click(); });
     check(Check3d1, f.singleGame, [this] { Check3d1_Click(); });
-    Combo1->setCurrentIndex(f.homeTeam);
-    Combo2->setCurrentIndex(f.awayTeam);
+    Combo1->setCurrentIndex(f.homeTeam + 1);
+    Combo2->setCurrentIndex(f.awayTeam + 1);
     check(ChkSaveFormulas, f.saveFormulas, [this] { ChkSaveFormulas_Click(); });
     txtUnitLower->setText(Q(f.limits[0]));
     txtUnitUpper->setText(Q(f.limits[1]));

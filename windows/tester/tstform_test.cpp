@@ -51,7 +51,8 @@ protected:
     // Starts the program's frame on the generated seasons and opens the
     // tester with its toolbar button.
     TSTFORM* Open() {
-        auto* splash = new opening([this] {
+        opening* splash = nullptr;
+        splash = new opening([this, &splash] {
             ShellServices s;
             s.tables = &tables;
             s.messages = &messages;
@@ -95,6 +96,9 @@ protected:
                 ts.today = [] { return OleDateFromParts(2026, 12, 5); };
                 return new TSTFORM(m, ts);
             });
+            // As the program does: the frame owns the splash, which goes
+            // when the load ends.
+            frame->AdoptSplash(splash);
             frame->Form_Load();
         });
         splash->Form_Load();
@@ -324,6 +328,11 @@ TEST_F(TesterWindowTest, SmallSearchShowsTheEnginesBestAndWorst) {
     ScriptedMessages directMessages;
     direct.Messages = &directMessages;
     direct.ProgramFolder = folder;
+    std::string directBreakdown;  // the last weekly text the engine handed over
+    direct.Progress = [&directBreakdown](const FormulaRecord&, const FormulaRecord&, const std::string&,
+                                         const std::string& result) {
+        if (!result.empty()) directBreakdown = result;
+    };
     ASSERT_TRUE(direct.TestFormulas(r.sortByWin, r.homeTeam, r.awayTeam, r.from, r.to, r.saveFormulas, r.limits,
                                     r.weekly, r.quick));
     const tester::FormulaBoxes b = tester::BoxTexts(direct.BestFormula), wo = tester::BoxTexts(direct.WorstFormula);
@@ -336,6 +345,10 @@ TEST_F(TesterWindowTest, SmallSearchShowsTheEnginesBestAndWorst) {
     EXPECT_NE(b[9], "0-0-0");
     EXPECT_EQ(w->DEZarirar1->CombinationCount, direct.CombinationCount);
 
+    // The breakdown is the best formula's own, as the engine wrote it.
+    ASSERT_FALSE(directBreakdown.empty());
+    QString shownBreakdown = w->vbaRE->PlainText();
+    EXPECT_EQ(shownBreakdown.toStdString(), QString::fromStdString(directBreakdown).remove('\r').toStdString());
     // The breakdown: both heading lines bold, the second underlined too.
     const QTextDocument* doc = w->vbaRE->document();
     ASSERT_GE(doc->blockCount(), 3);
@@ -535,6 +548,48 @@ TEST_F(TesterWindowTest, SaveBestAndWorstWriteTheShownFormula) {
     EXPECT_FALSE(fs::exists(folder / "sub"));
 }
 
+// What Save Best and Save Worst write is the formula the search found: the
+// file tested on its own scores the record its column shows.
+TEST_F(TesterWindowTest, SavedBestAndWorstScoreAsShown) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    frmFormula* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    editor->STD->setChecked(false);
+    editor->DHL->setChecked(false);
+    editor->ChkPowerRating->setChecked(false);
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"0", "2"}, {"30", "30"}, {"0", "3"}, {"50", "50"}, {"50", "50"}, {"55", "65"}, {"45", "35"}, {"1", "1"}, {"1", "1"}};
+    for (int n = 1; n <= 9; ++n) SetRange(w, n, rows[static_cast<size_t>(n - 1)].first, rows[static_cast<size_t>(n - 1)].second);
+    w->txtrola[0]->setText("2");
+    w->txtrola[1]->setText("3");
+    Click(w->cmdStart);
+    ASSERT_TRUE(WaitIdle(w, 60000));
+    const tester::RunRequest r = w->LastRequest();
+    ASSERT_NE(w->best[9]->text(), w->Worst[9]->text());
+    w->Tab1->Select(3);
+    answers = {std::string("Shown"), std::string("ShownWorst")};
+    Click(w->cmdSaveBest);
+    Click(w->cmdSaveWorst);
+    for (const auto& [file, column] : {std::pair{"Shown.fla", &w->best}, std::pair{"ShownWorst.fla", &w->Worst}}) {
+        FormulaVector f{};
+        ASSERT_EQ(ReadFormulaFile(folder / file, f, 21), FormulaReadResult::Ok) << file;
+        f[24] = -1;
+        f[13] = r.from[13];
+        FormulaVector to = f;
+        to[13] = r.to[13];
+        DEZarirar direct(tables);
+        ScriptedMessages directMessages;
+        direct.Messages = &directMessages;
+        direct.ProgramFolder = folder;
+        ASSERT_TRUE(direct.TestFormulas(false, 0, 0, f, to, false, r.limits, false, false)) << file;
+        EXPECT_EQ(direct.CombinationTotal, 1) << file;
+        const tester::FormulaBoxes scored = tester::BoxTexts(direct.BestFormula);
+        for (size_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12})
+            EXPECT_EQ(scored[n], (*column)[n]->text().toStdString()) << file << " box " << n;
+    }
+}
+
 TEST_F(TesterWindowTest, AllFormulasReportsEveryFormulaAndShowsIt) {
     TSTFORM* w = Open();
     ASSERT_NE(w, nullptr);
@@ -615,7 +670,8 @@ TEST_F(TesterWindowTest, TemplatesRoundTripAndRefuseWhatTheyCannotHold) {
     EXPECT_EQ(std::count(line.begin(), line.end(), ','), 45);
     // Ticked boxes as 1: home, away, favourite, underdog, then the single game.
     EXPECT_NE(line.find(",,,,,0,0,1,0,"), std::string::npos) << line;
-    EXPECT_NE(line.find(",,,,1,2,0,"), std::string::npos) << line;
+    // Teams by their place among the teams ("None" is no selection, -1).
+    EXPECT_NE(line.find(",,,,1,1,-1,"), std::string::npos) << line;
 
     // Changed, then loaded back: each control as saved, its handler run.
     SetRange(w, 1, "0", "0");
@@ -644,6 +700,37 @@ TEST_F(TesterWindowTest, TemplatesRoundTripAndRefuseWhatTheyCannotHold) {
     w->mnuLTT->trigger();
     EXPECT_EQ(w->cboBeginWeek->currentIndex(), tables.SeasonStart[0]);
     EXPECT_EQ(w->cboEndWeek->currentIndex(), w->cboEndWeek->count() - 1);
+
+    // A file naming no home team and the last team as away team; then one
+    // naming a team past the list, refused at its field.
+    const int teams = w->Combo2->count() - 1;
+    std::string byTeams = line;
+    byTeams.replace(byTeams.find(",,,,1,1,-1,"), 11, ",,,,1,-1," + std::to_string(teams - 1) + ",");
+    std::ofstream(folder / "teams.ftp", std::ios::binary) << byTeams;
+    chosen = (folder / "teams.ftp").string();
+    w->mnuLTT->trigger();
+    EXPECT_EQ(w->Combo1->currentText(), "None");
+    EXPECT_EQ(w->Combo2->currentIndex(), teams);
+    byTeams.replace(byTeams.find(",,,,1,-1,"), 9, ",,,,1," + std::to_string(teams) + ",");
+    std::ofstream(folder / "teams.ftp", std::ios::binary | std::ios::trunc) << byTeams;
+    messages.shown.clear();
+    w->mnuLTT->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("field 34"), std::string::npos) << messages.shown[0].text;
+    EXPECT_EQ(w->Combo1->currentText(), "None");
+
+    // A template that cannot be written or read says so.
+    messages.shown.clear();
+    chosen = (folder / "no such folder" / "kept").string();
+    w->mnuSTT->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("could not be saved"), std::string::npos);
+    EXPECT_NE(messages.shown[0].text.find("kept.ftp"), std::string::npos);
+    chosen = (folder / "gone.ftp").string();
+    w->mnuLTT->trigger();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_NE(messages.shown[1].text.find("could not be opened"), std::string::npos);
+    EXPECT_NE(messages.shown[1].text.find("gone.ftp"), std::string::npos);
 
     // A bad field changes nothing and names the file and the field.
     std::string bad = line;

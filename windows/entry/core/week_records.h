@@ -21,6 +21,19 @@ struct WeekRecords {
     int RecordOf(int n) const { return first + n - 1; }
 };
 
+// The game a data-entry window shows: its season file, record number, week
+// block and slot, as the last show found them. Stores go there and nowhere
+// else, whatever the frame's week has become since.
+struct ShownGame {
+    std::filesystem::path file;
+    int record = 0;
+    int block = -1;
+    int slot = 0;
+    int week = 0;  // the week within its season, as the record holds it
+    // Its teams as the record held them; -1 when the window did not keep them.
+    int home = -1, away = -1;
+};
+
 // Reads the season file of global week `slot13` once and takes the week's
 // records. No loaded season or a week before the first gives an empty result
 // and no error; a missing file is reported and never created.

@@ -48,11 +48,11 @@ TEST(FormulaSets, ThreeFilesThereAndBackLeaveTheLibraryAlone) {
     tmp.Write(tmp.root / "b.fla", "4,5,6");
     tmp.Write(tmp.root / "W712105.FLA", "7,8,9");
     tmp.Write(tmp.root / "notes.txt", "x");
-    EXPECT_EQ(FormulaFiles(tmp.root), (std::vector<std::string>{"W712105.FLA", "a.fla", "b.fla"}));
+    EXPECT_EQ(FormulaFiles(tmp.root), (std::vector<std::string>{"a.fla", "b.fla", "W712105.FLA"}));
 
     tmp.Write(set / "a.fla", "old");
     EXPECT_TRUE(CopyToSet(tmp.root, set, {"a.fla", "b.fla", "W712105.FLA"}).empty());
-    EXPECT_EQ(FormulaFiles(set), (std::vector<std::string>{"W712105.FLA", "a.fla", "b.fla"}));
+    EXPECT_EQ(FormulaFiles(set), (std::vector<std::string>{"a.fla", "b.fla", "W712105.FLA"}));
     EXPECT_EQ(TempFolder::Read(set / "a.fla"), "1,2,3");  // replaced
     EXPECT_TRUE(DeleteFromSet(set, {"a.fla", "b.fla", "W712105.FLA"}).empty());
     EXPECT_TRUE(FormulaFiles(set).empty());

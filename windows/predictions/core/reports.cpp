@@ -83,6 +83,9 @@ FormulaVector ReportFormula(const ReportInputs& in, ReportKind kind, const fs::p
     }
     read = ReadFormulaFile(file, f, page ? 20 : 21) == FormulaReadResult::Ok ? FormulaState::Ran
                                                                               : FormulaState::Unreadable;
+    // Older files store the home/away switch as -1; the season records count
+    // it as off, as the page shows it.
+    if (kind == ReportKind::AllConsensus && f[10] == -1) f[10] = 0;
     return f;
 }
 

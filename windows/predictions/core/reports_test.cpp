@@ -48,6 +48,17 @@ struct ReportFixture : ::testing::Test {
             t.Total(1, k) = 40.5f + k;
         }
     }
+    // `games` pairs in weeks 2 and 3, the current week; `turned`: week 3's
+    // home teams are week 2's away teams.
+    void WeekThree(int games, bool turned) {
+        Games(games);
+        in.week = 3;
+        for (int k = 0; k < games; ++k) {
+            const int home = 10 + 2 * k, away = 11 + 2 * k;
+            test::AddGame(t, 2, k, turned ? home : away, turned ? away : home, 17, 30);
+            t.Spread(2, k) = -3;
+        }
+    }
     void Formula(const std::string& name, const std::string& line) {
         std::ofstream(dir / name, std::ios::binary) << line << "\r\n";
     }
@@ -145,13 +156,8 @@ TEST_F(ReportFixture, ConsensusPageShowsEachFormulasOwnPicksAndLeavesTheSharedFo
 }
 
 TEST_F(ReportFixture, AllConsensusPageHoldsEachFormulasNumbersOptionsAndWeeklyRecords) {
-    Games(2);
-    in.week = 3;
     // Week 3 repeats week 2, so the season's weeks 1-3 give two graded weeks.
-    for (int k = 0; k < 2; ++k) {
-        test::AddGame(t, 2, k, 11 + 2 * k, 10 + 2 * k, 17, 30);
-        t.Spread(2, k) = -3;
-    }
+    WeekThree(2, false);
     Formula("f.fla", "1.5,3,10,1,100,0,0,100,0,1,0,0,0,1,0,0,2,0,0,0");
     const auto results = Run(ReportKind::AllConsensus, {"f.fla"});
     ASSERT_EQ(results[0].state, FormulaState::Ran);
@@ -173,6 +179,26 @@ TEST_F(ReportFixture, AllConsensusPageHoldsEachFormulasNumbersOptionsAndWeeklyRe
     for (const auto& r : rows)
         for (const auto& c : r) expected.push_back(c);
     EXPECT_EQ(cells, expected);
+}
+
+// A home/away switch stored as -1 is shown as off and its records are
+// those of the switch off, not on.
+TEST_F(ReportFixture, AllConsensusRunsAMinusOneHomeAwaySwitchAsOff) {
+    // Week 3 turns the pairs round, so each team's home and away games differ.
+    WeekThree(4, true);
+    const std::string head = "1.5,1,30,1,100,0,0,100,0,", tail = ",0,0,0,0,0,0,0,0,0,0";
+    Formula("minus.fla", head + "-1" + tail);
+    Formula("off.fla", head + "0" + tail);
+    Formula("on.fla", head + "1" + tail);
+    const auto r = Run(ReportKind::AllConsensus, {"minus.fla", "off.fla", "on.fla"});
+    for (const auto& x : r) ASSERT_EQ(x.state, FormulaState::Ran) << x.entry;
+    EXPECT_EQ(r[0].formula[10], 0);
+    EXPECT_EQ(r[0].status, r[1].status);
+    EXPECT_EQ(r[0].range.entry, r[1].range.entry);
+    EXPECT_EQ(r[0].range.filled, r[1].range.filled);
+    // The fixture tells the two apart.
+    EXPECT_TRUE(r[1].status != r[2].status || r[1].range.entry != r[2].range.entry ||
+                r[1].range.filled != r[2].range.filled);
 }
 
 TEST_F(ReportFixture, RunsSideBySideGiveWhatOneAfterAnotherGives) {
@@ -340,6 +366,65 @@ TEST_F(ReportFixture, RangePrintoutBreaksPagesWithItsNumberedTitle) {
     int advice = 0;
     for (const auto& s : p.Texts()) advice += s.rfind("If the line is ", 0) == 0;
     EXPECT_EQ(advice, 120);
+}
+
+// Team 0 is a real team: a game it plays away in the first slot is listed
+// like any other by every page and printout.
+TEST_F(ReportFixture, TeamZeroAwayInTheFirstSlotIsAGame) {
+    Games(2);
+    t.Game(1, 0, kAwayTeam) = 0;
+    Formula("f.fla", kGood);
+    const auto consensus = Run(ReportKind::ConsensusPage, {"f.fla"});
+    clsHTML h;
+    WriteConsensusPage(h, Context(), consensus, (dir / "c.htm").string());
+    const auto cells = Cells(Read(dir / "c.htm"));
+    ASSERT_EQ(cells.size(), 7u);  // title, corner, two games, name, two picks
+    EXPECT_EQ(cells[2].rfind(TeamShortName(0) + " @ " + TeamShortName(10), 0), 0u);
+
+    const auto range = Run(ReportKind::RangePage, {"f.fla"});
+    ASSERT_TRUE(range[0].range.filled[0]);
+    WriteRangePage(h, Context(), range, (dir / "r.htm").string());
+    const auto rows = Cells(Read(dir / "r.htm"));
+    ASSERT_EQ(rows.size(), 5u + 12u);  // title, name, header, two rows of three per game
+    EXPECT_EQ(rows[5], TeamName(0) + "@" + TeamName(10));
+
+    ReportContext c = Context();
+    c.conference = "All Conferences";
+    RecordingSurface p;
+    PrintSidesConsensus(p, c, Run(ReportKind::ConsensusPrint, {"f.fla"}));
+    const auto texts = p.Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[1], TeamShortName(0));
+}
+
+// On a page tall enough never to run out of room, only the line count
+// breaks pages: two per sides game, one per totals game, a new page once a
+// formula's block brings the count past 38.
+TEST_F(ReportFixture, RangePrintoutCountsLinesPerGameKind) {
+    struct Case {
+        int games;
+        bool totals;
+        int pages;
+    };
+    Games(39);
+    // Fewest games last: each case ends the week after its own games.
+    for (const Case k : {Case{39, true, 2}, Case{38, true, 1}, Case{20, false, 2}, Case{19, false, 1}}) {
+        SCOPED_TRACE(std::to_string(k.games) + (k.totals ? " totals" : " sides"));
+        t.Game(1, k.games, kAwayTeam) = 0;
+        t.Game(1, k.games, kHomeTeam) = 0;
+        in.totals = k.totals;
+        Formula("a.fla", kGood);
+        Formula("b.fla", kGood);
+        const auto results = Run(ReportKind::RangePrint, {"a.fla", "b.fla"});
+        ReportContext c = Context();
+        c.conference = "All Conferences";
+        RecordingSurface p(11520, 1000000);
+        PrintRangeReport(p, c, results);
+        EXPECT_EQ(p.page, k.pages);
+        const auto last = p.Texts(p.page);
+        ASSERT_FALSE(last.empty());
+        EXPECT_EQ(last[0], "Korvex Range Report for Wk 2 of 2001 - Printed 06-15-2001 - Page " + std::to_string(k.pages));
+    }
 }
 
 }  // namespace

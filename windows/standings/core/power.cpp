@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/tables_access.h"
+#include "platform/services.h"
 #include "platform/values.h"
 #include "season/teams.h"
 #include "windows/standings/core/standings.h"
@@ -17,6 +18,25 @@ constexpr int64_t kOffenceColour = 0x800000;
 constexpr int64_t kDefenceColour = 0x80;
 constexpr int64_t kTotalColour = 0x8000;
 constexpr double kTwipsPerPixel = 15;
+
+// The engine tells each of its requests' problems once; a refresh of the
+// conference view makes one request per row, so the same complaint would come
+// back for every row. This passes each text on once per refresh.
+class OncePerRefresh : public MessageService {
+public:
+    explicit OncePerRefresh(DEZarirar& engine) : engine_(engine), inner_(engine.Messages) { engine_.Messages = this; }
+    ~OncePerRefresh() override { engine_.Messages = inner_; }
+    MsgAnswer Show(std::string_view text, std::string_view title, MsgButtons buttons, MsgIcon icon) override {
+        if (!inner_ || std::find(shown_.begin(), shown_.end(), text) != shown_.end()) return MsgAnswer::OK;
+        shown_.emplace_back(text);
+        return inner_->Show(text, title, buttons, icon);
+    }
+
+private:
+    DEZarirar& engine_;
+    MessageService* inner_;
+    std::vector<std::string> shown_;
+};
 
 }  // namespace
 
@@ -64,6 +84,7 @@ PowerLister::PowerLister(DEZarirar& engine, GridModel& grid, const SharedTables&
 
 bool PowerLister::List(const PowerRequest& request) {
     grid_.Clear();
+    const OncePerRefresh once(engine_);
     bool ok = true;
     if (request.conferences) {
         for (int row : request.items) {

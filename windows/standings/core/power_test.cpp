@@ -204,6 +204,23 @@ TEST_F(PowerListing, ConferenceViewListsEveryCodeAndTheLowerDivisionRowAlikeEach
     for (int c = 2; c <= 4; ++c) EXPECT_EQ(grid.CellValue(RowOf("1AA"), c).Number(), first[c - 2]);
 }
 
+// A team whose code the frame does not know is met by every one of the
+// conference requests of one refresh: the user hears of it once, not once a row.
+TEST_F(PowerListing, AnUnknownCodeIsReportedOncePerRefresh) {
+    const int week = static_cast<int>(t.FormulaSettings[13]);
+    const int team = t.Game(week - 2, 0, kHomeTeam);
+    t.TeamConference[static_cast<size_t>(team)] = "XYZ";
+    for (const char* chosen : {"Conference P.R.", "All Conferences"}) {
+        messages.shown.clear();
+        ASSERT_TRUE(List(chosen)) << chosen;
+        ASSERT_EQ(messages.shown.size(), 1u) << chosen;
+        EXPECT_NE(messages.shown[0].text.find("XYZ"), std::string::npos);
+    }
+    ASSERT_TRUE(List("Conference P.R."));  // and again on the next refresh
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(grid.Rows(), 13);
+}
+
 TEST_F(PowerListing, NoLoadedWeekAsksNothingAndARefusalLeavesNoRows) {
     for (float week : {0.0f, 500.0f}) {
         t.FormulaSettings[13] = week;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 #include "engine/dezarirar.h"
@@ -85,8 +86,12 @@ struct Expected {
     float games, value;
 };
 
+// The statistics whose smallest value ranks first; every other ranks the
+// largest first. Written out here so a slip in the window's own list shows.
+const std::set<int> kAscendingCodes = {6, 8, 10, 11, 13, 14, 15, 18, 101, 103, 105, 106, 111, 113, 127, 129};
+
 void ExpectRanking(const GridModel& work, std::vector<Expected> expected, int code) {
-    const bool up = RankingAscending(code);
+    const bool up = kAscendingCodes.count(code) != 0;
     std::stable_sort(expected.begin(), expected.end(), [up](const Expected& a, const Expected& b) {
         if (a.value != b.value) return up ? a.value < b.value : a.value > b.value;
         return Lower(a.name) < Lower(b.name);
@@ -179,6 +184,7 @@ TEST(StatisticsRanking, NoSeasonOrAWeekOutsideTheTablesAsksNothing) {
 }
 
 TEST(StatisticsRanking, EqualValuesGoByNameInBothDirectionsAndGamesSortMostFirst) {
+    for (int code = 0; code <= 140; ++code) EXPECT_EQ(RankingAscending(code), kAscendingCodes.count(code) != 0) << code;
     for (int code : {6, 7}) {
         GridModel work;
         SetupWorkTable(work, "h");
@@ -502,6 +508,35 @@ TEST_F(SheetTest, AveragesShowOneDecimalTotalsPlainNumbers) {
     EXPECT_EQ(g.CellFormattedText(8, 3), "5");
 }
 
+TEST_F(SheetTest, EachRowReadsItsOwnIndexesOfTheArrays) {
+    struct Row {
+        const char* label;
+        int offense, defense;
+    };
+    const Row averages[] = {{"Points", 0, 1},         {"Rushing Yards", 2, 3},  {"Passing Yards", 4, 5},
+                            {"Yards / Rush", 8, 9},    {"Yards / Pass", 12, 13}, {"Yards / Point", 6, 7},
+                            {"Points / 100", 28, 29}, {"Ints.", 22, 23}};
+    const Row totals[] = {{"Points", 0, 9},        {"Rushing Yards", 1, 10}, {"Rushing Attempts", 4, 13},
+                          {"Passing Yards", 2, 11}, {"Pass Attempts", 3, 12}, {"Pass Complet.", 5, 14},
+                          {"Ints.", 6, 15},         {"Fumbles", 7, 16}};
+    // Every element differs, so a row reading a neighbour's index shows.
+    AveragesArray a{};
+    TotalsArray s{};
+    for (size_t i = 0; i < a.size(); ++i) a[i] = 100.0f + static_cast<float>(i);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = 200.0f + static_cast<float>(i);
+    const std::vector<SheetRow> av = AverageSheetRows(a), tv = TotalSheetRows(s);
+    ASSERT_EQ(av.size(), 8u);
+    ASSERT_EQ(tv.size(), 8u);
+    for (size_t r = 0; r < 8; ++r) {
+        EXPECT_STREQ(av[r].label, averages[r].label);
+        EXPECT_EQ(av[r].offense, 100.0f + static_cast<float>(averages[r].offense)) << averages[r].label;
+        EXPECT_EQ(av[r].defense, 100.0f + static_cast<float>(averages[r].defense)) << averages[r].label;
+        EXPECT_STREQ(tv[r].label, totals[r].label);
+        EXPECT_EQ(tv[r].offense, 200.0f + static_cast<float>(totals[r].offense)) << totals[r].label;
+        EXPECT_EQ(tv[r].defense, 200.0f + static_cast<float>(totals[r].defense)) << totals[r].label;
+    }
+}
+
 TEST_F(SheetTest, WeekGamesEndAtTheFirstEmptySlotAndTeamZeroIsATeam) {
     const std::vector<GamePair> games = WeekGames(t, 3);
     ASSERT_EQ(games.size(), 2u);
@@ -536,6 +571,10 @@ TEST(StatisticsTeamList, ConferencesInListOrderWithTheirTeams) {
 
 
 // ---- Matchup views ------------------------------------------------------------
+
+// The averages index of each matchup column's own figure ("Points" 0, "FD"
+// 26, ... "TOP" 32), from column 2 on; the figure allowed is the next index.
+constexpr int kOwnIndex[kMatchupColumns + 1] = {-1, -1, 0, 26, 2, 4, 8, 10, 18, 16, 20, 22, 24, 14, 12, 28, 32};
 
 // Week 3 of one season: three games whose six teams all played in weeks 1
 // and 2 with different figures; team 0 at home in the first game.
@@ -606,7 +645,7 @@ TEST_F(MatchupTest, ValuesViewShowsEachTeamAndDefenseInShadedGameBlocks) {
                     EXPECT_EQ(g.CellTextFlags(row, c), 0x40020);
                 }
                 for (int c = 2; c <= 15; ++c)
-                    EXPECT_EQ(g.CellValue(row, c), GridValue((*ave)[MatchupIndex(c) + allowed])) << row << "," << c;
+                    EXPECT_EQ(g.CellValue(row, c), GridValue((*ave)[kOwnIndex[c] + allowed])) << row << "," << c;
                 EXPECT_EQ(g.CellText(row, 16), " " + TimeOfPossessionText((*ave)[32 + allowed]));
                 EXPECT_EQ(g.RowHeight(row), 26);
             }
@@ -633,7 +672,7 @@ TEST_F(MatchupTest, AveragedViewMeansOwnFigureWithWhatTheOpponentAllows) {
         EXPECT_EQ(g.CellValue(row, 14).Number(), static_cast<float>((double(a.awayAve[12]) + a.homeAve[13]) / 2));
         EXPECT_EQ(g.CellText(row + 1, 1), TeamName(home));
         for (int c = 2; c <= 15; ++c) {
-            const int i = MatchupIndex(c);
+            const int i = kOwnIndex[c];
             EXPECT_EQ(g.CellValue(row, c), GridValue(static_cast<float>((double(a.awayAve[i]) + a.homeAve[i + 1]) / 2)));
             EXPECT_EQ(g.CellValue(row + 1, c),
                       GridValue(static_cast<float>((double(a.homeAve[i]) + a.awayAve[i + 1]) / 2)));
@@ -688,6 +727,31 @@ TEST(MatchupRows, GradeThresholds) {
     };
     for (const Case& c : cases) EXPECT_EQ(MatchupGrade(c.column, c.x), c.grade) << c.column << " " << c.x;
     EXPECT_THROW(MatchupGrade(16, 1), std::out_of_range);
+
+    // Every column's four thresholds: a sum on one takes that grade, the
+    // single just below it the next one down the chain.
+    struct Scale {
+        int column;
+        bool smallerIsBetter;
+        float limits[4];
+    };
+    const Scale scales[] = {
+        {2, false, {45, 41, 37, 35}},       {4, false, {220, 200, 180, 160}},   {5, false, {460, 430, 400, 370}},
+        {6, false, {8, 7.66f, 7.33f, 7}},   {7, false, {22.5f, 22, 21.5f, 21}}, {8, false, {60, 54, 47, 40}},
+        {9, false, {70, 66, 63, 60}},       {10, false, {47, 42, 37, 32}},      {13, false, {130, 120, 110, 100}},
+        {14, false, {14, 13, 12, 11}},      {15, false, {14, 13.2f, 12.6f, 12}}, {3, true, {6, 5, 4, 3}},
+        {11, true, {2.5f, 2.2f, 1.9f, 1.6f}}, {12, true, {2.1f, 1.8f, 1.5f, 1.1f}},
+    };
+    const char* better[] = {" A", " B", " C", " D", " F"};
+    const char* worse[] = {" F", " D", " C", " B", " A"};
+    for (const Scale& s : scales) {
+        const char** grades = s.smallerIsBetter ? worse : better;
+        for (int k = 0; k < 4; ++k) {
+            const float on = s.limits[k], below = std::nextafter(on, -1e9f);
+            EXPECT_EQ(MatchupGrade(s.column, on), grades[k]) << s.column << " " << on;
+            EXPECT_EQ(MatchupGrade(s.column, below), grades[k + 1]) << s.column << " below " << on;
+        }
+    }
 
     const std::pair<float, const char*> tops[] = {{1919.7f, " A"}, {1919.0f, " B"}, {1800, " C"}, {1739.8f, " C"}, {1739.7f, " D"},
                                                   {1700, " D"},    {1679, " F"},    {0, " F"}};

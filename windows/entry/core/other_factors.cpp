@@ -1,0 +1,111 @@
+#include "windows/entry/core/other_factors.h"
+
+#include <algorithm>
+
+#include "output/core/utf8.h"
+#include "season/loader.h"
+
+namespace kvx {
+
+const std::array<OtherFactor, kFactorCount>& OtherFactors() {
+    // The loader puts Psychological in field 25 and Situation in 26; the
+    // window writes where a reload would put them.
+    static const std::array<OtherFactor, kFactorCount> factors = {{
+        {"Injuries", "lblInjuries", "injh3d", "inja3d", &GameRecord::Injuries, kInjuries},
+        {"Weather", "lblWeather", "weath3d", "weata3d", &GameRecord::Weather, kWeather},
+        {"Situation", "lblSituation", "sith3d", "sita3d", &GameRecord::Situation, kSituation},
+        {"Psychological", "lblPsycological", "psyh3d", "psya3d", &GameRecord::Psychological, kPsychological},
+    }};
+    return factors;
+}
+
+void SelectBox(FactorBoxes& f, FactorSide side, int box) {
+    if (box < 0 || box >= kFactorBoxes) return;
+    if (f.Selected(side, box)) {
+        f = FactorBoxes{};
+        return;
+    }
+    f = FactorBoxes{};
+    (side == FactorSide::Home ? f.home : f.away) = box;
+    f.value = static_cast<int16_t>(side == FactorSide::Home ? box + 1 : -(box + 1));
+}
+
+FactorBoxes BoxesOfStored(int16_t value) {
+    FactorBoxes f;
+    if (value >= 1 && value <= kFactorBoxes) SelectBox(f, FactorSide::Home, value - 1);
+    else if (value <= -1 && value >= -kFactorBoxes) SelectBox(f, FactorSide::Away, -value - 1);
+    else f.value = value;
+    return f;
+}
+
+std::string CommentShown(const std::string& stored) { return stored.substr(0, stored.find('\0')); }
+
+bool CommentEmptiesOnEntry(std::string_view shown) {
+    return shown.size() == static_cast<size_t>(kCommentLength) &&
+           std::all_of(shown.begin(), shown.end(), [](char c) { return c == ' '; });
+}
+
+std::string PaddedComment(std::string_view text) {
+    std::string out;
+    int chars = 0;
+    for (size_t i = 0; i < text.size() && chars < kCommentLength; ++chars) {
+        const size_t from = i;
+        utf8::Next(text, i);
+        out.append(text.substr(from, i - from));
+    }
+    out.append(static_cast<size_t>(kCommentLength - chars), ' ');
+    return out;
+}
+
+int ClampedOffset(int offset, int count) { return std::clamp(offset, 0, std::max(0, count - 1)); }
+
+namespace {
+
+// Reads the shown game's record, changes it and writes it whole; `rec` keeps
+// what was written.
+template <typename Change>
+FileStatus StoreField(const ShownGame& game, GameRecord& rec, Change change) {
+    if (FileStatus st = ReadRecord(game.file, game.record, rec); !st) return st;
+    // A file replaced under the window (an import, a game added elsewhere) may
+    // hold another game at this number now: never write over it.
+    const bool teamsMoved = game.home >= 0 && (rec.HomeTeam != game.home || rec.AwayTeam != game.away);
+    if (rec.Week != game.week || teamsMoved)
+        return FileStatus::Fail(FileStatus::BadRecordNumber, "The game shown is no longer record " +
+                                                                 std::to_string(game.record) + " of " +
+                                                                 game.file.string() + "; it was not saved.");
+    change(rec);
+    return WriteRecord(game.file, game.record, rec);
+}
+
+}  // namespace
+
+FileStatus StoreFactor(SharedTables& t, const ShownGame& game, const OtherFactor& factor, int16_t value) {
+    GameRecord rec;
+    if (FileStatus st = StoreField(game, rec, [&](GameRecord& r) { r.*factor.field = value; }); !st) return st;
+    // A week of more than 66 games has no slot for the rest.
+    if (game.slot < 0 || game.slot >= kSlotsPerWeek) return {};
+    auto holdsGame = [&](int block) {
+        if (block < 0 || (static_cast<size_t>(block) + 1) * kWeekStride > t.Games.size()) return false;
+        return t.Game(block, game.slot, kWeek) == rec.Week && t.Game(block, game.slot, kHomeTeam) == rec.HomeTeam &&
+               t.Game(block, game.slot, kAwayTeam) == rec.AwayTeam;
+    };
+    // Seasons reloaded since the show (another year chosen, an import) put
+    // the game's week in another block and other weeks in the shown one: the
+    // factor goes where the game is loaded now, or nowhere.
+    int block = game.block;
+    if (!holdsGame(block)) {
+        const auto label = std::find(t.WeekLabels.begin(), t.WeekLabels.end(), WeekLabel(rec.Week, rec.Year));
+        block = static_cast<int>(label - t.WeekLabels.begin());
+        if (label == t.WeekLabels.end() || !holdsGame(block)) return {};
+    }
+    t.Game(block, game.slot, factor.gamesField) = value;
+    return {};
+}
+
+FileStatus StoreComment(const ShownGame& game, std::string_view text) {
+    const std::string padded = PaddedComment(text);
+    GameRecord rec;
+    return StoreField(game, rec, [&](GameRecord& r) { r.Comment = padded; });
+}
+
+}  // namespace kvx
