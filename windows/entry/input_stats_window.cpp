@@ -617,7 +617,13 @@ void FORM2::Form_Unload() {
     main_.LOAD_ARRAY(n);
     const int count = weeks->count();
     if (count == 0) return;
-    weeks->setCurrentIndex(remembered >= 0 && remembered < count ? remembered : std::max(0, count - 10));
+    const int index = remembered >= 0 && remembered < count ? remembered : std::max(0, count - 10);
+    // The week handler refreshes only a week that differs from the loader's;
+    // the games under the active window have moved whatever the week, and a
+    // window the frame showed before closing this one still holds the old ones.
+    const bool handlerRefreshes = static_cast<float>(index + 1) != Tables().FormulaSettings[13];
+    weeks->setCurrentIndex(index);
+    if (!handlerRefreshes) main_.RefreshActiveWindow();
 }
 
 // ---------------------------------------------------------------- print, help
