@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QStyleOptionButton>
@@ -199,6 +201,38 @@ TEST_F(TesterWindowTest, OpensFromTheToolbarFilledFromTheFrame) {
     EXPECT_TRUE(w->picTab[1]->isVisible());
     EXPECT_FALSE(w->vbaRE->isVisible());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// The single-game and single-conference captions change colour as they are
+// ticked; each colour must read on what is behind it in a dark theme and in a
+// bright one.
+TEST_F(TesterWindowTest, RecolouredCaptionsReadOnEveryTheme) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto luminance = [](QColor c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    auto contrast = [&](QColor a, QColor b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    for (int theme : {1, 4, 17}) {  // None, Black/Yellow, Orange/White
+        frame->ApplyTheme(theme);
+        frame->UpdateBackground();
+        for (bool ticked : {false, true}) {
+            for (QCheckBox* b : {w->Check3d1, w->chkSingConf}) {
+                if (b->isChecked() != ticked) Click(b);
+                QApplication::processEvents();
+                const QImage shot = w->grab().toImage();
+                // The right end of the control, past its caption.
+                const QPoint behind = b->mapTo(w, QPoint(b->width() - 3, b->height() / 2));
+                const QColor text = b->palette().color(QPalette::WindowText);
+                EXPECT_GE(contrast(text, shot.pixelColor(behind)), 3.0)
+                    << "theme " << theme << " " << b->objectName().toStdString() << (ticked ? " ticked" : "");
+            }
+        }
+    }
 }
 
 TEST_F(TesterWindowTest, PreferencesAreReadAtLoadAndLimitsStoredAtClose) {
