@@ -20,7 +20,7 @@
 #include "shell/main_frame.h"
 #include "toolkit/current_printer.h"
 #include "toolkit/grid_parts.h"
-#include "windows/standings/program_fixture_test.h"
+#include "shell/program_fixture_test.h"
 #include "windows/standings/standings_window.h"
 
 namespace kvx {
