@@ -16,6 +16,7 @@
 #include "output/qt_print_surface.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
+#include "platform/run_step.h"
 #include "season/game_rewrite.h"
 #include "season/teams.h"
 #include "shell/main_frame.h"
@@ -311,17 +312,11 @@ void FORM2::PlaceControls() {
 // ---------------------------------------------------------------- load
 
 void FORM2::Form_Load() {
-    auto step = [](auto&& f) {
-        try {
-            f();
-        } catch (const std::exception&) {
-        }
-    };
     GamesChanged = false;
-    step([&] { resize(TwipsToPixels(9540, this), TwipsToPixels(5205, this)); });
-    step([&] { resizer_ = std::make_unique<cResizer>(); });
-    step([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
-    step([&] {
+    RunStep([&] { resize(TwipsToPixels(9540, this), TwipsToPixels(5205, this)); });
+    RunStep([&] { resizer_ = std::make_unique<cResizer>(); });
+    RunStep([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
+    RunStep([&] {
         // The buttons wear the theme's picture, as the frame's toolbars do.
         if (main_.Picture().isNull()) return;
         for (QPushButton* b : {cmdFirst, cmdPrev, cmdNext, cmdLast, cmdAddGame, cmdDeleteGame}) {
@@ -330,7 +325,7 @@ void FORM2::Form_Load() {
             b->setPalette(pal);
         }
     });
-    step([&] {
+    RunStep([&] {
         QList<QWidget*> boxes;
         for (QLineEdit* b : txtData) boxes.push_back(b);
         // The menus show in the frame's bar in its own font; grown with the
@@ -349,8 +344,8 @@ void FORM2::Form_Load() {
         resizer_->TargetForm(this);
     });
     Tables().CurrentGameOffset = 0;
-    step([&] { OpenSeasonFile(); });
-    step([&] { ShowGame(); });
+    RunStep([&] { OpenSeasonFile(); });
+    RunStep([&] { ShowGame(); });
 }
 
 // ---------------------------------------------------------------- show
