@@ -20,6 +20,7 @@
 #include "season/game_rewrite.h"
 #include "season/teams.h"
 #include "shell/main_frame.h"
+#include "shell/named_control.h"
 #include "shell/shell_rules.h"
 #include "toolkit/current_printer.h"
 #include "toolkit/mouse.h"
@@ -175,8 +176,7 @@ FORM2::FORM2(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
         txtData[static_cast<size_t>(i)] = box;
     }
     auto button = [&](const char* name, const char* caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
+        auto* b = NamedControl<QPushButton>(this, name, caption);
         b->setFont(boxFont);
         return b;
     };

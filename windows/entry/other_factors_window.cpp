@@ -10,6 +10,7 @@
 #include "platform/run_step.h"
 #include "season/teams.h"
 #include "shell/main_frame.h"
+#include "shell/named_control.h"
 #include "shell/shell_rules.h"
 #include "toolkit/resizer.h"
 
@@ -77,11 +78,7 @@ INJURIES::INJURIES(Main& main, QWidget* parent) : QWidget(parent), main_(main), 
     txtComment->installEventFilter(this);
     connect(txtComment, &QLineEdit::textEdited, this, [this] { commentPending_ = true; });
 
-    auto button = [&](const char* name, const char* caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        return b;
-    };
+    auto button = [this](const char* name, const char* caption) { return NamedControl<QPushButton>(this, name, caption); };
     cmdFirst = button("cmdFirst", "First Game");
     cmdPrev = button("cmdPrev", "Previous Game");
     cmdNext = button("cmdNext", "Next Game");

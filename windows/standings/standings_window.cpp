@@ -18,6 +18,7 @@
 #include "season/procedures.h"
 #include "shell/addresses.h"
 #include "shell/main_frame.h"
+#include "shell/named_control.h"
 #include "shell/shell_rules.h"
 #include "shell/version.h"
 #include "toolkit/mouse.h"
@@ -38,11 +39,7 @@ Form1::Form1(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
     setWindowTitle("Standings");
     setProperty("HelpContextID", kHelpStandings);
 
-    auto box = [this](const char* name, const char* caption) {
-        auto* b = new QCheckBox(caption, this);
-        b->setObjectName(name);
-        return b;
-    };
+    auto box = [this](const char* name, const char* caption) { return NamedControl<QCheckBox>(this, name, caption); };
     cboConf = new QComboBox(this);
     cboConf->setObjectName("cboConf");
     allgames = box("allgames", "All Games");
