@@ -79,6 +79,16 @@ protected:
         QApplication::processEvents();
     }
 
+    // The shown texts, a row a line.
+    static std::vector<std::string> Rows(const GridModel& g) {
+        std::vector<std::string> out;
+        for (int r = 1; r <= g.Rows(); ++r) {
+            std::string line;
+            for (int c = 1; c <= g.Columns(); ++c) line += g.CellFormattedText(r, c) + "|";
+            out.push_back(line);
+        }
+        return out;
+    }
     static void ClickHeader(Grid& grid, int column) {
         QHeaderView* header = grid.horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},

@@ -52,15 +52,6 @@ protected:
             return popupAnswer;
         };
     }
-    static std::vector<std::string> Rows(const GridModel& g) {
-        std::vector<std::string> out;
-        for (int r = 1; r <= g.Rows(); ++r) {
-            std::string line;
-            for (int c = 1; c <= g.Columns(); ++c) line += g.CellFormattedText(r, c) + "|";
-            out.push_back(line);
-        }
-        return out;
-    }
     // The ranking the core gives for a code, with an engine of its own.
     std::vector<std::string> ExpectedRanking(int code, int sortColumn = 3) {
         GridModel work;
