@@ -23,19 +23,13 @@ test-asan: deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 # A sample program folder with three generated seasons and a formula (kept
-# between runs; remove sample/ for fresh ones), then Korvex on it.
+# between runs; remove sample/ for fresh ones), then Korvex on it. The display
+# is checked before the build, so that a machine without one learns it at once.
 SAMPLE ?= sample
-run: build
-	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
-	  echo "make run: Korvex is a desktop program and no display was found (DISPLAY is not set)." >&2; \
-	  echo "Run it from a desktop session, or on a virtual display: xvfb-run -a make run" >&2; \
-	  exit 1; fi
-	@mkdir -p $(SAMPLE)
-	@ls $(SAMPLE)/*.kvx >/dev/null 2>&1 || $(BUILD)/bin/kvx-gen-seasons $(SAMPLE) 1999 3
-	@test -f $(SAMPLE)/Korvex.ini || printf '[Korvex]\r\nYear to Load=3\r\n' > $(SAMPLE)/Korvex.ini
-	@# A formula to start from, so that a first prediction is not 0.0 to 0.0.
-	@ls $(SAMPLE)/*.fla >/dev/null 2>&1 || printf '3,1,20,1,50,50,4,60,40,1,4,0,0,0,0,0,0,0,0,0,0\r\n' > $(SAMPLE)/default.fla
-	KORVEX_HOME=$(abspath $(SAMPLE)) $(BUILD)/bin/Korvex
+run:
+	@bash tools/run-sample.sh --check-display
+	@$(MAKE) --no-print-directory build
+	@bash tools/run-sample.sh $(BUILD) $(SAMPLE)
 
 bench: build
 	@$(BUILD)/bench/korvex_bench --benchmark_min_time=0.2

@@ -1,13 +1,12 @@
 #include "engine/windows/singleg.h"
 
-#include "engine/tables_access.h"
-
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "engine/tables_access.h"
 #include "engine/windows/number_box.h"
@@ -34,10 +33,34 @@ QLabel* Caption(QWidget* parent, const char* name, const char* text) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setAlignment(Qt::AlignCenter);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    l->setPalette(pal);
     return l;
+}
+
+double Luminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double x = Luminance(a), y = Luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The captions stand on the gradient itself, which runs from the theme's fore
+// colour at the top to its back colour at the bottom; on the light end of a
+// theme such as Orange/White white text all but vanishes. White is kept
+// wherever it reads well, else the darker or lighter of black and white.
+QColor CaptionColour(const QColor& behind) {
+    const QColor white(Qt::white), black(Qt::black);
+    if (Contrast(white, behind) >= 4.5) return white;
+    return Contrast(black, behind) > Contrast(white, behind) ? black : white;
+}
+
+QColor Blend(const QColor& top, const QColor& bottom, double at) {
+    at = std::clamp(at, 0.0, 1.0);
+    return QColor::fromRgbF(static_cast<float>(top.redF() + (bottom.redF() - top.redF()) * at),
+                            static_cast<float>(top.greenF() + (bottom.greenF() - top.greenF()) * at),
+                            static_cast<float>(top.blueF() + (bottom.blueF() - top.blueF()) * at));
 }
 
 }  // namespace
@@ -175,6 +198,13 @@ void Singleg::Form_Load() {
     cboAway->setCurrentIndex(-1);
 
     background_.GradientForm(this, services_.themeForeColour, services_.themeBackColour, 2, true);
+    const QColor top = ColorFromWin(services_.themeForeColour), bottom = ColorFromWin(services_.themeBackColour);
+    for (QLabel* l : {lblHomeTeam, lblAwayTeam, lblLine, lblTotal, lblPredictedScore[0], lblPredictedScore[1]}) {
+        QPalette pal = l->palette();
+        const double at = (l->geometry().center().y() + 0.5) / std::max(1, height());
+        pal.setColor(QPalette::WindowText, CaptionColour(Blend(top, bottom, at)));
+        l->setPalette(pal);
+    }
 }
 
 void Singleg::Mark(QWidget* w, bool pick) {

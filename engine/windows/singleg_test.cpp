@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "engine/tables_access.h"
@@ -230,6 +231,33 @@ TEST_F(SingleGameFixture, TheScoreLabelsAreReadable) {
         EXPECT_LE(back.lightness(), 128) << back.name().toStdString();
     Singleg& w = Open();
     EXPECT_EQ(w.lblHome->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+// The captions stand on the painted gradient: whatever the theme, each one's
+// text must stand out from the colour actually painted behind it.
+TEST_F(SingleGameFixture, CaptionsReadOnTheGradientOfEveryTheme) {
+    auto luminance = [](const QColor& c) {
+        auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    const struct {
+        const char* name;
+        int64_t fore, back;
+    } themes[] = {{"Default", 0x800000, 0xFFFFC0}, {"Black/White", 0x0, 0xFFFFFF}, {"Black/Yellow", 0x0, 0xFFFF},
+                  {"Blue/Gold", 0x800000, 0xE0E0},  {"Red/Blue", 0xFF, 0xFF8080},    {"Orange/White", 0x80FF, 0xFFFFFF}};
+    for (const auto& t : themes) {
+        window = std::make_unique<Singleg>(SingleGameServices{&tables, &messages, t.fore, t.back});
+        Singleg& w = *window;
+        w.show();
+        const QImage shot = w.grab().toImage();
+        for (QLabel* l : {w.lblHomeTeam, w.lblAwayTeam, w.lblLine, w.lblTotal, w.lblPredictedScore[0],
+                          w.lblPredictedScore[1]}) {
+            const QColor behind = shot.pixelColor(l->x() + 2, l->geometry().center().y());
+            const double a = luminance(behind), b = luminance(l->palette().color(QPalette::WindowText));
+            EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0)
+                << t.name << " " << l->objectName().toStdString() << " on " << behind.name().toStdString();
+        }
+    }
 }
 
 TEST_F(SingleGameFixture, EnterInTheLineBoxMovesOn) {

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTime>
@@ -15,9 +16,11 @@
 #include "output/qt_print_surface.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
+#include "platform/run_step.h"
 #include "season/game_rewrite.h"
 #include "season/teams.h"
 #include "shell/main_frame.h"
+#include "shell/named_control.h"
 #include "shell/shell_rules.h"
 #include "toolkit/current_printer.h"
 #include "toolkit/mouse.h"
@@ -46,6 +49,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // year read back would land in another century.
 QString ShortDateFormat() {
     QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    // A month or day by name could never be typed back into a box that takes
+    // digits and separators only: those users get the program's own form.
+    if (f.contains("MMM") || f.contains("ddd")) return "MM/dd/yyyy";
     if (!f.contains("yyyy")) f.replace("yy", "yyyy");
     return f;
 }
@@ -105,7 +111,7 @@ EntryLocale FORM2::UserLocale() {
     EntryLocale l;
     const QLocale q;
     l.decimalSeparator = FirstChar(q.decimalPoint());
-    const QString f = q.dateFormat(QLocale::ShortFormat);
+    const QString f = ShortDateFormat();
     for (QChar c : f)
         if (!c.isLetter()) {
             l.dateSeparator = c.unicode();
@@ -170,8 +176,7 @@ FORM2::FORM2(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
         txtData[static_cast<size_t>(i)] = box;
     }
     auto button = [&](const char* name, const char* caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
+        auto* b = NamedControl<QPushButton>(this, name, caption);
         b->setFont(boxFont);
         return b;
     };
@@ -307,17 +312,11 @@ void FORM2::PlaceControls() {
 // ---------------------------------------------------------------- load
 
 void FORM2::Form_Load() {
-    auto step = [](auto&& f) {
-        try {
-            f();
-        } catch (const std::exception&) {
-        }
-    };
     GamesChanged = false;
-    step([&] { resize(TwipsToPixels(9540, this), TwipsToPixels(5205, this)); });
-    step([&] { resizer_ = std::make_unique<cResizer>(); });
-    step([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
-    step([&] {
+    RunStep([&] { resize(TwipsToPixels(9540, this), TwipsToPixels(5205, this)); });
+    RunStep([&] { resizer_ = std::make_unique<cResizer>(); });
+    RunStep([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
+    RunStep([&] {
         // The buttons wear the theme's picture, as the frame's toolbars do.
         if (main_.Picture().isNull()) return;
         for (QPushButton* b : {cmdFirst, cmdPrev, cmdNext, cmdLast, cmdAddGame, cmdDeleteGame}) {
@@ -326,11 +325,17 @@ void FORM2::Form_Load() {
             b->setPalette(pal);
         }
     });
-    step([&] {
+    RunStep([&] {
         QList<QWidget*> boxes;
         for (QLineEdit* b : txtData) boxes.push_back(b);
-        resizer_->AddPropotional(this);
-        resizer_->AddFontResizing(this);
+        // The menus show in the frame's bar in its own font; grown with the
+        // window they would cut their captions short.
+        QList<QWidget*> controls;
+        for (QWidget* w : findChildren<QWidget*>())
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && !qobject_cast<QMenu*>(w))
+                controls.push_back(w);
+        resizer_->AddPropotional(this, controls);
+        resizer_->AddFontResizing(this, controls);
         resizer_->AddRule(10, this, 100, {cmdFirst, cmdPrev, cmdNext, cmdLast, cmdAddGame, cmdDeleteGame});
         resizer_->AddMaxHeight(static_cast<int32_t>(std::lround(PixelsToTwips(cboHome->height(), this))), boxes);
         // The boxes keep their design height while fonts grow with the
@@ -339,8 +344,8 @@ void FORM2::Form_Load() {
         resizer_->TargetForm(this);
     });
     Tables().CurrentGameOffset = 0;
-    step([&] { OpenSeasonFile(); });
-    step([&] { ShowGame(); });
+    RunStep([&] { OpenSeasonFile(); });
+    RunStep([&] { ShowGame(); });
 }
 
 // ---------------------------------------------------------------- show
@@ -412,7 +417,7 @@ void FORM2::ShowGame() {
         return;
     }
     EnableGameControls(true);
-    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week};
+    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week, rec.HomeTeam, rec.AwayTeam};
     for (auto [c, team] : {std::pair{cboHome, rec.HomeTeam}, std::pair{cboAway, rec.AwayTeam}}) {
         const QSignalBlocker block(c);
         const QString name = Q(TeamName(team));
@@ -454,8 +459,9 @@ bool FORM2::SaveGame() {
         return false;
     }
     // A file replaced under the window (an import, another insertion) may
-    // hold another week's game at this number now: never write over it.
-    if (rec.Week != g.week) {
+    // hold another game at this number now, of this week or another: never
+    // write over it.
+    if (rec.Week != g.week || rec.HomeTeam != g.home || rec.AwayTeam != g.away) {
         Messages().Show("The game shown is no longer record " + std::to_string(g.record) + " of " +
                             g.file.filename().string() + "; it was not saved.",
                         kProgramTitle, MsgButtons::OK, MsgIcon::Exclamation);
@@ -483,6 +489,8 @@ bool FORM2::SaveGame() {
         Messages().Show(st.message, "", MsgButtons::OK, MsgIcon::None);
         return false;
     }
+    shown_->home = rec.HomeTeam;
+    shown_->away = rec.AwayTeam;
     // After an add or delete the slots no longer match the records; the
     // reload at closing rebuilds the tables.
     if (!GamesChanged) MirrorGame(Tables(), g.block, g.slot, rec);
@@ -674,12 +682,24 @@ void FORM2::ApplyThemeColours(const ThemeState& theme, bool /*themed*/) {
         QString("QCheckBox#chkNoHomeTeam { background-color: %1; color: white; }"
                 "QCheckBox#chkNoHomeTeam::indicator { width: 11px; height: 11px; background-color: white;"
                 " border: 1px solid gray; }"
-                "QCheckBox#chkNoHomeTeam::indicator:checked { background-color: %1; border: 3px solid white; }")
+                // Ticked reads as a dark mark in the white box whatever the
+                // theme's colour; a ring of the window's colour read as empty.
+                "QCheckBox#chkNoHomeTeam::indicator:checked { border: 1px solid gray; background-color: qradialgradient("
+                "cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 black, stop:0.55 black, stop:0.6 white); }")
             .arg(back.name()));
     for (QLabel* l : labels) {
         QPalette lp = l->palette();
         lp.setColor(QPalette::WindowText, Qt::white);
         l->setPalette(lp);
+        // A theme's gradient runs to white at the top of the window: the
+        // white captions there keep a dark edge to be read against it.
+        if (!l->graphicsEffect()) {
+            auto* edge = new QGraphicsDropShadowEffect(l);
+            edge->setColor(Qt::black);
+            edge->setOffset(1, 1);
+            edge->setBlurRadius(2);
+            l->setGraphicsEffect(edge);
+        }
     }
 }
 

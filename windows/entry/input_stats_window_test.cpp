@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -95,6 +98,15 @@ TEST_F(InputStatsWindowTest, ButtonOpensTheWeeksFirstGameWithItsMenus) {
     for (int n = 0; n < kTeamCount; ++n) named += !TeamName(n).empty();
     EXPECT_EQ(form->cboHome->count(), named);
     EXPECT_EQ(form->cboAway->findText(QString::fromStdString(TeamName(277))) >= 0, !TeamName(277).empty());
+
+    // The window grows with the frame; its boxes' captions grow, its menus,
+    // shown in the frame's bar, keep their font.
+    const QFont menuFont = form->mnuNavigate->font();
+    const QFont labelFont = form->labels[0]->font();
+    form->resize(form->width() * 2, form->height() * 2);
+    Settle();
+    EXPECT_GT(form->labels[0]->font().pointSizeF(), labelFont.pointSizeF());
+    for (QMenu* m : {form->mnuFile, form->mnuNavigate, form->mnuHelp}) EXPECT_EQ(m->font(), menuFont);
 }
 
 TEST_F(InputStatsWindowTest, LeavingABoxStoresTheGameAndMirrorsIt) {
@@ -148,6 +160,16 @@ TEST_F(InputStatsWindowTest, UnreadableDateKeepsTheFocusAndSavesNothing) {
     EXPECT_EQ(QApplication::focusWidget(), Box(0));
 
     Type(0, "9/8/2001");
+    EXPECT_EQ(StoredShown().Date, OleDateFromParts(2001, 9, 8));
+}
+
+TEST_F(InputStatsWindowTest, DateIsTypedBackInALocaleThatNamesItsMonths) {
+    // The C locale writes "6 Oct 2001": letters the key filter drops.
+    QLocale::setDefault(QLocale::c());
+    Start();
+    EXPECT_EQ(Box(0)->text(), QString::fromStdString(FormatMmDdYyyy(StoredShown().Date)).replace('-', '/'));
+    Type(0, "9/8/2001");
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
     EXPECT_EQ(StoredShown().Date, OleDateFromParts(2001, 9, 8));
 }
 
@@ -216,6 +238,33 @@ TEST_F(InputStatsWindowTest, WeekChangeWithAnEditPendingSavesToTheShownGame) {
     EXPECT_EQ(Stored(g).HFD, 33);
     ASSERT_TRUE(form->Shown());
     EXPECT_EQ(form->Shown()->block, other);
+}
+
+TEST_F(InputStatsWindowTest, PendingEditNeverLandsOnAGameTheFileMovedUnderIt) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    ASSERT_GE(form->Week().Count(), 2);
+    // A team change is stored and the game stays the window's own.
+    const int pick = form->cboHome->findText(QString::fromStdString(TeamName(7)));
+    form->cboHome->setCurrentIndex(pick);
+    emit form->cboHome->activated(pick);
+    Type(3, "12");
+    EXPECT_EQ(Stored(g).HomeTeam, 7);
+    EXPECT_EQ(Stored(g).AScore, 12);
+    // The week's first two games change places in the file (as an import
+    // may write them) while a score is still being typed.
+    std::vector<GameRecord> records = FileRecords(g.file);
+    std::swap(records[static_cast<size_t>(g.record - 1)], records[static_cast<size_t>(g.record)]);
+    ASSERT_TRUE(WriteAllRecords(g.file, records));
+    Box(3)->setFocus();
+    Settle();
+    Box(3)->selectAll();
+    QTest::keyClicks(Box(3), "99");
+    form->mnuNext->trigger();
+    Settle();
+    EXPECT_EQ(FileRecords(g.file), records);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_NE(messages.shown.back().text.find("not saved"), std::string::npos) << messages.shown.back().text;
 }
 
 TEST_F(InputStatsWindowTest, AddAndDeleteRewriteTheFileAndCloseReloadsOnce) {
@@ -378,6 +427,43 @@ TEST_F(InputStatsWindowTest, PrinterFailureIsReported) {
     form->mnuPrint->trigger();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "The box scores could not be printed: The printer stopped responding.");
+}
+
+TEST_F(InputStatsWindowTest, WhiteCaptionsCanBeReadOnTheWhiteEndOfAGradient) {
+    Start();
+    QPalette pal = form->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    form->setPalette(pal);
+    const QImage image = form->grab().toImage();
+    for (QLabel* l : form->labels) {
+        int dark = 0;
+        const QRect r = l->geometry().intersected(image.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 0) << l->text().toStdString();
+    }
+}
+
+TEST_F(InputStatsWindowTest, NoHomeTeamReadsTickedOrNotInEveryTheme) {
+    Start();
+    ThemeState theme;
+    for (int64_t colour : {0x800000, 0x80FF, 0x0}) {  // navy, orange, black
+        theme.ThemeForeColour = colour;
+        form->ApplyThemeColours(theme, true);
+        // The centre of the box: dark when ticked, white when not.
+        auto centre = [&](bool ticked) {
+            form->chkNoHomeTeam->setChecked(ticked);
+            const QImage image = form->chkNoHomeTeam->grab().toImage();
+            QStyleOptionButton option;
+            option.initFrom(form->chkNoHomeTeam);
+            const QPoint mid = form->chkNoHomeTeam->style()
+                                   ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, form->chkNoHomeTeam)
+                                   .center();
+            return qGray(image.pixel(mid));
+        };
+        EXPECT_LT(centre(true), 80) << std::hex << colour;
+        EXPECT_GT(centre(false), 200) << std::hex << colour;
+    }
 }
 
 TEST_F(InputStatsWindowTest, Screenshot) {

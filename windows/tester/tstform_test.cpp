@@ -24,6 +24,7 @@
 #include "season/teams.h"
 #include "shell/formula_windows.h"
 #include "shell/opening.h"
+#include "shell/program_fixture_test.h"
 #include "tools/season_gen.h"
 #include "windows/tester/core/tester_files.h"
 #include "windows/tester/core/tester_print.h"
@@ -34,36 +35,16 @@ namespace {
 namespace fs = std::filesystem;
 using tester::RunState;
 
-class TesterWindowTest : public ::testing::Test {
+class TesterWindowTest : public test::ProgramFixture {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("kvx_tester_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        ASSERT_TRUE(tools::WriteSampleSeasons(folder, 2000, 2));
-        std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=2\r\n";
-    }
-    void TearDown() override {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        fs::remove_all(folder);
-    }
+    void SetUp() override { MakeProgramFolder(2000, 2); }
 
     // Starts the program's frame on the generated seasons and opens the
     // tester with its toolbar button.
     TSTFORM* Open() {
         opening* splash = nullptr;
         splash = new opening([this, &splash] {
-            ShellServices s;
-            s.tables = &tables;
-            s.messages = &messages;
-            s.settings = &settings;
-            s.programFolder = folder.string();
-            s.currentYear = 2026;
-            s.today = [] { return 37165.0; };  // 1 Oct 2001
-            s.openUrl = [](const QUrl&) { return true; };
-            frame = std::make_unique<Main>(std::move(s));
+            frame = std::make_unique<Main>(Services(2026));
             WireFormulaWindows(*frame);
             frame->SetChildFactory(ChildId::TSTFORM, [this](Main& m) {
                 TesterServices ts;
@@ -142,11 +123,6 @@ protected:
         return QTest::qWaitFor([w] { return w->States().State() == RunState::Idle; }, ms);
     }
 
-    fs::path folder;
-    SharedTables tables;
-    ScriptedMessages messages;
-    MemorySettings settings;
-    std::unique_ptr<Main> frame;
     std::vector<std::string> viewed;
     // Scripted dialogs: input box answers (nothing: Cancel), the file a file
     // dialog chooses (empty: Cancel), the print dialog's answer.

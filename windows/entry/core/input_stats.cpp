@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "output/core/utf8.h"
 #include "platform/values.h"
 #include "season/loader.h"
 #include "season/teams.h"
@@ -16,7 +15,7 @@ using R = GameRecord;
 
 std::string Utf8Of(char32_t c) {
     std::string out;
-    utf8::Append(out, c);
+    Utf8Append(out, c);
     return out;
 }
 
@@ -228,6 +227,15 @@ void PrintBoxScores(PrintSurface& p, std::string_view weekLabel, const std::vect
     p.Print("", true);
 
     p.SetFontBold(true);
+    // The table runs past 125 characters: on a page too narrow for it at 10
+    // points its font comes down until the last column fits, rather than
+    // losing the last columns over the page's edge.
+    const auto tableWidth = [&] {
+        const double last = (kPrintColumns.back().column - 1) * p.AverageCharWidth();
+        return last + std::max(p.TextWidth(kPrintColumns.back().heading) + p.AverageCharWidth() + p.TextWidth("T.O.P."),
+                               p.TextWidth(" -32768 99:59"));
+    };
+    for (double size = 10; size > 4 && tableWidth() > p.ScaleWidth();) p.SetFontSize(size -= 0.5);
     for (const PrintColumn& c : kPrintColumns) {
         p.SetCurrentX((c.column - 1) * p.AverageCharWidth());
         p.Print(c.heading, false);

@@ -275,7 +275,7 @@ std::vector<std::string> Lines(const RecordingSurface& s) {
 TEST(InputStatsPrinting, ThreeGamesUnderTitlesAndHeadings) {
     std::vector<GameRecord> games(3, Sample());
     games[1].AwayTeam = 3;
-    RecordingSurface s(11520, 60000);
+    RecordingSurface s(14400, 60000);  // wide enough for the table at 10 points
     PrintBoxScores(s, "Wk 3 of 2001", games);
     const auto lines = Lines(s);
     ASSERT_EQ(lines.size(), 2u + 1 + 3 * 2);
@@ -308,6 +308,21 @@ TEST(InputStatsPrinting, ThreeGamesUnderTitlesAndHeadings) {
     EXPECT_TRUE(sawHeading);
     EXPECT_EQ(secondAwayY - firstAwayY, 3 * 200);
     EXPECT_EQ(s.records.back().op, RecordingSurface::Op::EndDoc);
+}
+
+TEST(InputStatsPrinting, ANarrowPageTakesTheWholeTableInASmallerFont) {
+    RecordingSurface s;  // 8 inches: 125 characters of 10 points do not fit
+    PrintBoxScores(s, "Wk 3 of 2001", std::vector<GameRecord>(2, Sample()));
+    double tableSize = 0;
+    for (const auto& r : s.records) {
+        if (r.op != RecordingSurface::Op::Text) continue;
+        EXPECT_LE(r.x + 10 * r.font.Size * static_cast<double>(r.text.size()), 11520) << r.text;
+        if (r.text == "Boxscores for Wk 3 of 2001") EXPECT_EQ(r.font.Size, 10);
+        if (r.text == "T.O.P.") tableSize = r.font.Size;
+        if (r.text == "31:04") EXPECT_EQ(r.font.Size, tableSize);
+    }
+    EXPECT_GE(tableSize, 7.5);
+    EXPECT_LT(tableSize, 10);
 }
 
 TEST(InputStatsPrinting, EmptyWeekPrintsTitlesAndHeadingsOnly) {

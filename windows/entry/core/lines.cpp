@@ -146,6 +146,15 @@ FileStatus SaveLines(const GridModel& grid, SharedTables& t, const WeekRecords& 
         if (n < 1 || n > week.Count()) continue;
         GameRecord rec;
         if (FileStatus st = ReadRecord(week.file, week.RecordOf(n), rec); !st) return st;
+        // The file may have been rewritten since the rows were read (an
+        // import, a game added or deleted): a line typed for one game must
+        // never land on whichever game now holds its record number.
+        const GameRecord& shown = week.games[static_cast<size_t>(n - 1)];
+        if (rec.Week != shown.Week || rec.HomeTeam != shown.HomeTeam || rec.AwayTeam != shown.AwayTeam)
+            return FileStatus::Fail(FileStatus::BadRecordNumber,
+                                    "The games of " + week.file.string() +
+                                        " have changed since they were shown; nothing more was saved. "
+                                        "Choose the week again to enter its lines.");
         Currency line, total;
         try {
             line = CellCurrency(grid.CellValue(row, kLinesLine));

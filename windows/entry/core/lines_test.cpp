@@ -223,6 +223,22 @@ TEST_F(LinesCore, SaveWritesEachRowToItsOwnGameAfterASort) {
     EXPECT_EQ(t.Spread(2, 0), -99.0f);
 }
 
+TEST_F(LinesCore, SaveNeverWritesToAGameTheFileMovedUnderTheRows) {
+    Write({Game(1, 1, 2), Game(2, 3, 4, 1, 60), Game(2, 5, 6, 2, 40), Game(3, 9, 10)});
+    const WeekRecords w = Locate(2);
+    GridModel g;
+    Fill(g, w);
+    g.SetCellText(2, kLinesLine, 7.5);
+    // A game inserted before the week after the rows were read.
+    Write({Game(1, 1, 2), Game(1, 11, 12), Game(2, 3, 4, 1, 60), Game(2, 5, 6, 2, 40), Game(3, 9, 10)});
+    const std::string before = Bytes();
+    const FileStatus st = SaveLines(g, t, w);
+    EXPECT_FALSE(st);
+    EXPECT_NE(st.message.find("2001.kvx"), std::string::npos) << st.message;
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(t.Spread(1, 1), -99.0f);
+}
+
 TEST_F(LinesCore, LongWeekIsWrittenToTheFileButNotPastTheTablesSlots) {
     std::vector<GameRecord> games(67, Game(19, 1, 2));
     Write(games);
