@@ -49,6 +49,7 @@ struct RollingData {
     std::vector<float> spread, total, g13, g14, g15;
     std::vector<int> other;
     std::vector<uint8_t> homeField;
+    std::vector<double> hfOn;  // 1 at the home team's field, 0 at a neutral site
     std::vector<int8_t> homeCls, awayCls, overCls, underCls;
     // Base points per (offense, rushing) pair: [(oi * nRush + ui) * n + j].
     std::vector<float> hb, ab;
@@ -59,6 +60,87 @@ struct RollingData {
     // that pick is not allowed).
     std::vector<uint8_t> homeCol, awayCol;
 };
+
+// Per-game inputs of the sides kernel for one tuple.
+struct SideInput {
+    size_t n;
+    const float *hb, *ab, *g14, *g15, *spread;
+    const double *hfOn, *turn, *f2;
+    double m, hh;        // multiplier, half the home-field value
+    double lo1, hi1;     // the grid's ends widened by one
+    double nanKey;
+};
+
+// Each game's points and edge by the straight expressions (a neutral site
+// adds a zero home-field term, which changes no value), then either the
+// edge's grid key or the edge itself. Written without branches so that it
+// vectorises; every value is rounded to float where the straight code
+// stores one, and contraction is off, so any vector width gives the same
+// bits.
+template <bool Keys>
+[[gnu::always_inline]] inline void SideBody(const SideInput& in, int32_t* __restrict keys,
+                                            double* __restrict edges) {
+    const size_t n = in.n;
+    const float* __restrict hb = in.hb;
+    const float* __restrict ab = in.ab;
+    const float* __restrict g14 = in.g14;
+    const float* __restrict g15 = in.g15;
+    const float* __restrict spread = in.spread;
+    const double* __restrict hfOn = in.hfOn;
+    const double* __restrict turn = in.turn;
+    const double* __restrict f2 = in.f2;
+    const double m = in.m, hh = in.hh, lo1 = in.lo1, hi1 = in.hi1, nanKey = in.nanKey;
+    for (size_t j = 0; j < n; ++j) {
+        const double hf = hfOn[j] != 0.0 ? hh : 0.0;
+        const double home = m * static_cast<double>(hb[j]) + hf + turn[j] + f2[j];
+        const double away = m * static_cast<double>(ab[j]) - hf - turn[j] - f2[j];
+        float h = static_cast<float>(static_cast<double>(static_cast<float>(home)) + g14[j]);
+        float a = static_cast<float>(static_cast<double>(static_cast<float>(away)) + g15[j]);
+        h = h < 0 ? 0.0f : h;
+        a = a < 0 ? 0.0f : a;
+        const double he = (static_cast<double>(h) - a) + spread[j];
+        if constexpr (Keys) {
+            // Clamped to the widened grid (NaN to its low end) so that the
+            // whole part fits the conversion; the clamped ends keep their
+            // regions. Truncation, corrected below zero, is the floor; all
+            // in whole doubles, which are exact and keep the loop in one
+            // lane width.
+            const double c0 = he >= lo1 ? he : lo1;
+            const double c = c0 <= hi1 ? c0 : hi1;
+            const double t = static_cast<double>(static_cast<int32_t>(c));
+            const double f = c < t ? t - 1.0 : t;
+            const double key = 2.0 * (f - lo1) + (c != f ? 1.0 : 0.0);
+            keys[j] = static_cast<int32_t>(he == he ? key : nanKey);
+        } else {
+            edges[j] = he;
+        }
+    }
+}
+
+void SideBaseline(const SideInput& in, int32_t* keys, double* edges) {
+    if (keys) SideBody<true>(in, keys, edges);
+    else SideBody<false>(in, keys, edges);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KVX_VECTOR_KERNEL 1
+// The same kernel for the 256-bit vector units of AVX2 machines; no FMA,
+// whose single rounding would change values.
+[[gnu::target("avx2")]] void SideV3(const SideInput& in, int32_t* keys, double* edges) {
+    if (keys) SideBody<true>(in, keys, edges);
+    else SideBody<false>(in, keys, edges);
+}
+#endif
+
+using SideFn = void (*)(const SideInput&, int32_t*, double*);
+
+SideFn SideKernel() {
+#ifdef KVX_VECTOR_KERNEL
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && !FastKernelBaseline()) return SideV3;
+#endif
+    return SideBaseline;
+}
 
 int Threads(int wanted) {
     if (wanted > 0) return wanted;
@@ -154,7 +236,7 @@ private:
     void Thresholds();
     template <class N>
     void Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, size_t a0, size_t a1,
-               Counts<N>* out, size_t stride, std::vector<double>& edges, std::vector<N>& hist) const;
+               Counts<N>* out, size_t stride, std::vector<double>& edges, std::vector<int32_t>& keys, std::vector<N>& hist) const;
     Tally Single(const RollingData& d, const float* hb, const float* ab, const Combo& c) const;
 
     RunState& rs_;
@@ -170,6 +252,11 @@ private:
     std::vector<int> below_;
     std::vector<uint8_t> onGrid_;
     std::vector<int> minAt_, maxAt_, negMinAt_, negMaxAt_;  // their positions
+    // The kernel's key of an edge on the grid: twice its whole part counted
+    // from gridLo_ - 1, plus one when it has a fraction; rowOf_ gives the
+    // key's histogram row (nanKey_ the row of a NaN edge).
+    int32_t nanKey_ = 0;
+    std::vector<int32_t> rowOf_;
 };
 
 RollingData& FastRun::Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes) {
@@ -207,6 +294,7 @@ void FastRun::Fill(RollingData& d, float rolling, const std::vector<int>& offs, 
         d.g15.push_back(g[15]);
         d.other.push_back(s.other);
         d.homeField.push_back(s.homeField ? 1 : 0);
+        d.hfOn.push_back(s.homeField ? 1.0 : 0.0);
         d.homeCls.push_back(hc);
         d.awayCls.push_back(ac);
         d.overCls.push_back(oc);
@@ -254,6 +342,20 @@ void FastRun::Thresholds() {
             below_[x] = static_cast<int>(i);
         }
         for (double v : t) onGrid_[static_cast<size_t>(v - gridLo_)] = 1;
+        constexpr int kCols = 8;
+        const int k = static_cast<int>(t.size());
+        nanKey_ = static_cast<int32_t>(2 * (span + 2));
+        rowOf_.assign(static_cast<size_t>(nanKey_) + 1, 0);
+        for (size_t x = 0; x <= span + 1; ++x)
+            for (int frac = 0; frac < 2; ++frac) {
+                int region;
+                if (x == 0) region = 0;                 // below the lowest threshold
+                else if (x == span + 1) region = 2 * k;  // above the highest
+                else if (frac == 0) region = 2 * below_[x - 1] + onGrid_[x - 1];
+                else region = 2 * below_[x];
+                rowOf_[2 * x + frac] = (region + 1) * kCols;
+            }
+        rowOf_[static_cast<size_t>(nanKey_)] = (2 * k + 2) * kCols;
     }
     auto at = [&](double v) { return static_cast<int>(std::lower_bound(t.begin(), t.end(), v) - t.begin()); };
     for (float v : rs_.minValues) minAt_.push_back(at(v)), negMinAt_.push_back(at(-static_cast<double>(v)));
@@ -264,7 +366,7 @@ void FastRun::Thresholds() {
 // tuple. out[((a - a0) * nMax + b) * stride] receives pair (a, b).
 template <class N>
 void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, size_t a0, size_t a1,
-                    Counts<N>* out, size_t stride, std::vector<double>& edges, std::vector<N>& hist) const {
+                    Counts<N>* out, size_t stride, std::vector<double>& edges, std::vector<int32_t>& keys, std::vector<N>& hist) const {
     const size_t n = d.slot.size();
     const size_t nRush = rs_.rushValues.size();
     const float* hb = d.hb.data() + (oi * nRush + ui) * n;
@@ -299,65 +401,75 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
     }
     // Sides: the home edge decides both leans (the away edge is its exact
     // negation), so each game falls into one region between the thresholds
-    // and every pair is answered from prefix counts. The points are formed by
-    // the straight expression; a neutral site adds a zero home-field term,
-    // which changes no value.
-    edges.resize(n);
-    const double m = base.mult, hh = base.hfa / 2.0;
-    const double* turn = d.turn.data() + static_cast<size_t>(ti) * n;
-    for (size_t j = 0; j < n; ++j) {
-        const double hf = d.homeField[j] ? hh : 0.0;
-        const double home = m * static_cast<double>(hb[j]) + hf + turn[j] + d.f2[j];
-        const double away = m * static_cast<double>(ab[j]) - hf - turn[j] - d.f2[j];
-        float h = Store(static_cast<double>(Store(home)) + d.g14[j]);
-        float a = Store(static_cast<double>(Store(away)) + d.g15[j]);
-        h = h < 0 ? 0.0f : h;
-        a = a < 0 ? 0.0f : a;
-        edges[j] = (static_cast<double>(h) - a) + d.spread[j];
-    }
+    // and every pair is answered from prefix counts.
     const int k = static_cast<int>(thresholds_.size());
     const int regions = 2 * k + 1;
     constexpr int kCols = 8;
-    hist.assign(static_cast<size_t>(regions + 1) * kCols, 0);
-    const double* t = padded_.data();
-    const size_t p = padded_.size();
-    for (size_t j = 0; j < n; ++j) {
-        const double he = edges[j];
-        if (he != he) continue;  // NaN: no lean either way
-        int region;
-        if (grid_) {
-            if (he < gridLo_) {
-                region = 0;
-            } else if (he > gridHi_) {
-                region = 2 * k;
-            } else {
-                const double f = std::floor(he);
-                const size_t x = static_cast<size_t>(f - gridLo_);
-                region = he == f ? 2 * below_[x] + onGrid_[x] : 2 * below_[x + 1];
-            }
-        } else {
-            // Branch-free lower bound over the padded thresholds.
-            const double* b = t;
-            for (size_t len = p; len > 1;) {
-                const size_t half = len / 2;
-                b = (b[half] < he) ? b + half : b;
-                len -= half;
-            }
-            const int i = static_cast<int>(b - t) + (*b < he ? 1 : 0);
-            region = 2 * i + ((i < k && t[i] == he) ? 1 : 0);
+    SideInput in{n,      hb,     ab,     d.g14.data(), d.g15.data(), d.spread.data(), d.hfOn.data(),
+                 d.turn.data() + static_cast<size_t>(ti) * n,   d.f2.data(), base.mult, base.hfa / 2.0,
+                 gridLo_ - 1.0, gridHi_ + 1.0, static_cast<double>(nanKey_)};
+    // Row regions + 1 is past the prefix counts: it takes the games whose
+    // edge is NaN (no lean either way).
+    hist.assign(static_cast<size_t>(regions + 2) * kCols * 2, 0);
+    N* h0 = hist.data();
+    N* h1 = h0 + static_cast<size_t>(regions + 2) * kCols;
+    const uint8_t* homeCol = d.homeCol.data();
+    const uint8_t* awayCol = d.awayCol.data();
+    if (grid_) {
+        keys.resize(n);
+        SideKernel()(in, keys.data(), nullptr);
+        // Two histograms, even and odd games, so that neighbouring games in
+        // one region do not wait on each other's counts.
+        const int32_t* row = rowOf_.data();
+        size_t j = 0;
+        for (; j + 1 < n; j += 2) {
+            const int32_t r0 = row[keys[j]], r1 = row[keys[j + 1]];
+            ++h0[r0 + homeCol[j]];
+            ++h0[r0 + awayCol[j]];
+            ++h1[r1 + homeCol[j + 1]];
+            ++h1[r1 + awayCol[j + 1]];
         }
-        N* r = &hist[static_cast<size_t>(region + 1) * kCols];
-        ++r[d.homeCol[j]];
-        ++r[d.awayCol[j]];
+        if (j < n) {
+            const int32_t r0 = row[keys[j]];
+            ++h0[r0 + homeCol[j]];
+            ++h0[r0 + awayCol[j]];
+        }
+        for (size_t x = 0; x < static_cast<size_t>(regions + 1) * kCols; ++x) h0[x] = static_cast<N>(h0[x] + h1[x]);
+    } else {
+        edges.resize(n);
+        SideKernel()(in, nullptr, edges.data());
+        const double* t = padded_.data();
+        const size_t p = padded_.size();
+        for (size_t j = 0; j < n; ++j) {
+            const double he = edges[j];
+            int region;
+            if (he != he) {
+                region = regions;
+            } else {
+                // Branch-free lower bound over the padded thresholds.
+                const double* b = t;
+                for (size_t len = p; len > 1;) {
+                    const size_t half = len / 2;
+                    b = (b[half] < he) ? b + half : b;
+                    len -= half;
+                }
+                const int i = static_cast<int>(b - t) + (*b < he ? 1 : 0);
+                region = 2 * i + ((i < k && t[i] == he) ? 1 : 0);
+            }
+            N* r = &h0[static_cast<size_t>(region + 1) * kCols];
+            ++r[homeCol[j]];
+            ++r[awayCol[j]];
+        }
     }
+    N* hist0 = h0;
     // hist[r + 1] becomes the count of regions 0..r.
     for (int r = 1; r <= regions; ++r)
         for (int c = 0; c < 6; ++c)
-            hist[static_cast<size_t>(r) * kCols + c] += hist[static_cast<size_t>(r - 1) * kCols + c];
+            hist0[static_cast<size_t>(r) * kCols + c] += hist0[static_cast<size_t>(r - 1) * kCols + c];
     // Games strictly between thresholds i and j: regions 2i+2 .. 2j.
     auto between = [&](int i, int j, int c) -> int {
         if (j <= i) return 0;
-        return hist[static_cast<size_t>(2 * j + 1) * kCols + c] - hist[static_cast<size_t>(2 * i + 2) * kCols + c];
+        return hist0[static_cast<size_t>(2 * j + 1) * kCols + c] - hist0[static_cast<size_t>(2 * i + 2) * kCols + c];
     };
     for (size_t ai = a0; ai < a1; ++ai)
         for (size_t bi = 0; bi < nMax; ++bi) {
@@ -434,6 +546,7 @@ void FastRun::FullWith() {
 
     auto work = [&] {
         std::vector<double> edges;
+        std::vector<int32_t> keys;
         std::vector<N> hist;
         for (;;) {
             const size_t g = next.fetch_add(1);
@@ -460,7 +573,7 @@ void FastRun::FullWith() {
                              oi = tup / nMult / nTo / nRush;
                 Combo c{R[ri], H[hi], 0, 0, rs_.offValues[oi], rs_.rushValues[ui], rs_.toValues[ti], rs_.multValues[mi]};
                 Tuple(d, static_cast<int>(oi), static_cast<int>(ui), static_cast<int>(ti), c, a0, a1, buf + tup, tuples,
-                      edges, hist);
+                      edges, keys, hist);
             }
             auto& rem = remaining[chunk % kWindow];
             if (rem.fetch_sub(1) == 1) rem.notify_all();
@@ -588,6 +701,19 @@ void FastRun::Quick() {
 }
 
 }  // namespace
+
+bool& FastKernelBaseline() {
+    static bool baseline = false;
+    return baseline;
+}
+
+bool FastVectorKernel() {
+#ifdef KVX_VECTOR_KERNEL
+    return SideKernel() != SideBaseline;
+#else
+    return false;
+#endif
+}
 
 size_t& FastBlockLimit() {
     static size_t limit = size_t{1} << 24;
