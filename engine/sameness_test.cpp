@@ -201,6 +201,31 @@ TEST_F(Sameness, SearchesSplitIntoBlocksOfFewMinimumsGiveTheSameResults) {
     engine::FastBlockLimit() = saved;
 }
 
+// A machine without AVX2 runs the baseline kernel: forced here, it and the
+// vector kernel give the straight search's results on the same requests.
+TEST_F(Sameness, BaselineAndVectorKernelsGiveTheSameResults) {
+    SharedTables& t = Tables();
+    std::mt19937 rng(31);
+    struct Restore {
+        ~Restore() { engine::FastKernelBaseline() = false; }
+    } restore;
+    for (int i = 0; i < 30; ++i) {
+        Request q = RandomRequest(rng, t);
+        q.quick = false;
+        SCOPED_TRACE("request " + std::to_string(i));
+        const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
+        for (bool baseline : {false, true}) {
+            engine::FastKernelBaseline() = baseline;
+            if (baseline) {
+                EXPECT_FALSE(engine::FastVectorKernel());
+            }
+            SCOPED_TRACE(baseline ? "baseline kernel" : "vector kernel");
+            ExpectSame(straight, RunSearch(t, q, SearchEvaluator::Fast, 1 + i % 3));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST_F(Sameness, AutomaticChoiceSearchesWithTheFastEvaluator) {
     SharedTables& t = Tables();
     std::mt19937 rng(99);
