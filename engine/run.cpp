@@ -331,7 +331,18 @@ Tally RunState::Evaluate(const Combo& c, const std::vector<SlotStats>& stats, st
 // ---------------------------------------------------------------- records
 
 void RunState::ProgressAt(int64_t count, bool clearStatus) {
-    if (e.Progress) RaiseProgress(PercentText(static_cast<double>(count) / static_cast<double>(e.CombinationTotal)));
+    if (e.Progress) {
+        // The text changes once per hundredth of a percent, far less often
+        // than the events: formatted again only then.
+        const double fraction = static_cast<double>(count) / static_cast<double>(e.CombinationTotal);
+        const int64_t scaled = Currency::FromDouble(fraction).scaled;
+        if (!hasPercent_ || scaled != percentScaled_) {
+            percent_ = PercentText(fraction);
+            percentScaled_ = scaled;
+            hasPercent_ = true;
+        }
+        RaiseProgress(percent_);
+    }
     if (clearStatus) {
         statusPending_ = false;
         status_.clear();

@@ -4,6 +4,7 @@
 // keeps best and worst, writes the files and raises the events. Both
 // evaluators drive the same record step in the same order, so they produce the
 // same events, files and results.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -145,6 +146,39 @@ public:
         }
         Record(c, s, nullptr);
     }
+    // Whether records that reach the minimum of decided games, with these
+    // extremes of the unit and win rates, leave best and worst as they are
+    // (a record that decides no game still sets the status).
+    bool Unchanged(double maxU, double minU, double maxP, double minP) const {
+        if (saveFiles || !hasBest_ || !hasWorst_) return false;
+        if (!sortByWin) return maxU < bestU_ && minU > worstU_;
+        return maxP < bestP_ && minP > worstP_;
+    }
+    // Begins n combinations that record nothing: the count and the cadence's
+    // Progress as one by one, a stop request read before each and after
+    // every event. False once a stop request ended the run.
+    bool Pass(int64_t n) {
+        while (n > 0) {
+            if (StopRequested()) {
+                stopped = true;
+                return false;
+            }
+            if (e.CombinationTotal <= 100) {
+                BeginCombination();
+                --n;
+                continue;
+            }
+            const int64_t step = std::min<int64_t>(n, untilProgress_);
+            e.CombinationCount += step;
+            untilProgress_ -= static_cast<int>(step);
+            n -= step;
+            if (untilProgress_ == 0) {
+                untilProgress_ = 20;
+                ProgressAt(e.CombinationCount, true);
+            }
+        }
+        return true;
+    }
     std::function<void(const Combo&, std::vector<Tally>&)> perWeekSource;
     // Renders a pending status text while its source still exists.
     void SettleStatus() {
@@ -184,6 +218,9 @@ private:
     void FillRecord(FormulaRecord& r, const Combo& c, const Tally& s, double p, double u) const;
 
     int untilProgress_ = 20;
+    bool hasPercent_ = false;
+    int64_t percentScaled_ = 0;
+    std::string percent_;
     bool hasBest_ = false, hasWorst_ = false;
     double bestP_ = 0, bestU_ = 0, worstP_ = 0, worstU_ = 0;
     int goodCount_ = 0, badCount_ = 0;

@@ -39,6 +39,10 @@ struct Counts {
     N w, l, t;
 };
 
+// Histogram columns: the home pick's win, loss, tie, the away pick's, and a
+// spare column for each pick that is not allowed.
+constexpr int kCols = 8;
+
 // What every combination of one rolling value shares.
 struct RollingData {
     float rolling = 0;
@@ -140,6 +144,37 @@ SideFn SideKernel() {
     if (avx2 && !FastKernelBaseline()) return SideV3;
 #endif
     return SideBaseline;
+}
+
+// What a worker's stretch of one pair's records holds for the record step.
+struct Stretch {
+    bool open = false;  // some record decides no game: the record step must see it
+    bool any = false;   // some record reaches the minimum of decided games
+    double maxU = 0, minU = 0, maxP = 0, minP = 0;  // the extremes of those
+};
+
+template <class N>
+Stretch Summarise(const Counts<N>* b, const Counts<N>* e, float minDecided) {
+    Stretch s;
+    s.maxU = s.maxP = -std::numeric_limits<double>::infinity();
+    s.minU = s.minP = std::numeric_limits<double>::infinity();
+    for (; b != e; ++b) {
+        const int w = b->w, l = b->l, decided = w + l;
+        if (decided == 0) {
+            s.open = true;
+            continue;
+        }
+        if (decided < minDecided) continue;
+        // The record step's own expressions.
+        const double u = w - 1.1 * l;
+        const double p = static_cast<double>(w) / decided;
+        s.any = true;
+        s.maxU = std::max(s.maxU, u);
+        s.minU = std::min(s.minU, u);
+        s.maxP = std::max(s.maxP, p);
+        s.minP = std::min(s.minP, p);
+    }
+    return s;
 }
 
 int Threads(int wanted) {
@@ -257,6 +292,13 @@ private:
     // key's histogram row (nanKey_ the row of a NaN edge).
     int32_t nanKey_ = 0;
     std::vector<int32_t> rowOf_;
+    // Per (minimum, maximum) pair, the histogram offsets whose prefix
+    // counts differ by the games strictly between two thresholds; an empty
+    // span names one row twice.
+    struct PairRows {
+        int homeHi, homeLo, awayHi, awayLo, bothHi, bothLo;
+    };
+    std::vector<PairRows> pairRows_;
 };
 
 RollingData& FastRun::Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes) {
@@ -342,7 +384,6 @@ void FastRun::Thresholds() {
             below_[x] = static_cast<int>(i);
         }
         for (double v : t) onGrid_[static_cast<size_t>(v - gridLo_)] = 1;
-        constexpr int kCols = 8;
         const int k = static_cast<int>(t.size());
         nanKey_ = static_cast<int32_t>(2 * (span + 2));
         rowOf_.assign(static_cast<size_t>(nanKey_) + 1, 0);
@@ -360,6 +401,22 @@ void FastRun::Thresholds() {
     auto at = [&](double v) { return static_cast<int>(std::lower_bound(t.begin(), t.end(), v) - t.begin()); };
     for (float v : rs_.minValues) minAt_.push_back(at(v)), negMinAt_.push_back(at(-static_cast<double>(v)));
     for (float v : rs_.maxValues) maxAt_.push_back(at(v)), negMaxAt_.push_back(at(-static_cast<double>(v)));
+    // Games strictly between thresholds i and j: regions 2i+2 .. 2j, the
+    // prefix rows 2j + 1 less 2i + 2.
+    auto span = [](int i, int j, int& hi, int& lo) {
+        if (j <= i) hi = lo = 0;
+        else hi = (2 * j + 1) * kCols, lo = (2 * i + 2) * kCols;
+    };
+    for (size_t ai = 0; ai < minAt_.size(); ++ai)
+        for (size_t bi = 0; bi < maxAt_.size(); ++bi) {
+            const int lo = minAt_[ai], hi = maxAt_[bi];
+            const int alo = negMaxAt_[bi], ahi = negMinAt_[ai];
+            PairRows p;
+            span(lo, hi, p.homeHi, p.homeLo);
+            span(alo, ahi, p.awayHi, p.awayLo);
+            span(std::max(lo, alo), std::min(hi, ahi), p.bothHi, p.bothLo);
+            pairRows_.push_back(p);
+        }
 }
 
 // Records of the (minimum, maximum) pairs of minimums a0 to a1 - 1 for one
@@ -404,7 +461,6 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
     // and every pair is answered from prefix counts.
     const int k = static_cast<int>(thresholds_.size());
     const int regions = 2 * k + 1;
-    constexpr int kCols = 8;
     SideInput in{n,      hb,     ab,     d.g14.data(), d.g15.data(), d.spread.data(), d.hfOn.data(),
                  d.turn.data() + static_cast<size_t>(ti) * n,   d.f2.data(), base.mult, base.hfa / 2.0,
                  gridLo_ - 1.0, gridHi_ + 1.0, static_cast<double>(nanKey_)};
@@ -461,26 +517,25 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
             ++r[awayCol[j]];
         }
     }
-    N* hist0 = h0;
-    // hist[r + 1] becomes the count of regions 0..r.
-    for (int r = 1; r <= regions; ++r)
-        for (int c = 0; c < 6; ++c)
-            hist0[static_cast<size_t>(r) * kCols + c] += hist0[static_cast<size_t>(r - 1) * kCols + c];
-    // Games strictly between thresholds i and j: regions 2i+2 .. 2j.
-    auto between = [&](int i, int j, int c) -> int {
-        if (j <= i) return 0;
-        return hist0[static_cast<size_t>(2 * j + 1) * kCols + c] - hist0[static_cast<size_t>(2 * i + 2) * kCols + c];
-    };
+    // Row r + 1 becomes the count of regions 0..r; all eight columns, so
+    // that a row is one vector add.
+    for (int r = 1; r <= regions; ++r) {
+        N* cur = h0 + static_cast<size_t>(r) * kCols;
+        const N* prev = cur - kCols;
+        for (int c = 0; c < kCols; ++c) cur[c] = static_cast<N>(cur[c] + prev[c]);
+    }
+    // Each pair's home lean, away lean and their overlap as differences of
+    // prefix rows (see Thresholds); counts wrap alike in N, and the true
+    // counts fit it.
+    const PairRows* pr = pairRows_.data() + a0 * nMax;
     for (size_t ai = a0; ai < a1; ++ai)
-        for (size_t bi = 0; bi < nMax; ++bi) {
-            const int lo = minAt_[ai], hi = maxAt_[bi];
-            const int alo = negMaxAt_[bi], ahi = negMinAt_[ai];
-            const int xlo = std::max(lo, alo), xhi = std::min(hi, ahi);
-            int c[3];
+        for (size_t bi = 0; bi < nMax; ++bi, ++pr) {
+            N c[3];
             for (int q = 0; q < 3; ++q)
-                c[q] = between(lo, hi, q) + between(alo, ahi, 3 + q) - between(xlo, xhi, 3 + q);
+                c[q] = static_cast<N>(h0[pr->homeHi + q] - h0[pr->homeLo + q] + h0[pr->awayHi + 3 + q] -
+                                      h0[pr->awayLo + 3 + q] - h0[pr->bothHi + 3 + q] + h0[pr->bothLo + 3 + q]);
             Counts<N>& o = out[((ai - a0) * nMax + bi) * stride];
-            o.w = static_cast<N>(c[0]), o.l = static_cast<N>(c[1]), o.t = static_cast<N>(c[2]);
+            o.w = c[0], o.l = c[1], o.t = c[2];
         }
 }
 
@@ -538,6 +593,13 @@ void FastRun::FullWith() {
         std::min(chunks, std::clamp<size_t>((size_t{64} << 20) / (perChunk * sizeof(Counts<N>)), 1, 8));
     std::vector<std::unique_ptr<Counts<N>[]>> buffers;
     for (size_t i = 0; i < kWindow; ++i) buffers.emplace_back(new Counts<N>[perChunk]);
+    // Without files, the record step skips any stretch of records that
+    // cannot change best or worst; the workers tell it which.
+    const bool stretches = !rs_.saveFiles && rs_.e.CombinationTotal > 100;
+    const size_t pairsPerChunk = minsPerChunk * nMax;
+    std::vector<std::vector<Stretch>> summaries(kWindow);
+    if (stretches)
+        for (auto& v : summaries) v.resize(pairsPerChunk * tasksPerChunk);
     std::vector<std::atomic<int64_t>> remaining(kWindow);
     for (auto& r : remaining) r.store(static_cast<int64_t>(tasksPerChunk));
     std::atomic<int64_t> committed{0};
@@ -575,6 +637,12 @@ void FastRun::FullWith() {
                 Tuple(d, static_cast<int>(oi), static_cast<int>(ui), static_cast<int>(ti), c, a0, a1, buf + tup, tuples,
                       edges, keys, hist);
             }
+            if (stretches) {
+                const size_t task = g % tasksPerChunk;
+                for (size_t row = 0; row < (a1 - a0) * nMax; ++row)
+                    summaries[chunk % kWindow][row * tasksPerChunk + task] =
+                        Summarise(buf + row * tuples + t0, buf + row * tuples + t1, rs_.limits[4]);
+            }
             auto& rem = remaining[chunk % kWindow];
             if (rem.fetch_sub(1) == 1) rem.notify_all();
         }
@@ -611,31 +679,37 @@ void FastRun::FullWith() {
         mins(chunk, a0, a1);
         e.CurrentRolling = R[ri];
         const Counts<N>* buf = buffers[chunk % kWindow].get();
-        // The loop order of the straight search; nested counters rather than
-        // divisions keep the committer cheap.
-        const Counts<N>* k = buf;
+        // The loop order of the straight search: each pair's records, tuple
+        // after tuple, in the workers' stretches.
+        const Stretch* st = stretches ? summaries[chunk % kWindow].data() : nullptr;
         Combo c{R[ri], H[hi]};
         for (size_t ai = a0; ai < a1 && !rs_.stopped; ++ai) {
             c.min = rs_.minValues[ai];
             for (size_t bi = 0; bi < nMax && !rs_.stopped; ++bi) {
                 c.max = rs_.maxValues[bi];
-                for (size_t oi = 0; oi < nOff && !rs_.stopped; ++oi) {
-                    c.off = rs_.offValues[oi];
-                    for (size_t ui = 0; ui < nRush && !rs_.stopped; ++ui) {
-                        c.rush = rs_.rushValues[ui];
-                        for (size_t ti = 0; ti < nTo && !rs_.stopped; ++ti) {
-                            c.to = rs_.toValues[ti];
-                            for (size_t mi = 0; mi < nMult; ++mi, ++k) {
-                                if (rs_.StopRequested()) {
-                                    rs_.stopped = true;
-                                    break;
-                                }
-                                c.mult = rs_.multValues[mi];
-                                rs_.BeginCombination();
-                                rs_.RecordTally(c, Tally{static_cast<int>(k->w), static_cast<int>(k->l),
-                                                         static_cast<int>(k->t)});
-                            }
+                const size_t row = (ai - a0) * nMax + bi;
+                const Counts<N>* k = buf + row * tuples;
+                for (size_t task = 0; task < tasksPerChunk && !rs_.stopped; ++task) {
+                    const size_t t0 = task * grain, t1 = std::min(tuples, t0 + grain);
+                    if (st) {
+                        const Stretch& s = st[row * tasksPerChunk + task];
+                        if (!s.open && (!s.any || rs_.Unchanged(s.maxU, s.minU, s.maxP, s.minP))) {
+                            rs_.Pass(static_cast<int64_t>(t1 - t0));
+                            continue;
                         }
+                    }
+                    for (size_t tup = t0; tup < t1; ++tup) {
+                        if (rs_.StopRequested()) {
+                            rs_.stopped = true;
+                            break;
+                        }
+                        c.mult = rs_.multValues[tup % nMult];
+                        c.to = rs_.toValues[(tup / nMult) % nTo];
+                        c.rush = rs_.rushValues[(tup / nMult / nTo) % nRush];
+                        c.off = rs_.offValues[tup / nMult / nTo / nRush];
+                        rs_.BeginCombination();
+                        rs_.RecordTally(c, Tally{static_cast<int>(k[tup].w), static_cast<int>(k[tup].l),
+                                                 static_cast<int>(k[tup].t)});
                     }
                 }
             }
