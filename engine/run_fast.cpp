@@ -519,10 +519,12 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
     }
     // Row r + 1 becomes the count of regions 0..r; all eight columns, so
     // that a row is one vector add.
+    // The running sum stays in registers rather than going through the
+    // row just stored.
+    N acc[kCols] = {};
     for (int r = 1; r <= regions; ++r) {
         N* cur = h0 + static_cast<size_t>(r) * kCols;
-        const N* prev = cur - kCols;
-        for (int c = 0; c < kCols; ++c) cur[c] = static_cast<N>(cur[c] + prev[c]);
+        for (int c = 0; c < kCols; ++c) cur[c] = acc[c] = static_cast<N>(acc[c] + cur[c]);
     }
     // Each pair's home lean, away lean and their overlap as differences of
     // prefix rows (see Thresholds); counts wrap alike in N, and the true
