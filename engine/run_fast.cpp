@@ -154,7 +154,7 @@ struct Stretch {
 };
 
 template <class N>
-Stretch Summarise(const Counts<N>* b, const Counts<N>* e, float minDecided) {
+Stretch Summarise(const Counts<N>* b, const Counts<N>* e, float minDecided, bool sortByWin) {
     Stretch s;
     s.maxU = s.maxP = -std::numeric_limits<double>::infinity();
     s.minU = s.minP = std::numeric_limits<double>::infinity();
@@ -165,14 +165,18 @@ Stretch Summarise(const Counts<N>* b, const Counts<N>* e, float minDecided) {
             continue;
         }
         if (decided < minDecided) continue;
-        // The record step's own expressions.
-        const double u = w - 1.1 * l;
-        const double p = static_cast<double>(w) / decided;
+        // The record step's own expressions; only the rate its order
+        // compares first decides a skip.
         s.any = true;
-        s.maxU = std::max(s.maxU, u);
-        s.minU = std::min(s.minU, u);
-        s.maxP = std::max(s.maxP, p);
-        s.minP = std::min(s.minP, p);
+        if (sortByWin) {
+            const double p = static_cast<double>(w) / decided;
+            s.maxP = std::max(s.maxP, p);
+            s.minP = std::min(s.minP, p);
+        } else {
+            const double u = w - 1.1 * l;
+            s.maxU = std::max(s.maxU, u);
+            s.minU = std::min(s.minU, u);
+        }
     }
     return s;
 }
@@ -575,7 +579,7 @@ void FastRun::FullWith() {
     };
     // The first rolling value is prepared before the workers start, the
     // others while they compute (the statistics use the engine's own arrays,
-    // so this thread prepares them one after another).
+    // so one thread prepares them one after another).
     for (float r : R) data_.emplace_back().rolling = r;
     Fill(data_[0], R[0], rs_.offValues, rs_.rushValues);
     std::atomic<int64_t> prepared{1};
@@ -643,7 +647,7 @@ void FastRun::FullWith() {
                 const size_t task = g % tasksPerChunk;
                 for (size_t row = 0; row < (a1 - a0) * nMax; ++row)
                     summaries[chunk % kWindow][row * tasksPerChunk + task] =
-                        Summarise(buf + row * tuples + t0, buf + row * tuples + t1, rs_.limits[4]);
+                        Summarise(buf + row * tuples + t0, buf + row * tuples + t1, rs_.limits[4], rs_.sortByWin);
             }
             auto& rem = remaining[chunk % kWindow];
             if (rem.fetch_sub(1) == 1) rem.notify_all();
@@ -666,11 +670,16 @@ void FastRun::FullWith() {
         }
     } release{cancel, committed, prepared, {}};
     for (int i = 0; i < workers; ++i) release.pool.emplace_back(work);
-    for (size_t ri = 1; ri < R.size(); ++ri) {
-        Fill(data_[ri], R[ri], rs_.offValues, rs_.rushValues);
-        prepared.store(static_cast<int64_t>(ri + 1));
-        prepared.notify_all();
-    }
+    // The later rolling values are prepared on a thread of their own, so
+    // that this thread only commits and raises events.
+    if (R.size() > 1)
+        release.pool.emplace_back([&] {
+            for (size_t ri = 1; ri < R.size() && !cancel.load(); ++ri) {
+                Fill(data_[ri], R[ri], rs_.offValues, rs_.rushValues);
+                prepared.store(static_cast<int64_t>(ri + 1));
+                prepared.notify_all();
+            }
+        });
 
     DEZarirar& e = rs_.e;
     for (size_t chunk = 0; chunk < chunks && !rs_.stopped; ++chunk) {
