@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/dezarirar.h"
+#include "engine/run.h"
 #include "bench/search_setup.h"
 #include "engine/sample_season_test.h"
 
@@ -61,11 +62,13 @@ struct Shown {
     int64_t events = 0;
 };
 
-void Search(benchmark::State& state, SearchEvaluator evaluator, bool progress = false) {
-    SearchSetup s(state.range(0) != 0);
+// full: the full workload rather than the reduced one; threads 0: one per
+// core.
+void Search(benchmark::State& state, SearchEvaluator evaluator, bool progress, bool full, int threads) {
+    SearchSetup s(full);
     DEZarirar e(s.t);
     e.Evaluator = evaluator;
-    if (state.range(1) > 0) e.Threads = static_cast<int>(state.range(1));
+    if (threads > 0) e.Threads = threads;
     Shown shown;
     if (progress)
         e.Progress = [&](const FormulaRecord& b, const FormulaRecord& w, const std::string& p, const std::string& st) {
@@ -96,6 +99,12 @@ void Search(benchmark::State& state, SearchEvaluator evaluator, bool progress = 
         benchmark::Counter(static_cast<double>(combos * slots), benchmark::Counter::kIsRate);
 }
 
+// Arguments: 1 for the full workload, 0 the reduced one; worker threads (0:
+// one per core).
+void Search(benchmark::State& state, SearchEvaluator evaluator, bool progress = false) {
+    Search(state, evaluator, progress, state.range(0) != 0, static_cast<int>(state.range(1)));
+}
+
 void BM_SearchStraight(benchmark::State& state) { Search(state, SearchEvaluator::Straight); }
 BENCHMARK(BM_SearchStraight)->Args({0, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchStraight)->Args({1, 0})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -108,6 +117,20 @@ namespace {
 void BM_SearchFast(benchmark::State& state) { Search(state, SearchEvaluator::Fast); }
 BENCHMARK(BM_SearchFast)->Args({0, 0})->Args({0, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFast)->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args({1, 8})->Args({1, 0})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The full workload on one thread with each build of the per-game kernel
+// this machine runs (argument 0 baseline, 1 AVX2, 2 AVX-512).
+void BM_SearchFastKernel(benchmark::State& state) {
+    const auto k = static_cast<engine::FastKernel>(state.range(0));
+    engine::FastKernelCap() = k;
+    if (engine::FastKernelInUse() != k) {
+        state.SkipWithError("this machine does not run that kernel");
+    } else {
+        Search(state, SearchEvaluator::Fast, false, true, 1);
+    }
+    engine::FastKernelCap() = engine::FastKernel::Avx512;
+}
+BENCHMARK(BM_SearchFastKernel)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same with a Progress handler that keeps what the tester window shows.
 void BM_SearchFastProgress(benchmark::State& state) { Search(state, SearchEvaluator::Fast, true); }

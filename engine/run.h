@@ -286,11 +286,12 @@ inline void PredictedPoints(float hb, float ab, bool homeField, int other, float
 // home-field value and as many minimum values as fit. Tests lower it to
 // split small searches the way wide ones are split.
 size_t& FastBlockLimit();
-// Set: the fast search uses its baseline kernel even where the machine has
-// the vector units of the other one (tests compare the two).
-bool& FastKernelBaseline();
-// Whether the fast search would use the vector kernel now.
-bool FastVectorKernel();
+// The fast search's per-game kernel, one build per instruction set: the
+// widest the machine runs, up to the cap (tests lower it to compare them
+// on one machine).
+enum class FastKernel { Baseline, Avx2, Avx512 };
+FastKernel& FastKernelCap();
+FastKernel FastKernelInUse();
 
 // The two evaluators.
 void RunStraight(RunState& rs);

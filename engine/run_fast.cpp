@@ -128,9 +128,15 @@ void SideBaseline(const SideInput& in, int32_t* keys, double* edges) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KVX_VECTOR_KERNEL 1
-// The same kernel for the 256-bit vector units of AVX2 machines; no FMA,
-// whose single rounding would change values.
-[[gnu::target("avx2")]] void SideV3(const SideInput& in, int32_t* keys, double* edges) {
+// The same kernel for the 256-bit vector units of AVX2 machines and the
+// 512-bit ones of AVX-512 machines; no FMA, whose single rounding would
+// change values.
+[[gnu::target("avx2")]] void SideAvx2(const SideInput& in, int32_t* keys, double* edges) {
+    if (keys) SideBody<true>(in, keys, edges);
+    else SideBody<false>(in, keys, edges);
+}
+[[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=512")]] void SideAvx512(
+    const SideInput& in, int32_t* keys, double* edges) {
     if (keys) SideBody<true>(in, keys, edges);
     else SideBody<false>(in, keys, edges);
 }
@@ -138,12 +144,34 @@ void SideBaseline(const SideInput& in, int32_t* keys, double* edges) {
 
 using SideFn = void (*)(const SideInput&, int32_t*, double*);
 
-SideFn SideKernel() {
+// The widest kernel this machine runs.
+FastKernel Widest() {
 #ifdef KVX_VECTOR_KERNEL
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && !FastKernelBaseline()) return SideV3;
+    static const FastKernel widest = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw"))
+            return FastKernel::Avx512;
+        if (__builtin_cpu_supports("avx2")) return FastKernel::Avx2;
+        return FastKernel::Baseline;
+    }();
+    return widest;
+#else
+    return FastKernel::Baseline;
 #endif
-    return SideBaseline;
+}
+
+SideFn SideKernel() {
+    switch (FastKernelInUse()) {
+#ifdef KVX_VECTOR_KERNEL
+        case FastKernel::Avx512:
+            return SideAvx512;
+        case FastKernel::Avx2:
+            return SideAvx2;
+#endif
+        default:
+            return SideBaseline;
+    }
 }
 
 // What a worker's stretch of one pair's records holds for the record step.
@@ -787,18 +815,12 @@ void FastRun::Quick() {
 
 }  // namespace
 
-bool& FastKernelBaseline() {
-    static bool baseline = false;
-    return baseline;
+FastKernel& FastKernelCap() {
+    static FastKernel cap = FastKernel::Avx512;
+    return cap;
 }
 
-bool FastVectorKernel() {
-#ifdef KVX_VECTOR_KERNEL
-    return SideKernel() != SideBaseline;
-#else
-    return false;
-#endif
-}
+FastKernel FastKernelInUse() { return std::min(Widest(), FastKernelCap()); }
 
 size_t& FastBlockLimit() {
     static size_t limit = size_t{1} << 24;

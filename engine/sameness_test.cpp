@@ -201,29 +201,32 @@ TEST_F(Sameness, SearchesSplitIntoBlocksOfFewMinimumsGiveTheSameResults) {
     engine::FastBlockLimit() = saved;
 }
 
-// A machine without AVX2 runs the baseline kernel: forced here, it and the
-// vector kernel give the straight search's results on the same requests.
-TEST_F(Sameness, BaselineAndVectorKernelsGiveTheSameResults) {
+// Each build of the kernel (the baseline one is what a machine without AVX2
+// runs), forced in turn where this machine has it, gives the straight
+// search's results on the same requests.
+TEST_F(Sameness, EveryKernelBuildGivesTheSameResults) {
     SharedTables& t = Tables();
     std::mt19937 rng(31);
     struct Restore {
-        ~Restore() { engine::FastKernelBaseline() = false; }
+        ~Restore() { engine::FastKernelCap() = engine::FastKernel::Avx512; }
     } restore;
+    const engine::FastKernel kernels[] = {engine::FastKernel::Baseline, engine::FastKernel::Avx2,
+                                          engine::FastKernel::Avx512};
     for (int i = 0; i < 30; ++i) {
         Request q = RandomRequest(rng, t);
         q.quick = false;
         SCOPED_TRACE("request " + std::to_string(i));
         const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
-        for (bool baseline : {false, true}) {
-            engine::FastKernelBaseline() = baseline;
-            if (baseline) {
-                EXPECT_FALSE(engine::FastVectorKernel());
-            }
-            SCOPED_TRACE(baseline ? "baseline kernel" : "vector kernel");
+        for (engine::FastKernel k : kernels) {
+            engine::FastKernelCap() = k;
+            if (engine::FastKernelInUse() != k) continue;  // not on this machine
+            SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(k)));
             ExpectSame(straight, RunSearch(t, q, SearchEvaluator::Fast, 1 + i % 3));
             if (HasFatalFailure()) return;
         }
     }
+    engine::FastKernelCap() = engine::FastKernel::Baseline;
+    EXPECT_EQ(engine::FastKernelInUse(), engine::FastKernel::Baseline);
 }
 
 TEST_F(Sameness, AutomaticChoiceSearchesWithTheFastEvaluator) {
