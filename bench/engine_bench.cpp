@@ -132,6 +132,25 @@ void BM_SearchFastKernel(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchFastKernel)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The reduced workload with power ratings on; argument 1 shares the
+// statistics the ratings read across the run's weeks and rolling values.
+void BM_SearchPowerRated(benchmark::State& state) {
+    SearchSetup s(false);
+    s.from[16] = s.to[16] = 1;
+    s.t.FormulaSettings[16] = 1;
+    engine::ShareRatingAverages() = state.range(0) != 0;
+    DEZarirar e(s.t);
+    e.Evaluator = SearchEvaluator::Fast;
+    int64_t combos = 0;
+    for (auto _ : state) {
+        e.TestFormulas(false, 0, 0, s.from, s.to, false, s.limits, false, false);
+        combos += e.CombinationCount;
+    }
+    engine::ShareRatingAverages() = true;
+    state.SetItemsProcessed(combos);
+}
+BENCHMARK(BM_SearchPowerRated)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The same with a Progress handler that keeps what the tester window shows.
 void BM_SearchFastProgress(benchmark::State& state) { Search(state, SearchEvaluator::Fast, true); }
 BENCHMARK(BM_SearchFastProgress)->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args({1, 8})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

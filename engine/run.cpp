@@ -687,6 +687,11 @@ private:
 
 }  // namespace
 
+bool& ShareRatingAverages() {
+    static bool share = true;
+    return share;
+}
+
 void RunStraight(RunState& rs) {
     DEZarirar& e = rs.e;
     const bool one = e.CombinationTotal < 2;

@@ -286,6 +286,11 @@ inline void PredictedPoints(float hb, float ab, bool homeField, int other, float
 // home-field value and as many minimum values as fit. Tests lower it to
 // split small searches the way wide ones are split.
 size_t& FastBlockLimit();
+// Set (the default): a run computes once each side's statistics that its
+// power ratings read, however many weeks and rolling values read them;
+// tests clear it to compare.
+bool& ShareRatingAverages();
+
 // The fast search's per-game kernel, one build per instruction set: the
 // widest the machine runs, up to the cap (tests lower it to compare them
 // on one machine).

@@ -229,6 +229,27 @@ TEST_F(Sameness, EveryKernelBuildGivesTheSameResults) {
     EXPECT_EQ(engine::FastKernelInUse(), engine::FastKernel::Baseline);
 }
 
+// A power-rated run computes each side's statistics its ratings read once;
+// computed afresh at every read they give the same results.
+TEST_F(Sameness, SharedRatingStatisticsChangeNoResult) {
+    SharedTables& t = Tables();
+    std::mt19937 rng(41);
+    struct Restore {
+        ~Restore() { engine::ShareRatingAverages() = true; }
+    } restore;
+    for (int i = 0; i < 12; ++i) {
+        Request q = RandomRequest(rng, t);
+        q.from[16] = q.settings[16] = 1;
+        SCOPED_TRACE("request " + std::to_string(i));
+        engine::ShareRatingAverages() = false;
+        const Outcome afresh = RunSearch(t, q, SearchEvaluator::Straight);
+        engine::ShareRatingAverages() = true;
+        ExpectSame(afresh, RunSearch(t, q, SearchEvaluator::Straight));
+        ExpectSame(afresh, RunSearch(t, q, SearchEvaluator::Fast, 1 + i % 3));
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST_F(Sameness, AutomaticChoiceSearchesWithTheFastEvaluator) {
     SharedTables& t = Tables();
     std::mt19937 rng(99);
