@@ -151,6 +151,10 @@ public:
     SearchEvaluator Evaluator = SearchEvaluator::Automatic;
     int Threads = 0;                              // fast evaluator workers; 0 = one per core
     std::atomic<bool>* StopFlag = nullptr;        // null: the shared StopRequested
+    // The options a run reads (slots 10-25), copied at its start in place of
+    // the shared FormulaSettings; a worker run gets its own so it never
+    // depends on what the windows hold meanwhile. Null: the shared table.
+    const FormulaVector* Options = nullptr;
 
     // The last error reported, empty when the last call had none.
     const std::string& LastError() const { return lastError_; }

@@ -66,7 +66,7 @@ RunState::RunState(DEZarirar& engine, bool sortByWin_, int homeTeam_, int awayTe
       to(to_),
       limits(limits_),
       stop_(engine.StopFlag ? engine.StopFlag : &engine.tables_.StopRequested) {
-    fs = e.tables_.FormulaSettings;
+    fs = e.Options ? *e.Options : e.tables_.FormulaSettings;
     weekLabels = e.tables_.WeekLabels;
     codes = e.tables_.ConferenceCodes;
     firstWeek = RoundToInt(from[13]);

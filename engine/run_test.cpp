@@ -128,6 +128,21 @@ TEST_F(RunTest, PicksAndGradesSides) {
     EXPECT_EQ(events, expected);
 }
 
+TEST_F(RunTest, GivenOptionsStandInForTheSharedTable) {
+    Pair(0, 27, 17, -7);
+    // The shared table names a conference the season lacks: read, it refuses.
+    t.FormulaSettings = f;
+    t.FormulaSettings[24] = 99;
+    EXPECT_FALSE(e->TestFormulas(false, 0, 0, f, f, false, limits, false, false));
+    FormulaVector options = f;
+    e->Options = &options;
+    bool weekly = false;
+    e->Weekly = [&](const WeeklyTable& r) { weekly = !r[0].Empty; };
+    EXPECT_TRUE(e->TestFormulas(false, 0, 0, f, f, false, limits, false, false));
+    EXPECT_TRUE(weekly);
+    EXPECT_FLOAT_EQ(t.FormulaSettings[24], 99);
+}
+
 TEST_F(RunTest, FiltersTotalsNeutralSiteOtherFactorsAndNoLine) {
     Pair(0, 27, 17, 0);  // pick'em
     Pair(1, 30, 20, -7, 50);

@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <QTextList>
 #include <filesystem>
+#include <tuple>
 
 #include "output/core/link_rules.h"
 #include "output/core/replace_file.h"
@@ -199,6 +200,30 @@ void RichEditBox::contextMenuEvent(QContextMenuEvent* e) {
     menu->popup(e->globalPos());
 }
 
+// The keys that delete a word or a line take more than the caret's neighbour:
+// the range they would take, found as the editor finds it (a line end is
+// counted in, so the check may ask once too often but never too rarely).
+std::optional<std::pair<int, int>> RichEditBox::DeleteReach(QKeyEvent* e) const {
+    QTextCursor c = textCursor();
+    if (c.hasSelection()) return std::nullopt;
+    const int at = c.position();
+    const QTextBlock block = c.block();
+    const int blockEnd = block.position() + block.length() - 1;
+    const int last = document()->characterCount() - 1;
+    if (e->matches(QKeySequence::DeleteEndOfWord)) {
+        c.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        return std::make_pair(at, c.position());
+    }
+    if (e->matches(QKeySequence::DeleteStartOfWord)) {
+        c.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+        return std::make_pair(c.position(), at);
+    }
+    if (e->matches(QKeySequence::DeleteEndOfLine)) return std::make_pair(at, std::min(last, blockEnd + 1));
+    if (e->matches(QKeySequence::DeleteCompleteLine))
+        return std::make_pair(block.position(), std::min(last, blockEnd + 1));
+    return std::nullopt;
+}
+
 void RichEditBox::keyPressEvent(QKeyEvent* e) {
     if (e->matches(QKeySequence::Cut)) {
         DoCut();
@@ -216,7 +241,10 @@ void RichEditBox::keyPressEvent(QKeyEvent* e) {
     int start = c.selectionStart(), end = c.selectionEnd();
     int kind = -1;
     const bool removes = e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete;
-    if (removes) {
+    if (const std::optional<std::pair<int, int>> reach = DeleteReach(e)) {
+        std::tie(start, end) = *reach;
+        kind = start < end ? Delete : -1;
+    } else if (removes) {
         kind = Delete;
         if (!c.hasSelection()) {
             if (e->key() == Qt::Key_Backspace) start = std::max(0, start - 1);
@@ -452,8 +480,8 @@ void frmRichEdit::BuildMenus() {
         a->setChecked(true);
     }
     for (QAction* a : {mnuFormatItem[1], mnuFormatItem[3]}) a->setCheckable(true);
-    // The editor keeps its own editing keys; the menu's keys act when it has no focus.
-    for (QAction* a : mnuEditItem) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // The menu's keys are the window's; the editor still takes its own editing
+    // keys first (they carry its protected-text checks), so nothing acts twice.
     connect(mnuEdit, &QMenu::aboutToShow, this, [this] { mnuEdit_Click(); });
     connect(mnuFormat, &QMenu::aboutToShow, this, [this] { mnuFormat_Click(); });
 }

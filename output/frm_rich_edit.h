@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "output/core/replace_file.h"
@@ -75,6 +76,7 @@ protected:
 
 private:
     bool MayChange(int start, int end);
+    std::optional<std::pair<int, int>> DeleteReach(QKeyEvent* e) const;
     void StepAdded();
 
     std::map<int, int> kinds_;  // undo count after a step -> its kind

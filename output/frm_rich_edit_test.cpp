@@ -332,6 +332,28 @@ TEST_F(Viewer, ProtectedTextAsksFirst) {
     EXPECT_EQ(messages.shown.size(), 6u);
 }
 
+// The word and line deleting keys reach past the character at the caret; what
+// they would take is checked, not only that character.
+TEST_F(Viewer, WordAndLineDeletesAskForProtectedText) {
+    frmRichEdit& v = Open(File("p.rtf", "{\\rtf1 ab{\\protect locked} end\\par two}"));
+    const QString before = v.edtMain->toPlainText();
+    v.edtMain->setFocus();
+    const std::pair<int, QKeySequence::StandardKey> keys[] = {
+        {0, QKeySequence::DeleteEndOfWord}, {8, QKeySequence::DeleteStartOfWord}, {1, QKeySequence::DeleteEndOfLine}};
+    for (const auto& [at, key] : keys) {
+        const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+        if (bindings.isEmpty()) continue;  // this platform has no such key
+        messages.shown.clear();
+        messages.answers = {MsgAnswer::No};
+        QTextCursor c = v.edtMain->textCursor();
+        c.setPosition(at);
+        v.edtMain->setTextCursor(c);
+        QTest::keySequence(v.edtMain, bindings.front());
+        EXPECT_EQ(v.edtMain->toPlainText(), before) << at;
+        EXPECT_EQ(messages.shown.size(), 1u) << at;
+    }
+}
+
 TEST_F(Viewer, ProtectMarksTheSelection) {
     frmRichEdit& v = Open(File("a.txt", "abc def"));
     Select(0, 3);
@@ -367,6 +389,23 @@ TEST_F(Viewer, EditMenuNamesTheStep) {
     v.mnuEditItem[0]->trigger();
     EXPECT_EQ(captions(), std::make_pair(QString("&Undo Cut"), QString("&Redo Paste")));
     EXPECT_TRUE(v.mnuEditItem[1]->isEnabled());
+}
+
+// The Edit menu's keys work wherever the focus is in the window; in the editor
+// the editor's own keys (with their protected-text checks) take them first.
+TEST_F(Viewer, EditKeysWorkFromTheToolbar) {
+    frmRichEdit& v = Open(File("a.txt", ""));
+    QApplication::setActiveWindow(&v);
+    v.edtMain->setFocus();
+    QTest::keyClicks(v.edtMain, "abc");
+    v.cboStyle->setFocus();
+    QTest::keyClick(v.cboStyle, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(v.edtMain->toPlainText(), QString());
+    QTest::keyClick(v.cboStyle, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(v.edtMain->toPlainText(), QString("abc"));
+    v.edtMain->setFocus();
+    QTest::keyClick(v.edtMain, Qt::Key_Z, Qt::ControlModifier);  // once, not twice
+    EXPECT_EQ(v.edtMain->toPlainText(), QString());
 }
 
 TEST_F(Viewer, WrapModesAndFont) {
@@ -408,6 +447,11 @@ TEST_F(Viewer, WrapModesAndFont) {
     at.setPosition(1);
     EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
     EXPECT_EQ(at.charFormat().foreground().color(), QColor(255, 0, 0));
+    // What the dialog chose is what a save writes.
+    const rich::Document saved = FromTextDocument(*font.edtMain->document());
+    ASSERT_FALSE(saved.paragraphs[0].runs.empty());
+    EXPECT_EQ(saved.paragraphs[0].runs[0].format.font, "Serif");
+    EXPECT_TRUE(saved.paragraphs[0].runs[0].format.bold);
 }
 
 TEST_F(Viewer, BulletsFollowTheSelection) {

@@ -154,8 +154,12 @@ void HttpRead::OnFinished() {
         Finish(std::move(r));
         return;
     }
-    bool httpLevel = error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError;
-    if (error == QNetworkReply::NoError || (httpLevel && r.httpStatus != 0)) {
+    // Qt's content and protocol errors stand for the server's own non-2xx
+    // answer; on a 2xx answer they mean its body could not be read whole
+    // (cut short, undecodable), which must not arrive as the document.
+    bool httpLevel = error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError &&
+                     r.httpStatus != 0 && (r.httpStatus < 200 || r.httpStatus >= 300);
+    if (error == QNetworkReply::NoError || httpLevel) {
         // The whole response arrived; its HTTP status decides.
         r.transportOk = true;
         r.charset = Charset(reply->header(QNetworkRequest::ContentTypeHeader).toString());
@@ -198,8 +202,9 @@ void HttpRead::OnFinished() {
         case QNetworkReply::ProxyTimeoutError: r.failedPhase = FetchStatus::Connecting; break;
         default:
             // A read broken off after the server answered belongs to the
-            // receiving phase the read had reached (its own last status).
-            r.failedPhase = sawBytes_ || r.httpStatus != 0 ? 0 : FetchStatus::Connecting;
+            // receiving phase: its own last status once bytes came, else the
+            // phase's first.
+            r.failedPhase = sawBytes_ ? 0 : r.httpStatus != 0 ? FetchStatus::BeginReceiving : FetchStatus::Connecting;
             break;
     }
     Finish(std::move(r));

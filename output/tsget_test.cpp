@@ -245,6 +245,21 @@ TEST_F(TSGetTest, BrokenAndStalledReads) {
     EXPECT_TRUE(docs.empty());
 }
 
+// Qt reports a body it cannot decode on a 200 answer as a protocol error; the
+// page must not arrive as an empty document.
+TEST_F(TSGetTest, UndecodableBodyIsAnError) {
+    LoopbackServer::Answer bad = LoopbackServer::Ok("this is not gzip at all", "text/plain");
+    bad.head += "\r\nContent-Encoding: gzip";
+    server.Route("/bad.txt", bad);
+    get->GetURL(server.Url("/bad.txt"), "bad", 1);
+    ASSERT_TRUE(WaitForOutcomes(1));
+    EXPECT_TRUE(docs.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "Trouble while receiving");
+    get->GetURL(server.Url("/bad.txt"), "bad", 1);  // the key is free again
+    EXPECT_TRUE(WaitForOutcomes(2));
+}
+
 TEST_F(TSGetTest, CancelledReadRaisesNothingMore) {
     LoopbackServer::Answer stall;
     stall.stall = true;

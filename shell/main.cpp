@@ -9,7 +9,9 @@
 #include "output/viewer.h"
 #include "windows/standings/power_window.h"
 #include "windows/standings/standings_window.h"
+#include "windows/entry/input_stats_window.h"
 #include "windows/entry/lines_window.h"
+#include "windows/statistics/statistics_window.h"
 #include "platform/files.h"
 #include "platform/qt/messages.h"
 #include "platform/qt/settings_store_qt.h"
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
         frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new kvx::Form1(m); });
         frame->SetChildFactory(kvx::ChildId::Power, [](kvx::Main& m) { return new kvx::Power(m); });
         frame->SetChildFactory(kvx::ChildId::lines, [](kvx::Main& m) { return new kvx::lines(m); });
+        frame->SetChildFactory(kvx::ChildId::FORM2, [](kvx::Main& m) { return new kvx::FORM2(m); });
+        frame->SetChildFactory(kvx::ChildId::FORM6, [](kvx::Main& m) { return new kvx::FORM6(m); });
         kvx::WireFormulaWindows(*frame);
         frame->SetImportDialogFactory(kvx::NewDownloadWindow);
         kvx::ViewerServices viewer;

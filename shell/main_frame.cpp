@@ -598,6 +598,14 @@ void Main::cboWeek_Click() {
     }
     lastWeekIndex_ = cboWeek->currentIndex();
     if (fillingWeeks_ || cboWeek->currentIndex() < 0 || !services_.tables) return;
+    if (IsBusy()) {
+        // The week in force is the one the running work reads.
+        const QSignalBlocker block(cboWeek);
+        cboWeek->setCurrentIndex(lastWeekIndex_);
+        RefuseWhenBusy();
+        return;
+    }
+    lastWeekIndex_ = cboWeek->currentIndex();
     SharedTables& t = *services_.tables;
     const int k = cboWeek->currentIndex() + 1;
     if (static_cast<float>(k) != t.FormulaSettings[13]) {
@@ -750,6 +758,12 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
     }
     // A child closed by the user runs its unload steps too.
     if (event->type() == QEvent::Close) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && ChildIndexOf(sub) >= 0 && IsBusy()) {
+            // No window goes while long work runs.
+            event->ignore();
+            RefuseWhenBusy();
+            return true;
+        }
         if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && ChildIndexOf(sub) >= 0) {
             if (auto* child = dynamic_cast<ChildWindow*>(sub->widget())) {
                 try {
@@ -840,7 +854,17 @@ void Main::SetFormulaName(const std::string& name) { lblBand->setText(QString::f
 
 // ---------------------------------------------------------------- shared procedures
 
+void Main::BusyEnded() {
+    if (!refreshPending_) return;
+    refreshPending_ = false;
+    RefreshActiveWindow();
+}
+
 void Main::RefreshActiveWindow() {
+    if (IsBusy()) {
+        refreshPending_ = true;
+        return;
+    }
     SharedTables* t = services_.tables;
     auto report = [this](const std::string& text) {
         Messages().Show(text, "", MsgButtons::OK, MsgIcon::None);

@@ -159,7 +159,9 @@ public:
     class BusyScope {
     public:
         explicit BusyScope(Main& m) : m_(m) { ++m_.busy_; }
-        ~BusyScope() { --m_.busy_; }
+        ~BusyScope() {
+            if (--m_.busy_ == 0) m_.BusyEnded();
+        }
         BusyScope(const BusyScope&) = delete;
         BusyScope& operator=(const BusyScope&) = delete;
 
@@ -167,6 +169,9 @@ public:
         Main& m_;
     };
     bool IsBusy() const { return busy_ > 0; }
+    // A refresh asked for while busy waits and runs once when the busy state
+    // ends, so a window is never recomputed under its own running work.
+    void BusyEnded();
     // Shows the busy message when busy; true when the caller is to refuse.
     bool RefuseIfBusy() { return RefuseWhenBusy(); }
 
@@ -227,6 +232,7 @@ private:
     bool unloaded_ = false;
     int lastYearIndex_ = -1;
     int lastWeekIndex_ = -1;
+    bool refreshPending_ = false;
 };
 
 // The global procedures, on the program's frame; they do nothing when there is

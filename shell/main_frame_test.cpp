@@ -552,6 +552,28 @@ TEST_F(MainFrameTest, BusyFrameRefusesSwitchSeasonAndExit) {
     EXPECT_TRUE(frame->isVisible());
 }
 
+TEST_F(MainFrameTest, BusyFrameRefusesAWeekChangeAndRefreshesOnceAfterwards) {
+    Touch("2001.kvx");
+    Start();
+    FakeChild* child = Fake(ChildId::Form1);
+    frame->cboWeek->setCurrentIndex(7);
+    const int before = child->refreshes;
+    messages.shown.clear();
+    {
+        Main::BusyScope busy(*frame);
+        frame->cboWeek->setCurrentIndex(3);
+        EXPECT_EQ(frame->cboWeek->currentIndex(), 7);
+        EXPECT_EQ(tables.FormulaSettings[13], 8.0f);
+        EXPECT_EQ(messages.shown.size(), 1u);
+        frame->RefreshActiveWindow();
+        frame->RefreshActiveWindow();
+        EXPECT_EQ(child->refreshes, before);
+    }
+    EXPECT_EQ(child->refreshes, before + 1);
+    frame->cboWeek->setCurrentIndex(3);
+    EXPECT_EQ(tables.FormulaSettings[13], 4.0f);
+}
+
 TEST_F(MainFrameTest, BrowserFailureIsReported) {
     Start(false);
     messages.shown.clear();

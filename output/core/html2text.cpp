@@ -85,10 +85,13 @@ private:
         col_ = 0;
         lineBroken_ = true;
     }
-    void BlankLine() {
+    // Only TITLE, P, /OL and /UL mark a blank line as written: a BR or TABLE
+    // right after a paragraph still breaks its line, and a P right after OL
+    // or UL still opens a paragraph.
+    void BlankLine(bool marks = true) {
         out_ += U"\r\n\r\n";
         col_ = 0;
-        lineBroken_ = paraBroken_ = true;
+        if (marks) paraBroken_ = true;
     }
     // Acts on the tag that occupies [open, close]; returns where the pass goes on.
     size_t Tag(size_t open, size_t close, std::u32string_view tag);
@@ -265,13 +268,13 @@ size_t Converter::Tag(size_t /*open*/, size_t close, std::u32string_view tag) {
         if (inBody_) inComment_ = true;
     } else if (Is(tag, U"OL")) {
         ordered_ = true;
-        if (inBody_) BlankLine();
+        if (inBody_) BlankLine(false);
     } else if (Is(tag, U"UL")) {
         unordered_ = true;
-        if (inBody_) BlankLine();
+        if (inBody_) BlankLine(false);
     } else if (Is(tag, U"LI")) {
         if (inBody_) {
-            LineBreak();
+            out_ += U"\r\n";  // an item marks no break: its number or bullet follows at once
             if (ordered_) {
                 ++counter_;
                 for (char c : std::to_string(counter_) + ". ") out_ += static_cast<char32_t>(c);
@@ -279,7 +282,6 @@ size_t Converter::Tag(size_t /*open*/, size_t close, std::u32string_view tag) {
                 out_ += U"\u2022 ";  // the bullet of code page 1252's code 149
             }
             col_ = 2;
-            lineBroken_ = paraBroken_ = false;
         }
     }
     return next;

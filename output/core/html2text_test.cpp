@@ -48,6 +48,11 @@ const Case kCases[] = {
     {"whitespace after a tag", "<body>a<b> bold</b> c<i>\nd</i></body>", "a bold cd"},
     {"runs of whitespace give one blank", "<body>a \r\n\t b</body>", "a b"},
     {"paragraphs", "<body><p>one<p>two<p></body>", "one\r\n\r\ntwo\r\n\r\n"},
+    // Only TITLE, P, /OL and /UL count as a blank line written; BR, TABLE and
+    // cells as a line break; list openings and items as neither.
+    {"break right after a paragraph", "<body>a<p><br>b<p><table><tr><td>c</td></tr></table>",
+     "a\r\n\r\n\r\nb\r\n\r\n\r\n\r\nc\r\n"},
+    {"paragraph opening a list item", "<body>x<p><ol><li><p>one</ol>", "x\r\n\r\n\r\n\r\n\r\n1. one\r\n\r\n"},
     {"compact table row", "<body><table><tr><td>A</td><td>B</td></tr></table></body>", "\r\nA   B\r\n"},
     {"row of 64 characters is compact",
      "<body><table><tr><td>" + std::string(32, 'x') + "</td><td>" + std::string(32, 'y') + "</td></tr></table>",

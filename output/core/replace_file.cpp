@@ -62,6 +62,9 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, FileError& e
             return Fail(error, e, "Cannot write", path);
         }
     }
+    // The new file takes the old one's permissions: a private document stays private.
+    if (const fs::file_status old = fs::status(target, ec); !ec && fs::is_regular_file(old))
+        fs::permissions(temp, old.permissions(), ec);
     fs::rename(temp, target, ec);
     if (ec) {
         std::error_code ignored;

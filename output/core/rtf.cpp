@@ -58,6 +58,9 @@ public:
         }
         while (states_.size() > 1) Close();
         FlushHigh();
+        // The last paragraph has no mark to carry its bullet: an empty one
+        // would otherwise lose it.
+        if (doc_.paragraphs.back().runs.empty()) doc_.paragraphs.back().bullet = bullet_;
         if (doc_.paragraphs.size() > 1 && doc_.paragraphs.back().runs.empty()) doc_.paragraphs.pop_back();
         return std::move(doc_);
     }
@@ -177,6 +180,16 @@ private:
         State& s = S();
         const long long p = param.value_or(1);
         const bool on = !param || *param != 0;
+        // Binary data is skipped by its count wherever it stands: its bytes may
+        // look like braces. Inside a skipped destination nothing else acts, so
+        // a header's fields or a footnote's bullets never reach the text.
+        if (w == "bin") {
+            const long long n = std::max<long long>(0, param.value_or(0));
+            if (n > static_cast<long long>(in_.size() - pos_)) stop_ = true;
+            else pos_ += static_cast<size_t>(n);
+            return;
+        }
+        if (s.dest == Dest::Skip) return;
         // Destinations.
         if (w == "fonttbl") { s.dest = Dest::FontTable; return; }
         if (w == "colortbl") { s.dest = Dest::ColourTable; colourPending_ = {}; return; }
@@ -207,7 +220,6 @@ private:
             s.dest = Dest::Skip;  // an optional destination this reader does not know
             return;
         }
-        if (s.dest == Dest::Skip) return;
 
         if (s.dest == Dest::FontTable) {
             if (w == "f") { EndFontName(); fontNumber_ = static_cast<int>(p); }
@@ -220,12 +232,6 @@ private:
                 if (!colourPending_) colourPending_ = std::array<int, 3>{0, 0, 0};
                 (*colourPending_)[at] = v;
             }
-            return;
-        }
-        if (w == "bin") {
-            const long long n = std::max<long long>(0, param.value_or(0));
-            if (n > static_cast<long long>(in_.size() - pos_)) stop_ = true;
-            else pos_ += static_cast<size_t>(n);
             return;
         }
         if (w == "par" || w == "row" || w == "page" || w == "sect") { Par(); return; }
@@ -473,7 +479,10 @@ std::string WriteRtf(const Document& doc) {
             if (!link.empty()) body += "}}";
             ri = end;
         }
-        if (pi + 1 < doc.paragraphs.size()) body += "\\par\r\n";
+        // A reader takes a final paragraph mark as the end of the last line, so
+        // an empty last paragraph needs a mark of its own to be read back.
+        const bool last = pi + 1 == doc.paragraphs.size();
+        if (!last || (p.runs.empty() && doc.paragraphs.size() > 1)) body += "\\par\r\n";
     }
 
     std::string out = "{\\rtf1\\ansi\\ansicpg1252";

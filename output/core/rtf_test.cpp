@@ -30,6 +30,10 @@ TEST(RtfRead, HandMadeDocuments) {
         {"nested groups", R"({\rtf1 a{b{c}d}e})", "abcde"},
         {"table cells and rows", R"({\rtf1\trowd\cellx100\cellx200 a\cell b\cell\row c})", "a\tb\t\nc"},
         {"pntext skipped", R"({\rtf1\pard{\pntext\f0 \'b7\tab}{\*\pn\pnlvlblt{\pntxtb\'b7}}item\par})", "item"},
+        // What a skipped destination holds stays skipped, fields and bullets included.
+        {"header field skipped", R"({\rtf1{\header\pard{\field{\*\fldinst PAGE}{\fldrslt 1}}\par}body})", "body"},
+        // Binary data may hold braces and backslashes; it is skipped by its count.
+        {"picture with binary data", "{\\rtf1 A{\\pict\\bin4 {{\\}}B}", "AB"},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadRtf(c.rtf).PlainText(), c.text) << c.name;
 }
@@ -76,6 +80,8 @@ TEST(RtfRead, HyperlinkFieldsAndBullets) {
     EXPECT_TRUE(d.paragraphs[2].bullet);  // bullets hold until \pard
     EXPECT_FALSE(d.paragraphs[3].bullet);
     EXPECT_TRUE(ReadRtf(R"({\rtf1\pard\ls1{\listtext\'b7\tab}item\par})").paragraphs[0].bullet);
+    // A skipped footnote's own bullets leave the text's paragraph alone.
+    EXPECT_FALSE(ReadRtf(R"({\rtf1 a{\footnote{\*\pn\pnlvlblt}x}\par})").paragraphs[0].bullet);
 }
 
 TEST(RtfRead, MalformedInputReturns) {
@@ -142,6 +148,20 @@ TEST(RtfWrite, RoundTripsTheModel) {
     EXPECT_NE(rtf.find("\\u20013?"), std::string::npos);
     for (unsigned char c : rtf) EXPECT_LT(c, 0x80);
     EXPECT_EQ(ReadRtf(rtf), d) << rtf;
+}
+
+// Blank lines the user left at the end of a document survive a save and a
+// reopen, however often.
+TEST(RtfWrite, TrailingEmptyParagraphsSurvive) {
+    for (const std::string text : {"abc\n", "abc\n\n", "\n", "abc"}) {
+        Document d;
+        d.Append(text, {});
+        EXPECT_EQ(ReadRtf(WriteRtf(d)), d) << text;
+        EXPECT_EQ(ReadRtf(WriteRtf(ReadRtf(WriteRtf(d)))), d) << text;
+    }
+    Document bullet;
+    bullet.paragraphs.push_back({{}, true});  // an empty bulleted document
+    EXPECT_EQ(ReadRtf(WriteRtf(bullet)), bullet);
 }
 
 TEST(RtfFormat, Signature) {

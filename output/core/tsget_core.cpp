@@ -1,6 +1,8 @@
 #include "output/core/tsget_core.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "output/core/html2text.h"
@@ -302,6 +304,15 @@ void TSGetCore::OnComplete(const std::string& key, FetchResult result) {
         int16_t code = !result.transportOk && result.failedPhase != 0 ? result.failedPhase : read.status;
         events_.Error(std::string(FetchErrorText(code)), code);
         return;
+    }
+
+    if (read.type != 3 && !result.file.empty()) {
+        // The host changed the read's type while it ran as a file read: its
+        // text is in that file, which must not stay behind in the folder.
+        std::ifstream in(result.file, std::ios::binary);
+        result.bytes.assign(std::istreambuf_iterator<char>(in), {});
+        in.close();
+        dropTemp();
     }
 
     std::string document;

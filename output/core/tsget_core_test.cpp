@@ -278,6 +278,17 @@ TEST_F(TSGetCoreTest, DeliversEachFileType) {
     EXPECT_EQ(ReadAll(target), "MZ");
     EXPECT_FALSE(fs::exists(dir / "setup.exe.part"));
 
+    // A file read whose type the host changed to text: the text arrives and
+    // the temporary file goes.
+    core.GetURL("http://h/dl/notes.txt", "t3to1", 3);
+    core.SetFileType("t3to1", 1);
+    FetchResult notes = Ok();
+    notes.file = dir / "notes.txt.part";
+    std::ofstream(notes.file, std::ios::binary) << "hello";
+    Succeed("t3to1", notes);
+    EXPECT_EQ(events.docs.back().document, "hello");
+    EXPECT_FALSE(fs::exists(notes.file));
+
     // Type 4: the page's text in the named file.
     core.GetURL("http://h/page.htm", "t4", 4, (dir / "page.txt").string());
     EXPECT_EQ(backend.started.back().as, ReadAs::Bytes);

@@ -19,6 +19,7 @@
 
 #include "platform/qt/twips.h"
 #include "toolkit/current_printer.h"
+#include "windows/entry/entry_program_test.h"
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
 #include "toolkit/grid_parts.h"
@@ -28,46 +29,15 @@ namespace kvx {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PrintedText;
 
 // The program on generated seasons, the Lines button pressed as a user does.
-class LinesWindowTest : public ::testing::Test {
+class LinesWindowTest : public testing::EntryProgramTest {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("kvx_lines_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3));
-    }
-    void TearDown() override {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        fs::remove_all(folder);
-    }
     void Start(int seasons = 3) {
-        std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=" << seasons << "\r\n";
-        ShellServices s;
-        s.tables = &tables;
-        s.messages = &messages;
-        s.settings = &settings;
-        s.programFolder = folder.string();
-        s.currentYear = 2001;
-        s.today = [] { return 37165.0; };  // 1 Oct 2001
-        s.openUrl = [this](const QUrl& u) {
-            opened.push_back(u);
-            return true;
-        };
-        frame = std::make_unique<Main>(std::move(s));
-        frame->SetChildFactory(ChildId::lines, [](Main& m) { return new lines(m); });
-        frame->Form_Load();
-        QApplication::processEvents();
-        ASSERT_TRUE(frame->ToolbarButton(1, 2)->isEnabled());
-        frame->ToolbarButton(1, 2)->trigger();
-        QApplication::processEvents();
-        form = dynamic_cast<lines*>(frame->Child(ChildId::lines));
+        form = dynamic_cast<lines*>(
+            StartWindow(ChildId::lines, [](Main& m) { return new lines(m); }, 1, 2, seasons));
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     }
 
     // What the grid shows, a row a line, all five columns.
@@ -117,12 +87,6 @@ protected:
                                     : tables.Total(form->Shown().block, n - 1);
     }
 
-    fs::path folder;
-    SharedTables tables;
-    ScriptedMessages messages;
-    MemorySettings settings;
-    std::vector<QUrl> opened;
-    std::unique_ptr<Main> frame;
     lines* form = nullptr;
 };
 
@@ -365,14 +329,6 @@ TEST_F(LinesWindowTest, MissingSeasonFileIsNamedOnceAndNotCreated) {
     frame->UnloadChild(ChildId::lines);  // the unload save writes nothing
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(messages.shown.size(), 1u);
-}
-
-// The current printer writes a PDF; its text through pdftotext.
-std::string PrintedText(const fs::path& pdf) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    return p.readAllStandardOutput().toStdString();
 }
 
 TEST_F(LinesWindowTest, PrintAndHtmlPrintCarryTheWeekTitle) {

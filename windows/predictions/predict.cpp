@@ -136,6 +136,10 @@ PREDICT::PREDICT(PredictServices services, QWidget* parent)
 }
 
 PREDICT::~PREDICT() {
+    // A run still working ends with its current formula or game; nothing of
+    // it reaches the window any more.
+    if (stop_) stop_->store(true);
+    if (worker_.joinable()) worker_.join();
     if (services_.fetcher) {
         services_.fetcher->DocReceived = nullptr;
         services_.fetcher->Error = nullptr;
@@ -165,8 +169,6 @@ void PREDICT::BuildControls() {
     otherfac = check("otherfac", "Other Factors");
     CmdWeb = button("CmdWeb", "Web Info.");
     CmdConsensus = button("CmdConsensus", "Consensus");
-    // The reports behind it come with the consensus and range reports.
-    CmdConsensus->setEnabled(false);
     cmdpred = button("cmdpred", "Command1");
     cmdpred->hide();
     const QList<QWidget*> row = {cboConf, cmdSmartPred, chkPool, chkOU, otherfac, CmdWeb, CmdConsensus};
@@ -188,8 +190,11 @@ void PREDICT::BuildControls() {
 
     ProgBar = new kvx::ProgBar(this);
     ProgBar->setObjectName("ProgBar");
-    ProgBar->setGeometry(8, 38, GridWidthPixels(), 20);
+    ProgBar->setGeometry(8, 38, GridWidthPixels() - 80, 20);
     ProgBar->hide();
+    cmdStop = button("cmdStop", "Stop");
+    cmdStop->setGeometry(ProgBar->x() + ProgBar->width() + 6, 36, 74, 24);
+    cmdStop->hide();
 
     fraFile = new QGroupBox("Set up Consensus", this);
     fraFile->setObjectName("fraFile");
@@ -228,6 +233,9 @@ void PREDICT::BuildControls() {
     connect(chkPool, &QCheckBox::clicked, this, [this] { chkPool_Click(); });
     connect(cmdpred, &QPushButton::clicked, this, [this] { cmdpred_Click(); });
     connect(CmdWeb, &QPushButton::clicked, this, [this] { CmdWeb_Click(); });
+    connect(CmdConsensus, &QPushButton::clicked, this, [this] { CmdConsensus_Click(); });
+    connect(cmdSmartPred, &QPushButton::clicked, this, [this] { cmdSmartPred_Click(); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
     connect(CmdClose, &QPushButton::clicked, this, [this] { CmdClose_Click(); });
     connect(grid, &Grid::ColumnClick, this, [this](int c) { grid_ColumnClick(c); });
     connect(File1, &FormulaFileList::MouseDown, this, [this] { File1_MouseDown(); });
@@ -257,6 +265,7 @@ void PREDICT::BuildMenus() {
     connect(HTML, &QAction::triggered, this, [this] { HTML_Click(); });
     connect(exit, &QAction::triggered, this, [this] { exit_Click(); });
     connect(SUConsensus, &QAction::triggered, this, [this] { SUConsensus_Click(); });
+    connect(sPred, &QAction::triggered, this, [this] { cmdSmartPred_Click(); });
     // The check mark is toggled by the action itself; the handler keeps what
     // it shows.
     connect(sFomulas, &QAction::triggered, this, [this] { sFomulas_Click(); });
@@ -332,7 +341,9 @@ void PREDICT::Form_Activate() {
 
 void PREDICT::CentreGrid() {
     grid->move((width() - grid->width()) / 2, grid->y());
-    ProgBar->move((width() - ProgBar->width()) / 2, ProgBar->y());
+    const int barLeft = (width() - ProgBar->width() - cmdStop->width() - 6) / 2;
+    ProgBar->move(barLeft, ProgBar->y());
+    cmdStop->move(barLeft + ProgBar->width() + 6, cmdStop->y());
 }
 
 void PREDICT::resizeEvent(QResizeEvent* event) {
@@ -414,6 +425,8 @@ void PREDICT::otherfac_Click() {
 void PREDICT::chkPool_Click() { RunPrediction(); }
 
 void PREDICT::cmdpred_Click() {
+    // The grid belongs to the run until it ends.
+    if (running_) return;
     grid->Clear();
     RunPrediction();
 }

@@ -16,13 +16,16 @@
 #include <QPushButton>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/dezarirar.h"
+#include "output/core/print_surface.h"
 #include "output/core/clshtml.h"
 #include "platform/services.h"
 #include "platform/settings.h"
@@ -31,6 +34,8 @@
 #include "toolkit/grid.h"
 #include "toolkit/progbar.h"
 #include "windows/predictions/core/prediction_run.h"
+#include "windows/predictions/core/reports.h"
+#include "windows/predictions/core/smart.h"
 #include "windows/predictions/core/weekly_rows.h"
 
 namespace kvx {
@@ -84,6 +89,13 @@ struct PredictServices {
     std::function<void(const GridReader& grid, const std::string& title, const std::string& subtitle)> printGrid;
     std::function<void(const std::string& path)> showViewer;
     std::unique_ptr<PredictionsFetch> fetcher;  // null: the program's fetch component
+    // Long work: the frame's busy state, held until the token goes.
+    std::function<std::shared_ptr<void>()> holdBusy;
+    std::function<void()> hideEditor;            // the formula editor window
+    std::function<void()> loadFormulaSettings;   // the editor's formula back into FormulaSettings
+    // A report printout on the current printer; unset: the program's, which
+    // reports a missing printer or a failed job and aborts it.
+    std::function<void(const std::function<void(PrintSurface&)>& body)> print;
 };
 
 // A file list whose drags carry the list's name.
@@ -149,9 +161,13 @@ public:
     FormulaFileList* File1 = nullptr;
     QPushButton* CmdClose = nullptr;
     QMenu* cPop = nullptr;
+    QPushButton* cmdStop = nullptr;  // beside the progress bar while a run works
 
     // ---- window state read by the reports ----
     int16_t CurrentGame = 0;
+    bool SmartRunning = false;     // while a smart run works
+    std::string SmartFileName;     // the last smart formula file written
+    int16_t ReportRow = 0;
     predict::SavedFormulaArray SavedFormula{};
     bool ConsensusMode = false;
     bool RangeMode = false;
@@ -197,12 +213,28 @@ public:
     void CmdWeb_Click();
     void fetcher1_DocReceived(const std::string& document);
     void fetcher1_Error(const std::string& error);
+    void cmdSmartPred_Click();
+    void SmartPredictSides();
+    void SmartPredictTotals();
+    void CmdConsensus_Click();
+    // Runs popup item 1-5 of the "Consensus" button; others run nothing.
+    void RunConsensusItem(int item);
+    void ShowConsensusHtml();
+    void PrintSidesConsensus();
+    void ShowAllConsensusHtml();
+    void ShowRangeHtml();
+    void PrintRangeReport();
+    void cmdStop_Click();
+
+    // True while a report or smart run works off the user-interface thread.
+    bool Running() const { return running_; }
 
     // The folder File1 shows.
     const std::filesystem::path& SetFolder() const { return setFolder_; }
 
 protected:
     void Form_Unload() override;
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Controls are placed by hand, so the frame's sub-window takes this size.
     QSize sizeHint() const override { return {840, 600}; }
@@ -224,8 +256,30 @@ private:
     std::string FormulaText() const;
     void Message(const std::string& text, const std::string& title = {});
 
+    // Long work: the worker runs `work` with the run's stop flag; `done` runs
+    // on this thread afterwards, told whether the run was stopped.
+    void BeginRun(const QString& caption, std::function<void(std::atomic<bool>& stop)> work,
+                  std::function<void(bool stopped)> done);
+    void EndRun();
+    void SetRunControls(bool running);
+    void RunProgress(int value, const QString& caption);
+    void StartReport(predict::ReportKind kind);
+    void SmartPredict(bool totals);
+    void SmartGameDone(const predict::SmartResult& r, int games);
+    std::string SmartCaption(const std::string& text) const;
+    std::filesystem::path ReportFolder(predict::ReportKind kind) const;
+    void PrintReport(const std::function<void(PrintSurface&)>& body);
+
     PredictServices services_;
     SharedTables& t_;
+    bool running_ = false;
+    std::thread worker_;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    std::shared_ptr<void> busy_;
+    std::function<void(bool)> runDone_;
+    int smartDone_ = 0;
+    std::vector<predict::SmartGame> smartGames_;
+    std::string smartNotes_;
     std::unique_ptr<DEZarirar> engine_;
     std::unique_ptr<clsHTML> html_;
     std::filesystem::path setFolder_;

@@ -68,6 +68,13 @@ QWidget* MakePREDICT(Main& frame) {
     s.showHelp = [&frame](int context) { frame.ShowHelp(context); };
     s.exitProgram = [&frame] { frame.ExitProgram(); };
     s.openInBrowser = [&frame](const std::string& target, bool maximized) { frame.OpenInBrowser(target, maximized); };
+    s.holdBusy = [&frame]() -> std::shared_ptr<void> { return std::make_shared<Main::BusyScope>(frame); };
+    s.hideEditor = [] {
+        if (frmFormula* e = frmFormula::Instance()) e->hide();
+    };
+    s.loadFormulaSettings = [] {
+        if (frmFormula* e = frmFormula::Instance()) e->LoadFormulaSettings();
+    };
     auto* w = new FramedPREDICT(std::move(s), std::move(editor));
 
     // Activation is the frame showing or switching to the window; focus

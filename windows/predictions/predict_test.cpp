@@ -15,6 +15,7 @@
 #include "platform/qt/colours.h"
 #include "platform/values.h"
 #include "season/teams.h"
+#include "tools/season_gen.h"
 #include "windows/predictions/core/formula_sets.h"
 #include "windows/predictions/core/picks_texts.h"
 
@@ -71,6 +72,8 @@ struct PredictFixture : ::testing::Test {
     int runs = 0;
     std::vector<std::string> opened, viewed, printed;
     std::vector<int> helpTopics;
+    int busyHeld = 0, busyNow = 0, editorHidden = 0;
+    std::vector<std::vector<std::string>> printouts;  // the texts of each report printout
 
     void SetUp() override {
         test::GenerateSeasons(t, 2, 12);
@@ -107,6 +110,18 @@ struct PredictFixture : ::testing::Test {
         };
         s.printViaHtml = [this](const GridReader&, const std::string& title) { printed.push_back(title); };
         s.showViewer = [this](const std::string& p) { viewed.push_back(p); };
+        s.holdBusy = [this]() -> std::shared_ptr<void> {
+            ++busyHeld;
+            ++busyNow;
+            return std::shared_ptr<void>(nullptr, [this](void*) { --busyNow; });
+        };
+        s.hideEditor = [this] { ++editorHidden; };
+        s.print = [this](const std::function<void(PrintSurface&)>& body) {
+            RecordingSurface r;
+            body(r);
+            r.EndDoc();
+            printouts.push_back(r.Texts());
+        };
         w = std::make_unique<PREDICT>(std::move(s));
         w->resize(800, 900);
         w->DEZarirar1().Finished = [this] { ++runs; };
@@ -244,12 +259,12 @@ TEST_F(PredictFixture, ConferenceChoicesRerunOnlyWhenTheFilterChanges) {
     p.Form_Activate();
     EXPECT_EQ(runs, 5);
     EXPECT_EQ(p.cboConf->currentText(), "All Conferences");
-    // The report menu is built afresh each time; its button waits for the reports.
+    // The report menu is built afresh each time.
     QStringList captions;
     for (QAction* a : p.cPop->actions()) captions << a->text();
     EXPECT_EQ(captions, QStringList({"View Consensus", "Print Consensus", "View All Consensus", "View Range",
                                      "Print Range"}));
-    EXPECT_FALSE(p.CmdConsensus->isEnabled());
+    EXPECT_TRUE(p.CmdConsensus->isEnabled());
 }
 
 TEST_F(PredictFixture, PoolPicksPickEveryPredictedGameSortedByPool) {
@@ -431,6 +446,168 @@ TEST_F(PredictFixture, DownloadUsesTheStoredServerAndShowsTheDocument) {
     EXPECT_EQ(viewed.size(), 1u);
     EXPECT_EQ(messages.shown[2].text,
               "File " + (folder / "webpred.txt").string() + " doesn't exist, or is currently open.");
+}
+
+// The reports run off the window's thread: the window is busy meanwhile, the
+// results are those of the core over the same set, and the shared formula is
+// left as it was.
+TEST_F(PredictFixture, ConsensusReportsRunOnAWorkerAndLeaveTheFormulaAlone) {
+    std::ofstream(folder / "a.fla") << "6,2,9,1,50,50,4,50,50,0,5,0,0,0,0,0,0,0,0,0";
+    std::ofstream(folder / "b.fla") << "3,1,12,1,60,40,3,70,30,0,4,0,0,1,0,0,0,0,0,0";
+    PREDICT& p = Open();
+    fs::copy_file(folder / "a.fla", folder / "All" / "a.fla");
+    fs::copy_file(folder / "b.fla", folder / "All" / "b.fla");
+    std::ofstream(folder / "All" / "gone.fla") << "1";
+    fs::remove(folder / "gone.fla");
+    const FormulaVector before = t.FormulaSettings;
+    const int rows = p.grid->Rows();
+
+    p.RunConsensusItem(1);
+    EXPECT_TRUE(p.Running());
+    EXPECT_EQ(busyNow, 1);
+    EXPECT_FALSE(p.CmdConsensus->isEnabled());
+    EXPECT_TRUE(p.cmdStop->isVisible());
+    p.RunConsensusItem(3);  // refused while the first runs
+    QTRY_VERIFY(!p.Running());
+    EXPECT_EQ(busyNow, 0);
+    EXPECT_EQ(busyHeld, 1);
+    EXPECT_TRUE(p.CmdConsensus->isEnabled());
+    EXPECT_FALSE(p.cmdStop->isVisible());
+    ASSERT_EQ(opened, (std::vector<std::string>{(folder / "Consensus.htm").string()}));
+    EXPECT_EQ(editorHidden, 1);
+    EXPECT_EQ(t.FormulaSettings, before);
+    EXPECT_EQ(p.grid->Rows(), rows);
+
+    // The page is the core's page of the same set.
+    ReportInputs in;
+    in.programFolder = folder;
+    in.week = static_cast<int>(t.FormulaSettings[13]);
+    in.limits = t.SaveLimits;
+    std::vector<FormulaResult> results;
+    for (const char* e : {"a.fla", "b.fla", "gone.fla"})
+        results.push_back(RunReportFormula(t, in, ReportKind::ConsensusPage, e, nullptr));
+    ReportContext c;
+    c.tables = &t;
+    c.week = in.week;
+    c.weekLabel = weeks.items[static_cast<size_t>(in.week - 1)];
+    c.date = FormatMmDdYyyy(TodayOleDate());
+    clsHTML h;
+    WriteConsensusPage(h, c, results, (folder / "expected.htm").string());
+    auto read = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(folder / "Consensus.htm"), read(folder / "expected.htm"));
+
+    // The printout, the all-formulas page and the range reports.
+    p.RunConsensusItem(2);
+    QTRY_VERIFY(!p.Running());
+    ASSERT_EQ(printouts.size(), 1u);
+    EXPECT_EQ(printouts[0][0].rfind("Korvex Sides Consensus Report (All Conferences) for ", 0), 0u);
+    p.RunConsensusItem(3);
+    QTRY_VERIFY(!p.Running());
+    p.RunConsensusItem(4);  // no "Consensus" folder: the chosen set
+    QTRY_VERIFY(!p.Running());
+    p.RunConsensusItem(5);
+    QTRY_VERIFY(!p.Running());
+    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened.back(), (folder / "RangeReport.htm").string());
+    ASSERT_EQ(printouts.size(), 2u);
+    EXPECT_EQ(printouts[1][0].rfind("Korvex Range Report for ", 0), 0u);
+    EXPECT_NE(read(folder / "RangeReport.htm").find("gone.fla (formula file not found)"), std::string::npos);
+    EXPECT_EQ(t.FormulaSettings, before);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PredictFixture, EngineRefusalsAreShownOnceAtTheEndNamingTheFormula) {
+    PREDICT& p = Open();
+    for (const char* n : {"huge.fla", "huge2.fla"}) std::ofstream(folder / n) << "1e9,2,9,1,50,50,4,50,50";
+    std::ofstream(folder / "ok.fla") << "6,2,9,1,50,50,4,50,50";
+    for (const char* n : {"huge.fla", "huge2.fla", "ok.fla"}) fs::copy_file(folder / n, folder / "All" / n);
+    p.RunConsensusItem(1);
+    EXPECT_TRUE(messages.shown.empty());  // nothing from the worker meanwhile
+    QTRY_VERIFY(!p.Running());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind("huge.fla: ", 0), 0u);
+    EXPECT_NE(messages.shown[0].text.find("huge2.fla: "), std::string::npos);
+    EXPECT_EQ(opened.size(), 1u);
+
+    // A page that cannot be written: one message, nothing opened.
+    messages.shown.clear();
+    fs::create_directories(folder / "AllConsensus.htm" / "in the way");
+    p.RunConsensusItem(3);
+    QTRY_VERIFY(!p.Running());
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, "File " + (folder / "AllConsensus.htm").string() + " doesn't exist, or is currently open.");
+    EXPECT_EQ(messages.shown[1].title, "Korvex");
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(PredictFixture, StoppedReportWritesNothingAndTheWindowWaitsToClose) {
+    std::ofstream(folder / "a.fla") << "6,2,9,1,50,50,4,50,50,0,5,0,0,0,0,0,0,0,0,0";
+    PREDICT& p = Open();
+    for (int i = 0; i < 40; ++i) fs::copy_file(folder / "a.fla", folder / "All" / ("f" + std::to_string(i) + ".fla"));
+    p.RunConsensusItem(3);
+    EXPECT_FALSE(p.close());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    QString out = qEnvironmentVariable("KVX_TEST_OUTPUT");
+    if (out.isEmpty()) out = QDir::currentPath() + "/test-output";
+    QDir().mkpath(out);
+    EXPECT_TRUE(p.grab().toImage().save(out + "/predictions_window_running.png"));
+    p.cmdStop->click();
+    QTRY_VERIFY(!p.Running());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(fs::exists(folder / "AllConsensus.htm"));
+    EXPECT_EQ(busyNow, 0);
+}
+
+TEST_F(PredictFixture, SmartPredictFillsOneRowPerGameInOrderAndKeepsTheFormula) {
+    // The season files the tables were loaded from.
+    tools::SeasonGenOptions o;
+    o.seed = 7;
+    o.minWeeks = o.maxWeeks = 12;
+    tools::WriteSampleSeasons(folder, 2000, 2, o);
+    PREDICT& p = Open();
+    Choose("SEC");
+    const FormulaVector before = t.FormulaSettings;
+    p.sFomulas->setChecked(true);
+    p.cmdSmartPred->click();
+    EXPECT_EQ(p.cboConf->currentText(), "All Conferences");
+    EXPECT_TRUE(p.SmartRunning);
+    EXPECT_TRUE(p.ProgBar->isVisible());
+    EXPECT_TRUE(p.ProgBar->Caption().startsWith("Calculating Smart Predictions....Please be patient "));
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Running(), 60000);
+    EXPECT_FALSE(p.SmartRunning);
+    EXPECT_FALSE(p.ProgBar->isVisible());
+    EXPECT_EQ(p.ProgBar->Value(), 100);
+    // Beyond the opening ordinary run, no slot of the formula changed.
+    FormulaVector expected = before;
+    expected[24] = 0;
+    EXPECT_EQ(t.FormulaSettings, expected);
+    std::string error;
+    const auto games = SmartWeekGames(t, folder, weeks.items[static_cast<size_t>(WeekBlock())],
+                                      t.FormulaSettings[13], error);
+    ASSERT_EQ(p.grid->Rows(), static_cast<int>(games.size()));
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(folder)) files += e.path().extension() == ".FLA";
+    EXPECT_GE(files, 1);
+    // Each row shows its own game, in the week's order.
+    const int wk = WeekBlock();
+    for (size_t i = 0; i < games.size(); ++i) {
+        const int away = t.Game(wk, games[i].slot, kAwayTeam);
+        EXPECT_EQ(p.grid->CellText(static_cast<int>(i) + 1, kColAway),
+                  TeamName(away) + "(" + t.TeamConference[away] + ")");
+    }
+
+    // Stopped: the run ends after the game it is on (the core's tests show
+    // where), and every game it finished keeps its row.
+    p.sFomulas->setChecked(false);
+    p.cmdSmartPred_Click();
+    p.cmdStop->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Running(), 60000);
+    EXPECT_LE(p.grid->Rows(), static_cast<int>(games.size()));
+    EXPECT_EQ(p.ProgBar->Value(), static_cast<int>(RoundHalfEven(100.0 * p.grid->Rows() / games.size())));
+    EXPECT_TRUE(p.cmdSmartPred->isEnabled());
 }
 
 TEST_F(PredictFixture, Screenshot) {

@@ -44,11 +44,11 @@ GridValue TeamCell(const SharedTables& t, int team, int64_t& colour) {
 }  // namespace
 
 std::vector<GameRow> BuildWeeklyRows(const WeeklyTable& results, const SharedTables& t, int first,
-                                     int existingRows, bool picture) {
+                                     int existingRows, bool picture, bool everyGameOfRun) {
     std::vector<GameRow> rows;
     const int w = WeekBlockOf(t);
     if (w < 0) return rows;
-    const bool everyGame = t.FormulaSettings[24] < 0;
+    const bool everyGame = everyGameOfRun || t.FormulaSettings[24] < 0;
     int count = existingRows;
     for (int g = std::max(first, 0); g < kSlotsPerWeek; ++g) {
         const int away = t.Game(w, g, kAwayTeam), home = t.Game(w, g, kHomeTeam);

@@ -71,9 +71,10 @@ int WeekBlockOf(const SharedTables& t);
 // starting at game slot `first`, on a grid that already holds `existingRows`
 // rows. A slot ends the week when its two teams add up to less than 1 (team 0
 // is a real team); a game is shown when the engine predicted it or slot 24 is
-// negative. `picture`: a background picture is set, so rows get no shade.
+// negative (or `everyGame`, for a run whose own formula has it so).
+// `picture`: a background picture is set, so rows get no shade.
 std::vector<GameRow> BuildWeeklyRows(const WeeklyTable& results, const SharedTables& t, int first,
-                                        int existingRows, bool picture);
+                                        int existingRows, bool picture, bool everyGame = false);
 
 // The "Line" cell: the spread alone when there is no total, else
 // "spread/total" in their shortest forms.

@@ -1,0 +1,360 @@
+#include "windows/entry/input_stats_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "season/game_rewrite.h"
+#include "season/teams.h"
+#include "shell/main_frame.h"
+#include "toolkit/current_printer.h"
+#include "windows/entry/entry_program_test.h"
+#include "tools/season_gen.h"
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PrintedText;
+
+// The program on generated seasons, the Input Stats button pressed as a user
+// does; dates in the US form.
+class InputStatsWindowTest : public testing::EntryProgramTest {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        EntryProgramTest::SetUp();
+    }
+    void TearDown() override {
+        EntryProgramTest::TearDown();
+        QLocale::setDefault(QLocale::system());
+    }
+    void Start() {
+        form = dynamic_cast<FORM2*>(StartWindow(ChildId::FORM2, [](Main& m) { return new FORM2(m); }, 2, 2));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(form->Shown());
+    }
+    static void Settle() {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    GameRecord Stored(const FORM2::ShownGame& g) {
+        GameRecord rec;
+        EXPECT_TRUE(ReadRecord(g.file, g.record, rec));
+        return rec;
+    }
+    GameRecord StoredShown() { return Stored(*form->Shown()); }
+    QLineEdit* Box(int i) { return form->txtData[static_cast<size_t>(i)]; }
+    // Focus into a box, replace its text by typing, then Tab out.
+    void Type(int box, const char* text) {
+        Box(box)->setFocus();
+        Settle();
+        Box(box)->selectAll();
+        QTest::keyClicks(Box(box), text);
+        QTest::keyClick(Box(box), Qt::Key_Tab);
+        Settle();
+    }
+    std::vector<GameRecord> FileRecords(const fs::path& file) {
+        std::vector<GameRecord> r;
+        EXPECT_TRUE(ReadAllRecords(file, r));
+        return r;
+    }
+
+    FORM2* form = nullptr;
+};
+
+TEST_F(InputStatsWindowTest, ButtonOpensTheWeeksFirstGameWithItsMenus) {
+    Start();
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+    EXPECT_EQ(frame->windowTitle(), "Korvex - [Input Stats]");
+    EXPECT_EQ(form->property("HelpContextID").toInt(), 110);
+    EXPECT_EQ(frame->menuBar()->actions()[0]->menu(), form->mnuFile);
+    EXPECT_EQ(frame->menuBar()->actions()[1]->menu(), form->mnuNavigate);
+
+    const FORM2::ShownGame g = *form->Shown();
+    EXPECT_EQ(g.record, tables.WeekFirstRecord);
+    EXPECT_EQ(g.block, static_cast<int>(tables.FormulaSettings[13]) - 1);
+    const GameRecord rec = Stored(g);
+    const auto texts = BoxTexts(rec, FORM2::UserLocale());
+    for (int i = 0; i < kStatBoxCount; ++i) EXPECT_EQ(Box(i)->text().toStdString(), texts[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(form->cboHome->currentText().toStdString(), TeamName(rec.HomeTeam));
+    EXPECT_EQ(form->cboAway->currentText().toStdString(), TeamName(rec.AwayTeam));
+    EXPECT_EQ(form->chkNoHomeTeam->isChecked(), rec.HasHomeTeam == 0);
+    // Every team with a name, 258 to 277 included.
+    int named = 0;
+    for (int n = 0; n < kTeamCount; ++n) named += !TeamName(n).empty();
+    EXPECT_EQ(form->cboHome->count(), named);
+    EXPECT_EQ(form->cboAway->findText(QString::fromStdString(TeamName(277))) >= 0, !TeamName(277).empty());
+}
+
+TEST_F(InputStatsWindowTest, LeavingABoxStoresTheGameAndMirrorsIt) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    GameRecord before = Stored(g);
+    Type(3, "41");
+    Type(1, "-3.5");
+    GameRecord after = Stored(g);
+    EXPECT_EQ(after.AScore, 41);
+    EXPECT_EQ(after.Line, Currency::FromDouble(-3.5));
+    EXPECT_EQ(after.Comment, before.Comment);
+    EXPECT_EQ(tables.Game(g.block, g.slot, kAwayPoints), 41);
+    EXPECT_EQ(tables.Spread(g.block, g.slot), -3.5f);
+    EXPECT_TRUE(messages.shown.empty());
+
+    // Out of range: refused with the box's range, the stored value shown again.
+    Type(20, "300");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Home Score: a whole number from 0 to 255");
+    EXPECT_EQ(Box(20)->text().toStdString(), std::to_string(after.HScore));
+    EXPECT_EQ(Stored(g), after);
+
+    // Letters are dropped as they are typed.
+    Type(4, "1x2");
+    EXPECT_EQ(Stored(g).AFD, 12);
+
+    // Enter moves on to the next box, which stores the one left.
+    Box(5)->setFocus();
+    Settle();
+    Box(5)->selectAll();
+    QTest::keyClicks(Box(5), "9");
+    QTest::keyClick(Box(5), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(QApplication::focusWidget(), Box(6));
+    EXPECT_EQ(Stored(g).ARA, 9);
+}
+
+TEST_F(InputStatsWindowTest, UnreadableDateKeepsTheFocusAndSavesNothing) {
+    Start();
+    const GameRecord before = StoredShown();
+    Type(0, "13/45/2001");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kDateFormatMessage);
+    EXPECT_EQ(messages.shown[0].title, "Korvex");
+    EXPECT_EQ(QApplication::focusWidget(), Box(0));
+    EXPECT_EQ(StoredShown(), before);
+    // A pick from a team list saves too, and stops at the date.
+    form->cboAway_Click();
+    EXPECT_EQ(StoredShown(), before);
+    EXPECT_EQ(QApplication::focusWidget(), Box(0));
+
+    Type(0, "9/8/2001");
+    EXPECT_EQ(StoredShown().Date, OleDateFromParts(2001, 9, 8));
+}
+
+TEST_F(InputStatsWindowTest, NavigationSavesTheFocusedBoxFirst) {
+    Start();
+    ASSERT_GE(form->Week().Count(), 3);
+    const FORM2::ShownGame first = *form->Shown();
+    Box(3)->setFocus();
+    Settle();
+    Box(3)->selectAll();
+    QTest::keyClicks(Box(3), "77");
+    form->mnuNext->trigger();
+    Settle();
+    EXPECT_EQ(Stored(first).AScore, 77);
+    EXPECT_EQ(form->Shown()->record, first.record + 1);
+
+    form->mnuLast->trigger();
+    EXPECT_EQ(form->Shown()->record, form->Week().end - 1);
+    form->cmdNext->click();
+    EXPECT_EQ(form->Shown()->record, form->Week().end - 1) << "Next stays on the last game";
+    form->cmdFirst->click();
+    form->cmdPrev->click();
+    EXPECT_EQ(form->Shown()->record, first.record);
+}
+
+TEST_F(InputStatsWindowTest, NoHomeTeamAndUnknownTeams) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    form->chkNoHomeTeam->setFocus();
+    form->chkNoHomeTeam->setChecked(!form->chkNoHomeTeam->isChecked());
+    const bool neutral = form->chkNoHomeTeam->isChecked();
+    QTest::keyClick(form->chkNoHomeTeam, Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(Stored(g).HasHomeTeam, neutral ? 0 : -1);
+    EXPECT_EQ(tables.Game(g.block, g.slot, kHomeField), neutral ? 0 : -1);
+
+    const int16_t home = Stored(g).HomeTeam;
+    form->cboHome->setFocus();
+    form->cboHome->lineEdit()->selectAll();
+    QTest::keyClicks(form->cboHome->lineEdit(), "Nowhere State");
+    Type(3, "10");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Home Team: no team is named \"Nowhere State\"");
+    EXPECT_EQ(Stored(g).HomeTeam, home);
+    EXPECT_EQ(form->cboHome->currentText().toStdString(), TeamName(home));
+
+    // A pick from the list is stored at once.
+    const int pick = form->cboAway->findText(QString::fromStdString(TeamName(5)));
+    form->cboAway->setCurrentIndex(pick);
+    emit form->cboAway->activated(pick);
+    EXPECT_EQ(Stored(g).AwayTeam, 5);
+    EXPECT_EQ(tables.Game(g.block, g.slot, kAwayTeam), 5);
+}
+
+TEST_F(InputStatsWindowTest, WeekChangeWithAnEditPendingSavesToTheShownGame) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    Box(21)->setFocus();
+    Settle();
+    Box(21)->selectAll();
+    QTest::keyClicks(Box(21), "33");
+    const int other = frame->cboWeek->currentIndex() - 1;
+    ASSERT_GE(other, 0);
+    frame->cboWeek->setCurrentIndex(other);
+    Settle();
+    EXPECT_EQ(Stored(g).HFD, 33);
+    ASSERT_TRUE(form->Shown());
+    EXPECT_EQ(form->Shown()->block, other);
+}
+
+TEST_F(InputStatsWindowTest, AddAndDeleteRewriteTheFileAndCloseReloadsOnce) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    const std::vector<GameRecord> original = FileRecords(g.file);
+    const GameRecord shown = Stored(g);
+    const int count = form->Week().Count();
+
+    form->cmdAddGame->click();
+    Settle();
+    std::vector<GameRecord> now = FileRecords(g.file);
+    ASSERT_EQ(now.size(), original.size() + 1);
+    const GameRecord blank = now[static_cast<size_t>(g.record)];  // record g.record + 1
+    EXPECT_EQ(blank, BlankGameAfter(shown));
+    EXPECT_EQ(form->Shown()->record, g.record + 1);
+    EXPECT_TRUE(form->chkNoHomeTeam->isChecked());
+    EXPECT_EQ(form->Week().Count(), count + 1);
+    EXPECT_EQ(FileRecords(fs::path(g.file.string() + ".old")), original);
+    EXPECT_TRUE(form->GamesChanged);
+
+    // Deleting the new game shows the one before it and restores the file.
+    form->cmdDeleteGame->click();
+    Settle();
+    EXPECT_EQ(FileRecords(g.file), original);
+    EXPECT_EQ(form->Shown()->record, g.record);
+
+    // At the end of the week.
+    form->cmdLast->click();
+    const int last = form->Shown()->record;
+    form->cmdAddGame->click();
+    EXPECT_EQ(form->Shown()->record, last + 1);
+    EXPECT_EQ(FileRecords(g.file).size(), original.size() + 1);
+    EXPECT_EQ(FileRecords(g.file)[static_cast<size_t>(last)].Week, shown.Week);
+
+    // A mark in the tables that only a reload removes.
+    tables.Game(g.block, kSlotsPerWeek - 1, 29) = 12345;
+    const int week = frame->cboWeek->currentIndex();
+    frame->UnloadChild(ChildId::FORM2);
+    Settle();
+    EXPECT_EQ(frame->cboWeek->currentIndex(), week);
+    EXPECT_NE(tables.Game(g.block, kSlotsPerWeek - 1, 29), 12345);
+    EXPECT_EQ(tables.Game(g.block, count, kAwayTeam), 0) << "the added game's slot";
+    EXPECT_EQ(tables.Game(g.block, count, kHomeField), 0);
+}
+
+TEST_F(InputStatsWindowTest, CloseStoresThePendingEditWithoutAReload) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    tables.Game(g.block, kSlotsPerWeek - 1, 29) = 12345;
+    Box(7)->setFocus();
+    Settle();
+    Box(7)->selectAll();
+    QTest::keyClicks(Box(7), "222");
+    frame->UnloadChild(ChildId::FORM2);
+    Settle();
+    EXPECT_EQ(Stored(g).APY, 222);
+    EXPECT_EQ(tables.Game(g.block, kSlotsPerWeek - 1, 29), 12345);
+}
+
+TEST_F(InputStatsWindowTest, AddToAMissingFileChangesNothing) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    fs::remove(g.file);
+    form->cmdAddGame->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("not found"), std::string::npos);
+    EXPECT_FALSE(form->GamesChanged);
+    EXPECT_FALSE(fs::exists(g.file));
+    EXPECT_EQ(form->Shown()->record, g.record);
+}
+
+TEST_F(InputStatsWindowTest, WeekWithoutGamesOrFileShowsAnEmptyDisabledForm) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    std::vector<GameRecord> rest;
+    for (const GameRecord& r : FileRecords(g.file))
+        if (r.Week != g.week) rest.push_back(r);
+    ASSERT_TRUE(WriteAllRecords(g.file, rest));
+    form->Command2->click();
+    EXPECT_FALSE(form->Shown());
+    EXPECT_EQ(form->Week().Count(), 0);
+    EXPECT_FALSE(form->cmdAddGame->isEnabled());
+    EXPECT_FALSE(form->cmdDeleteGame->isEnabled());
+    EXPECT_FALSE(Box(3)->isEnabled());
+    EXPECT_TRUE(Box(3)->text().isEmpty());
+    form->mnuLast->trigger();
+    form->Command2->click();
+    EXPECT_EQ(FileRecords(g.file), rest) << "nothing of another week is shown or written";
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+
+    fs::remove(g.file);
+    form->Command2->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find(g.file.filename().string()), std::string::npos) << messages.shown[0].text;
+    EXPECT_FALSE(form->Shown());
+    frame->UnloadChild(ChildId::FORM2);
+    EXPECT_FALSE(fs::exists(g.file));
+}
+
+TEST_F(InputStatsWindowTest, PrintsTheWeeksBoxScoresAndCancelPrintsNothing) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    Start();
+    const fs::path pdf = folder / "out.pdf";
+    CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    CurrentPrinter().setOutputFileName(QString::fromStdString(pdf.string()));
+    form->printDialog = [] { return false; };
+    form->mnuPrint->trigger();
+    EXPECT_FALSE(fs::exists(pdf));
+    form->printDialog = [] { return true; };
+    form->mnuPrint->trigger();
+    const std::string text = PrintedText(pdf);
+    EXPECT_NE(text.find("Korvex Statistics"), std::string::npos) << text;
+    EXPECT_NE(text.find("Boxscores for " + frame->cboWeek->currentText().toStdString()), std::string::npos);
+    EXPECT_NE(text.find(TeamName(StoredShown().AwayTeam)), std::string::npos);
+    EXPECT_TRUE(messages.shown.empty());
+    CurrentPrinter().setOutputFileName(QString());
+}
+
+TEST_F(InputStatsWindowTest, PrinterFailureIsReported) {
+    Start();
+    form->printDialog = [] { return true; };
+    form->printSurface = [] {
+        auto s = std::make_unique<RecordingSurface>();
+        s->failAt = 3;
+        return std::unique_ptr<PrintSurface>(std::move(s));
+    };
+    form->mnuPrint->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The box scores could not be printed: The printer stopped responding.");
+}
+
+TEST_F(InputStatsWindowTest, Screenshot) {
+    Start();
+    Box(3)->setFocus();
+    Settle();
+    const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
+    const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());
+    fs::create_directories(dir);
+    EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "input_stats_window.png").string())));
+}
+
+}  // namespace
+}  // namespace kvx
