@@ -155,8 +155,9 @@ public:
         return maxP < bestP_ && minP > worstP_;
     }
     // Begins n combinations that record nothing: the count and the cadence's
-    // Progress as one by one, a stop request read before each and after
-    // every event. False once a stop request ended the run.
+    // Progress as one by one, a stop request read first and after every
+    // event (where a handler may have made it). False once a stop request
+    // ended the run.
     bool Pass(int64_t n) {
         while (n > 0) {
             if (StopRequested()) {

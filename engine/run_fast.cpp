@@ -4,8 +4,10 @@
 // rushing percentages; so each (rolling, home field, offense, rushing,
 // turnovers, multiplier) tuple predicts every game once and grades every
 // (minimum, maximum) pair from those predictions. Tuples are computed on a
-// small pool of threads while the calling thread commits the records in the
-// original loop order through the unchanged record step.
+// small pool of threads, which also tell which stretches of records cannot
+// change best or worst; another thread prepares the later rolling values;
+// the calling thread commits the records in the original loop order through
+// the unchanged record step, passing over those stretches.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
