@@ -205,7 +205,22 @@ void RunState::BuildLoops() {
     }
 }
 
-std::vector<SlotStats> RunState::PrepareStats(float rolling) {
+std::unique_ptr<RunState::PrepEngine> RunState::NewPrepEngine() {
+    auto p = std::make_unique<PrepEngine>(e.tables_);
+    p->fs = fs;
+    p->conf = conf;
+    DEZarirar& x = p->engine;
+    x.fs_ = p->fs.data();
+    x.conf_ = &p->conf;
+    x.codes_ = codes;
+    x.inRun_ = true;
+    return p;
+}
+
+std::vector<SlotStats> RunState::PrepareStats(float rolling, PrepEngine* on) {
+    DEZarirar& e = on ? on->engine : this->e;
+    FormulaVector& fs = on ? on->fs : this->fs;
+    auto& conf = on ? on->conf : this->conf;
     // The run's rolling value decides the statistics, season to date at 0.
     fs[9] = rolling;
     fs[10] = from[10];

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,8 +99,20 @@ public:
     std::vector<float> qMult, qHfa, qTo, qMin, qMax;
     std::vector<int> qRush, qOff;
 
-    // Statistics of the active slots for one rolling value.
-    std::vector<SlotStats> PrepareStats(float rolling);
+    // An engine of its own on which another thread prepares a rolling
+    // value's statistics beside the run's: the same tables, its own
+    // settings, conference ratings and arrays. Made while nothing else
+    // writes the run's settings.
+    struct PrepEngine {
+        explicit PrepEngine(SharedTables& t) : engine(t) {}
+        DEZarirar engine;
+        FormulaVector fs{};
+        std::array<std::array<float, kConfCols>, kConfRows> conf{};
+    };
+    std::unique_ptr<PrepEngine> NewPrepEngine();
+    // Statistics of the active slots for one rolling value, on the run's
+    // engine or on one of its own.
+    std::vector<SlotStats> PrepareStats(float rolling, PrepEngine* on = nullptr);
     // Prediction and pick of one slot; the same float expressions for every
     // evaluator.
     SlotResult Predict(const ActiveSlot& s, const SlotStats& g, const Combo& c) const;

@@ -296,7 +296,8 @@ public:
 
 private:
     RollingData& Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes);
-    void Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes);
+    void Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes,
+              RunState::PrepEngine* on = nullptr);
     RollingData& Data(float rolling) {
         for (auto& d : data_)
             if (d.rolling == rolling) return d;
@@ -341,9 +342,10 @@ RollingData& FastRun::Prepare(float rolling, const std::vector<int>& offs, const
     return data_.back();
 }
 
-void FastRun::Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes) {
+void FastRun::Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes,
+                   RunState::PrepEngine* on) {
     d.rolling = rolling;
-    d.stats = rs_.PrepareStats(rolling);
+    d.stats = rs_.PrepareStats(rolling, on);
     const Combo probe{rolling};
     const bool totals = rs_.totalsMode;
     for (size_t i = 0; i < rs_.slots.size(); ++i) {
@@ -608,11 +610,16 @@ void FastRun::FullWith() {
         a1 = std::min(nMin, a0 + minsPerChunk);
     };
     // The first rolling value is prepared before the workers start, the
-    // others while they compute (the statistics use the engine's own arrays,
-    // so one thread prepares them one after another).
+    // others while they compute, each on an engine of its own but the last,
+    // which the run's engine prepares so that it ends holding that value's
+    // statistics as the straight search leaves it.
     for (float r : R) data_.emplace_back().rolling = r;
     Fill(data_[0], R[0], rs_.offValues, rs_.rushValues);
-    std::atomic<int64_t> prepared{1};
+    std::vector<std::unique_ptr<RunState::PrepEngine>> engines(R.size());
+    for (size_t ri = 1; ri + 1 < R.size(); ++ri) engines[ri] = rs_.NewPrepEngine();
+    std::vector<std::atomic<int>> ready(R.size());
+    ready[0].store(1);
+    std::atomic<size_t> nextPrep{1};
     Thresholds();
 
     // A small search is over before many threads would have started; a
@@ -642,6 +649,18 @@ void FastRun::FullWith() {
     std::atomic<size_t> next{0};
     std::atomic<bool> cancel{false};
 
+    // Prepares the next rolling value nobody has taken; false when none is
+    // left.
+    auto prepareOne = [&] {
+        if (nextPrep.load() >= R.size()) return false;
+        const size_t ri = nextPrep.fetch_add(1);
+        if (ri >= R.size()) return false;
+        Fill(data_[ri], R[ri], rs_.offValues, rs_.rushValues, engines[ri].get());
+        engines[ri].reset();
+        ready[ri].store(1);
+        ready[ri].notify_all();
+        return true;
+    };
     auto work = [&] {
         std::vector<double> edges;
         std::vector<int32_t> keys;
@@ -658,9 +677,10 @@ void FastRun::FullWith() {
             const size_t ri = chunk / (H.size() * parts), hi = (chunk / parts) % H.size();
             size_t a0, a1;
             mins(chunk, a0, a1);
-            for (int64_t p; static_cast<int64_t>(ri) >= (p = prepared.load());) {
+            // A worker that would wait for a rolling value helps prepare.
+            while (ready[ri].load() == 0) {
                 if (cancel.load()) return;
-                prepared.wait(p);
+                if (!prepareOne()) ready[ri].wait(0);
             }
             if (cancel.load()) return;
             const RollingData& d = data_[ri];
@@ -688,26 +708,26 @@ void FastRun::FullWith() {
     struct Release {
         std::atomic<bool>& cancel;
         std::atomic<int64_t>& committed;
-        std::atomic<int64_t>& prepared;
+        std::vector<std::atomic<int>>& ready;
         std::vector<std::jthread> pool;
         ~Release() {
             cancel.store(true);
             committed.store(INT64_MAX / 2);
             committed.notify_all();
-            prepared.store(INT64_MAX / 2);
-            prepared.notify_all();
+            for (auto& r : ready) {
+                r.store(1);
+                r.notify_all();
+            }
             pool.clear();
         }
-    } release{cancel, committed, prepared, {}};
+    } release{cancel, committed, ready, {}};
     for (int i = 0; i < workers; ++i) release.pool.emplace_back(work);
-    // The later rolling values are prepared on a thread of their own, so
-    // that this thread only commits and raises events.
+    // The later rolling values are prepared off this thread, which only
+    // commits and raises events: by a thread of their own, and by any
+    // worker that runs ahead of them.
     if (R.size() > 1)
         release.pool.emplace_back([&] {
-            for (size_t ri = 1; ri < R.size() && !cancel.load(); ++ri) {
-                Fill(data_[ri], R[ri], rs_.offValues, rs_.rushValues);
-                prepared.store(static_cast<int64_t>(ri + 1));
-                prepared.notify_all();
+            while (!cancel.load() && prepareOne()) {
             }
         });
 
