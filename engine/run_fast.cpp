@@ -236,24 +236,34 @@ public:
             for (int i = 0; i < n; ++i) fn(i);
             return;
         }
+        uint64_t gen;
         {
             std::lock_guard lock(m_);
             fn_ = &fn;
             n_.store(n);
-            next_.store(0);
             done_.store(0);
-            ++generation_;
+            gen = ++generation_ & 0xffffffffu;
+            next_.store(gen << 32);
         }
         cv_.notify_all();
-        Drain();
+        Drain(gen);
         std::unique_lock lock(m_);
         doneCv_.wait(lock, [&] { return done_.load() == n_.load(); });
         fn_ = nullptr;
     }
 
 private:
-    void Drain() {
-        for (int i; (i = next_.fetch_add(1)) < n_.load();) {
+    // Takes indices of generation gen only: a worker still draining an
+    // earlier loop must not take (and run twice, or count twice) an index of
+    // the next one, so the generation travels with the index.
+    void Drain(uint64_t gen) {
+        for (;;) {
+            uint64_t v = next_.load();
+            int i;
+            do {
+                i = static_cast<int>(v & 0xffffffffu);
+                if ((v >> 32) != gen || i >= n_.load()) return;
+            } while (!next_.compare_exchange_weak(v, v + 1));
             (*fn_)(i);
             if (done_.fetch_add(1) + 1 == n_.load()) {
                 std::lock_guard lock(m_);
@@ -269,13 +279,14 @@ private:
             if (quit_) return;
             seen = generation_;
             lock.unlock();
-            Drain();
+            Drain(seen & 0xffffffffu);
         }
     }
     std::mutex m_;
     std::condition_variable cv_, doneCv_;
     const std::function<void(int)>* fn_ = nullptr;
-    std::atomic<int> n_{0}, next_{0}, done_{0};
+    std::atomic<int> n_{0}, done_{0};
+    std::atomic<uint64_t> next_{0};  // generation << 32 | next index
     uint64_t generation_ = 0;
     bool quit_ = false;
     std::vector<std::jthread> workers_;
