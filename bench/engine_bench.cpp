@@ -1,11 +1,15 @@
 // Engine benchmarks on generated seasons.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <string>
 
 #include "engine/dezarirar.h"
+#include "engine/run.h"
 #include "bench/search_setup.h"
 #include "engine/sample_season_test.h"
 
@@ -42,16 +46,49 @@ BENCHMARK(BM_StatsOneRollingValue)->UseRealTime()->Unit(benchmark::kMillisecond)
 
 namespace {
 
-void Search(benchmark::State& state, SearchEvaluator evaluator) {
-    SearchSetup s(state.range(0) != 0);
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
+// What the tester window keeps of each Progress: the handler copies it under
+// a lock, as the window's mailbox does.
+struct Shown {
+    std::mutex m;
+    FormulaRecord best{}, worst{};
+    std::string percent, status;
+    int64_t events = 0;
+};
+
+// full: the full workload rather than the reduced one; threads 0: one per
+// core.
+void Search(benchmark::State& state, SearchEvaluator evaluator, bool progress, bool full, int threads) {
+    SearchSetup s(full);
     DEZarirar e(s.t);
     e.Evaluator = evaluator;
-    if (state.range(1) > 0) e.Threads = static_cast<int>(state.range(1));
+    if (threads > 0) e.Threads = threads;
+    Shown shown;
+    if (progress)
+        e.Progress = [&](const FormulaRecord& b, const FormulaRecord& w, const std::string& p, const std::string& st) {
+            std::lock_guard lock(shown.m);
+            shown.best = b;
+            shown.worst = w;
+            shown.percent.assign(p);
+            if (!st.empty()) shown.status.assign(st);
+            ++shown.events;
+        };
     int64_t combos = 0;
+    // The CPU time of every thread: on a machine others are loading, a
+    // steadier measure of the work than the elapsed time.
+    const double cpu0 = ProcessCpuSeconds();
     for (auto _ : state) {
         e.TestFormulas(false, 0, 0, s.from, s.to, false, s.limits, false, false);
         combos += e.CombinationCount;
     }
+    state.counters["all_threads_cpu_ms"] =
+        benchmark::Counter((ProcessCpuSeconds() - cpu0) * 1000.0, benchmark::Counter::kAvgIterations);
     // Slots a combination predicts: the played games of the run's weeks.
     int64_t slots = 0;
     for (int w = static_cast<int>(s.from[13]); w <= static_cast<int>(s.to[13]); ++w)
@@ -60,6 +97,12 @@ void Search(benchmark::State& state, SearchEvaluator evaluator) {
     state.SetItemsProcessed(combos);
     state.counters["slot_evals_per_second"] =
         benchmark::Counter(static_cast<double>(combos * slots), benchmark::Counter::kIsRate);
+}
+
+// Arguments: 1 for the full workload, 0 the reduced one; worker threads (0:
+// one per core).
+void Search(benchmark::State& state, SearchEvaluator evaluator, bool progress = false) {
+    Search(state, evaluator, progress, state.range(0) != 0, static_cast<int>(state.range(1)));
 }
 
 void BM_SearchStraight(benchmark::State& state) { Search(state, SearchEvaluator::Straight); }
@@ -74,6 +117,43 @@ namespace {
 void BM_SearchFast(benchmark::State& state) { Search(state, SearchEvaluator::Fast); }
 BENCHMARK(BM_SearchFast)->Args({0, 0})->Args({0, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFast)->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args({1, 8})->Args({1, 0})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The full workload on one thread with each build of the per-game kernel
+// this machine runs (argument 0 baseline, 1 AVX2, 2 AVX-512).
+void BM_SearchFastKernel(benchmark::State& state) {
+    const auto k = static_cast<engine::FastKernel>(state.range(0));
+    engine::FastKernelCap() = k;
+    if (engine::FastKernelInUse() != k) {
+        state.SkipWithError("this machine does not run that kernel");
+    } else {
+        Search(state, SearchEvaluator::Fast, false, true, 1);
+    }
+    engine::FastKernelCap() = engine::FastKernel::Avx512;
+}
+BENCHMARK(BM_SearchFastKernel)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The reduced workload with power ratings on; argument 1 shares the
+// statistics the ratings read across the run's weeks and rolling values.
+void BM_SearchPowerRated(benchmark::State& state) {
+    SearchSetup s(false);
+    s.from[16] = s.to[16] = 1;
+    s.t.FormulaSettings[16] = 1;
+    engine::ShareRatingAverages() = state.range(0) != 0;
+    DEZarirar e(s.t);
+    e.Evaluator = SearchEvaluator::Fast;
+    int64_t combos = 0;
+    for (auto _ : state) {
+        e.TestFormulas(false, 0, 0, s.from, s.to, false, s.limits, false, false);
+        combos += e.CombinationCount;
+    }
+    engine::ShareRatingAverages() = true;
+    state.SetItemsProcessed(combos);
+}
+BENCHMARK(BM_SearchPowerRated)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same with a Progress handler that keeps what the tester window shows.
+void BM_SearchFastProgress(benchmark::State& state) { Search(state, SearchEvaluator::Fast, true); }
+BENCHMARK(BM_SearchFastProgress)->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args({1, 8})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -52,6 +52,7 @@ bool DEZarirar::TestFormulas(bool sortByWin, int homeTeam, int awayTeam, const F
     // The run reads its own copies of the settings and conference ratings, so
     // the windows' tables are never written from under them.
     inRun_ = true;
+    sideAverages_.clear();
     fs_ = rs.fs.data();
     conf_ = &rs.conf;
     codes_ = rs.codes;
@@ -59,11 +60,13 @@ bool DEZarirar::TestFormulas(bool sortByWin, int homeTeam, int awayTeam, const F
         rs.Run();
     } catch (...) {
         inRun_ = false;
+        sideAverages_.clear();
         fs_ = tables_.FormulaSettings.data();
         conf_ = &tables_.ConfRatings;
         throw;
     }
     inRun_ = false;
+    sideAverages_.clear();
     fs_ = tables_.FormulaSettings.data();
     conf_ = &tables_.ConfRatings;
     return true;

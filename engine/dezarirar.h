@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,9 @@ private:
     bool ValidRatingWeek(int week);
     void ResetPowerTables();
     void FirstPass(int week, int t, bool confMode, bool record, float* off, float* def);
+    // The averages [0] and [1] of a side's statistics, as ComputeSide
+    // leaves them.
+    void SideAverages(bool opponent, int team, int week, int games, float& v0, float& v1);
     void RateTeam(int week, int team, bool scale, bool record);
     void RateConference(int week, int row);
     void ScheduleStrength(int week, int t, bool confMode, bool scale);
@@ -193,6 +197,10 @@ private:
     std::vector<std::string> codes_;                      // conference chooser codes in use
     std::vector<char> rated_;                             // PowerTable rows rated this call
     bool inRun_ = false;
+    // During a run, the two averages a rating reads of each side's
+    // statistics, by side, team, week, games and the options they read: the
+    // ratings of every week and rolling value meet the same ones again.
+    std::map<std::array<int, 9>, std::pair<float, float>> sideAverages_;
     std::string lastError_;
     std::vector<std::string> reported_;
 };

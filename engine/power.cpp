@@ -1,8 +1,10 @@
 // Power ratings and schedule strength of teams and conferences.
+#include <cstring>
 #include <string>
 
 #include "engine/dezarirar.h"
 #include "engine/float_model.h"
+#include "engine/run.h"
 #include "engine/tables_access.h"
 #include "platform/files.h"
 
@@ -93,15 +95,7 @@ void DEZarirar::FirstPass(int week, int t, bool confMode, bool record, float* of
             const int S = atHome ? r[kHomePoints] : r[kAwayPoints];
             const int R = atHome ? r[kAwayPoints] : r[kHomePoints];
             float v0, v1;
-            if (atHome) {
-                ComputeSide(true, oppTeam, j + 1, rollingGames);
-                v0 = OpponentAverages[0];
-                v1 = OpponentAverages[1];
-            } else {
-                ComputeSide(false, oppTeam, j + 1, rollingGames);
-                v0 = TeamAverages[0];
-                v1 = TeamAverages[1];
-            }
+            SideAverages(atHome, oppTeam, j + 1, rollingGames, v0, v1);
             double O = S - static_cast<double>(v1);
             double D = static_cast<double>(v0) - R;
             const std::string oppCode = confMode ? RowCode(oppSide) : engine::TeamCode(tables_, oppTeam);
@@ -130,6 +124,32 @@ void DEZarirar::FirstPass(int week, int t, bool confMode, bool record, float* of
     if (games == 0) games = 1;
     *offense = Store(static_cast<double>(sumOff) / games + 100.0);
     *defense = Store(static_cast<double>(sumDef) / games + 100.0);
+}
+
+void DEZarirar::SideAverages(bool opponent, int team, int week, int games, float& v0, float& v1) {
+    const AveragesArray& avg = opponent ? OpponentAverages : TeamAverages;
+    if (!inRun_ || !engine::ShareRatingAverages()) {
+        ComputeSide(opponent, team, week, games);
+        v0 = avg[0];
+        v1 = avg[1];
+        return;
+    }
+    // Within a run nothing else reads what a rating's statistics leave in
+    // the arrays: every slot computes both of its sides afresh.
+    auto bits = [](float f) {
+        int i;
+        std::memcpy(&i, &f, sizeof i);
+        return i;
+    };
+    const std::array<int, 9> key{opponent ? 1 : 0, team,          week,          games,          fs_[9] == 0 ? 1 : 0,
+                                 bits(fs_[10]),   bits(fs_[11]), bits(fs_[25]), bits(fs_[13])};
+    auto [it, fresh] = sideAverages_.try_emplace(key);
+    if (fresh) {
+        ComputeSide(opponent, team, week, games);
+        it->second = {avg[0], avg[1]};
+    }
+    v0 = it->second.first;
+    v1 = it->second.second;
 }
 
 void DEZarirar::RateConference(int week, int row) {

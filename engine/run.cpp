@@ -205,7 +205,22 @@ void RunState::BuildLoops() {
     }
 }
 
-std::vector<SlotStats> RunState::PrepareStats(float rolling) {
+std::unique_ptr<RunState::PrepEngine> RunState::NewPrepEngine() {
+    auto p = std::make_unique<PrepEngine>(e.tables_);
+    p->fs = fs;
+    p->conf = conf;
+    DEZarirar& x = p->engine;
+    x.fs_ = p->fs.data();
+    x.conf_ = &p->conf;
+    x.codes_ = codes;
+    x.inRun_ = true;
+    return p;
+}
+
+std::vector<SlotStats> RunState::PrepareStats(float rolling, PrepEngine* on) {
+    DEZarirar& e = on ? on->engine : this->e;
+    FormulaVector& fs = on ? on->fs : this->fs;
+    auto& conf = on ? on->conf : this->conf;
     // The run's rolling value decides the statistics, season to date at 0.
     fs[9] = rolling;
     fs[10] = from[10];
@@ -331,7 +346,18 @@ Tally RunState::Evaluate(const Combo& c, const std::vector<SlotStats>& stats, st
 // ---------------------------------------------------------------- records
 
 void RunState::ProgressAt(int64_t count, bool clearStatus) {
-    if (e.Progress) RaiseProgress(PercentText(static_cast<double>(count) / static_cast<double>(e.CombinationTotal)));
+    if (e.Progress) {
+        // The text changes once per hundredth of a percent, far less often
+        // than the events: formatted again only then.
+        const double fraction = static_cast<double>(count) / static_cast<double>(e.CombinationTotal);
+        const int64_t scaled = Currency::FromDouble(fraction).scaled;
+        if (!hasPercent_ || scaled != percentScaled_) {
+            percent_ = PercentText(fraction);
+            percentScaled_ = scaled;
+            hasPercent_ = true;
+        }
+        RaiseProgress(percent_);
+    }
     if (clearStatus) {
         statusPending_ = false;
         status_.clear();
@@ -675,6 +701,11 @@ private:
 };
 
 }  // namespace
+
+bool& ShareRatingAverages() {
+    static bool share = true;
+    return share;
+}
 
 void RunStraight(RunState& rs) {
     DEZarirar& e = rs.e;

@@ -4,12 +4,14 @@
 // keeps best and worst, writes the files and raises the events. Both
 // evaluators drive the same record step in the same order, so they produce the
 // same events, files and results.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,8 +99,20 @@ public:
     std::vector<float> qMult, qHfa, qTo, qMin, qMax;
     std::vector<int> qRush, qOff;
 
-    // Statistics of the active slots for one rolling value.
-    std::vector<SlotStats> PrepareStats(float rolling);
+    // An engine of its own on which another thread prepares a rolling
+    // value's statistics beside the run's: the same tables, its own
+    // settings, conference ratings and arrays. Made while nothing else
+    // writes the run's settings.
+    struct PrepEngine {
+        explicit PrepEngine(SharedTables& t) : engine(t) {}
+        DEZarirar engine;
+        FormulaVector fs{};
+        std::array<std::array<float, kConfCols>, kConfRows> conf{};
+    };
+    std::unique_ptr<PrepEngine> NewPrepEngine();
+    // Statistics of the active slots for one rolling value, on the run's
+    // engine or on one of its own.
+    std::vector<SlotStats> PrepareStats(float rolling, PrepEngine* on = nullptr);
     // Prediction and pick of one slot; the same float expressions for every
     // evaluator.
     SlotResult Predict(const ActiveSlot& s, const SlotStats& g, const Combo& c) const;
@@ -145,6 +159,40 @@ public:
         }
         Record(c, s, nullptr);
     }
+    // Whether records that reach the minimum of decided games, with these
+    // extremes of the unit and win rates, leave best and worst as they are
+    // (a record that decides no game still sets the status).
+    bool Unchanged(double maxU, double minU, double maxP, double minP) const {
+        if (saveFiles || !hasBest_ || !hasWorst_) return false;
+        if (!sortByWin) return maxU < bestU_ && minU > worstU_;
+        return maxP < bestP_ && minP > worstP_;
+    }
+    // Begins n combinations that record nothing: the count and the cadence's
+    // Progress as one by one, a stop request read first and after every
+    // event (where a handler may have made it). False once a stop request
+    // ended the run.
+    bool Pass(int64_t n) {
+        while (n > 0) {
+            if (StopRequested()) {
+                stopped = true;
+                return false;
+            }
+            if (e.CombinationTotal <= 100) {
+                BeginCombination();
+                --n;
+                continue;
+            }
+            const int64_t step = std::min<int64_t>(n, untilProgress_);
+            e.CombinationCount += step;
+            untilProgress_ -= static_cast<int>(step);
+            n -= step;
+            if (untilProgress_ == 0) {
+                untilProgress_ = 20;
+                ProgressAt(e.CombinationCount, true);
+            }
+        }
+        return true;
+    }
     std::function<void(const Combo&, std::vector<Tally>&)> perWeekSource;
     // Renders a pending status text while its source still exists.
     void SettleStatus() {
@@ -184,6 +232,9 @@ private:
     void FillRecord(FormulaRecord& r, const Combo& c, const Tally& s, double p, double u) const;
 
     int untilProgress_ = 20;
+    bool hasPercent_ = false;
+    int64_t percentScaled_ = 0;
+    std::string percent_;
     bool hasBest_ = false, hasWorst_ = false;
     double bestP_ = 0, bestU_ = 0, worstP_ = 0, worstU_ = 0;
     int goodCount_ = 0, badCount_ = 0;
@@ -249,6 +300,17 @@ inline void PredictedPoints(float hb, float ab, bool homeField, int other, float
 // home-field value and as many minimum values as fit. Tests lower it to
 // split small searches the way wide ones are split.
 size_t& FastBlockLimit();
+// Set (the default): a run computes once each side's statistics that its
+// power ratings read, however many weeks and rolling values read them;
+// tests clear it to compare.
+bool& ShareRatingAverages();
+
+// The fast search's per-game kernel, one build per instruction set: the
+// widest the machine runs, up to the cap (tests lower it to compare them
+// on one machine).
+enum class FastKernel { Baseline, Avx2, Avx512 };
+FastKernel& FastKernelCap();
+FastKernel FastKernelInUse();
 
 // The two evaluators.
 void RunStraight(RunState& rs);

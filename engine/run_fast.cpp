@@ -4,8 +4,10 @@
 // rushing percentages; so each (rolling, home field, offense, rushing,
 // turnovers, multiplier) tuple predicts every game once and grades every
 // (minimum, maximum) pair from those predictions. Tuples are computed on a
-// small pool of threads while the calling thread commits the records in the
-// original loop order through the unchanged record step.
+// small pool of threads, which also tell which stretches of records cannot
+// change best or worst; another thread prepares the later rolling values;
+// the calling thread commits the records in the original loop order through
+// the unchanged record step, passing over those stretches.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -39,6 +41,10 @@ struct Counts {
     N w, l, t;
 };
 
+// Histogram columns: the home pick's win, loss, tie, the away pick's, and a
+// spare column for each pick that is not allowed.
+constexpr int kCols = 8;
+
 // What every combination of one rolling value shares.
 struct RollingData {
     float rolling = 0;
@@ -49,6 +55,7 @@ struct RollingData {
     std::vector<float> spread, total, g13, g14, g15;
     std::vector<int> other;
     std::vector<uint8_t> homeField;
+    std::vector<double> hfOn;  // 1 at the home team's field, 0 at a neutral site
     std::vector<int8_t> homeCls, awayCls, overCls, underCls;
     // Base points per (offense, rushing) pair: [(oi * nRush + ui) * n + j].
     std::vector<float> hb, ab;
@@ -59,6 +66,150 @@ struct RollingData {
     // that pick is not allowed).
     std::vector<uint8_t> homeCol, awayCol;
 };
+
+// Per-game inputs of the sides kernel for one tuple.
+struct SideInput {
+    size_t n;
+    const float *hb, *ab, *g14, *g15, *spread;
+    const double *hfOn, *turn, *f2;
+    double m, hh;        // multiplier, half the home-field value
+    double lo1, hi1;     // the grid's ends widened by one
+    double nanKey;
+};
+
+// Each game's points and edge by the straight expressions (a neutral site
+// adds a zero home-field term, which changes no value), then either the
+// edge's grid key or the edge itself. Written without branches so that it
+// vectorises; every value is rounded to float where the straight code
+// stores one, and contraction is off, so any vector width gives the same
+// bits.
+template <bool Keys>
+[[gnu::always_inline]] inline void SideBody(const SideInput& in, int32_t* __restrict keys,
+                                            double* __restrict edges) {
+    const size_t n = in.n;
+    const float* __restrict hb = in.hb;
+    const float* __restrict ab = in.ab;
+    const float* __restrict g14 = in.g14;
+    const float* __restrict g15 = in.g15;
+    const float* __restrict spread = in.spread;
+    const double* __restrict hfOn = in.hfOn;
+    const double* __restrict turn = in.turn;
+    const double* __restrict f2 = in.f2;
+    const double m = in.m, hh = in.hh, lo1 = in.lo1, hi1 = in.hi1, nanKey = in.nanKey;
+    for (size_t j = 0; j < n; ++j) {
+        const double hf = hfOn[j] != 0.0 ? hh : 0.0;
+        const double home = m * static_cast<double>(hb[j]) + hf + turn[j] + f2[j];
+        const double away = m * static_cast<double>(ab[j]) - hf - turn[j] - f2[j];
+        float h = static_cast<float>(static_cast<double>(static_cast<float>(home)) + g14[j]);
+        float a = static_cast<float>(static_cast<double>(static_cast<float>(away)) + g15[j]);
+        h = h < 0 ? 0.0f : h;
+        a = a < 0 ? 0.0f : a;
+        const double he = (static_cast<double>(h) - a) + spread[j];
+        if constexpr (Keys) {
+            // Clamped to the widened grid (NaN to its low end) so that the
+            // whole part fits the conversion; the clamped ends keep their
+            // regions. Truncation, corrected below zero, is the floor; all
+            // in whole doubles, which are exact and keep the loop in one
+            // lane width.
+            const double c0 = he >= lo1 ? he : lo1;
+            const double c = c0 <= hi1 ? c0 : hi1;
+            const double t = static_cast<double>(static_cast<int32_t>(c));
+            const double f = c < t ? t - 1.0 : t;
+            const double key = 2.0 * (f - lo1) + (c != f ? 1.0 : 0.0);
+            keys[j] = static_cast<int32_t>(he == he ? key : nanKey);
+        } else {
+            edges[j] = he;
+        }
+    }
+}
+
+void SideBaseline(const SideInput& in, int32_t* keys, double* edges) {
+    if (keys) SideBody<true>(in, keys, edges);
+    else SideBody<false>(in, keys, edges);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KVX_VECTOR_KERNEL 1
+// The same kernel for the 256-bit vector units of AVX2 machines and the
+// 512-bit ones of AVX-512 machines; no FMA, whose single rounding would
+// change values.
+[[gnu::target("avx2")]] void SideAvx2(const SideInput& in, int32_t* keys, double* edges) {
+    if (keys) SideBody<true>(in, keys, edges);
+    else SideBody<false>(in, keys, edges);
+}
+[[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=512")]] void SideAvx512(
+    const SideInput& in, int32_t* keys, double* edges) {
+    if (keys) SideBody<true>(in, keys, edges);
+    else SideBody<false>(in, keys, edges);
+}
+#endif
+
+using SideFn = void (*)(const SideInput&, int32_t*, double*);
+
+// The widest kernel this machine runs.
+FastKernel Widest() {
+#ifdef KVX_VECTOR_KERNEL
+    static const FastKernel widest = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw"))
+            return FastKernel::Avx512;
+        if (__builtin_cpu_supports("avx2")) return FastKernel::Avx2;
+        return FastKernel::Baseline;
+    }();
+    return widest;
+#else
+    return FastKernel::Baseline;
+#endif
+}
+
+SideFn SideKernel() {
+    switch (FastKernelInUse()) {
+#ifdef KVX_VECTOR_KERNEL
+        case FastKernel::Avx512:
+            return SideAvx512;
+        case FastKernel::Avx2:
+            return SideAvx2;
+#endif
+        default:
+            return SideBaseline;
+    }
+}
+
+// What a worker's stretch of one pair's records holds for the record step.
+struct Stretch {
+    bool open = false;  // some record decides no game: the record step must see it
+    bool any = false;   // some record reaches the minimum of decided games
+    double maxU = 0, minU = 0, maxP = 0, minP = 0;  // the extremes of those
+};
+
+template <class N>
+Stretch Summarise(const Counts<N>* b, const Counts<N>* e, float minDecided, bool sortByWin) {
+    Stretch s;
+    s.maxU = s.maxP = -std::numeric_limits<double>::infinity();
+    s.minU = s.minP = std::numeric_limits<double>::infinity();
+    for (; b != e; ++b) {
+        const int w = b->w, l = b->l, decided = w + l;
+        if (decided == 0) {
+            s.open = true;
+            continue;
+        }
+        if (decided < minDecided) continue;
+        // The record step's own expressions; only the rate its order
+        // compares first decides a skip.
+        s.any = true;
+        if (sortByWin) {
+            const double p = static_cast<double>(w) / decided;
+            s.maxP = std::max(s.maxP, p);
+            s.minP = std::min(s.minP, p);
+        } else {
+            const double u = w - 1.1 * l;
+            s.maxU = std::max(s.maxU, u);
+            s.minU = std::min(s.minU, u);
+        }
+    }
+    return s;
+}
 
 int Threads(int wanted) {
     if (wanted > 0) return wanted;
@@ -85,24 +236,34 @@ public:
             for (int i = 0; i < n; ++i) fn(i);
             return;
         }
+        uint64_t gen;
         {
             std::lock_guard lock(m_);
             fn_ = &fn;
             n_.store(n);
-            next_.store(0);
             done_.store(0);
-            ++generation_;
+            gen = ++generation_ & 0xffffffffu;
+            next_.store(gen << 32);
         }
         cv_.notify_all();
-        Drain();
+        Drain(gen);
         std::unique_lock lock(m_);
         doneCv_.wait(lock, [&] { return done_.load() == n_.load(); });
         fn_ = nullptr;
     }
 
 private:
-    void Drain() {
-        for (int i; (i = next_.fetch_add(1)) < n_.load();) {
+    // Takes indices of generation gen only: a worker still draining an
+    // earlier loop must not take (and run twice, or count twice) an index of
+    // the next one, so the generation travels with the index.
+    void Drain(uint64_t gen) {
+        for (;;) {
+            uint64_t v = next_.load();
+            int i;
+            do {
+                i = static_cast<int>(v & 0xffffffffu);
+                if ((v >> 32) != gen || i >= n_.load()) return;
+            } while (!next_.compare_exchange_weak(v, v + 1));
             (*fn_)(i);
             if (done_.fetch_add(1) + 1 == n_.load()) {
                 std::lock_guard lock(m_);
@@ -118,13 +279,14 @@ private:
             if (quit_) return;
             seen = generation_;
             lock.unlock();
-            Drain();
+            Drain(seen & 0xffffffffu);
         }
     }
     std::mutex m_;
     std::condition_variable cv_, doneCv_;
     const std::function<void(int)>* fn_ = nullptr;
-    std::atomic<int> n_{0}, next_{0}, done_{0};
+    std::atomic<int> n_{0}, done_{0};
+    std::atomic<uint64_t> next_{0};  // generation << 32 | next index
     uint64_t generation_ = 0;
     bool quit_ = false;
     std::vector<std::jthread> workers_;
@@ -145,7 +307,8 @@ public:
 
 private:
     RollingData& Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes);
-    void Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes);
+    void Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes,
+              RunState::PrepEngine* on = nullptr);
     RollingData& Data(float rolling) {
         for (auto& d : data_)
             if (d.rolling == rolling) return d;
@@ -154,7 +317,7 @@ private:
     void Thresholds();
     template <class N>
     void Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, size_t a0, size_t a1,
-               Counts<N>* out, size_t stride, std::vector<double>& edges, std::vector<N>& hist) const;
+               Counts<N>* out, size_t stride, std::vector<double>& edges, std::vector<int32_t>& keys, std::vector<N>& hist) const;
     Tally Single(const RollingData& d, const float* hb, const float* ab, const Combo& c) const;
 
     RunState& rs_;
@@ -170,6 +333,18 @@ private:
     std::vector<int> below_;
     std::vector<uint8_t> onGrid_;
     std::vector<int> minAt_, maxAt_, negMinAt_, negMaxAt_;  // their positions
+    // The kernel's key of an edge on the grid: twice its whole part counted
+    // from gridLo_ - 1, plus one when it has a fraction; rowOf_ gives the
+    // key's histogram row (nanKey_ the row of a NaN edge).
+    int32_t nanKey_ = 0;
+    std::vector<int32_t> rowOf_;
+    // Per (minimum, maximum) pair, the histogram offsets whose prefix
+    // counts differ by the games strictly between two thresholds; an empty
+    // span names one row twice.
+    struct PairRows {
+        int homeHi, homeLo, awayHi, awayLo, bothHi, bothLo;
+    };
+    std::vector<PairRows> pairRows_;
 };
 
 RollingData& FastRun::Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes) {
@@ -178,9 +353,10 @@ RollingData& FastRun::Prepare(float rolling, const std::vector<int>& offs, const
     return data_.back();
 }
 
-void FastRun::Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes) {
+void FastRun::Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes,
+                   RunState::PrepEngine* on) {
     d.rolling = rolling;
-    d.stats = rs_.PrepareStats(rolling);
+    d.stats = rs_.PrepareStats(rolling, on);
     const Combo probe{rolling};
     const bool totals = rs_.totalsMode;
     for (size_t i = 0; i < rs_.slots.size(); ++i) {
@@ -207,6 +383,7 @@ void FastRun::Fill(RollingData& d, float rolling, const std::vector<int>& offs, 
         d.g15.push_back(g[15]);
         d.other.push_back(s.other);
         d.homeField.push_back(s.homeField ? 1 : 0);
+        d.hfOn.push_back(s.homeField ? 1.0 : 0.0);
         d.homeCls.push_back(hc);
         d.awayCls.push_back(ac);
         d.overCls.push_back(oc);
@@ -254,17 +431,46 @@ void FastRun::Thresholds() {
             below_[x] = static_cast<int>(i);
         }
         for (double v : t) onGrid_[static_cast<size_t>(v - gridLo_)] = 1;
+        const int k = static_cast<int>(t.size());
+        nanKey_ = static_cast<int32_t>(2 * (span + 2));
+        rowOf_.assign(static_cast<size_t>(nanKey_) + 1, 0);
+        for (size_t x = 0; x <= span + 1; ++x)
+            for (int frac = 0; frac < 2; ++frac) {
+                int region;
+                if (x == 0) region = 0;                 // below the lowest threshold
+                else if (x == span + 1) region = 2 * k;  // above the highest
+                else if (frac == 0) region = 2 * below_[x - 1] + onGrid_[x - 1];
+                else region = 2 * below_[x];
+                rowOf_[2 * x + frac] = (region + 1) * kCols;
+            }
+        rowOf_[static_cast<size_t>(nanKey_)] = (2 * k + 2) * kCols;
     }
     auto at = [&](double v) { return static_cast<int>(std::lower_bound(t.begin(), t.end(), v) - t.begin()); };
     for (float v : rs_.minValues) minAt_.push_back(at(v)), negMinAt_.push_back(at(-static_cast<double>(v)));
     for (float v : rs_.maxValues) maxAt_.push_back(at(v)), negMaxAt_.push_back(at(-static_cast<double>(v)));
+    // Games strictly between thresholds i and j: regions 2i+2 .. 2j, the
+    // prefix rows 2j + 1 less 2i + 2.
+    auto span = [](int i, int j, int& hi, int& lo) {
+        if (j <= i) hi = lo = 0;
+        else hi = (2 * j + 1) * kCols, lo = (2 * i + 2) * kCols;
+    };
+    for (size_t ai = 0; ai < minAt_.size(); ++ai)
+        for (size_t bi = 0; bi < maxAt_.size(); ++bi) {
+            const int lo = minAt_[ai], hi = maxAt_[bi];
+            const int alo = negMaxAt_[bi], ahi = negMinAt_[ai];
+            PairRows p;
+            span(lo, hi, p.homeHi, p.homeLo);
+            span(alo, ahi, p.awayHi, p.awayLo);
+            span(std::max(lo, alo), std::min(hi, ahi), p.bothHi, p.bothLo);
+            pairRows_.push_back(p);
+        }
 }
 
 // Records of the (minimum, maximum) pairs of minimums a0 to a1 - 1 for one
 // tuple. out[((a - a0) * nMax + b) * stride] receives pair (a, b).
 template <class N>
 void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, size_t a0, size_t a1,
-                    Counts<N>* out, size_t stride, std::vector<double>& edges, std::vector<N>& hist) const {
+                    Counts<N>* out, size_t stride, std::vector<double>& edges, std::vector<int32_t>& keys, std::vector<N>& hist) const {
     const size_t n = d.slot.size();
     const size_t nRush = rs_.rushValues.size();
     const float* hb = d.hb.data() + (oi * nRush + ui) * n;
@@ -299,76 +505,86 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
     }
     // Sides: the home edge decides both leans (the away edge is its exact
     // negation), so each game falls into one region between the thresholds
-    // and every pair is answered from prefix counts. The points are formed by
-    // the straight expression; a neutral site adds a zero home-field term,
-    // which changes no value.
-    edges.resize(n);
-    const double m = base.mult, hh = base.hfa / 2.0;
-    const double* turn = d.turn.data() + static_cast<size_t>(ti) * n;
-    for (size_t j = 0; j < n; ++j) {
-        const double hf = d.homeField[j] ? hh : 0.0;
-        const double home = m * static_cast<double>(hb[j]) + hf + turn[j] + d.f2[j];
-        const double away = m * static_cast<double>(ab[j]) - hf - turn[j] - d.f2[j];
-        float h = Store(static_cast<double>(Store(home)) + d.g14[j]);
-        float a = Store(static_cast<double>(Store(away)) + d.g15[j]);
-        h = h < 0 ? 0.0f : h;
-        a = a < 0 ? 0.0f : a;
-        edges[j] = (static_cast<double>(h) - a) + d.spread[j];
-    }
+    // and every pair is answered from prefix counts.
     const int k = static_cast<int>(thresholds_.size());
     const int regions = 2 * k + 1;
-    constexpr int kCols = 8;
-    hist.assign(static_cast<size_t>(regions + 1) * kCols, 0);
-    const double* t = padded_.data();
-    const size_t p = padded_.size();
-    for (size_t j = 0; j < n; ++j) {
-        const double he = edges[j];
-        if (he != he) continue;  // NaN: no lean either way
-        int region;
-        if (grid_) {
-            if (he < gridLo_) {
-                region = 0;
-            } else if (he > gridHi_) {
-                region = 2 * k;
-            } else {
-                const double f = std::floor(he);
-                const size_t x = static_cast<size_t>(f - gridLo_);
-                region = he == f ? 2 * below_[x] + onGrid_[x] : 2 * below_[x + 1];
-            }
-        } else {
-            // Branch-free lower bound over the padded thresholds.
-            const double* b = t;
-            for (size_t len = p; len > 1;) {
-                const size_t half = len / 2;
-                b = (b[half] < he) ? b + half : b;
-                len -= half;
-            }
-            const int i = static_cast<int>(b - t) + (*b < he ? 1 : 0);
-            region = 2 * i + ((i < k && t[i] == he) ? 1 : 0);
+    SideInput in{n,      hb,     ab,     d.g14.data(), d.g15.data(), d.spread.data(), d.hfOn.data(),
+                 d.turn.data() + static_cast<size_t>(ti) * n,   d.f2.data(), base.mult, base.hfa / 2.0,
+                 gridLo_ - 1.0, gridHi_ + 1.0, static_cast<double>(nanKey_)};
+    // Row regions + 1 is past the prefix counts: it takes the games whose
+    // edge is NaN (no lean either way).
+    hist.assign(static_cast<size_t>(regions + 2) * kCols * 2, 0);
+    N* h0 = hist.data();
+    N* h1 = h0 + static_cast<size_t>(regions + 2) * kCols;
+    const uint8_t* homeCol = d.homeCol.data();
+    const uint8_t* awayCol = d.awayCol.data();
+    if (grid_) {
+        keys.resize(n);
+        SideKernel()(in, keys.data(), nullptr);
+        // Two histograms, even and odd games, so that neighbouring games in
+        // one region do not wait on each other's counts.
+        const int32_t* row = rowOf_.data();
+        size_t j = 0;
+        for (; j + 1 < n; j += 2) {
+            const int32_t r0 = row[keys[j]], r1 = row[keys[j + 1]];
+            ++h0[r0 + homeCol[j]];
+            ++h0[r0 + awayCol[j]];
+            ++h1[r1 + homeCol[j + 1]];
+            ++h1[r1 + awayCol[j + 1]];
         }
-        N* r = &hist[static_cast<size_t>(region + 1) * kCols];
-        ++r[d.homeCol[j]];
-        ++r[d.awayCol[j]];
+        if (j < n) {
+            const int32_t r0 = row[keys[j]];
+            ++h0[r0 + homeCol[j]];
+            ++h0[r0 + awayCol[j]];
+        }
+        for (size_t x = 0; x < static_cast<size_t>(regions + 1) * kCols; ++x) h0[x] = static_cast<N>(h0[x] + h1[x]);
+    } else {
+        edges.resize(n);
+        SideKernel()(in, nullptr, edges.data());
+        const double* t = padded_.data();
+        const size_t p = padded_.size();
+        for (size_t j = 0; j < n; ++j) {
+            const double he = edges[j];
+            int region;
+            if (he != he) {
+                region = regions;
+            } else {
+                // Branch-free lower bound over the padded thresholds.
+                const double* b = t;
+                for (size_t len = p; len > 1;) {
+                    const size_t half = len / 2;
+                    b = (b[half] < he) ? b + half : b;
+                    len -= half;
+                }
+                const int i = static_cast<int>(b - t) + (*b < he ? 1 : 0);
+                region = 2 * i + ((i < k && t[i] == he) ? 1 : 0);
+            }
+            N* r = &h0[static_cast<size_t>(region + 1) * kCols];
+            ++r[homeCol[j]];
+            ++r[awayCol[j]];
+        }
     }
-    // hist[r + 1] becomes the count of regions 0..r.
-    for (int r = 1; r <= regions; ++r)
-        for (int c = 0; c < 6; ++c)
-            hist[static_cast<size_t>(r) * kCols + c] += hist[static_cast<size_t>(r - 1) * kCols + c];
-    // Games strictly between thresholds i and j: regions 2i+2 .. 2j.
-    auto between = [&](int i, int j, int c) -> int {
-        if (j <= i) return 0;
-        return hist[static_cast<size_t>(2 * j + 1) * kCols + c] - hist[static_cast<size_t>(2 * i + 2) * kCols + c];
-    };
+    // Row r + 1 becomes the count of regions 0..r; all eight columns, so
+    // that a row is one vector add.
+    // The running sum stays in registers rather than going through the
+    // row just stored.
+    N acc[kCols] = {};
+    for (int r = 1; r <= regions; ++r) {
+        N* cur = h0 + static_cast<size_t>(r) * kCols;
+        for (int c = 0; c < kCols; ++c) cur[c] = acc[c] = static_cast<N>(acc[c] + cur[c]);
+    }
+    // Each pair's home lean, away lean and their overlap as differences of
+    // prefix rows (see Thresholds); counts wrap alike in N, and the true
+    // counts fit it.
+    const PairRows* pr = pairRows_.data() + a0 * nMax;
     for (size_t ai = a0; ai < a1; ++ai)
-        for (size_t bi = 0; bi < nMax; ++bi) {
-            const int lo = minAt_[ai], hi = maxAt_[bi];
-            const int alo = negMaxAt_[bi], ahi = negMinAt_[ai];
-            const int xlo = std::max(lo, alo), xhi = std::min(hi, ahi);
-            int c[3];
+        for (size_t bi = 0; bi < nMax; ++bi, ++pr) {
+            N c[3];
             for (int q = 0; q < 3; ++q)
-                c[q] = between(lo, hi, q) + between(alo, ahi, 3 + q) - between(xlo, xhi, 3 + q);
+                c[q] = static_cast<N>(h0[pr->homeHi + q] - h0[pr->homeLo + q] + h0[pr->awayHi + 3 + q] -
+                                      h0[pr->awayLo + 3 + q] - h0[pr->bothHi + 3 + q] + h0[pr->bothLo + 3 + q]);
             Counts<N>& o = out[((ai - a0) * nMax + bi) * stride];
-            o.w = static_cast<N>(c[0]), o.l = static_cast<N>(c[1]), o.t = static_cast<N>(c[2]);
+            o.w = c[0], o.l = c[1], o.t = c[2];
         }
 }
 
@@ -405,11 +621,16 @@ void FastRun::FullWith() {
         a1 = std::min(nMin, a0 + minsPerChunk);
     };
     // The first rolling value is prepared before the workers start, the
-    // others while they compute (the statistics use the engine's own arrays,
-    // so this thread prepares them one after another).
+    // others while they compute, each on an engine of its own but the last,
+    // which the run's engine prepares so that it ends holding that value's
+    // statistics as the straight search leaves it.
     for (float r : R) data_.emplace_back().rolling = r;
     Fill(data_[0], R[0], rs_.offValues, rs_.rushValues);
-    std::atomic<int64_t> prepared{1};
+    std::vector<std::unique_ptr<RunState::PrepEngine>> engines(R.size());
+    for (size_t ri = 1; ri + 1 < R.size(); ++ri) engines[ri] = rs_.NewPrepEngine();
+    std::vector<std::atomic<int>> ready(R.size());
+    ready[0].store(1);
+    std::atomic<size_t> nextPrep{1};
     Thresholds();
 
     // A small search is over before many threads would have started; a
@@ -426,14 +647,34 @@ void FastRun::FullWith() {
         std::min(chunks, std::clamp<size_t>((size_t{64} << 20) / (perChunk * sizeof(Counts<N>)), 1, 8));
     std::vector<std::unique_ptr<Counts<N>[]>> buffers;
     for (size_t i = 0; i < kWindow; ++i) buffers.emplace_back(new Counts<N>[perChunk]);
+    // Without files, the record step skips any stretch of records that
+    // cannot change best or worst; the workers tell it which.
+    const bool stretches = !rs_.saveFiles && rs_.e.CombinationTotal > 100;
+    const size_t pairsPerChunk = minsPerChunk * nMax;
+    std::vector<std::vector<Stretch>> summaries(kWindow);
+    if (stretches)
+        for (auto& v : summaries) v.resize(pairsPerChunk * tasksPerChunk);
     std::vector<std::atomic<int64_t>> remaining(kWindow);
     for (auto& r : remaining) r.store(static_cast<int64_t>(tasksPerChunk));
     std::atomic<int64_t> committed{0};
     std::atomic<size_t> next{0};
     std::atomic<bool> cancel{false};
 
+    // Prepares the next rolling value nobody has taken; false when none is
+    // left.
+    auto prepareOne = [&] {
+        if (nextPrep.load() >= R.size()) return false;
+        const size_t ri = nextPrep.fetch_add(1);
+        if (ri >= R.size()) return false;
+        Fill(data_[ri], R[ri], rs_.offValues, rs_.rushValues, engines[ri].get());
+        engines[ri].reset();
+        ready[ri].store(1);
+        ready[ri].notify_all();
+        return true;
+    };
     auto work = [&] {
         std::vector<double> edges;
+        std::vector<int32_t> keys;
         std::vector<N> hist;
         for (;;) {
             const size_t g = next.fetch_add(1);
@@ -447,9 +688,10 @@ void FastRun::FullWith() {
             const size_t ri = chunk / (H.size() * parts), hi = (chunk / parts) % H.size();
             size_t a0, a1;
             mins(chunk, a0, a1);
-            for (int64_t p; static_cast<int64_t>(ri) >= (p = prepared.load());) {
+            // A worker that would wait for a rolling value helps prepare.
+            while (ready[ri].load() == 0) {
                 if (cancel.load()) return;
-                prepared.wait(p);
+                if (!prepareOne()) ready[ri].wait(0);
             }
             if (cancel.load()) return;
             const RollingData& d = data_[ri];
@@ -460,7 +702,13 @@ void FastRun::FullWith() {
                              oi = tup / nMult / nTo / nRush;
                 Combo c{R[ri], H[hi], 0, 0, rs_.offValues[oi], rs_.rushValues[ui], rs_.toValues[ti], rs_.multValues[mi]};
                 Tuple(d, static_cast<int>(oi), static_cast<int>(ui), static_cast<int>(ti), c, a0, a1, buf + tup, tuples,
-                      edges, hist);
+                      edges, keys, hist);
+            }
+            if (stretches) {
+                const size_t task = g % tasksPerChunk;
+                for (size_t row = 0; row < (a1 - a0) * nMax; ++row)
+                    summaries[chunk % kWindow][row * tasksPerChunk + task] =
+                        Summarise(buf + row * tuples + t0, buf + row * tuples + t1, rs_.limits[4], rs_.sortByWin);
             }
             auto& rem = remaining[chunk % kWindow];
             if (rem.fetch_sub(1) == 1) rem.notify_all();
@@ -471,23 +719,28 @@ void FastRun::FullWith() {
     struct Release {
         std::atomic<bool>& cancel;
         std::atomic<int64_t>& committed;
-        std::atomic<int64_t>& prepared;
+        std::vector<std::atomic<int>>& ready;
         std::vector<std::jthread> pool;
         ~Release() {
             cancel.store(true);
             committed.store(INT64_MAX / 2);
             committed.notify_all();
-            prepared.store(INT64_MAX / 2);
-            prepared.notify_all();
+            for (auto& r : ready) {
+                r.store(1);
+                r.notify_all();
+            }
             pool.clear();
         }
-    } release{cancel, committed, prepared, {}};
+    } release{cancel, committed, ready, {}};
     for (int i = 0; i < workers; ++i) release.pool.emplace_back(work);
-    for (size_t ri = 1; ri < R.size(); ++ri) {
-        Fill(data_[ri], R[ri], rs_.offValues, rs_.rushValues);
-        prepared.store(static_cast<int64_t>(ri + 1));
-        prepared.notify_all();
-    }
+    // The later rolling values are prepared off this thread, which only
+    // commits and raises events: by a thread of their own, and by any
+    // worker that runs ahead of them.
+    if (R.size() > 1)
+        release.pool.emplace_back([&] {
+            while (!cancel.load() && prepareOne()) {
+            }
+        });
 
     DEZarirar& e = rs_.e;
     for (size_t chunk = 0; chunk < chunks && !rs_.stopped; ++chunk) {
@@ -498,31 +751,37 @@ void FastRun::FullWith() {
         mins(chunk, a0, a1);
         e.CurrentRolling = R[ri];
         const Counts<N>* buf = buffers[chunk % kWindow].get();
-        // The loop order of the straight search; nested counters rather than
-        // divisions keep the committer cheap.
-        const Counts<N>* k = buf;
+        // The loop order of the straight search: each pair's records, tuple
+        // after tuple, in the workers' stretches.
+        const Stretch* st = stretches ? summaries[chunk % kWindow].data() : nullptr;
         Combo c{R[ri], H[hi]};
         for (size_t ai = a0; ai < a1 && !rs_.stopped; ++ai) {
             c.min = rs_.minValues[ai];
             for (size_t bi = 0; bi < nMax && !rs_.stopped; ++bi) {
                 c.max = rs_.maxValues[bi];
-                for (size_t oi = 0; oi < nOff && !rs_.stopped; ++oi) {
-                    c.off = rs_.offValues[oi];
-                    for (size_t ui = 0; ui < nRush && !rs_.stopped; ++ui) {
-                        c.rush = rs_.rushValues[ui];
-                        for (size_t ti = 0; ti < nTo && !rs_.stopped; ++ti) {
-                            c.to = rs_.toValues[ti];
-                            for (size_t mi = 0; mi < nMult; ++mi, ++k) {
-                                if (rs_.StopRequested()) {
-                                    rs_.stopped = true;
-                                    break;
-                                }
-                                c.mult = rs_.multValues[mi];
-                                rs_.BeginCombination();
-                                rs_.RecordTally(c, Tally{static_cast<int>(k->w), static_cast<int>(k->l),
-                                                         static_cast<int>(k->t)});
-                            }
+                const size_t row = (ai - a0) * nMax + bi;
+                const Counts<N>* k = buf + row * tuples;
+                for (size_t task = 0; task < tasksPerChunk && !rs_.stopped; ++task) {
+                    const size_t t0 = task * grain, t1 = std::min(tuples, t0 + grain);
+                    if (st) {
+                        const Stretch& s = st[row * tasksPerChunk + task];
+                        if (!s.open && (!s.any || rs_.Unchanged(s.maxU, s.minU, s.maxP, s.minP))) {
+                            rs_.Pass(static_cast<int64_t>(t1 - t0));
+                            continue;
                         }
+                    }
+                    for (size_t tup = t0; tup < t1; ++tup) {
+                        if (rs_.StopRequested()) {
+                            rs_.stopped = true;
+                            break;
+                        }
+                        c.mult = rs_.multValues[tup % nMult];
+                        c.to = rs_.toValues[(tup / nMult) % nTo];
+                        c.rush = rs_.rushValues[(tup / nMult / nTo) % nRush];
+                        c.off = rs_.offValues[tup / nMult / nTo / nRush];
+                        rs_.BeginCombination();
+                        rs_.RecordTally(c, Tally{static_cast<int>(k[tup].w), static_cast<int>(k[tup].l),
+                                                 static_cast<int>(k[tup].t)});
                     }
                 }
             }
@@ -588,6 +847,13 @@ void FastRun::Quick() {
 }
 
 }  // namespace
+
+FastKernel& FastKernelCap() {
+    static FastKernel cap = FastKernel::Avx512;
+    return cap;
+}
+
+FastKernel FastKernelInUse() { return std::min(Widest(), FastKernelCap()); }
 
 size_t& FastBlockLimit() {
     static size_t limit = size_t{1} << 24;

@@ -25,9 +25,11 @@ struct Outcome {
     int64_t count = 0, total = 0;
     std::map<std::string, std::string> files;
     std::vector<std::string> messages;
+    std::string engineState;  // the statistics and ratings the engine holds after the run
 };
 
-std::string Bits(const FormulaRecord& r) {
+template <class Floats>
+std::string Bits(const Floats& r) {
     std::string s;
     for (float v : r) {
         uint32_t u;
@@ -70,6 +72,8 @@ Outcome RunSearch(SharedTables& t, const Request& q, SearchEvaluator evaluator, 
     out.best = e.BestFormula;
     out.worst = e.WorstFormula;
     out.count = e.CombinationCount;
+    out.engineState = Bits(e.GameStats) + "|" + Bits(e.TeamAverages) + "|" + Bits(e.OpponentAverages);
+    for (const auto& row : e.PowerTable) out.engineState += "|" + Bits(row);
     out.total = e.CombinationTotal;
     for (const auto& f : fs::directory_iterator(dir)) {
         std::ifstream in(f.path(), std::ios::binary);
@@ -89,6 +93,12 @@ void ExpectSame(const Outcome& a, const Outcome& b) {
     for (size_t i = 0; i < a.events.size(); ++i) ASSERT_EQ(a.events[i], b.events[i]) << "event " << i;
     EXPECT_EQ(a.files, b.files);
     EXPECT_EQ(a.messages, b.messages);
+    // A stopped fast run may have prepared rolling values beyond the one it
+    // stopped in; a finished one ends holding the last, as the straight
+    // search does.
+    if (a.count == a.total) {
+        EXPECT_TRUE(a.engineState == b.engineState) << "the engine's statistics or ratings after the run differ";
+    }
 }
 
 // Random requests over a generated season: small ranges, every option.
@@ -199,6 +209,73 @@ TEST_F(Sameness, SearchesSplitIntoBlocksOfFewMinimumsGiveTheSameResults) {
         if (HasFatalFailure()) break;
     }
     engine::FastBlockLimit() = saved;
+}
+
+// Each build of the kernel (the baseline one is what a machine without AVX2
+// runs), forced in turn where this machine has it, gives the straight
+// search's results on the same requests.
+TEST_F(Sameness, EveryKernelBuildGivesTheSameResults) {
+    SharedTables& t = Tables();
+    std::mt19937 rng(31);
+    struct Restore {
+        ~Restore() { engine::FastKernelCap() = engine::FastKernel::Avx512; }
+    } restore;
+    const engine::FastKernel kernels[] = {engine::FastKernel::Baseline, engine::FastKernel::Avx2,
+                                          engine::FastKernel::Avx512};
+    for (int i = 0; i < 30; ++i) {
+        Request q = RandomRequest(rng, t);
+        q.quick = false;
+        SCOPED_TRACE("request " + std::to_string(i));
+        const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
+        for (engine::FastKernel k : kernels) {
+            engine::FastKernelCap() = k;
+            if (engine::FastKernelInUse() != k) continue;  // not on this machine
+            SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(k)));
+            ExpectSame(straight, RunSearch(t, q, SearchEvaluator::Fast, 1 + i % 3));
+            if (HasFatalFailure()) return;
+        }
+    }
+    engine::FastKernelCap() = engine::FastKernel::Baseline;
+    EXPECT_EQ(engine::FastKernelInUse(), engine::FastKernel::Baseline);
+}
+
+// A power-rated run computes each side's statistics its ratings read once;
+// computed afresh at every read they give the same results.
+TEST_F(Sameness, SharedRatingStatisticsChangeNoResult) {
+    SharedTables& t = Tables();
+    std::mt19937 rng(41);
+    struct Restore {
+        ~Restore() { engine::ShareRatingAverages() = true; }
+    } restore;
+    for (int i = 0; i < 12; ++i) {
+        Request q = RandomRequest(rng, t);
+        q.from[16] = q.settings[16] = 1;
+        SCOPED_TRACE("request " + std::to_string(i));
+        engine::ShareRatingAverages() = false;
+        const Outcome afresh = RunSearch(t, q, SearchEvaluator::Straight);
+        engine::ShareRatingAverages() = true;
+        ExpectSame(afresh, RunSearch(t, q, SearchEvaluator::Straight));
+        ExpectSame(afresh, RunSearch(t, q, SearchEvaluator::Fast, 1 + i % 3));
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Rolling values beyond the first two are prepared on engines of their own,
+// in parallel; the results and the run's engine afterwards are the
+// straight search's.
+TEST_F(Sameness, SearchesOverManyRollingValuesGiveTheSameResults) {
+    SharedTables& t = Tables();
+    std::mt19937 rng(53);
+    for (int i = 0; i < 12; ++i) {
+        Request q = RandomRequest(rng, t);
+        q.quick = false;
+        q.from[9] = static_cast<float>(i % 2);
+        q.to[9] = q.from[9] + 3;
+        q.from[16] = q.settings[16] = i % 3 == 0 ? 1.0f : 0.0f;
+        SCOPED_TRACE("request " + std::to_string(i));
+        ExpectSame(RunSearch(t, q, SearchEvaluator::Straight), RunSearch(t, q, SearchEvaluator::Fast, 1 + i % 4));
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST_F(Sameness, AutomaticChoiceSearchesWithTheFastEvaluator) {

@@ -507,6 +507,57 @@ std::string Utf8ToCp1252(std::string_view text) {
     return out;
 }
 
+// ---- UTF-8 ------------------------------------------------------------------
+
+void Utf8Append(std::string& out, char32_t cp) { AppendUtf8(out, cp); }
+
+char32_t Utf8Next(std::string_view text, size_t& i, bool* bad) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    char32_t cp = len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = len != 0 && i + len <= text.size();
+    for (size_t k = 1; ok && k < len; ++k) {
+        auto c = static_cast<unsigned char>(text[i + k]);
+        if ((c & 0xC0) != 0x80) ok = false;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (ok) {
+        static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = cp >= kMin[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    }
+    if (!ok) {
+        ++i;
+        if (bad) *bad = true;
+        return 0xFFFD;
+    }
+    i += len;
+    return cp;
+}
+
+std::u32string Utf8Decode(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) out += Utf8Next(text, i);
+    return out;
+}
+
+std::string Utf8Encode(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) AppendUtf8(out, c);
+    return out;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    bool bad = false;
+    for (size_t i = 0; i < text.size() && !bad;) Utf8Next(text, i, &bad);
+    return !bad;
+}
+
 // ---- Text files -------------------------------------------------------------
 
 void WriteLine(std::ostream& out, std::string_view line) {

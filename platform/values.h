@@ -125,6 +125,18 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // Characters with no Windows-1252 form become "?".
 std::string Utf8ToCp1252(std::string_view text);
 
+// ---- UTF-8 ------------------------------------------------------------------
+
+// For code that counts and compares characters rather than bytes.
+void Utf8Append(std::string& out, char32_t cp);
+// Decodes one character at text[i], advancing i; a malformed sequence (bad
+// lead or continuation byte, overlong form, surrogate, beyond U+10FFFF) gives
+// U+FFFD and advances by one byte, and sets *bad when given.
+char32_t Utf8Next(std::string_view text, size_t& i, bool* bad = nullptr);
+std::u32string Utf8Decode(std::string_view text);
+std::string Utf8Encode(std::u32string_view text);
+bool IsValidUtf8(std::string_view text);
+
 // ---- Text files -------------------------------------------------------------
 
 // Every line the program writes to a text file ends with CR LF.

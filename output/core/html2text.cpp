@@ -5,7 +5,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "output/core/utf8.h"
 #include "platform/values.h"
 
 namespace kvx {
@@ -30,7 +29,7 @@ constexpr std::array<Letter, 30> kLetters = {{
 
 std::string Char(char32_t cp) {
     std::string s;
-    utf8::Append(s, cp);
+    Utf8Append(s, cp);
     return s;
 }
 
@@ -210,7 +209,7 @@ std::string Converter::Run() {
         }
         ++i;
     }
-    return utf8::Encode(out_);
+    return Utf8Encode(out_);
 }
 
 size_t Converter::Tag(size_t /*open*/, size_t close, std::u32string_view tag) {
@@ -352,7 +351,7 @@ size_t Converter::Reference(size_t amp) {
         PutText(U'&');
         return amp + 1;
     }
-    std::u32string text = utf8::Decode(HtmlEntityChar(utf8::Encode(s_.substr(amp + 1, semi - amp - 1))));
+    std::u32string text = Utf8Decode(HtmlEntityChar(Utf8Encode(s_.substr(amp + 1, semi - amp - 1))));
     if (!text.empty()) {
         out_ += text;
         col_ += static_cast<long long>(text.size());
@@ -424,7 +423,7 @@ bool WriteConvertedText(const std::filesystem::path& file, std::string_view text
 }
 
 std::string HTML2Text(std::string_view html, const std::filesystem::path& outputFile) {
-    std::string text = Converter(utf8::Decode(html)).Run();
+    std::string text = Converter(Utf8Decode(html)).Run();
     if (!outputFile.empty()) WriteConvertedText(outputFile, text);
     return text;
 }

@@ -1,7 +1,6 @@
 #include "output/core/rich_text.h"
 
 #include "output/core/text_codec.h"
-#include "output/core/utf8.h"
 #include "platform/values.h"
 
 namespace kvx::rich {
@@ -46,7 +45,7 @@ bool IsRichText(std::string_view firstBytes) { return firstBytes.starts_with("{\
 
 Document ReadPlainText(std::string_view bytes, TextEncoding& encoding) {
     std::string text;
-    if (utf8::IsValid(bytes)) {
+    if (IsValidUtf8(bytes)) {
         encoding = TextEncoding::Utf8;
         if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
         text.assign(bytes);
@@ -96,7 +95,7 @@ std::string WritePlainText(const Document& doc, TextEncoding encoding) {
 TextEncoding EncodingFor(const Document& doc) {
     for (const Paragraph& p : doc.paragraphs)
         for (const Run& r : p.runs)
-            for (char32_t c : utf8::Decode(r.text))
+            for (char32_t c : Utf8Decode(r.text))
                 if (c >= 0x80 && Cp1252Byte(c) < 0) return TextEncoding::Utf8;
     return TextEncoding::Cp1252;
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "output/core/text_codec.h"
-#include "output/core/utf8.h"
 #include "platform/values.h"
 
 namespace kvx::rich {
@@ -326,14 +325,14 @@ private:
                 const char32_t full = 0x10000 + ((high_ - 0xD800) << 10) + (c - 0xDC00);
                 high_ = 0;
                 std::string u;
-                utf8::Append(u, full);
+                Utf8Append(u, full);
                 EmitText(u);
             }
             return;  // a lone low surrogate is no character
         }
         FlushHigh();
         std::string u;
-        utf8::Append(u, c);
+        Utf8Append(u, c);
         EmitText(u);
     }
 
@@ -386,7 +385,7 @@ private:
 };
 
 void AppendEscaped(std::string& out, std::string_view text) {
-    for (char32_t c : utf8::Decode(text)) {
+    for (char32_t c : Utf8Decode(text)) {
         if (c == '\\' || c == '{' || c == '}') {
             out += '\\';
             out += static_cast<char>(c);

@@ -1,6 +1,5 @@
 #include "output/core/text_codec.h"
 
-#include "output/core/utf8.h"
 #include "platform/values.h"
 
 namespace kvx::rich {
@@ -8,7 +7,7 @@ namespace kvx::rich {
 int Cp1252Byte(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
     std::string one;
-    utf8::Append(one, c);
+    Utf8Append(one, c);
     const std::string b = Utf8ToCp1252(one);
     return b.size() == 1 && b[0] != '?' ? static_cast<unsigned char>(b[0]) : -1;
 }
@@ -17,7 +16,7 @@ char32_t Cp1252Char(unsigned char b) {
     if (b < 0x80) return b;
     const std::string u = Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(&b), 1));
     size_t i = 0;
-    return utf8::Next(u, i);
+    return Utf8Next(u, i);
 }
 
 }  // namespace kvx::rich

@@ -1,6 +1,6 @@
 #pragma once
 // Single characters in code page 1252, for the rich-text reader and writers
-// (whole texts convert with platform/values.h, UTF-8 with utf8.h).
+// (whole texts and UTF-8 convert with platform/values.h).
 #include <string>
 
 namespace kvx::rich {

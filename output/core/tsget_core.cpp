@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "output/core/html2text.h"
-#include "output/core/utf8.h"
 #include "platform/files.h"
 #include "platform/values.h"
 
@@ -155,12 +154,12 @@ std::string DecodeFetchedText(std::string_view bytes, std::string_view charset) 
     auto asUtf8 = [&] {
         std::string_view b = bytes;
         if (b.starts_with("\xEF\xBB\xBF")) b.remove_prefix(3);
-        if (utf8::IsValid(b)) return std::string(b);
-        return utf8::Encode(utf8::Decode(b));  // malformed sequences become U+FFFD
+        if (IsValidUtf8(b)) return std::string(b);
+        return Utf8Encode(Utf8Decode(b));  // malformed sequences become U+FFFD
     };
     if (IsUtf8Name(cs)) return asUtf8();
     if (IsCp1252Name(cs)) return Cp1252ToUtf8(bytes);
-    if (utf8::IsValid(bytes)) return asUtf8();
+    if (IsValidUtf8(bytes)) return asUtf8();
     return Cp1252ToUtf8(bytes);
 }
 

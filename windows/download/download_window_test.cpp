@@ -12,6 +12,7 @@
 
 #include "output/core/ftp_test_server_test.h"
 #include "season/season_file.h"
+#include "shell/program_fixture_test.h"
 #include "tools/season_gen.h"
 
 namespace kvx {
@@ -47,14 +48,7 @@ TEST(DownloadWindowLoopback, ImportStatsFetchesAndImportsIntoTheSeason) {
     settings.SaveSetting("Korvex", "Download", "Server1", server.Host());
     settings.SaveSetting("Korvex", "Download", "Server2", "second");
     settings.SaveSetting("Korvex", "Download", "Server2Address", server.Host());
-    ShellServices sv;
-    sv.tables = &tables;
-    sv.messages = &messages;
-    sv.settings = &settings;
-    sv.programFolder = home.string();
-    sv.currentYear = 2026;
-    sv.today = [] { return 37165.0; };
-    auto frame = std::make_unique<Main>(std::move(sv));
+    auto frame = std::make_unique<Main>(test::ProgramServices(tables, messages, settings, home, 2026));
     frame->Form_Load();
     EXPECT_FALSE(frame->ToolbarButton(2, 0)->isEnabled());
     frame->SetImportDialogFactory(NewDownloadWindow);

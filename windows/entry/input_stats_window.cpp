@@ -16,9 +16,11 @@
 #include "output/qt_print_surface.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
+#include "platform/run_step.h"
 #include "season/game_rewrite.h"
 #include "season/teams.h"
 #include "shell/main_frame.h"
+#include "shell/named_control.h"
 #include "shell/shell_rules.h"
 #include "toolkit/current_printer.h"
 #include "toolkit/mouse.h"
@@ -174,8 +176,7 @@ FORM2::FORM2(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
         txtData[static_cast<size_t>(i)] = box;
     }
     auto button = [&](const char* name, const char* caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
+        auto* b = NamedControl<QPushButton>(this, name, caption);
         b->setFont(boxFont);
         return b;
     };
@@ -311,17 +312,11 @@ void FORM2::PlaceControls() {
 // ---------------------------------------------------------------- load
 
 void FORM2::Form_Load() {
-    auto step = [](auto&& f) {
-        try {
-            f();
-        } catch (const std::exception&) {
-        }
-    };
     GamesChanged = false;
-    step([&] { resize(TwipsToPixels(9540, this), TwipsToPixels(5205, this)); });
-    step([&] { resizer_ = std::make_unique<cResizer>(); });
-    step([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
-    step([&] {
+    RunStep([&] { resize(TwipsToPixels(9540, this), TwipsToPixels(5205, this)); });
+    RunStep([&] { resizer_ = std::make_unique<cResizer>(); });
+    RunStep([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
+    RunStep([&] {
         // The buttons wear the theme's picture, as the frame's toolbars do.
         if (main_.Picture().isNull()) return;
         for (QPushButton* b : {cmdFirst, cmdPrev, cmdNext, cmdLast, cmdAddGame, cmdDeleteGame}) {
@@ -330,7 +325,7 @@ void FORM2::Form_Load() {
             b->setPalette(pal);
         }
     });
-    step([&] {
+    RunStep([&] {
         QList<QWidget*> boxes;
         for (QLineEdit* b : txtData) boxes.push_back(b);
         // The menus show in the frame's bar in its own font; grown with the
@@ -349,8 +344,8 @@ void FORM2::Form_Load() {
         resizer_->TargetForm(this);
     });
     Tables().CurrentGameOffset = 0;
-    step([&] { OpenSeasonFile(); });
-    step([&] { ShowGame(); });
+    RunStep([&] { OpenSeasonFile(); });
+    RunStep([&] { ShowGame(); });
 }
 
 // ---------------------------------------------------------------- show
@@ -630,7 +625,13 @@ void FORM2::Form_Unload() {
     main_.LOAD_ARRAY(n);
     const int count = weeks->count();
     if (count == 0) return;
-    weeks->setCurrentIndex(remembered >= 0 && remembered < count ? remembered : std::max(0, count - 10));
+    const int index = remembered >= 0 && remembered < count ? remembered : std::max(0, count - 10);
+    // The week handler refreshes only a week that differs from the loader's;
+    // the games under the active window have moved whatever the week, and a
+    // window the frame showed before closing this one still holds the old ones.
+    const bool handlerRefreshes = static_cast<float>(index + 1) != Tables().FormulaSettings[13];
+    weeks->setCurrentIndex(index);
+    if (!handlerRefreshes) main_.RefreshActiveWindow();
 }
 
 // ---------------------------------------------------------------- print, help

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -307,6 +309,38 @@ TEST_F(InputStatsWindowTest, AddAndDeleteRewriteTheFileAndCloseReloadsOnce) {
     EXPECT_NE(tables.Game(g.block, kSlotsPerWeek - 1, 29), 12345);
     EXPECT_EQ(tables.Game(g.block, count, kAwayTeam), 0) << "the added game's slot";
     EXPECT_EQ(tables.Game(g.block, count, kHomeField), 0);
+}
+
+// Statistics, Test Formula and Power Ratings are shown before Input Stats
+// closes: after an add or delete the window shown must recompute from the
+// reloaded tables, also when the week stays the loader's own.
+TEST_F(InputStatsWindowTest, AWindowShownBeforeTheCloseIsRefreshedFromTheReload) {
+    struct Shown : QWidget, ChildWindow {
+        QPushButton refresh{this};
+        QAbstractButton* RefreshButton() override { return &refresh; }
+        void SetBackgroundPicture(const std::string&) override {}
+        void ApplyThemeColours(const ThemeState&, bool) override {}
+    };
+    std::vector<bool> reloadSeen;  // at each refresh: the mark only a reload removes is gone
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    frame->SetChildFactory(ChildId::FORM6, [&](Main&) {
+        auto* w = new Shown;
+        QObject::connect(&w->refresh, &QPushButton::clicked,
+                         [&] { reloadSeen.push_back(tables.Game(g.block, kSlotsPerWeek - 1, 29) != 12345); });
+        return w;
+    });
+    ASSERT_EQ(tables.FormulaSettings[13], frame->cboWeek->currentIndex() + 1);
+    form->cmdAddGame->click();
+    Settle();
+    tables.Game(g.block, kSlotsPerWeek - 1, 29) = 12345;
+
+    frame->ToolbarButton(1, 6)->trigger();  // Statistics
+    Settle();
+    ASSERT_EQ(frame->Child(ChildId::FORM2), nullptr);
+    ASSERT_FALSE(reloadSeen.empty());
+    EXPECT_TRUE(reloadSeen.back()) << "the window last computed from the tables before the reload";
+    EXPECT_EQ(std::count(reloadSeen.begin(), reloadSeen.end(), true), 1);
 }
 
 TEST_F(InputStatsWindowTest, CloseStoresThePendingEditWithoutAReload) {

@@ -7,8 +7,10 @@
 
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
+#include "platform/run_step.h"
 #include "season/teams.h"
 #include "shell/main_frame.h"
+#include "shell/named_control.h"
 #include "shell/shell_rules.h"
 #include "toolkit/resizer.h"
 
@@ -76,11 +78,7 @@ INJURIES::INJURIES(Main& main, QWidget* parent) : QWidget(parent), main_(main), 
     txtComment->installEventFilter(this);
     connect(txtComment, &QLineEdit::textEdited, this, [this] { commentPending_ = true; });
 
-    auto button = [&](const char* name, const char* caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        return b;
-    };
+    auto button = [this](const char* name, const char* caption) { return NamedControl<QPushButton>(this, name, caption); };
     cmdFirst = button("cmdFirst", "First Game");
     cmdPrev = button("cmdPrev", "Previous Game");
     cmdNext = button("cmdNext", "Next Game");
@@ -148,23 +146,17 @@ void INJURIES::PlaceControls() {
 // ---------------------------------------------------------------- load
 
 void INJURIES::Form_Load() {
-    auto step = [](auto&& f) {
-        try {
-            f();
-        } catch (const std::exception&) {
-        }
-    };
-    step([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
+    RunStep([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
     auto wearPicture = [this](QPushButton* b) {
         if (main_.Picture().isNull()) return;
         QPalette pal = b->palette();
         pal.setBrush(QPalette::Button, QBrush(main_.Picture()));
         b->setPalette(pal);
     };
-    step([&] {
+    RunStep([&] {
         for (QPushButton* b : {cmdFirst, cmdPrev, cmdNext, cmdLast}) wearPicture(b);
     });
-    step([&] {
+    RunStep([&] {
         // Rows in the order inja3d, injh3d, weata3d, weath3d, psya3d, psyh3d,
         // sita3d, sith3d; each new box one box further out from the caption.
         const int rowOrder[] = {0, 0, 1, 1, 3, 3, 2, 2};
@@ -191,15 +183,15 @@ void INJURIES::Form_Load() {
             }
         }
     });
-    step([&] {
+    RunStep([&] {
         for (int f = 0; f < kFactorCount; ++f)
             for (Row* row : {&HomeRow(f), &AwayRow(f)})
                 for (QPushButton* b : *row) wearPicture(b);
     });
     Tables().CurrentGameOffset = 0;
-    step([&] { Command1_Click(); });
-    step([&] { resize(TwipsToPixels(9540, this), TwipsToPixels(5205, this)); });
-    step([&] {
+    RunStep([&] { Command1_Click(); });
+    RunStep([&] { resize(TwipsToPixels(9540, this), TwipsToPixels(5205, this)); });
+    RunStep([&] {
         Resize_ = std::make_unique<cResizer>();
         connect(Resize_.get(), &cResizer::BeforeResizing, this, &INJURIES::Resize_BeforeResizing);
         Resize_->AddPropotional(this);

@@ -22,6 +22,7 @@
 #include "platform/qt/twips.h"
 #include "platform/values.h"
 #include "season/procedures.h"
+#include "shell/named_control.h"
 #include "toolkit/mouse.h"
 #include "toolkit/resizer.h"
 #include "windows/predictions/core/formula_sets.h"
@@ -151,16 +152,8 @@ void PREDICT::BuildControls() {
     small.setPointSizeF(8.25);
     setFont(small);
     resize(840, 600);
-    auto button = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        return b;
-    };
-    auto check = [this](const char* name, const char* caption) {
-        auto* c = new QCheckBox(caption, this);
-        c->setObjectName(name);
-        return c;
-    };
+    auto button = [this](const char* name, const char* caption) { return NamedControl<QPushButton>(this, name, caption); };
+    auto check = [this](const char* name, const char* caption) { return NamedControl<QCheckBox>(this, name, caption); };
     cboConf = new QComboBox(this);
     cboConf->setObjectName("cboConf");
     cmdSmartPred = button("cmdSmartPred", "Smart Predict");

@@ -11,6 +11,7 @@
 #include "shell/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
+#include "shell/program_fixture_test.h"
 #include "tools/season_gen.h"
 #include "windows/predictions/predict.h"
 
@@ -19,29 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(PredictOnFrame, PredictButtonOpensTheWindowAndActivationRunsIt) {
-    const fs::path folder = fs::temp_directory_path() / ("kvx_predict_frame_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    tools::WriteSampleSeasons(folder, 1999, 3);
-    std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=3\r\n";
+// The program on three generated seasons, started through its splash.
+class PredictOnFrame : public test::ProgramFixture {};
+
+TEST_F(PredictOnFrame, PredictButtonOpensTheWindowAndActivationRunsIt) {
     std::ofstream(folder / "best.fla") << "6,2,9,1,50,50,4,50,50,0,5,0,0,0\r\n";
 
-    SharedTables tables;
-    ScriptedMessages messages;
-    MemorySettings settings;
-    std::unique_ptr<Main> frame;
     {
         QPointer<opening> splash = new opening([&] {
-            ShellServices s;
-            s.tables = &tables;
-            s.messages = &messages;
-            s.settings = &settings;
-            s.programFolder = folder.string();
-            s.currentYear = 2001;
-            s.today = [] { return 37165.0; };
-            s.openUrl = [](const QUrl&) { return true; };
-            frame = std::make_unique<Main>(std::move(s));
+            frame = std::make_unique<Main>(Services());
             WireFormulaWindows(*frame);
             frame->SetChildFactory(ChildId::PREDICT, MakePREDICT);
             frame->AdoptSplash(splash);
@@ -77,10 +64,6 @@ TEST(PredictOnFrame, PredictButtonOpensTheWindowAndActivationRunsIt) {
     QCoreApplication::processEvents();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
-
-    frame.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    fs::remove_all(folder);
 }
 
 }  // namespace

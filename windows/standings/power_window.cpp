@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
+#include "platform/run_step.h"
 #include "season/procedures.h"
 #include "shell/main_frame.h"
 #include "shell/shell_rules.h"
@@ -118,45 +119,38 @@ double Power::ScaleHeight() const { return PixelsToTwips(height(), this); }
 // ---------------------------------------------------------------- set-up
 
 void Power::Form_Load() {
-    // Every step goes on whatever the one before it did.
-    auto step = [](auto&& f) {
-        try {
-            f();
-        } catch (const std::exception&) {
-        }
-    };
-    step([&] {
+    RunStep([&] {
         if (ScaleHeight() < 5600) resize(TwipsToPixels(9600, this), TwipsToPixels(5600, this));
     });
-    step([&] {
+    RunStep([&] {
         main_.SetThemeColourPair(kThemePairColour1, kThemePairColour2);
         DEZarirar1->LoopIndex = 0;
     });
-    step([&] {
+    RunStep([&] {
         // Once: a refresh runs the set-up again, and the frame has already
         // moved the menu to the right end by then.
         if (!Hlp->property("kvxRightEnd").toBool() && !Hlp->title().startsWith(QChar(8)))
             Hlp->setTitle(QString(QChar(8)) + Hlp->title());
     });
-    step([&] {
+    RunStep([&] {
         const QSignalBlocker block(cboConf);
         cboConf->clear();
         for (const std::string& c : PowerChoices(FrameCodes())) cboConf->addItem(QString::fromStdString(c));
         cboConf->setCurrentIndex(0);
     });
-    step([&] {
+    RunStep([&] {
         QPalette pal = palette();
         pal.setColor(QPalette::Window, ColorFromWin(main_.Theme().ThemeForeColour));
         setPalette(pal);
         setAutoFillBackground(true);
     });
-    step([&] {
+    RunStep([&] {
         grid1->SetRedraw(false);
         grid1->SetWidth(main_.Width() * 0.75);
         grid1->SetLeft(main_.Width() / 2 - grid1->Width() / 2);
     });
-    step([&] { SetupPowerColumns(*grid1, grid1->Width()); });
-    step([&] {
+    RunStep([&] { SetupPowerColumns(*grid1, grid1->Width()); });
+    RunStep([&] {
         const std::string stored =
             Settings() ? Settings()->GetSetting("Korvex", "Preference", "Conf", "0") : std::string("0");
         {

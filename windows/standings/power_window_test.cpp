@@ -20,7 +20,7 @@
 #include "shell/main_frame.h"
 #include "toolkit/current_printer.h"
 #include "toolkit/grid_parts.h"
-#include "windows/standings/program_fixture_test.h"
+#include "shell/program_fixture_test.h"
 #include "windows/standings/standings_window.h"
 
 namespace kvx {
@@ -43,16 +43,6 @@ protected:
         ASSERT_NE(form, nullptr);
     }
 
-    // The shown texts, a row a line.
-    static std::vector<std::string> Rows(const GridModel& g) {
-        std::vector<std::string> out;
-        for (int r = 1; r <= g.Rows(); ++r) {
-            std::string line;
-            for (int c = 1; c <= g.Columns(); ++c) line += g.CellFormattedText(r, c) + "|";
-            out.push_back(line);
-        }
-        return out;
-    }
     // What the engine gives for a choice, through the core's rows.
     std::vector<std::string> Expected(const std::string& chosen) {
         DEZarirar engine(tables);

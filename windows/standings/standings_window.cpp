@@ -13,10 +13,12 @@
 #include "platform/files.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
+#include "platform/run_step.h"
 #include "platform/values.h"
 #include "season/procedures.h"
 #include "shell/addresses.h"
 #include "shell/main_frame.h"
+#include "shell/named_control.h"
 #include "shell/shell_rules.h"
 #include "shell/version.h"
 #include "toolkit/mouse.h"
@@ -37,11 +39,7 @@ Form1::Form1(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
     setWindowTitle("Standings");
     setProperty("HelpContextID", kHelpStandings);
 
-    auto box = [this](const char* name, const char* caption) {
-        auto* b = new QCheckBox(caption, this);
-        b->setObjectName(name);
-        return b;
-    };
+    auto box = [this](const char* name, const char* caption) { return NamedControl<QCheckBox>(this, name, caption); };
     cboConf = new QComboBox(this);
     cboConf->setObjectName("cboConf");
     allgames = box("allgames", "All Games");
@@ -148,21 +146,14 @@ void Form1::StyleFilterBox(QCheckBox* b) {
 // ---------------------------------------------------------------- load
 
 void Form1::Form_Load() {
-    // Every step goes on whatever the one before it did.
-    auto step = [](auto&& f) {
-        try {
-            f();
-        } catch (const std::exception&) {
-        }
-    };
-    step([&] { resize(TwipsToPixels(9600, this), TwipsToPixels(5400, this)); });
-    step([&] {
+    RunStep([&] { resize(TwipsToPixels(9600, this), TwipsToPixels(5400, this)); });
+    RunStep([&] {
         resizer_ = std::make_unique<cResizer>();
         resizer_->AddRule(10, this, 50, {cboConf, chkInConf, Home, Away, Fav, adog});
         resizer_->TargetForm(this);
     });
-    step([&] { FillConferenceCombo(); });
-    step([&] {
+    RunStep([&] { FillConferenceCombo(); });
+    RunStep([&] {
         const std::string stored =
             Settings() ? Settings()->GetSetting("Korvex", "Preference", "Conf", "1") : std::string("1");
         {
@@ -172,16 +163,16 @@ void Form1::Form_Load() {
         // The table is built even when the stored choice is the one in place.
         cboConf_Click();
     });
-    step([&] {
+    RunStep([&] {
         const bool on = Settings() && Settings()->GetSetting("Korvex", "Preference", "Toolbar Text", "False") == "True";
         ToolBarText->setChecked(on);
     });
-    step([&] {
+    RunStep([&] {
         const std::string& picture = main_.Theme().BackgroundPicture;
         if (!picture.empty() && FileExists(picture)) grdTeam->LoadBackgroundPicture(QString::fromStdString(picture));
     });
-    step([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
-    step([&] {
+    RunStep([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
+    RunStep([&] {
         grdTeam->SetWidth(0.8 * main_.Width());
         grdTeam->SetTop(500);
     });

@@ -29,7 +29,7 @@
 #include "toolkit/progbar.h"
 #include "toolkit/grid_parts.h"
 #include "tools/season_gen.h"
-#include "windows/standings/program_fixture_test.h"
+#include "shell/program_fixture_test.h"
 
 namespace kvx {
 namespace {

@@ -21,6 +21,7 @@
 #include "season/teams.h"
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
+#include "shell/program_fixture_test.h"
 #include "toolkit/grid_parts.h"
 #include "tools/season_gen.h"
 #include "windows/standings/standings_window.h"
@@ -32,33 +33,16 @@ namespace fs = std::filesystem;
 
 // The program on three generated seasons, switched to Statistics as a user
 // would with View Stats.
-class StatisticsWindowTest : public ::testing::Test {
+class StatisticsWindowTest : public test::ProgramFixture {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("kvx_statistics_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3));
-        std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=3\r\n";
-        ShellServices s;
-        s.tables = &tables;
-        s.messages = &messages;
-        s.settings = &settings;
-        s.programFolder = folder.string();
-        s.currentYear = 2001;
-        s.today = [] { return 37165.0; };  // 1 Oct 2001
-        s.openUrl = [this](const QUrl& u) {
-            opened.push_back(u);
-            return true;
-        };
-        frame = std::make_unique<Main>(std::move(s));
-        frame->SetChildFactory(ChildId::Form1, [](Main& m) { return new Form1(m); });
-        frame->SetChildFactory(ChildId::FORM6, [](Main& m) { return new FORM6(m); });
-        frame->resize(1200, 800);
-        frame->Form_Load();
-        QApplication::processEvents();
+        ProgramFixture::SetUp();
+        if (HasFatalFailure()) return;
+        StartFrame([](Main& m) {
+            m.SetChildFactory(ChildId::Form1, [](Main& m) { return new Form1(m); });
+            m.SetChildFactory(ChildId::FORM6, [](Main& m) { return new FORM6(m); });
+            m.resize(1200, 800);
+        });
         frame->ToolbarButton(1, 6)->trigger();
         QApplication::processEvents();
         form = dynamic_cast<FORM6*>(frame->Child(ChildId::FORM6));
@@ -67,21 +51,6 @@ protected:
             popups.push_back({&menu, at});
             return popupAnswer;
         };
-    }
-    void TearDown() override {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        fs::remove_all(folder);
-    }
-
-    static std::vector<std::string> Rows(const GridModel& g) {
-        std::vector<std::string> out;
-        for (int r = 1; r <= g.Rows(); ++r) {
-            std::string line;
-            for (int c = 1; c <= g.Columns(); ++c) line += g.CellFormattedText(r, c) + "|";
-            out.push_back(line);
-        }
-        return out;
     }
     // The ranking the core gives for a code, with an engine of its own.
     std::vector<std::string> ExpectedRanking(int code, int sortColumn = 3) {
@@ -131,12 +100,6 @@ protected:
     }
     std::string Heading() const { return form->lblHeading->text().toStdString(); }
 
-    fs::path folder;
-    SharedTables tables;
-    ScriptedMessages messages;
-    MemorySettings settings;
-    std::vector<QUrl> opened;
-    std::unique_ptr<Main> frame;
     FORM6* form = nullptr;
     std::vector<std::pair<QMenu*, QPoint>> popups;
     std::optional<int> popupAnswer;

@@ -252,6 +252,10 @@ void TSTFORM::Build() {
     for (QWidget* w : {static_cast<QWidget*>(Check3d1), static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Combo2),
                        static_cast<QWidget*>(chkSingConf), static_cast<QWidget*>(cboConf)})
         SetTextColour(w, kGrey);
+    // The window recolours these two captions grey, red or dark blue as they
+    // are ticked; on the theme's colour, which the pages let through, those
+    // would not read, so the boxes keep the ordinary background of a page.
+    for (QCheckBox* b : {Check3d1, chkSingConf}) b->setAutoFillBackground(true);
 
     // Page 2: saving formulas.
     QWidget* p1 = picTab[1];

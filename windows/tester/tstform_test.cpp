@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QStyleOptionButton>
@@ -22,6 +24,7 @@
 #include "season/teams.h"
 #include "shell/formula_windows.h"
 #include "shell/opening.h"
+#include "shell/program_fixture_test.h"
 #include "tools/season_gen.h"
 #include "windows/tester/core/tester_files.h"
 #include "windows/tester/core/tester_print.h"
@@ -32,36 +35,16 @@ namespace {
 namespace fs = std::filesystem;
 using tester::RunState;
 
-class TesterWindowTest : public ::testing::Test {
+class TesterWindowTest : public test::ProgramFixture {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("kvx_tester_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        ASSERT_TRUE(tools::WriteSampleSeasons(folder, 2000, 2));
-        std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=2\r\n";
-    }
-    void TearDown() override {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        fs::remove_all(folder);
-    }
+    void SetUp() override { MakeProgramFolder(2000, 2); }
 
     // Starts the program's frame on the generated seasons and opens the
     // tester with its toolbar button.
     TSTFORM* Open() {
         opening* splash = nullptr;
         splash = new opening([this, &splash] {
-            ShellServices s;
-            s.tables = &tables;
-            s.messages = &messages;
-            s.settings = &settings;
-            s.programFolder = folder.string();
-            s.currentYear = 2026;
-            s.today = [] { return 37165.0; };  // 1 Oct 2001
-            s.openUrl = [](const QUrl&) { return true; };
-            frame = std::make_unique<Main>(std::move(s));
+            frame = std::make_unique<Main>(Services(2026));
             WireFormulaWindows(*frame);
             frame->SetChildFactory(ChildId::TSTFORM, [this](Main& m) {
                 TesterServices ts;
@@ -140,11 +123,6 @@ protected:
         return QTest::qWaitFor([w] { return w->States().State() == RunState::Idle; }, ms);
     }
 
-    fs::path folder;
-    SharedTables tables;
-    ScriptedMessages messages;
-    MemorySettings settings;
-    std::unique_ptr<Main> frame;
     std::vector<std::string> viewed;
     // Scripted dialogs: input box answers (nothing: Cancel), the file a file
     // dialog chooses (empty: Cancel), the print dialog's answer.
@@ -199,6 +177,38 @@ TEST_F(TesterWindowTest, OpensFromTheToolbarFilledFromTheFrame) {
     EXPECT_TRUE(w->picTab[1]->isVisible());
     EXPECT_FALSE(w->vbaRE->isVisible());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// The single-game and single-conference captions change colour as they are
+// ticked; each colour must read on what is behind it in a dark theme and in a
+// bright one.
+TEST_F(TesterWindowTest, RecolouredCaptionsReadOnEveryTheme) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto luminance = [](QColor c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    auto contrast = [&](QColor a, QColor b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    for (int theme : {1, 4, 17}) {  // None, Black/Yellow, Orange/White
+        frame->ApplyTheme(theme);
+        frame->UpdateBackground();
+        for (bool ticked : {false, true}) {
+            for (QCheckBox* b : {w->Check3d1, w->chkSingConf}) {
+                if (b->isChecked() != ticked) Click(b);
+                QApplication::processEvents();
+                const QImage shot = w->grab().toImage();
+                // The right end of the control, past its caption.
+                const QPoint behind = b->mapTo(w, QPoint(b->width() - 3, b->height() / 2));
+                const QColor text = b->palette().color(QPalette::WindowText);
+                EXPECT_GE(contrast(text, shot.pixelColor(behind)), 3.0)
+                    << "theme " << theme << " " << b->objectName().toStdString() << (ticked ? " ticked" : "");
+            }
+        }
+    }
 }
 
 TEST_F(TesterWindowTest, PreferencesAreReadAtLoadAndLimitsStoredAtClose) {

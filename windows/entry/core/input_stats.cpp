@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "output/core/utf8.h"
 #include "platform/values.h"
 #include "season/loader.h"
 #include "season/teams.h"
@@ -16,7 +15,7 @@ using R = GameRecord;
 
 std::string Utf8Of(char32_t c) {
     std::string out;
-    utf8::Append(out, c);
+    Utf8Append(out, c);
     return out;
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "output/core/utf8.h"
+#include "platform/values.h"
 #include "season/loader.h"
 
 namespace kvx {
@@ -50,7 +50,7 @@ std::string PaddedComment(std::string_view text) {
     int chars = 0;
     for (size_t i = 0; i < text.size() && chars < kCommentLength; ++chars) {
         const size_t from = i;
-        utf8::Next(text, i);
+        Utf8Next(text, i);
         out.append(text.substr(from, i - from));
     }
     out.append(static_cast<size_t>(kCommentLength - chars), ' ');

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/dezarirar.h"
+#include "platform/run_step.h"
 #include "platform/values.h"
 #include "season/teams.h"
 #include "toolkit/core/raised_error.h"
@@ -332,23 +333,17 @@ bool RankingAscending(int code) {
 
 void SortWorkGrid(GridModel& work, int column, int code) {
     GridSortObject& keys = work.SortObject();
-    auto step = [](auto&& f) {
-        try {
-            f();
-        } catch (const std::exception&) {
-        }
-    };
-    step([&] { keys.Clear(); });
+    RunStep([&] { keys.Clear(); });
     if (column == 1 || column == 4) {
-        step([&] { keys.Add(column, kSortAscending, kSortText); });
+        RunStep([&] { keys.Add(column, kSortAscending, kSortText); });
     } else if (column == 2) {
-        step([&] { keys.Add(2, kSortDescending, kSortNumeric); });
-        step([&] { keys.Add(1, kSortAscending, kSortText); });
+        RunStep([&] { keys.Add(2, kSortDescending, kSortNumeric); });
+        RunStep([&] { keys.Add(1, kSortAscending, kSortText); });
     } else {
-        step([&] { keys.Add(column, RankingAscending(code) ? kSortAscending : kSortDescending, kSortNumeric); });
-        step([&] { keys.Add(1, kSortAscending, kSortText); });
+        RunStep([&] { keys.Add(column, RankingAscending(code) ? kSortAscending : kSortDescending, kSortNumeric); });
+        RunStep([&] { keys.Add(1, kSortAscending, kSortText); });
     }
-    step([&] { work.Sort(); });
+    RunStep([&] { work.Sort(); });
 }
 
 // ---- Ranking view -----------------------------------------------------------

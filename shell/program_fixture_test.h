@@ -1,0 +1,124 @@
+#pragma once
+// The program on generated seasons, started as it starts for a user, for the
+// tests of the windows that live in its frame. A header of tests only: the
+// folders' libraries never see it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QProcess>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "shell/main_frame.h"
+#include "toolkit/grid.h"
+#include "tools/season_gen.h"
+
+namespace kvx::test {
+
+// The frame's services on a test's own tables, scripted messages and
+// settings, with the date fixed so the seasons' current week never moves.
+inline ShellServices ProgramServices(SharedTables& tables, ScriptedMessages& messages, MemorySettings& settings,
+                                     const std::filesystem::path& folder, int currentYear = 2001) {
+    ShellServices s;
+    s.tables = &tables;
+    s.messages = &messages;
+    s.settings = &settings;
+    s.programFolder = folder.string();
+    s.currentYear = currentYear;
+    s.today = [] { return 37165.0; };  // 1 Oct 2001
+    return s;
+}
+
+class ProgramFixture : public ::testing::Test {
+protected:
+    void SetUp() override { MakeProgramFolder(1999, 3); }
+    void TearDown() override {
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::filesystem::remove_all(folder);
+    }
+
+    // A fresh folder per test, so tests never see each other's files, holding
+    // `count` seasons from `first` and an ini that loads them all.
+    void MakeProgramFolder(int first, int count) {
+        folder = std::filesystem::temp_directory_path() /
+                 ("kvx_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+                  "_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(tools::WriteSampleSeasons(folder, first, count));
+        WriteIni(count);
+    }
+    void WriteIni(int seasonsToLoad) {
+        std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=" << seasonsToLoad << "\r\n";
+    }
+
+    // Addresses the program opens are kept in `opened`.
+    ShellServices Services(int currentYear = 2001) {
+        ShellServices s = ProgramServices(tables, messages, settings, folder, currentYear);
+        s.openUrl = [this](const QUrl& u) {
+            opened.push_back(u);
+            return true;
+        };
+        return s;
+    }
+
+    // Makes and loads the frame; `windows` registers the child windows.
+    void StartFrame(const std::function<void(Main&)>& windows) {
+        frame = std::make_unique<Main>(Services());
+        windows(*frame);
+        frame->Form_Load();
+        QApplication::processEvents();
+    }
+
+    // The shown texts, a row a line.
+    static std::vector<std::string> Rows(const GridModel& g) {
+        std::vector<std::string> out;
+        for (int r = 1; r <= g.Rows(); ++r) {
+            std::string line;
+            for (int c = 1; c <= g.Columns(); ++c) line += g.CellFormattedText(r, c) + "|";
+            out.push_back(line);
+        }
+        return out;
+    }
+    static void ClickHeader(Grid& grid, int column) {
+        QHeaderView* header = grid.horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column - 1) + 5, header->height() / 2));
+    }
+
+    // The frame as the user sees it, as a PNG under the test output folder.
+    bool SaveScreenshot(const char* name) {
+        const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
+        const std::filesystem::path dir =
+            out.isEmpty() ? std::filesystem::temp_directory_path() : std::filesystem::path(out.toStdString());
+        std::filesystem::create_directories(dir);
+        return frame->grab().toImage().save(QString::fromStdString((dir / name).string()));
+    }
+
+    std::filesystem::path folder;
+    SharedTables tables;
+    ScriptedMessages messages;
+    MemorySettings settings;
+    std::vector<QUrl> opened;
+    std::unique_ptr<Main> frame;
+};
+
+// The current printer writes a PDF; its text through pdftotext, laid out as
+// on the page; empty when it cannot be read.
+inline std::string PrintedText(const std::filesystem::path& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return p.readAllStandardOutput().toStdString();
+}
+
+}  // namespace kvx::test
