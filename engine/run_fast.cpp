@@ -241,10 +241,13 @@ public:
         {
             std::lock_guard lock(m_);
             fn_ = &fn;
-            n_.store(n);
-            done_.store(0);
+            // The new generation first: a worker that read the last loop's
+            // spent index could otherwise pass it against the new count,
+            // run it with the new loop's function and count it twice.
             gen = ++generation_ & 0xffffffffu;
             next_.store(gen << 32);
+            n_.store(n);
+            done_.store(0);
         }
         cv_.notify_all();
         Drain(gen);
