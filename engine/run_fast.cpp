@@ -718,6 +718,21 @@ void FastRun::FullWith() {
             if (rem.fetch_sub(1) == 1) rem.notify_all();
         }
     };
+    // Wakes every waiting thread and the committer, and tells the workers
+    // to leave.
+    auto releaseAll = [&] {
+        cancel.store(true);
+        committed.store(INT64_MAX / 2);
+        committed.notify_all();
+        for (auto& r : ready) {
+            r.store(1);
+            r.notify_all();
+        }
+        for (auto& r : remaining) {
+            r.store(-1);
+            r.notify_all();
+        }
+    };
     // A failure on another thread ends the run as one on this thread would:
     // the first is kept, every thread is released, and the committer
     // rethrows it to the caller.
@@ -730,17 +745,7 @@ void FastRun::FullWith() {
             if (!failure) failure = std::current_exception();
         }
         failed.store(true);
-        cancel.store(true);
-        committed.store(INT64_MAX / 2);
-        committed.notify_all();
-        for (auto& r : ready) {
-            r.store(1);
-            r.notify_all();
-        }
-        for (auto& r : remaining) {
-            r.store(-1);
-            r.notify_all();
-        }
+        releaseAll();
     };
     auto guarded = [&](auto body) {
         return [&fail, body] {
@@ -754,21 +759,13 @@ void FastRun::FullWith() {
     // However the committer leaves (done, stopped, or a host handler that
     // throws), the workers are released before they are joined.
     struct Release {
-        std::atomic<bool>& cancel;
-        std::atomic<int64_t>& committed;
-        std::vector<std::atomic<int>>& ready;
+        std::function<void()> wake;
         std::vector<std::jthread> pool;
         ~Release() {
-            cancel.store(true);
-            committed.store(INT64_MAX / 2);
-            committed.notify_all();
-            for (auto& r : ready) {
-                r.store(1);
-                r.notify_all();
-            }
+            wake();
             pool.clear();
         }
-    } release{cancel, committed, ready, {}};
+    } release{releaseAll, {}};
     for (int i = 0; i < workers; ++i) release.pool.emplace_back(guarded(work));
     // The later rolling values are prepared off this thread, which only
     // commits and raises events: by a thread of their own, and by any
