@@ -221,6 +221,7 @@ std::vector<SlotStats> RunState::PrepareStats(float rolling, PrepEngine* on) {
     DEZarirar& e = on ? on->engine : this->e;
     FormulaVector& fs = on ? on->fs : this->fs;
     auto& conf = on ? on->conf : this->conf;
+    if (PrepareProbe()) PrepareProbe()(rolling);
     // The run's rolling value decides the statistics, season to date at 0.
     fs[9] = rolling;
     fs[10] = from[10];
@@ -705,6 +706,11 @@ private:
 bool& ShareRatingAverages() {
     static bool share = true;
     return share;
+}
+
+std::function<void(float)>& PrepareProbe() {
+    static std::function<void(float)> probe;
+    return probe;
 }
 
 void RunStraight(RunState& rs) {

@@ -304,6 +304,10 @@ size_t& FastBlockLimit();
 // power ratings read, however many weeks and rolling values read them;
 // tests clear it to compare.
 bool& ShareRatingAverages();
+// Called as a rolling value's statistics are prepared, on whichever thread
+// prepares them; tests make it throw to check that such a failure reaches
+// the caller.
+std::function<void(float rolling)>& PrepareProbe();
 
 // The fast search's per-game kernel, one build per instruction set: the
 // widest the machine runs, up to the cap (tests lower it to compare them

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
@@ -240,10 +241,13 @@ public:
         {
             std::lock_guard lock(m_);
             fn_ = &fn;
-            n_.store(n);
-            done_.store(0);
+            // The new generation first: a worker that read the last loop's
+            // spent index could otherwise pass it against the new count,
+            // run it with the new loop's function and count it twice.
             gen = ++generation_ & 0xffffffffu;
             next_.store(gen << 32);
+            n_.store(n);
+            done_.store(0);
         }
         cv_.notify_all();
         Drain(gen);
@@ -714,38 +718,74 @@ void FastRun::FullWith() {
             if (rem.fetch_sub(1) == 1) rem.notify_all();
         }
     };
+    // Wakes every waiting thread and the committer, and tells the workers
+    // to leave.
+    auto releaseAll = [&] {
+        cancel.store(true);
+        committed.store(INT64_MAX / 2);
+        committed.notify_all();
+        for (auto& r : ready) {
+            r.store(1);
+            r.notify_all();
+        }
+        for (auto& r : remaining) {
+            r.store(-1);
+            r.notify_all();
+        }
+    };
+    // A failure on another thread ends the run as one on this thread would:
+    // the first is kept, every thread is released, and the committer
+    // rethrows it to the caller.
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    std::atomic<bool> failed{false};
+    auto fail = [&] {
+        {
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+        }
+        failed.store(true);
+        releaseAll();
+    };
+    auto guarded = [&](auto body) {
+        return [&fail, body] {
+            try {
+                body();
+            } catch (...) {
+                fail();
+            }
+        };
+    };
     // However the committer leaves (done, stopped, or a host handler that
     // throws), the workers are released before they are joined.
     struct Release {
-        std::atomic<bool>& cancel;
-        std::atomic<int64_t>& committed;
-        std::vector<std::atomic<int>>& ready;
+        std::function<void()> wake;
         std::vector<std::jthread> pool;
         ~Release() {
-            cancel.store(true);
-            committed.store(INT64_MAX / 2);
-            committed.notify_all();
-            for (auto& r : ready) {
-                r.store(1);
-                r.notify_all();
-            }
+            wake();
             pool.clear();
         }
-    } release{cancel, committed, ready, {}};
-    for (int i = 0; i < workers; ++i) release.pool.emplace_back(work);
+    } release{releaseAll, {}};
+    for (int i = 0; i < workers; ++i) release.pool.emplace_back(guarded(work));
     // The later rolling values are prepared off this thread, which only
     // commits and raises events: by a thread of their own, and by any
     // worker that runs ahead of them.
     if (R.size() > 1)
-        release.pool.emplace_back([&] {
+        release.pool.emplace_back(guarded([&] {
             while (!cancel.load() && prepareOne()) {
             }
-        });
+        }));
 
     DEZarirar& e = rs_.e;
     for (size_t chunk = 0; chunk < chunks && !rs_.stopped; ++chunk) {
         auto& rem = remaining[chunk % kWindow];
-        for (int64_t v; (v = rem.load()) != 0;) rem.wait(v);
+        for (int64_t v; (v = rem.load()) != 0;) {
+            if (failed.load()) {
+                std::lock_guard lock(failureMutex);
+                std::rethrow_exception(failure);
+            }
+            rem.wait(v);
+        }
         const size_t ri = chunk / (H.size() * parts), hi = (chunk / parts) % H.size();
         size_t a0, a1;
         mins(chunk, a0, a1);

@@ -278,6 +278,32 @@ TEST_F(Sameness, SearchesOverManyRollingValuesGiveTheSameResults) {
     }
 }
 
+// A rolling value that fails to prepare on another thread (on an engine of
+// its own, or the last on the run's) fails the run for the caller, as it
+// would on the calling thread, and the next run is whole.
+TEST_F(Sameness, AFailedPreparationOffTheCallingThreadReachesTheCaller) {
+    SharedTables& t = Tables();
+    std::mt19937 rng(53);
+    Request q = RandomRequest(rng, t);
+    q.quick = false;
+    q.stopAt = 0;
+    q.from[9] = 0;
+    q.to[9] = 3;
+    struct Restore {
+        ~Restore() { engine::PrepareProbe() = nullptr; }
+    } restore;
+    for (float failing : {1.0f, 2.0f, 3.0f}) {
+        SCOPED_TRACE("rolling value " + std::to_string(failing));
+        engine::PrepareProbe() = [failing](float rolling) {
+            if (rolling == failing) throw std::runtime_error("no statistics");
+        };
+        for (int threads : {1, 4})
+            EXPECT_THROW(RunSearch(t, q, SearchEvaluator::Fast, threads), std::runtime_error);
+    }
+    engine::PrepareProbe() = nullptr;
+    ExpectSame(RunSearch(t, q, SearchEvaluator::Straight), RunSearch(t, q, SearchEvaluator::Fast));
+}
+
 TEST_F(Sameness, AutomaticChoiceSearchesWithTheFastEvaluator) {
     SharedTables& t = Tables();
     std::mt19937 rng(99);
