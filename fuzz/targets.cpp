@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "checker/core/checker.h"
 #include "checker/core/list_file.h"
 #include "checker/core/registry_export.h"
 #include "checker/core/version_info.h"
@@ -306,6 +307,28 @@ void FtpListing(const uint8_t* data, size_t size) {
     }
 }
 
+// A list file loaded into rows over a sandbox machine: the components it names
+// are looked for in the sandbox's folders and drive folder, so every location
+// code gets tried against files that are there, absent, or differently cased.
+void CheckerLoad(const uint8_t* data, size_t size) {
+    const fs::path folder = FreshScratch();
+    fs::create_directories(folder / "drive" / "c:" / "windows" / "system");
+    WriteBytes(folder / "Grid.ocx", "MZ not really a library");
+    WriteBytes(folder / "drive" / "c:" / "windows" / "system" / "absent.DLL", "");
+    const fs::path file = folder / "list.mnx";
+    WriteBytes(file, Text(data, size));
+    mendar::Machine machine;
+    machine.searchFolders = {folder.string(), (folder / "drive").string()};
+    machine.driveFolder = (folder / "drive").string();
+    mendar::ScriptedPrompts prompts;
+    mendar::CheckerState state;
+    if (mendar::LoadComponentList(file.string(), machine, prompts, state)) {
+        for (const mendar::ListRow& row : state.rows)
+            if (!row.column0.empty()) (void)mendar::FindComponentRecord(row.column0.substr(1), file.string(), machine, prompts);
+    }
+    (void)mendar::BuildReport(file.string(), machine, prompts);
+}
+
 }  // namespace
 
 const std::vector<NamedTarget>& Targets() {
@@ -314,7 +337,7 @@ const std::vector<NamedTarget>& Targets() {
         {"import_line", ImportLine},  {"import_file", ImportFile},       {"formula_file", FormulaFile},
         {"ini_file", IniFile},        {"checker_list", CheckerList},     {"registry_export", RegistryExport},
         {"version_data", VersionData},     {"rtf", Rtf},                      {"html2text", Html2Text},
-        {"version_file", VersionFile},   {"ftp_listing", FtpListing},
+        {"version_file", VersionFile},   {"ftp_listing", FtpListing},       {"checker_load", CheckerLoad},
     };
     return targets;
 }
