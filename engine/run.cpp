@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <fstream>
 
 #include "engine/float_model.h"
 #include "engine/formula_file.h"
 #include "engine/number_text.h"
 #include "engine/tables_access.h"
 #include "platform/files.h"
+#include "platform/replace_file.h"
 #include "platform/values.h"
 
 namespace kvx::engine {
@@ -565,10 +565,9 @@ void RunState::Finish() {
     if (saveFiles) {
         const std::string sep(52, '=');
         list_ += std::string(kCrLf) + sep + kCrLf + "Formula list was completed on " + Stamp() + kCrLf + sep + kCrLf;
-        std::ofstream out(Resolve("FormulaList.txt"), std::ios::binary | std::ios::trunc);
-        out << list_ << kCrLf;
-        out.flush();
-        if (!out) failedFiles_.push_back("FormulaList.txt");
+        // Replaced whole: a run killed while writing keeps the previous list.
+        if (!ReplaceFileAtomically(Resolve("FormulaList.txt"), list_ + kCrLf))
+            failedFiles_.push_back("FormulaList.txt");
     }
     if (!failedFiles_.empty()) {
         std::string names;

@@ -10,12 +10,17 @@
 #include <sstream>
 #include <string>
 
+#include "checker/core/checker.h"
 #include "checker/core/list_file.h"
 #include "checker/core/registry_export.h"
 #include "checker/core/version_info.h"
 #include "engine/dezarirar.h"
 #include "engine/formula_file.h"
 #include "engine/ini_file.h"
+#include "output/core/download_state.h"
+#include "output/core/html2text.h"
+#include "output/core/rtf.h"
+#include "output/core/version_file.h"
 #include "platform/services.h"
 #include "platform/shell.h"
 #include "platform/values.h"
@@ -259,6 +264,71 @@ void VersionData(const uint8_t* data, size_t size) {
     (void)mendar::ReadLocalVersionInfo(local);
 }
 
+// A rich-text file as the document viewer opens it; what was read is saved and
+// read again, as a document saved from the viewer would be.
+void Rtf(const uint8_t* data, size_t size) {
+    const rich::Document doc = rich::ReadRtf(Text(data, size));
+    (void)rich::ReadRtf(rich::WriteRtf(doc));
+}
+
+// A downloaded page turned into text, and into the text file beside it.
+void Html2Text(const uint8_t* data, size_t size) {
+    (void)HTML2Text(Text(data, size), FreshScratch() / "page.txt");
+}
+
+// The update notice a server sends, judged against a version and against
+// itself used as the wildcard pattern.
+void VersionFile(const uint8_t* data, size_t size) {
+    const VersionNotice notice = ParseVersionNotice(Text(data, size));
+    (void)JudgeVersion(notice, "1.2.0");
+    (void)JudgeVersion(notice, "*");
+    (void)JudgeVersion(notice, notice.customData);
+}
+
+// A server's directory listing, split into entries as the FTP layer delivers
+// them. Whatever the server sends, every name offered for download is a plain
+// file name, so the file it fetches lands inside the program's folder.
+void FtpListing(const uint8_t* data, size_t size) {
+    const std::string_view listing = Text(data, size);
+    DownloadState state;
+    for (size_t start = 0; start < listing.size();) {
+        size_t end = listing.find('\n', start);
+        if (end == std::string_view::npos) end = listing.size();
+        state.DirItem(listing.substr(start, end - start));
+        start = end + 1;
+    }
+    for (const std::string& name : state.list) {
+        Check(IsStatsFileName(name) && name.find_first_of("/\\") == std::string::npos &&
+              name.find("..") == std::string::npos);
+        for (unsigned char c : name) Check(c >= 0x20);
+        std::string serverFile, localFile;
+        Check(state.ListClicked(name, "/korvex", serverFile, localFile));
+        Check(fs::path(localFile).parent_path() == "/korvex");
+    }
+}
+
+// A list file loaded into rows over a sandbox machine: the components it names
+// are looked for in the sandbox's folders and drive folder, so every location
+// code gets tried against files that are there, absent, or differently cased.
+void CheckerLoad(const uint8_t* data, size_t size) {
+    const fs::path folder = FreshScratch();
+    fs::create_directories(folder / "drive" / "c:" / "windows" / "system");
+    WriteBytes(folder / "Grid.ocx", "MZ not really a library");
+    WriteBytes(folder / "drive" / "c:" / "windows" / "system" / "absent.DLL", "");
+    const fs::path file = folder / "list.mnx";
+    WriteBytes(file, Text(data, size));
+    mendar::Machine machine;
+    machine.searchFolders = {folder.string(), (folder / "drive").string()};
+    machine.driveFolder = (folder / "drive").string();
+    mendar::ScriptedPrompts prompts;
+    mendar::CheckerState state;
+    if (mendar::LoadComponentList(file.string(), machine, prompts, state)) {
+        for (const mendar::ListRow& row : state.rows)
+            if (!row.column0.empty()) (void)mendar::FindComponentRecord(row.column0.substr(1), file.string(), machine, prompts);
+    }
+    (void)mendar::BuildReport(file.string(), machine, prompts);
+}
+
 }  // namespace
 
 const std::vector<NamedTarget>& Targets() {
@@ -266,7 +336,8 @@ const std::vector<NamedTarget>& Targets() {
         {"values", Values},           {"season_records", SeasonRecords}, {"loader", Loader},
         {"import_line", ImportLine},  {"import_file", ImportFile},       {"formula_file", FormulaFile},
         {"ini_file", IniFile},        {"checker_list", CheckerList},     {"registry_export", RegistryExport},
-        {"version_data", VersionData},
+        {"version_data", VersionData},     {"rtf", Rtf},                      {"html2text", Html2Text},
+        {"version_file", VersionFile},   {"ftp_listing", FtpListing},       {"checker_load", CheckerLoad},
     };
     return targets;
 }

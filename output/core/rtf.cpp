@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -259,9 +260,10 @@ private:
         if (w == "ulnone") { s.format.underline = false; return; }
         if (w == "strike" || w == "striked") { s.format.strike = on; return; }
         if (w == "protect") { s.format.protect = on; return; }
-        if (w == "cf") { s.colour = static_cast<int>(std::max<long long>(0, p)); return; }
+        // Clamped, not cast: a huge index wrapped negative would read before the table.
+        if (w == "cf") { s.colour = static_cast<int>(std::clamp<long long>(p, 0, INT_MAX)); return; }
         if (w == "highlight" || w == "chcbpat" || w == "cb") {
-            s.highlight = static_cast<int>(std::max<long long>(0, p));
+            s.highlight = static_cast<int>(std::clamp<long long>(p, 0, INT_MAX));
             return;
         }
         if (w == "uc") { s.uc = static_cast<int>(std::clamp<long long>(p, 0, 10)); return; }

@@ -65,6 +65,22 @@ TEST(RtfRead, FormatsFromTablesAndGroups) {
     EXPECT_TRUE(runs.back().format.protect);
 }
 
+// An index past the table, however large, means no colour rather than a read
+// outside it.
+TEST(RtfRead, ColourIndexPastTheTableIsAutomatic) {
+    for (const char* index : {"5", "2147483647", "4294967296", "88888888888", "99999999999999999999"}) {
+        SCOPED_TRACE(index);
+        const std::string text = std::string(R"({\rtf1{\colortbl;\red255\green0\blue0;}\cf)") + index +
+                                 R"( x\highlight)" + index + " y}";
+        const Document d = ReadRtf(text);
+        ASSERT_EQ(d.paragraphs.size(), 1u);
+        for (const auto& run : d.paragraphs[0].runs) {
+            EXPECT_EQ(run.format.colour, -1) << run.text;
+            EXPECT_EQ(run.format.highlight, -1) << run.text;
+        }
+    }
+}
+
 TEST(RtfRead, HyperlinkFieldsAndBullets) {
     const Document d = ReadRtf(
         R"({\rtf1 see {\field{\*\fldinst{HYPERLINK "http://example.com/a b"}}{\fldrslt{\ul\cf1 here}}} now\par)"
