@@ -110,8 +110,9 @@ protected:
     }
 
     // Kills the operation at random moments (seeded, at most `kills` times or
-    // about three seconds), checking the folder after each kill and that the
-    // operation run again then gives what one uninterrupted run gives.
+    // about three seconds, but at least 25 times), checking the folder after
+    // each kill and that the operation run again then gives what one
+    // uninterrupted run gives.
     void KillRepeatedly(const Operation& op, int kills = 300) {
         SCOPED_TRACE(op.name);
         Restore(dir.path(), before);
@@ -124,7 +125,10 @@ protected:
         std::uniform_int_distribution<long> delay(1, std::max<long>(2, once.count() * 3 / 2));
         const auto deadline = Clock::now() + std::chrono::seconds(3);
         int done = 0, interrupted = 0;
-        for (; done < kills && Clock::now() < deadline; ++done) {
+        // The deadline bounds the time on a fast machine; a slow or loaded one
+        // (sanitizer builds, two cores) still gets enough kills to mean something.
+        constexpr int kAtLeast = 25;
+        for (; done < kills && (done < kAtLeast || Clock::now() < deadline); ++done) {
             Restore(dir.path(), before);
             if (!RunChild([&] { return op.run(dir.path()); }, std::chrono::microseconds(delay(random)))) ++interrupted;
             const Files now = Snapshot(dir.path());
