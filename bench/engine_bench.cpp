@@ -79,6 +79,10 @@ void Search(benchmark::State& state, SearchEvaluator evaluator, bool progress, b
             if (!st.empty()) shown.status.assign(st);
             ++shown.events;
         };
+    // One search before the clock starts: a program searches again and
+    // again, and the first search of a process also pays for starting
+    // threads and touching fresh memory.
+    if (full) e.TestFormulas(false, 0, 0, s.from, s.to, false, s.limits, false, false);
     int64_t combos = 0;
     // The CPU time of every thread: on a machine others are loading, a
     // steadier measure of the work than the elapsed time.

@@ -178,15 +178,17 @@ SideFn SideKernel() {
 }
 
 // What a worker's stretch of one pair's records holds for the record step.
+// Left uninitialised, as the records are: Summarise sets every field.
 struct Stretch {
-    bool open = false;  // some record decides no game: the record step must see it
-    bool any = false;   // some record reaches the minimum of decided games
-    double maxU = 0, minU = 0, maxP = 0, minP = 0;  // the extremes of those
+    bool open;  // some record decides no game: the record step must see it
+    bool any;   // some record reaches the minimum of decided games
+    double maxU, minU, maxP, minP;  // the extremes of those
 };
 
 template <class N>
 Stretch Summarise(const Counts<N>* b, const Counts<N>* e, float minDecided, bool sortByWin) {
     Stretch s;
+    s.open = s.any = false;
     s.maxU = s.maxP = -std::numeric_limits<double>::infinity();
     s.minU = s.minP = std::numeric_limits<double>::infinity();
     for (; b != e; ++b) {
@@ -294,6 +296,120 @@ private:
     uint64_t generation_ = 0;
     bool quit_ = false;
     std::vector<std::jthread> workers_;
+};
+
+// The worker threads of full searches, kept from one search to the next:
+// on some machines starting a thread costs as much as a block of work.
+// One search holds them at a time; another started meanwhile gets threads
+// of its own.
+class Crew {
+public:
+    static Crew& Get() {
+        static Crew crew;
+        return crew;
+    }
+    ~Crew() {
+        {
+            std::lock_guard lock(m_);
+            quit_ = true;
+        }
+        cv_.notify_all();
+    }
+    // Runs body(i) for every i in [0, n), each on a thread of its own;
+    // false when another search holds the crew. body must not throw.
+    bool TryStart(int n, std::function<void(int)> body) {
+        std::lock_guard lock(m_);
+        if (busy_ || quit_) return false;
+        busy_ = true;
+        while (static_cast<int>(threads_.size()) < n) {
+            const int index = static_cast<int>(threads_.size());
+            threads_.emplace_back([this, index] { Loop(index); });
+        }
+        body_ = std::move(body);
+        wanted_ = running_ = n;
+        ++generation_;
+        cv_.notify_all();
+        return true;
+    }
+    // Until every body of the started run has returned.
+    void Wait() {
+        std::unique_lock lock(m_);
+        doneCv_.wait(lock, [&] { return running_ == 0; });
+        body_ = nullptr;
+        busy_ = false;
+    }
+
+private:
+    Crew() = default;
+    void Loop(int index) {
+        uint64_t seen = 0;
+        std::unique_lock lock(m_);
+        for (;;) {
+            cv_.wait(lock, [&] { return quit_ || generation_ != seen; });
+            if (quit_) return;
+            seen = generation_;
+            if (index >= wanted_) continue;
+            // A run's Wait holds the next run back until every one of its
+            // bodies is done, so the body read here is this run's.
+            const std::function<void(int)>* body = &body_;
+            lock.unlock();
+            (*body)(index);
+            lock.lock();
+            if (--running_ == 0) doneCv_.notify_all();
+        }
+    }
+    std::mutex m_;
+    std::condition_variable cv_, doneCv_;
+    std::function<void(int)> body_;
+    int wanted_ = 0, running_ = 0;
+    uint64_t generation_ = 0;
+    bool busy_ = false, quit_ = false;
+    std::vector<std::jthread> threads_;
+};
+
+// Memory for a search's records, kept from one search to the next up to
+// 64 MB: first touching fresh pages costs some machines more than filling
+// them. Handed out uninitialised.
+template <class T>
+class Spare {
+public:
+    struct Block {
+        std::unique_ptr<T[]> p;
+        size_t n = 0;
+    };
+    static Block Take(size_t n) {
+        {
+            std::lock_guard lock(m());
+            auto& kept = list();
+            auto best = kept.end();
+            for (auto it = kept.begin(); it != kept.end(); ++it)
+                if (it->n >= n && (best == kept.end() || it->n < best->n)) best = it;
+            if (best != kept.end()) {
+                Block b = std::move(*best);
+                kept.erase(best);
+                return b;
+            }
+        }
+        return Block{std::unique_ptr<T[]>(new T[n]), n};
+    }
+    static void Give(Block b) {
+        if (!b.p) return;
+        std::lock_guard lock(m());
+        auto& kept = list();
+        size_t bytes = b.n * sizeof(T);
+        for (const auto& k : kept) bytes += k.n * sizeof(T);
+        if (bytes <= (size_t{64} << 20)) kept.push_back(std::move(b));
+    }
+
+private:
+    static std::mutex& m() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<Block>& list() {
+        static std::vector<Block> kept;
+        return kept;
+    }
 };
 
 class FastRun {
@@ -517,9 +633,13 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
                  gridLo_ - 1.0, gridHi_ + 1.0, static_cast<double>(nanKey_)};
     // Row regions + 1 is past the prefix counts: it takes the games whose
     // edge is NaN (no lean either way).
-    hist.assign(static_cast<size_t>(regions + 2) * kCols * 2, 0);
+    // The histograms come back zeroed by the prefix pass below; the prefix
+    // counts go to a third part of hist.
+    const size_t rowsLen = static_cast<size_t>(regions + 2) * kCols;
+    if (hist.size() != rowsLen * 3) hist.assign(rowsLen * 3, 0);
     N* h0 = hist.data();
-    N* h1 = h0 + static_cast<size_t>(regions + 2) * kCols;
+    N* h1 = h0 + rowsLen;
+    N* pre = h1 + rowsLen;
     const uint8_t* homeCol = d.homeCol.data();
     const uint8_t* awayCol = d.awayCol.data();
     if (grid_) {
@@ -541,7 +661,6 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
             ++h0[r0 + homeCol[j]];
             ++h0[r0 + awayCol[j]];
         }
-        for (size_t x = 0; x < static_cast<size_t>(regions + 1) * kCols; ++x) h0[x] = static_cast<N>(h0[x] + h1[x]);
     } else {
         edges.resize(n);
         SideKernel()(in, nullptr, edges.data());
@@ -568,15 +687,19 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
             ++r[awayCol[j]];
         }
     }
-    // Row r + 1 becomes the count of regions 0..r; all eight columns, so
-    // that a row is one vector add.
-    // The running sum stays in registers rather than going through the
-    // row just stored.
+    // Prefix row r + 1 is the count of regions 0..r (row 0 stays zero);
+    // all eight columns, so that a row is one vector add, and the running
+    // sum stays in registers. The same pass zeroes both histograms, the NaN
+    // row too, for the next tuple: no separate clearing pass.
     N acc[kCols] = {};
     for (int r = 1; r <= regions; ++r) {
-        N* cur = h0 + static_cast<size_t>(r) * kCols;
-        for (int c = 0; c < kCols; ++c) cur[c] = acc[c] = static_cast<N>(acc[c] + cur[c]);
+        const size_t x = static_cast<size_t>(r) * kCols;
+        for (int c = 0; c < kCols; ++c) {
+            pre[x + c] = acc[c] = static_cast<N>(acc[c] + h0[x + c] + h1[x + c]);
+            h0[x + c] = h1[x + c] = 0;
+        }
     }
+    for (size_t x = static_cast<size_t>(regions + 1) * kCols; x < rowsLen; ++x) h0[x] = h1[x] = 0;
     // Each pair's home lean, away lean and their overlap as differences of
     // prefix rows (see Thresholds); counts wrap alike in N, and the true
     // counts fit it.
@@ -585,8 +708,8 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
         for (size_t bi = 0; bi < nMax; ++bi, ++pr) {
             N c[3];
             for (int q = 0; q < 3; ++q)
-                c[q] = static_cast<N>(h0[pr->homeHi + q] - h0[pr->homeLo + q] + h0[pr->awayHi + 3 + q] -
-                                      h0[pr->awayLo + 3 + q] - h0[pr->bothHi + 3 + q] + h0[pr->bothLo + 3 + q]);
+                c[q] = static_cast<N>(pre[pr->homeHi + q] - pre[pr->homeLo + q] + pre[pr->awayHi + 3 + q] -
+                                      pre[pr->awayLo + 3 + q] - pre[pr->bothHi + 3 + q] + pre[pr->bothLo + 3 + q]);
             Counts<N>& o = out[((ai - a0) * nMax + bi) * stride];
             o.w = c[0], o.l = c[1], o.t = c[2];
         }
@@ -616,7 +739,6 @@ void FastRun::FullWith() {
     }
     const size_t minsPerChunk = std::min(nMin, std::max<size_t>(1, FastBlockLimit() / perMin));
     const size_t parts = (nMin + minsPerChunk - 1) / minsPerChunk;
-    const size_t perChunk = minsPerChunk * perMin;
     const size_t chunks = R.size() * H.size() * parts;
     // Block k: rolling k / (H * parts), home field (k / parts) % H, minimums
     // from (k % parts) * minsPerChunk; the straight search's order.
@@ -624,17 +746,20 @@ void FastRun::FullWith() {
         a0 = (chunk % parts) * minsPerChunk;
         a1 = std::min(nMin, a0 + minsPerChunk);
     };
-    // The first rolling value is prepared before the workers start, the
-    // others while they compute, each on an engine of its own but the last,
-    // which the run's engine prepares so that it ends holding that value's
-    // statistics as the straight search leaves it.
+    // Every rolling value is prepared on the workers, the first few as they
+    // start, each on an engine of its own but the last, which the run's
+    // engine prepares so that it ends holding that value's statistics as
+    // the straight search leaves it. The last is taken first: the record
+    // step raises no event before it is ready, so no host handler ever runs
+    // while the run's engine is being written.
     for (float r : R) data_.emplace_back().rolling = r;
-    Fill(data_[0], R[0], rs_.offValues, rs_.rushValues);
+    const size_t last = R.size() - 1;
+    std::vector<size_t> prepOrder{last};
+    for (size_t ri = 0; ri < last; ++ri) prepOrder.push_back(ri);
     std::vector<std::unique_ptr<RunState::PrepEngine>> engines(R.size());
-    for (size_t ri = 1; ri + 1 < R.size(); ++ri) engines[ri] = rs_.NewPrepEngine();
+    for (size_t ri = 0; ri < last; ++ri) engines[ri] = rs_.NewPrepEngine();
     std::vector<std::atomic<int>> ready(R.size());
-    ready[0].store(1);
-    std::atomic<size_t> nextPrep{1};
+    std::atomic<size_t> nextPrep{0};
     Thresholds();
 
     // A small search is over before many threads would have started; a
@@ -645,19 +770,48 @@ void FastRun::FullWith() {
     const size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 16));
     const size_t tasksPerChunk = (tuples + grain - 1) / grain;
     const size_t totalTasks = tasksPerChunk * chunks;
-    // Blocks computed ahead of the committer: a few, so that a worker that
-    // falls behind on one block does not stall the others, within 64 MB.
+    // Each task writes a block of its own, its records pair after pair
+    // (grain records to a pair), starting on a cache line of its own: tasks
+    // that run side by side never write one line, and the record step
+    // reads each pair's records of a task in a row.
+    const size_t pairsPerChunk = minsPerChunk * nMax;
+    constexpr size_t kLineRecords = 32;  // a whole number of 64-byte lines
+    const size_t taskRecords = (pairsPerChunk * grain + kLineRecords - 1) / kLineRecords * kLineRecords;
+    // Blocks computed ahead of the record step: a few, so that a worker
+    // that falls behind on one block does not stall the others, within
+    // 64 MB.
     const size_t kWindow =
-        std::min(chunks, std::clamp<size_t>((size_t{64} << 20) / (perChunk * sizeof(Counts<N>)), 1, 8));
-    std::vector<std::unique_ptr<Counts<N>[]>> buffers;
-    for (size_t i = 0; i < kWindow; ++i) buffers.emplace_back(new Counts<N>[perChunk]);
+        std::min(chunks, std::clamp<size_t>((size_t{64} << 20) / (taskRecords * tasksPerChunk * sizeof(Counts<N>)),
+                                            1, 8));
     // Without files, the record step skips any stretch of records that
     // cannot change best or worst; the workers tell it which.
     const bool stretches = !rs_.saveFiles && rs_.e.CombinationTotal > 100;
-    const size_t pairsPerChunk = minsPerChunk * nMax;
-    std::vector<std::vector<Stretch>> summaries(kWindow);
-    if (stretches)
-        for (auto& v : summaries) v.resize(pairsPerChunk * tasksPerChunk);
+    struct Window {
+        typename Spare<Counts<N>>::Block store;
+        Counts<N>* records = nullptr;                 // the first on a cache line
+        typename Spare<Stretch>::Block summaries;     // [task * pairs + pair]
+    };
+    struct Windows {
+        std::vector<Window> w;
+        ~Windows() {
+            for (auto& x : w) {
+                Spare<Counts<N>>::Give(std::move(x.store));
+                Spare<Stretch>::Give(std::move(x.summaries));
+            }
+        }
+    } windows;
+    windows.w.resize(kWindow);
+    for (auto& w : windows.w) {
+        w.store = Spare<Counts<N>>::Take(taskRecords * tasksPerChunk + kLineRecords);
+        Counts<N>* p = w.store.p.get();
+        w.records = p;
+        for (size_t i = 0; i < kLineRecords; ++i)
+            if (reinterpret_cast<uintptr_t>(p + i) % 64 == 0) {
+                w.records = p + i;
+                break;
+            }
+        if (stretches) w.summaries = Spare<Stretch>::Take(pairsPerChunk * tasksPerChunk);
+    }
     std::vector<std::atomic<int64_t>> remaining(kWindow);
     for (auto& r : remaining) r.store(static_cast<int64_t>(tasksPerChunk));
     std::atomic<int64_t> committed{0};
@@ -668,8 +822,9 @@ void FastRun::FullWith() {
     // left.
     auto prepareOne = [&] {
         if (nextPrep.load() >= R.size()) return false;
-        const size_t ri = nextPrep.fetch_add(1);
-        if (ri >= R.size()) return false;
+        const size_t k = nextPrep.fetch_add(1);
+        if (k >= R.size()) return false;
+        const size_t ri = prepOrder[k];
         Fill(data_[ri], R[ri], rs_.offValues, rs_.rushValues, engines[ri].get());
         engines[ri].reset();
         ready[ri].store(1);
@@ -680,6 +835,9 @@ void FastRun::FullWith() {
         std::vector<double> edges;
         std::vector<int32_t> keys;
         std::vector<N> hist;
+        // Each worker first prepares a rolling value while any is left
+        // untaken, so that the first few are prepared side by side.
+        prepareOne();
         for (;;) {
             const size_t g = next.fetch_add(1);
             if (g >= totalTasks || cancel.load()) return;
@@ -699,21 +857,21 @@ void FastRun::FullWith() {
             }
             if (cancel.load()) return;
             const RollingData& d = data_[ri];
-            Counts<N>* buf = buffers[chunk % kWindow].get();
-            const size_t t0 = (g % tasksPerChunk) * grain, t1 = std::min(tuples, t0 + grain);
+            Window& win = windows.w[chunk % kWindow];
+            const size_t task = g % tasksPerChunk;
+            Counts<N>* block = win.records + task * taskRecords;
+            const size_t t0 = task * grain, t1 = std::min(tuples, t0 + grain);
             for (size_t tup = t0; tup < t1; ++tup) {
                 const size_t mi = tup % nMult, ti = (tup / nMult) % nTo, ui = (tup / nMult / nTo) % nRush,
                              oi = tup / nMult / nTo / nRush;
                 Combo c{R[ri], H[hi], 0, 0, rs_.offValues[oi], rs_.rushValues[ui], rs_.toValues[ti], rs_.multValues[mi]};
-                Tuple(d, static_cast<int>(oi), static_cast<int>(ui), static_cast<int>(ti), c, a0, a1, buf + tup, tuples,
-                      edges, keys, hist);
+                Tuple(d, static_cast<int>(oi), static_cast<int>(ui), static_cast<int>(ti), c, a0, a1,
+                      block + (tup - t0), grain, edges, keys, hist);
             }
-            if (stretches) {
-                const size_t task = g % tasksPerChunk;
+            if (stretches)
                 for (size_t row = 0; row < (a1 - a0) * nMax; ++row)
-                    summaries[chunk % kWindow][row * tasksPerChunk + task] =
-                        Summarise(buf + row * tuples + t0, buf + row * tuples + t1, rs_.limits[4], rs_.sortByWin);
-            }
+                    win.summaries.p[task * pairsPerChunk + row] = Summarise(
+                        block + row * grain, block + row * grain + (t1 - t0), rs_.limits[4], rs_.sortByWin);
             auto& rem = remaining[chunk % kWindow];
             if (rem.fetch_sub(1) == 1) rem.notify_all();
         }
@@ -747,34 +905,36 @@ void FastRun::FullWith() {
         failed.store(true);
         releaseAll();
     };
-    auto guarded = [&](auto body) {
-        return [&fail, body] {
-            try {
-                body();
-            } catch (...) {
-                fail();
-            }
-        };
+    auto guarded = [&] {
+        try {
+            work();
+        } catch (...) {
+            fail();
+        }
     };
     // However the committer leaves (done, stopped, or a host handler that
-    // throws), the workers are released before they are joined.
+    // throws), the workers are released before they are waited for.
     struct Release {
         std::function<void()> wake;
-        std::vector<std::jthread> pool;
+        bool crew = false;
+        std::vector<std::jthread> own;
         ~Release() {
             wake();
-            pool.clear();
+            if (crew) Crew::Get().Wait();
+            own.clear();
         }
-    } release{releaseAll, {}};
-    for (int i = 0; i < workers; ++i) release.pool.emplace_back(guarded(work));
-    // The later rolling values are prepared off this thread, which only
-    // commits and raises events: by a thread of their own, and by any
-    // worker that runs ahead of them.
-    if (R.size() > 1)
-        release.pool.emplace_back(guarded([&] {
-            while (!cancel.load() && prepareOne()) {
-            }
-        }));
+    } release{releaseAll, false, {}};
+    release.crew = Crew::Get().TryStart(workers, [&](int) { guarded(); });
+    if (!release.crew)
+        for (int i = 0; i < workers; ++i) release.own.emplace_back(guarded);
+
+    // The run's engine is written by the last value's preparation: no
+    // event before it is done.
+    for (int v; (v = ready[last].load()) == 0;) ready[last].wait(v);
+    if (failed.load()) {
+        std::lock_guard lock(failureMutex);
+        std::rethrow_exception(failure);
+    }
 
     DEZarirar& e = rs_.e;
     for (size_t chunk = 0; chunk < chunks && !rs_.stopped; ++chunk) {
@@ -790,21 +950,22 @@ void FastRun::FullWith() {
         size_t a0, a1;
         mins(chunk, a0, a1);
         e.CurrentRolling = R[ri];
-        const Counts<N>* buf = buffers[chunk % kWindow].get();
+        const Window& win = windows.w[chunk % kWindow];
         // The loop order of the straight search: each pair's records, tuple
         // after tuple, in the workers' stretches.
-        const Stretch* st = stretches ? summaries[chunk % kWindow].data() : nullptr;
+        const Stretch* st = stretches ? win.summaries.p.get() : nullptr;
         Combo c{R[ri], H[hi]};
         for (size_t ai = a0; ai < a1 && !rs_.stopped; ++ai) {
             c.min = rs_.minValues[ai];
             for (size_t bi = 0; bi < nMax && !rs_.stopped; ++bi) {
                 c.max = rs_.maxValues[bi];
                 const size_t row = (ai - a0) * nMax + bi;
-                const Counts<N>* k = buf + row * tuples;
                 for (size_t task = 0; task < tasksPerChunk && !rs_.stopped; ++task) {
                     const size_t t0 = task * grain, t1 = std::min(tuples, t0 + grain);
+                    // This pair's records of the task's tuples t0 .. t1 - 1.
+                    const Counts<N>* k = win.records + task * taskRecords + row * grain;
                     if (st) {
-                        const Stretch& s = st[row * tasksPerChunk + task];
+                        const Stretch& s = st[task * pairsPerChunk + row];
                         if (!s.open && (!s.any || rs_.Unchanged(s.maxU, s.minU, s.maxP, s.minP))) {
                             rs_.Pass(static_cast<int64_t>(t1 - t0));
                             continue;
@@ -820,8 +981,8 @@ void FastRun::FullWith() {
                         c.rush = rs_.rushValues[(tup / nMult / nTo) % nRush];
                         c.off = rs_.offValues[tup / nMult / nTo / nRush];
                         rs_.BeginCombination();
-                        rs_.RecordTally(c, Tally{static_cast<int>(k[tup].w), static_cast<int>(k[tup].l),
-                                                 static_cast<int>(k[tup].t)});
+                        const Counts<N>& r = k[tup - t0];
+                        rs_.RecordTally(c, Tally{static_cast<int>(r.w), static_cast<int>(r.l), static_cast<int>(r.t)});
                     }
                 }
             }

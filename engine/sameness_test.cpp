@@ -1,12 +1,15 @@
 // The fast evaluator must give exactly what the straight one gives.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "engine/dezarirar.h"
 #include "engine/fixture_test.h"
@@ -47,10 +50,13 @@ struct Request {
     int64_t stopAt = 0;  // stop once this many combinations ran
 };
 
-Outcome RunSearch(SharedTables& t, const Request& q, SearchEvaluator evaluator, int threads = 3) {
+// onEvent, when given, runs after each Progress is kept; tag keeps the
+// folders of searches that run at once apart.
+Outcome RunSearch(SharedTables& t, const Request& q, SearchEvaluator evaluator, int threads = 3,
+                  const std::function<void()>& onEvent = {}, const std::string& tag = "") {
     Outcome out;
-    const fs::path dir = fs::temp_directory_path() /
-                         ("kvx_same_" + std::to_string(::getpid()) + (evaluator == SearchEvaluator::Fast ? "f" : "s"));
+    const fs::path dir = fs::temp_directory_path() / ("kvx_same_" + std::to_string(::getpid()) + tag +
+                                                      (evaluator == SearchEvaluator::Fast ? "f" : "s"));
     fs::remove_all(dir);
     fs::create_directories(dir);
     ScriptedMessages messages;
@@ -65,6 +71,7 @@ Outcome RunSearch(SharedTables& t, const Request& q, SearchEvaluator evaluator, 
     e.Progress = [&](const FormulaRecord& b, const FormulaRecord& w, const std::string& p, const std::string& s) {
         out.events.push_back(Bits(b) + "|" + Bits(w) + "|" + p + "|" + s);
         if (q.stopAt && e.CombinationCount >= q.stopAt) stop = true;
+        if (onEvent) onEvent();
     };
     e.Finished = [&] { out.events.push_back("Finished"); };
     t.FormulaSettings = q.settings;
@@ -292,7 +299,7 @@ TEST_F(Sameness, AFailedPreparationOffTheCallingThreadReachesTheCaller) {
     struct Restore {
         ~Restore() { engine::PrepareProbe() = nullptr; }
     } restore;
-    for (float failing : {1.0f, 2.0f, 3.0f}) {
+    for (float failing : {0.0f, 1.0f, 2.0f, 3.0f}) {
         SCOPED_TRACE("rolling value " + std::to_string(failing));
         engine::PrepareProbe() = [failing](float rolling) {
             if (rolling == failing) throw std::runtime_error("no statistics");
@@ -302,6 +309,54 @@ TEST_F(Sameness, AFailedPreparationOffTheCallingThreadReachesTheCaller) {
     }
     engine::PrepareProbe() = nullptr;
     ExpectSame(RunSearch(t, q, SearchEvaluator::Straight), RunSearch(t, q, SearchEvaluator::Fast));
+}
+
+// Worker threads are kept from one search to the next for one search at a
+// time: a search started while another holds them (here, held in its first
+// event until the second ends) runs on threads of its own, and both give
+// the straight results.
+TEST_F(Sameness, TwoSearchesAtOnceGiveTheSameResults) {
+    SharedTables& t = Tables();
+    std::mt19937 rng(31);
+    Request q = RandomRequest(rng, t);
+    q.quick = false;
+    q.stopAt = 0;
+    q.save = q.report = false;
+    // More blocks than the workers may compute ahead of the held record
+    // step, so that the first search's workers are still at work.
+    q.to[9] = q.from[9] + 1;
+    q.from[0] = 0;
+    q.to[0] = 6;
+    const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
+    std::mutex m;
+    std::condition_variable cv;
+    bool secondDone = false, held = false;
+    Outcome first, second;
+    std::thread a([&] {
+        first = RunSearch(t, q, SearchEvaluator::Fast, 3, [&] {
+            std::unique_lock lock(m);
+            if (held) return;
+            held = true;
+            cv.notify_all();
+            // Not forever: a second search that waits for these threads
+            // would otherwise hang the test rather than fail it.
+            cv.wait_for(lock, std::chrono::seconds(60), [&] { return secondDone; });
+        }, "a");
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::seconds(60), [&] { return held; });
+        EXPECT_TRUE(held) << "the first search raised no event";
+    }
+    second = RunSearch(t, q, SearchEvaluator::Fast, 3, {}, "b");
+    {
+        std::lock_guard lock(m);
+        secondDone = true;
+    }
+    cv.notify_all();
+    a.join();
+    ExpectSame(straight, first);
+    ExpectSame(straight, second);
 }
 
 TEST_F(Sameness, AutomaticChoiceSearchesWithTheFastEvaluator) {
