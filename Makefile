@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test test-asan fuzz bench run clean
+.PHONY: deps configure build test test-asan test-tsan fuzz bench run clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -21,6 +21,15 @@ test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVX_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --timeout 900 -j $(JOBS)
+
+# The searches that run on several threads, under ThreadSanitizer: the engine's
+# sameness tests (every evaluator, kernel and thread count against the
+# straight search) and its run tests.
+TSAN_BUILD ?= build-tsan
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVX_SANITIZE_THREAD=ON >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target korvex_engine_tests
+	@TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/engine/korvex_engine_tests --gtest_filter='Sameness*:Run*'
 
 # Every reader of outside data under libFuzzer with ASan and UBSan, each for
 # FUZZ_TIME seconds (make fuzz FUZZ_TIME=600); a harness that fails fails the run.
@@ -44,4 +53,4 @@ bench: build
 	@$(BUILD)/bench/korvex_bench --benchmark_min_time=0.2
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

@@ -81,7 +81,9 @@ void Search(benchmark::State& state, SearchEvaluator evaluator, bool progress, b
         };
     // One search before the clock starts: a program searches again and
     // again, and the first search of a process also pays for starting
-    // threads and touching fresh memory.
+    // threads and touching fresh memory. The full workload's figures are
+    // the mean of five searches: one alone varies by a tenth on a shared
+    // machine.
     if (full) e.TestFormulas(false, 0, 0, s.from, s.to, false, s.limits, false, false);
     int64_t combos = 0;
     // The CPU time of every thread: on a machine others are loading, a
@@ -120,7 +122,7 @@ namespace {
 // Argument 1: worker threads (0: one per core).
 void BM_SearchFast(benchmark::State& state) { Search(state, SearchEvaluator::Fast); }
 BENCHMARK(BM_SearchFast)->Args({0, 0})->Args({0, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchFast)->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args({1, 8})->Args({1, 0})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFast)->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args({1, 8})->Args({1, 0})->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The full workload on one thread with each build of the per-game kernel
 // this machine runs (argument 0 baseline, 1 AVX2, 2 AVX-512).
@@ -157,7 +159,7 @@ BENCHMARK(BM_SearchPowerRated)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::k
 
 // The same with a Progress handler that keeps what the tester window shows.
 void BM_SearchFastProgress(benchmark::State& state) { Search(state, SearchEvaluator::Fast, true); }
-BENCHMARK(BM_SearchFastProgress)->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args({1, 8})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFastProgress)->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args({1, 8})->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -66,6 +68,62 @@ struct RollingData {
     // Histogram columns of the home and the away pick (a spare column when
     // that pick is not allowed).
     std::vector<uint8_t> homeCol, awayCol;
+    // Both columns as one bit mask, for a histogram row's one vector add.
+    std::vector<uint8_t> colMask;
+
+    // Every field once, for the bytes kept and the emptying.
+    template <class F>
+    void Each(F f) {
+        f(stats), f(slot), f(spread), f(total), f(g13), f(g14), f(g15), f(other), f(homeField), f(hfOn);
+        f(homeCls), f(awayCls), f(overCls), f(underCls), f(hb), f(ab), f(f2), f(turn), f(homeCol), f(awayCol);
+        f(colMask);
+    }
+};
+
+// Rolling values' tables kept, emptied, from one search to the next up to
+// 64 MB, with the memory their vectors hold: filling fresh pages costs some
+// machines more than the statistics in them.
+class RollingStore {
+public:
+    static RollingData Take() {
+        std::lock_guard lock(m());
+        auto& kept = list();
+        if (kept.empty()) return {};
+        RollingData d = std::move(kept.back());
+        kept.pop_back();
+        total() -= Bytes(d);
+        return d;
+    }
+    static void Give(RollingData&& d) {
+        d.rolling = 0;
+        d.Each([](auto& v) { v.clear(); });
+        const size_t bytes = Bytes(d);
+        std::lock_guard lock(m());
+        auto& kept = list();
+        if (kept.size() < 16 && total() + bytes <= (size_t{64} << 20)) {
+            kept.push_back(std::move(d));
+            total() += bytes;
+        }
+    }
+
+private:
+    static size_t Bytes(RollingData& d) {
+        size_t bytes = 0;
+        d.Each([&](auto& v) { bytes += v.capacity() * sizeof(v[0]); });
+        return bytes;
+    }
+    static std::mutex& m() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<RollingData>& list() {
+        static std::vector<RollingData> kept;
+        return kept;
+    }
+    static size_t& total() {
+        static size_t bytes = 0;
+        return bytes;
+    }
 };
 
 // Per-game inputs of the sides kernel for one tuple.
@@ -175,6 +233,38 @@ SideFn SideKernel() {
         default:
             return SideBaseline;
     }
+}
+
+// Per column mask, a histogram row holding one in each masked column.
+template <class N>
+struct RowDeltas {
+    N lane[256][kCols];
+    constexpr RowDeltas() : lane{} {
+        for (int m = 0; m < 256; ++m)
+            for (int c = 0; c < kCols; ++c) lane[m][c] = static_cast<N>((m >> c) & 1);
+    }
+};
+template <class N>
+inline constexpr RowDeltas<N> kRowDeltas{};
+
+// A histogram row as one vector; counts wrap in N, as scalar ones would.
+template <class N>
+struct RowOps {
+    using V [[gnu::vector_size(kCols * sizeof(N))]] = N;
+    [[gnu::always_inline]] static V Load(const N* p) {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] static void Store(N* p, const V& v) { std::memcpy(p, &v, sizeof v); }
+};
+
+// Counts a game in the columns of mask of one histogram row, as one vector
+// add: half the memory updates of counting each pick on its own.
+template <class N>
+[[gnu::always_inline]] inline void AddRow(N* row, unsigned mask) {
+    using R = RowOps<N>;
+    R::Store(row, R::Load(row) + R::Load(kRowDeltas<N>.lane[mask]));
 }
 
 // What a worker's stretch of one pair's records holds for the record step.
@@ -420,6 +510,10 @@ public:
         };
     }
 
+    ~FastRun() {
+        for (auto& d : data_) RollingStore::Give(std::move(d));
+    }
+
     void Full();
     void Quick();
     template <class N>
@@ -468,7 +562,7 @@ private:
 };
 
 RollingData& FastRun::Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes) {
-    data_.emplace_back();
+    data_.push_back(RollingStore::Take());
     Fill(data_.back(), rolling, offs, rushes);
     return data_.back();
 }
@@ -514,6 +608,7 @@ void FastRun::Fill(RollingData& d, float rolling, const std::vector<int>& offs, 
         d.f2.push_back(static_cast<double>(d.other[j]) / 2.0);
         d.homeCol.push_back(static_cast<uint8_t>(d.homeCls[j] >= 0 ? d.homeCls[j] : 6));
         d.awayCol.push_back(static_cast<uint8_t>(d.awayCls[j] >= 0 ? 3 + d.awayCls[j] : 7));
+        d.colMask.push_back(static_cast<uint8_t>((1u << d.homeCol.back()) | (1u << d.awayCol.back())));
     }
     for (float to : rs_.toValues)
         for (size_t j = 0; j < n; ++j) d.turn.push_back(static_cast<double>(to) * d.g13[j] / 10.0);
@@ -640,8 +735,7 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
     N* h0 = hist.data();
     N* h1 = h0 + rowsLen;
     N* pre = h1 + rowsLen;
-    const uint8_t* homeCol = d.homeCol.data();
-    const uint8_t* awayCol = d.awayCol.data();
+    const uint8_t* mask = d.colMask.data();
     if (grid_) {
         keys.resize(n);
         SideKernel()(in, keys.data(), nullptr);
@@ -650,17 +744,10 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
         const int32_t* row = rowOf_.data();
         size_t j = 0;
         for (; j + 1 < n; j += 2) {
-            const int32_t r0 = row[keys[j]], r1 = row[keys[j + 1]];
-            ++h0[r0 + homeCol[j]];
-            ++h0[r0 + awayCol[j]];
-            ++h1[r1 + homeCol[j + 1]];
-            ++h1[r1 + awayCol[j + 1]];
+            AddRow(h0 + row[keys[j]], mask[j]);
+            AddRow(h1 + row[keys[j + 1]], mask[j + 1]);
         }
-        if (j < n) {
-            const int32_t r0 = row[keys[j]];
-            ++h0[r0 + homeCol[j]];
-            ++h0[r0 + awayCol[j]];
-        }
+        if (j < n) AddRow(h0 + row[keys[j]], mask[j]);
     } else {
         edges.resize(n);
         SideKernel()(in, nullptr, edges.data());
@@ -682,36 +769,36 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
                 const int i = static_cast<int>(b - t) + (*b < he ? 1 : 0);
                 region = 2 * i + ((i < k && t[i] == he) ? 1 : 0);
             }
-            N* r = &h0[static_cast<size_t>(region + 1) * kCols];
-            ++r[homeCol[j]];
-            ++r[awayCol[j]];
+            AddRow(&h0[static_cast<size_t>(region + 1) * kCols], mask[j]);
         }
     }
     // Prefix row r + 1 is the count of regions 0..r (row 0 stays zero);
     // all eight columns, so that a row is one vector add, and the running
     // sum stays in registers. The same pass zeroes both histograms, the NaN
     // row too, for the next tuple: no separate clearing pass.
-    N acc[kCols] = {};
-    for (int r = 1; r <= regions; ++r) {
+    using R = RowOps<N>;
+    const typename R::V zero{};
+    typename R::V acc{};
+    for (int r = 1; r <= regions + 1; ++r) {
         const size_t x = static_cast<size_t>(r) * kCols;
-        for (int c = 0; c < kCols; ++c) {
-            pre[x + c] = acc[c] = static_cast<N>(acc[c] + h0[x + c] + h1[x + c]);
-            h0[x + c] = h1[x + c] = 0;
-        }
+        acc += R::Load(h0 + x) + R::Load(h1 + x);
+        R::Store(pre + x, acc);
+        R::Store(h0 + x, zero);
+        R::Store(h1 + x, zero);
     }
-    for (size_t x = static_cast<size_t>(regions + 1) * kCols; x < rowsLen; ++x) h0[x] = h1[x] = 0;
     // Each pair's home lean, away lean and their overlap as differences of
     // prefix rows (see Thresholds); counts wrap alike in N, and the true
     // counts fit it.
     const PairRows* pr = pairRows_.data() + a0 * nMax;
     for (size_t ai = a0; ai < a1; ++ai)
         for (size_t bi = 0; bi < nMax; ++bi, ++pr) {
-            N c[3];
-            for (int q = 0; q < 3; ++q)
-                c[q] = static_cast<N>(pre[pr->homeHi + q] - pre[pr->homeLo + q] + pre[pr->awayHi + 3 + q] -
-                                      pre[pr->awayLo + 3 + q] - pre[pr->bothHi + 3 + q] + pre[pr->bothLo + 3 + q]);
+            const typename R::V home = R::Load(pre + pr->homeHi) - R::Load(pre + pr->homeLo);
+            const typename R::V away = R::Load(pre + pr->awayHi) - R::Load(pre + pr->awayLo) -
+                                       R::Load(pre + pr->bothHi) + R::Load(pre + pr->bothLo);
             Counts<N>& o = out[((ai - a0) * nMax + bi) * stride];
-            o.w = c[0], o.l = c[1], o.t = c[2];
+            o.w = static_cast<N>(home[0] + away[3]);
+            o.l = static_cast<N>(home[1] + away[4]);
+            o.t = static_cast<N>(home[2] + away[5]);
         }
 }
 
@@ -746,24 +833,23 @@ void FastRun::FullWith() {
         a0 = (chunk % parts) * minsPerChunk;
         a1 = std::min(nMin, a0 + minsPerChunk);
     };
-    // Every rolling value is prepared on the workers, the first few as they
-    // start, each on an engine of its own but the last, which the run's
-    // engine prepares so that it ends holding that value's statistics as
-    // the straight search leaves it. The last is taken first: the record
-    // step raises no event before it is ready, so no host handler ever runs
-    // while the run's engine is being written.
-    for (float r : R) data_.emplace_back().rolling = r;
+    // Every rolling value but the last is prepared on an engine of its own
+    // by the workers, the first few as they start. The last is prepared
+    // first, by this thread on the run's engine, so that the run ends
+    // holding that value's statistics as the straight search leaves it and
+    // no host handler ever runs while another thread writes that engine.
+    for (float r : R) data_.push_back(RollingStore::Take()), data_.back().rolling = r;
     const size_t last = R.size() - 1;
-    std::vector<size_t> prepOrder{last};
-    for (size_t ri = 0; ri < last; ++ri) prepOrder.push_back(ri);
     std::vector<std::unique_ptr<RunState::PrepEngine>> engines(R.size());
     for (size_t ri = 0; ri < last; ++ri) engines[ri] = rs_.NewPrepEngine();
     std::vector<std::atomic<int>> ready(R.size());
-    std::atomic<size_t> nextPrep{0};
+    std::atomic<size_t> nextPrep{0};  // of the values before the last
     Thresholds();
 
     // A small search is over before many threads would have started; a
-    // host that names a number of threads gets them.
+    // host that names a number of threads gets them. This thread is one of
+    // them: it computes blocks between its record steps, so that a thread
+    // per core never leaves the record step waiting for a core.
     const int workers = rs_.e.Threads > 0 ? threads_
                                           : static_cast<int>(std::clamp<int64_t>(
                                                 rs_.e.CombinationTotal / 50000, 1, static_cast<int64_t>(threads_)));
@@ -788,8 +874,8 @@ void FastRun::FullWith() {
     const bool stretches = !rs_.saveFiles && rs_.e.CombinationTotal > 100;
     struct Window {
         typename Spare<Counts<N>>::Block store;
-        Counts<N>* records = nullptr;                 // the first on a cache line
-        typename Spare<Stretch>::Block summaries;     // [task * pairs + pair]
+        Counts<N>* records = nullptr;              // the first on a cache line
+        typename Spare<Stretch>::Block summaries;  // [task * pairs + pair]
     };
     struct Windows {
         std::vector<Window> w;
@@ -818,23 +904,58 @@ void FastRun::FullWith() {
     std::atomic<size_t> next{0};
     std::atomic<bool> cancel{false};
 
-    // Prepares the next rolling value nobody has taken; false when none is
-    // left.
+    // Prepares the next rolling value before the last that nobody has
+    // taken; false when none is left.
     auto prepareOne = [&] {
-        if (nextPrep.load() >= R.size()) return false;
-        const size_t k = nextPrep.fetch_add(1);
-        if (k >= R.size()) return false;
-        const size_t ri = prepOrder[k];
+        if (nextPrep.load() >= last) return false;
+        const size_t ri = nextPrep.fetch_add(1);
+        if (ri >= last) return false;
         Fill(data_[ri], R[ri], rs_.offValues, rs_.rushValues, engines[ri].get());
         engines[ri].reset();
         ready[ri].store(1);
         ready[ri].notify_all();
         return true;
     };
-    auto work = [&] {
+    struct Scratch {
         std::vector<double> edges;
         std::vector<int32_t> keys;
         std::vector<N> hist;
+    };
+    // Task g: a stretch of one block's tuples. False when the run is
+    // cancelled while it waits for its rolling value.
+    auto runTask = [&](size_t g, Scratch& sc) {
+        const size_t chunk = g / tasksPerChunk;
+        const size_t ri = chunk / (H.size() * parts), hi = (chunk / parts) % H.size();
+        size_t a0, a1;
+        mins(chunk, a0, a1);
+        // A thread that would wait for a rolling value helps prepare.
+        while (ready[ri].load() == 0) {
+            if (cancel.load()) return false;
+            if (!prepareOne()) ready[ri].wait(0);
+        }
+        if (cancel.load()) return false;
+        const RollingData& d = data_[ri];
+        Window& win = windows.w[chunk % kWindow];
+        const size_t task = g % tasksPerChunk;
+        Counts<N>* block = win.records + task * taskRecords;
+        const size_t t0 = task * grain, t1 = std::min(tuples, t0 + grain);
+        for (size_t tup = t0; tup < t1; ++tup) {
+            const size_t mi = tup % nMult, ti = (tup / nMult) % nTo, ui = (tup / nMult / nTo) % nRush,
+                         oi = tup / nMult / nTo / nRush;
+            Combo c{R[ri], H[hi], 0, 0, rs_.offValues[oi], rs_.rushValues[ui], rs_.toValues[ti], rs_.multValues[mi]};
+            Tuple(d, static_cast<int>(oi), static_cast<int>(ui), static_cast<int>(ti), c, a0, a1,
+                  block + (tup - t0), grain, sc.edges, sc.keys, sc.hist);
+        }
+        if (stretches)
+            for (size_t row = 0; row < (a1 - a0) * nMax; ++row)
+                win.summaries.p[task * pairsPerChunk + row] =
+                    Summarise(block + row * grain, block + row * grain + (t1 - t0), rs_.limits[4], rs_.sortByWin);
+        auto& rem = remaining[chunk % kWindow];
+        if (rem.fetch_sub(1) == 1) rem.notify_all();
+        return true;
+    };
+    auto work = [&] {
+        Scratch sc;
         // Each worker first prepares a rolling value while any is left
         // untaken, so that the first few are prepared side by side.
         prepareOne();
@@ -846,38 +967,11 @@ void FastRun::FullWith() {
                 if (cancel.load()) return;
                 committed.wait(c);
             }
-            if (cancel.load()) return;
-            const size_t ri = chunk / (H.size() * parts), hi = (chunk / parts) % H.size();
-            size_t a0, a1;
-            mins(chunk, a0, a1);
-            // A worker that would wait for a rolling value helps prepare.
-            while (ready[ri].load() == 0) {
-                if (cancel.load()) return;
-                if (!prepareOne()) ready[ri].wait(0);
-            }
-            if (cancel.load()) return;
-            const RollingData& d = data_[ri];
-            Window& win = windows.w[chunk % kWindow];
-            const size_t task = g % tasksPerChunk;
-            Counts<N>* block = win.records + task * taskRecords;
-            const size_t t0 = task * grain, t1 = std::min(tuples, t0 + grain);
-            for (size_t tup = t0; tup < t1; ++tup) {
-                const size_t mi = tup % nMult, ti = (tup / nMult) % nTo, ui = (tup / nMult / nTo) % nRush,
-                             oi = tup / nMult / nTo / nRush;
-                Combo c{R[ri], H[hi], 0, 0, rs_.offValues[oi], rs_.rushValues[ui], rs_.toValues[ti], rs_.multValues[mi]};
-                Tuple(d, static_cast<int>(oi), static_cast<int>(ui), static_cast<int>(ti), c, a0, a1,
-                      block + (tup - t0), grain, edges, keys, hist);
-            }
-            if (stretches)
-                for (size_t row = 0; row < (a1 - a0) * nMax; ++row)
-                    win.summaries.p[task * pairsPerChunk + row] = Summarise(
-                        block + row * grain, block + row * grain + (t1 - t0), rs_.limits[4], rs_.sortByWin);
-            auto& rem = remaining[chunk % kWindow];
-            if (rem.fetch_sub(1) == 1) rem.notify_all();
+            if (!runTask(g, sc)) return;
         }
     };
-    // Wakes every waiting thread and the committer, and tells the workers
-    // to leave.
+    // Wakes every waiting thread and this one, and tells the workers to
+    // leave.
     auto releaseAll = [&] {
         cancel.store(true);
         committed.store(INT64_MAX / 2);
@@ -892,8 +986,8 @@ void FastRun::FullWith() {
         }
     };
     // A failure on another thread ends the run as one on this thread would:
-    // the first is kept, every thread is released, and the committer
-    // rethrows it to the caller.
+    // the first is kept, every thread is released, and this thread rethrows
+    // it to the caller.
     std::exception_ptr failure;
     std::mutex failureMutex;
     std::atomic<bool> failed{false};
@@ -912,8 +1006,12 @@ void FastRun::FullWith() {
             fail();
         }
     };
-    // However the committer leaves (done, stopped, or a host handler that
-    // throws), the workers are released before they are waited for.
+    auto rethrowFailure = [&] {
+        std::lock_guard lock(failureMutex);
+        std::rethrow_exception(failure);
+    };
+    // However this thread leaves (done, stopped, or a failure here or in a
+    // host handler), the workers are released before they are waited for.
     struct Release {
         std::function<void()> wake;
         bool crew = false;
@@ -924,35 +1022,25 @@ void FastRun::FullWith() {
             own.clear();
         }
     } release{releaseAll, false, {}};
-    release.crew = Crew::Get().TryStart(workers, [&](int) { guarded(); });
-    if (!release.crew)
-        for (int i = 0; i < workers; ++i) release.own.emplace_back(guarded);
-
-    // The run's engine is written by the last value's preparation: no
-    // event before it is done.
-    for (int v; (v = ready[last].load()) == 0;) ready[last].wait(v);
-    if (failed.load()) {
-        std::lock_guard lock(failureMutex);
-        std::rethrow_exception(failure);
+    const int helpers = workers - 1;
+    if (helpers > 0) {
+        release.crew = Crew::Get().TryStart(helpers, [&](int) { guarded(); });
+        if (!release.crew)
+            for (int i = 0; i < helpers; ++i) release.own.emplace_back(guarded);
     }
+    Fill(data_[last], R[last], rs_.offValues, rs_.rushValues);
+    ready[last].store(1);
+    ready[last].notify_all();
 
     DEZarirar& e = rs_.e;
-    for (size_t chunk = 0; chunk < chunks && !rs_.stopped; ++chunk) {
-        auto& rem = remaining[chunk % kWindow];
-        for (int64_t v; (v = rem.load()) != 0;) {
-            if (failed.load()) {
-                std::lock_guard lock(failureMutex);
-                std::rethrow_exception(failure);
-            }
-            rem.wait(v);
-        }
+    // The record step of one block: the loop order of the straight search,
+    // each pair's records tuple after tuple, in the workers' stretches.
+    auto commit = [&](size_t chunk) {
         const size_t ri = chunk / (H.size() * parts), hi = (chunk / parts) % H.size();
         size_t a0, a1;
         mins(chunk, a0, a1);
         e.CurrentRolling = R[ri];
         const Window& win = windows.w[chunk % kWindow];
-        // The loop order of the straight search: each pair's records, tuple
-        // after tuple, in the workers' stretches.
         const Stretch* st = stretches ? win.summaries.p.get() : nullptr;
         Combo c{R[ri], H[hi]};
         for (size_t ai = a0; ai < a1 && !rs_.stopped; ++ai) {
@@ -987,10 +1075,29 @@ void FastRun::FullWith() {
                 }
             }
         }
-        rem.store(static_cast<int64_t>(tasksPerChunk));
+        remaining[chunk % kWindow].store(static_cast<int64_t>(tasksPerChunk));
         committed.store(static_cast<int64_t>(chunk + 1));
         committed.notify_all();
+    };
+    // Commits each block as soon as it is whole, and computes tasks of the
+    // blocks within the window in between; waits only when it has neither.
+    Scratch sc;
+    for (size_t chunk = 0; chunk < chunks && !rs_.stopped;) {
+        if (failed.load()) rethrowFailure();
+        auto& rem = remaining[chunk % kWindow];
+        const int64_t left = rem.load();
+        if (left == 0) {
+            commit(chunk++);
+            continue;
+        }
+        size_t g = next.load();
+        if (g < totalTasks && g / tasksPerChunk < chunk + kWindow) {
+            if (next.compare_exchange_weak(g, g + 1) && !runTask(g, sc)) rethrowFailure();
+            continue;
+        }
+        rem.wait(left);
     }
+    if (failed.load()) rethrowFailure();
 }
 
 // One combination from the cached base points, through the straight code.
