@@ -218,6 +218,12 @@ std::unique_ptr<RunState::PrepEngine> RunState::NewPrepEngine() {
 }
 
 std::vector<SlotStats> RunState::PrepareStats(float rolling, PrepEngine* on) {
+    std::vector<SlotStats> out(slots.size());
+    PrepareStatsWeeks(rolling, on, 0, WeekCount(), out);
+    return out;
+}
+
+void RunState::PrepareStatsWeeks(float rolling, PrepEngine* on, size_t wb, size_t we, std::vector<SlotStats>& out) {
     DEZarirar& e = on ? on->engine : this->e;
     FormulaVector& fs = on ? on->fs : this->fs;
     auto& conf = on ? on->conf : this->conf;
@@ -228,8 +234,7 @@ std::vector<SlotStats> RunState::PrepareStats(float rolling, PrepEngine* on) {
     fs[11] = from[11];
     fs[12] = from[12];
     const int games = RoundToInt(rolling);
-    std::vector<SlotStats> out(slots.size());
-    for (size_t wi = 0; wi + 1 < weekBegin.size(); ++wi) {
+    for (size_t wi = wb; wi < we && wi + 1 < weekBegin.size(); ++wi) {
         const int w = firstWeek + static_cast<int>(wi);
         if (powerRatings) {
             for (auto& row : conf) row.fill(0);
@@ -264,7 +269,6 @@ std::vector<SlotStats> RunState::PrepareStats(float rolling, PrepEngine* on) {
                 for (int k = 1; k <= 15; ++k) e.GameStats[s.stats + k] = g[k];
         }
     }
-    return out;
 }
 
 SlotResult RunState::Predict(const ActiveSlot& s, const SlotStats& g, const Combo& c) const {

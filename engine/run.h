@@ -113,6 +113,11 @@ public:
     // Statistics of the active slots for one rolling value, on the run's
     // engine or on one of its own.
     std::vector<SlotStats> PrepareStats(float rolling, PrepEngine* on = nullptr);
+    // The same for the run's weeks wb to we - 1 only, into their slots of
+    // out: each week's statistics depend on no other week's, so weeks can
+    // be prepared side by side on engines of their own.
+    void PrepareStatsWeeks(float rolling, PrepEngine* on, size_t wb, size_t we, std::vector<SlotStats>& out);
+    size_t WeekCount() const { return weekBegin.empty() ? 0 : weekBegin.size() - 1; }
     // Prediction and pick of one slot; the same float expressions for every
     // evaluator.
     SlotResult Predict(const ActiveSlot& s, const SlotStats& g, const Combo& c) const;

@@ -60,8 +60,12 @@ struct RollingData {
     std::vector<uint8_t> homeField;
     std::vector<double> hfOn;  // 1 at the home team's field, 0 at a neutral site
     std::vector<int8_t> homeCls, awayCls, overCls, underCls;
-    // Base points per (offense, rushing) pair: [(oi * nRush + ui) * n + j].
+    // Base points per (offense, rushing) pair: [(oi * nRush + ui) * n + j],
+    // each pair's computed by the first thread that needs them (pairState 0
+    // none yet, 1 being computed, 2 ready): the first blocks of a value
+    // need not wait for every pair's.
     std::vector<float> hb, ab;
+    std::vector<std::atomic<uint8_t>> pairState;
     // Per slot: the other factors' half, and per turnover value the
     // turnover points [ti * n + j], as the straight expression forms them.
     std::vector<double> f2, turn;
@@ -523,12 +527,16 @@ private:
     RollingData& Prepare(float rolling, const std::vector<int>& offs, const std::vector<int>& rushes);
     void Fill(RollingData& d, float rolling, const std::vector<int>& offs, const std::vector<int>& rushes,
               RunState::PrepEngine* on = nullptr);
+    // Everything of a rolling value but its statistics, from them.
+    void FillRest(RollingData& d, const std::vector<int>& offs, const std::vector<int>& rushes);
     RollingData& Data(float rolling) {
         for (auto& d : data_)
             if (d.rolling == rolling) return d;
         return data_.front();
     }
     void Thresholds();
+    // Makes sure one (offense, rushing) pair's base points are computed.
+    void BasePair(RollingData& d, size_t oi, size_t ui) const;
     template <class N>
     void Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& base, size_t a0, size_t a1,
                Counts<N>* out, size_t stride, std::vector<double>& edges, std::vector<int32_t>& keys, std::vector<N>& hist) const;
@@ -571,7 +579,11 @@ void FastRun::Fill(RollingData& d, float rolling, const std::vector<int>& offs, 
                    RunState::PrepEngine* on) {
     d.rolling = rolling;
     d.stats = rs_.PrepareStats(rolling, on);
-    const Combo probe{rolling};
+    FillRest(d, offs, rushes);
+}
+
+void FastRun::FillRest(RollingData& d, const std::vector<int>& offs, const std::vector<int>& rushes) {
+    const Combo probe{d.rolling};
     const bool totals = rs_.totalsMode;
     for (size_t i = 0; i < rs_.slots.size(); ++i) {
         const ActiveSlot& s = rs_.slots[i];
@@ -614,12 +626,24 @@ void FastRun::Fill(RollingData& d, float rolling, const std::vector<int>& offs, 
         for (size_t j = 0; j < n; ++j) d.turn.push_back(static_cast<double>(to) * d.g13[j] / 10.0);
     d.hb.resize(offs.size() * rushes.size() * n);
     d.ab.resize(d.hb.size());
-    for (size_t oi = 0; oi < offs.size(); ++oi)
-        for (size_t ui = 0; ui < rushes.size(); ++ui) {
-            const size_t base = (oi * rushes.size() + ui) * n;
-            for (size_t j = 0; j < n; ++j)
-                BasePoints(d.stats[d.slot[j]], offs[oi], rushes[ui], d.hb[base + j], d.ab[base + j]);
-        }
+    d.pairState = std::vector<std::atomic<uint8_t>>(offs.size() * rushes.size());
+}
+
+void FastRun::BasePair(RollingData& d, size_t oi, size_t ui) const {
+    const size_t p = oi * rs_.rushValues.size() + ui;
+    std::atomic<uint8_t>& state = d.pairState[p];
+    uint8_t v = state.load(std::memory_order_acquire);
+    if (v == 2) return;
+    if (v == 0 && state.compare_exchange_strong(v, 1, std::memory_order_acq_rel)) {
+        const size_t n = d.slot.size(), base = p * n;
+        for (size_t j = 0; j < n; ++j)
+            BasePoints(d.stats[d.slot[j]], rs_.offValues[oi], rs_.rushValues[ui], d.hb[base + j], d.ab[base + j]);
+        state.store(2, std::memory_order_release);
+        state.notify_all();
+        return;
+    }
+    // Another thread is computing them: a few microseconds.
+    while ((v = state.load(std::memory_order_acquire)) != 2) state.wait(v, std::memory_order_acquire);
 }
 
 void FastRun::Thresholds() {
@@ -833,19 +857,6 @@ void FastRun::FullWith() {
         a0 = (chunk % parts) * minsPerChunk;
         a1 = std::min(nMin, a0 + minsPerChunk);
     };
-    // Every rolling value but the last is prepared on an engine of its own
-    // by the workers, the first few as they start. The last is prepared
-    // first, by this thread on the run's engine, so that the run ends
-    // holding that value's statistics as the straight search leaves it and
-    // no host handler ever runs while another thread writes that engine.
-    for (float r : R) data_.push_back(RollingStore::Take()), data_.back().rolling = r;
-    const size_t last = R.size() - 1;
-    std::vector<std::unique_ptr<RunState::PrepEngine>> engines(R.size());
-    for (size_t ri = 0; ri < last; ++ri) engines[ri] = rs_.NewPrepEngine();
-    std::vector<std::atomic<int>> ready(R.size());
-    std::atomic<size_t> nextPrep{0};  // of the values before the last
-    Thresholds();
-
     // A small search is over before many threads would have started; a
     // host that names a number of threads gets them. This thread is one of
     // them: it computes blocks between its record steps, so that a thread
@@ -853,6 +864,29 @@ void FastRun::FullWith() {
     const int workers = rs_.e.Threads > 0 ? threads_
                                           : static_cast<int>(std::clamp<int64_t>(
                                                 rs_.e.CombinationTotal / 50000, 1, static_cast<int64_t>(threads_)));
+    // The last rolling value is prepared first, by this thread on the run's
+    // engine, so that the run ends holding that value's statistics as the
+    // straight search leaves it and no host handler ever runs while another
+    // thread writes that engine. The others are prepared by the workers,
+    // the first few as they start, each in pieces of its weeks on engines
+    // of their own, so that the first blocks wait for a piece, not a whole
+    // value; the thread that finishes a value's last piece completes it.
+    for (float r : R) data_.push_back(RollingStore::Take()), data_.back().rolling = r;
+    const size_t last = R.size() - 1;
+    const size_t weeks = rs_.WeekCount();
+    const size_t pieces =
+        last == 0 ? 1
+                  : std::clamp<size_t>(static_cast<size_t>(workers - 1) / last, 1, std::max<size_t>(weeks, 1));
+    std::vector<std::vector<std::unique_ptr<RunState::PrepEngine>>> engines(last);
+    std::vector<std::atomic<size_t>> piecesLeft(last);
+    for (size_t ri = 0; ri < last; ++ri) {
+        for (size_t p = 0; p < pieces; ++p) engines[ri].push_back(rs_.NewPrepEngine());
+        piecesLeft[ri].store(pieces);
+        data_[ri].stats.assign(rs_.slots.size(), SlotStats{});
+    }
+    std::vector<std::atomic<int>> ready(R.size());
+    std::atomic<size_t> nextPrep{0};  // pieces of the values before the last, value after value
+    Thresholds();
     const size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 16));
     const size_t tasksPerChunk = (tuples + grain - 1) / grain;
     const size_t totalTasks = tasksPerChunk * chunks;
@@ -904,16 +938,22 @@ void FastRun::FullWith() {
     std::atomic<size_t> next{0};
     std::atomic<bool> cancel{false};
 
-    // Prepares the next rolling value before the last that nobody has
-    // taken; false when none is left.
+    // Prepares the next piece of a rolling value before the last that
+    // nobody has taken; false when none is left.
     auto prepareOne = [&] {
-        if (nextPrep.load() >= last) return false;
-        const size_t ri = nextPrep.fetch_add(1);
-        if (ri >= last) return false;
-        Fill(data_[ri], R[ri], rs_.offValues, rs_.rushValues, engines[ri].get());
-        engines[ri].reset();
-        ready[ri].store(1);
-        ready[ri].notify_all();
+        const size_t all = last * pieces;
+        if (nextPrep.load() >= all) return false;
+        const size_t k = nextPrep.fetch_add(1);
+        if (k >= all) return false;
+        const size_t ri = k / pieces, p = k % pieces;
+        RollingData& d = data_[ri];
+        rs_.PrepareStatsWeeks(R[ri], engines[ri][p].get(), weeks * p / pieces, weeks * (p + 1) / pieces, d.stats);
+        engines[ri][p].reset();
+        if (piecesLeft[ri].fetch_sub(1) == 1) {
+            FillRest(d, rs_.offValues, rs_.rushValues);
+            ready[ri].store(1);
+            ready[ri].notify_all();
+        }
         return true;
     };
     struct Scratch {
@@ -934,14 +974,19 @@ void FastRun::FullWith() {
             if (!prepareOne()) ready[ri].wait(0);
         }
         if (cancel.load()) return false;
-        const RollingData& d = data_[ri];
+        RollingData& d = data_[ri];
         Window& win = windows.w[chunk % kWindow];
         const size_t task = g % tasksPerChunk;
         Counts<N>* block = win.records + task * taskRecords;
         const size_t t0 = task * grain, t1 = std::min(tuples, t0 + grain);
+        size_t pair = SIZE_MAX;
         for (size_t tup = t0; tup < t1; ++tup) {
             const size_t mi = tup % nMult, ti = (tup / nMult) % nTo, ui = (tup / nMult / nTo) % nRush,
                          oi = tup / nMult / nTo / nRush;
+            if (oi * nRush + ui != pair) {
+                pair = oi * nRush + ui;
+                BasePair(d, oi, ui);
+            }
             Combo c{R[ri], H[hi], 0, 0, rs_.offValues[oi], rs_.rushValues[ui], rs_.toValues[ti], rs_.multValues[mi]};
             Tuple(d, static_cast<int>(oi), static_cast<int>(ui), static_cast<int>(ti), c, a0, a1,
                   block + (tup - t0), grain, sc.edges, sc.keys, sc.hist);

@@ -267,9 +267,9 @@ TEST_F(Sameness, SharedRatingStatisticsChangeNoResult) {
     }
 }
 
-// Rolling values beyond the first two are prepared on engines of their own,
-// in parallel; the results and the run's engine afterwards are the
-// straight search's.
+// Rolling values are prepared on engines of their own, in parallel and, with
+// threads to spare, in pieces of their weeks; the results and the run's
+// engine afterwards are the straight search's.
 TEST_F(Sameness, SearchesOverManyRollingValuesGiveTheSameResults) {
     SharedTables& t = Tables();
     std::mt19937 rng(53);
@@ -280,7 +280,8 @@ TEST_F(Sameness, SearchesOverManyRollingValuesGiveTheSameResults) {
         q.to[9] = q.from[9] + 3;
         q.from[16] = q.settings[16] = i % 3 == 0 ? 1.0f : 0.0f;
         SCOPED_TRACE("request " + std::to_string(i));
-        ExpectSame(RunSearch(t, q, SearchEvaluator::Straight), RunSearch(t, q, SearchEvaluator::Fast, 1 + i % 4));
+        const int threads[] = {1, 2, 4, 8};
+        ExpectSame(RunSearch(t, q, SearchEvaluator::Straight), RunSearch(t, q, SearchEvaluator::Fast, threads[i % 4]));
         if (HasFatalFailure()) return;
     }
 }
@@ -304,7 +305,7 @@ TEST_F(Sameness, AFailedPreparationOffTheCallingThreadReachesTheCaller) {
         engine::PrepareProbe() = [failing](float rolling) {
             if (rolling == failing) throw std::runtime_error("no statistics");
         };
-        for (int threads : {1, 4})
+        for (int threads : {1, 4, 8})
             EXPECT_THROW(RunSearch(t, q, SearchEvaluator::Fast, threads), std::runtime_error);
     }
     engine::PrepareProbe() = nullptr;
