@@ -867,25 +867,33 @@ void FastRun::FullWith() {
     // The last rolling value is prepared first, by this thread on the run's
     // engine, so that the run ends holding that value's statistics as the
     // straight search leaves it and no host handler ever runs while another
-    // thread writes that engine. The others are prepared by the workers,
-    // the first few as they start, each in pieces of its weeks on engines
-    // of their own, so that the first blocks wait for a piece, not a whole
-    // value; the thread that finishes a value's last piece completes it.
+    // thread writes that engine. The others are prepared by the workers as
+    // they start, each on an engine of its own; the first, which the first
+    // blocks wait for, in pieces of its weeks on as many threads as the
+    // other values leave free. The thread that finishes a value's last
+    // piece completes the value.
     for (float r : R) data_.push_back(RollingStore::Take()), data_.back().rolling = r;
     const size_t last = R.size() - 1;
     const size_t weeks = rs_.WeekCount();
-    const size_t pieces =
-        last == 0 ? 1
-                  : std::clamp<size_t>(static_cast<size_t>(workers - 1) / last, 1, std::max<size_t>(weeks, 1));
-    std::vector<std::vector<std::unique_ptr<RunState::PrepEngine>>> engines(last);
-    std::vector<std::atomic<size_t>> piecesLeft(last);
-    for (size_t ri = 0; ri < last; ++ri) {
-        for (size_t p = 0; p < pieces; ++p) engines[ri].push_back(rs_.NewPrepEngine());
-        piecesLeft[ri].store(pieces);
-        data_[ri].stats.assign(rs_.slots.size(), SlotStats{});
+    struct Piece {
+        size_t ri, wb, we;  // a value's weeks wb to we - 1
+    };
+    std::vector<Piece> plan;
+    if (last > 0) {
+        const int64_t free = static_cast<int64_t>(workers) - 1 - static_cast<int64_t>(last - 1);
+        const size_t first = static_cast<size_t>(std::clamp<int64_t>(free, 1, std::max<int64_t>(1, weeks)));
+        for (size_t p = 0; p < first; ++p) plan.push_back({0, weeks * p / first, weeks * (p + 1) / first});
+        for (size_t ri = 1; ri < last; ++ri) plan.push_back({ri, 0, weeks});
     }
+    std::vector<std::unique_ptr<RunState::PrepEngine>> engines(plan.size());
+    std::vector<std::atomic<size_t>> piecesLeft(last);
+    for (size_t k = 0; k < plan.size(); ++k) {
+        engines[k] = rs_.NewPrepEngine();
+        piecesLeft[plan[k].ri].fetch_add(1);
+    }
+    for (size_t ri = 0; ri < last; ++ri) data_[ri].stats.assign(rs_.slots.size(), SlotStats{});
     std::vector<std::atomic<int>> ready(R.size());
-    std::atomic<size_t> nextPrep{0};  // pieces of the values before the last, value after value
+    std::atomic<size_t> nextPrep{0};  // into plan
     Thresholds();
     const size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 16));
     const size_t tasksPerChunk = (tuples + grain - 1) / grain;
@@ -941,14 +949,13 @@ void FastRun::FullWith() {
     // Prepares the next piece of a rolling value before the last that
     // nobody has taken; false when none is left.
     auto prepareOne = [&] {
-        const size_t all = last * pieces;
-        if (nextPrep.load() >= all) return false;
+        if (nextPrep.load() >= plan.size()) return false;
         const size_t k = nextPrep.fetch_add(1);
-        if (k >= all) return false;
-        const size_t ri = k / pieces, p = k % pieces;
+        if (k >= plan.size()) return false;
+        const size_t ri = plan[k].ri;
         RollingData& d = data_[ri];
-        rs_.PrepareStatsWeeks(R[ri], engines[ri][p].get(), weeks * p / pieces, weeks * (p + 1) / pieces, d.stats);
-        engines[ri][p].reset();
+        rs_.PrepareStatsWeeks(R[ri], engines[k].get(), plan[k].wb, plan[k].we, d.stats);
+        engines[k].reset();
         if (piecesLeft[ri].fetch_sub(1) == 1) {
             FillRest(d, rs_.offValues, rs_.rushValues);
             ready[ri].store(1);
