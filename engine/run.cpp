@@ -271,6 +271,15 @@ void RunState::PrepareStatsWeeks(float rolling, PrepEngine* on, size_t wb, size_
     }
 }
 
+void RunState::StoreGameStats(size_t wb, size_t we, const std::vector<SlotStats>& stats) {
+    for (size_t wi = wb; wi < we && wi + 1 < weekBegin.size(); ++wi)
+        for (int i = weekBegin[wi]; i < weekBegin[wi + 1]; ++i) {
+            const ActiveSlot& s = slots[i];
+            if (static_cast<size_t>(s.stats) + 16 <= e.GameStats.size())
+                for (int k = 1; k <= 15; ++k) e.GameStats[s.stats + k] = stats[i][k];
+        }
+}
+
 SlotResult RunState::Predict(const ActiveSlot& s, const SlotStats& g, const Combo& c) const {
     float hb, ab;
     BasePoints(g, c.off, c.rush, hb, ab);

@@ -118,6 +118,9 @@ public:
     // be prepared side by side on engines of their own.
     void PrepareStatsWeeks(float rolling, PrepEngine* on, size_t wb, size_t we, std::vector<SlotStats>& out);
     size_t WeekCount() const { return weekBegin.empty() ? 0 : weekBegin.size() - 1; }
+    // Puts the statistics of weeks wb to we - 1 in the run's engine's game
+    // statistics, as preparing them on that engine would have.
+    void StoreGameStats(size_t wb, size_t we, const std::vector<SlotStats>& stats);
     // Prediction and pick of one slot; the same float expressions for every
     // evaluator.
     SlotResult Predict(const ActiveSlot& s, const SlotStats& g, const Combo& c) const;

@@ -864,14 +864,17 @@ void FastRun::FullWith() {
     const int workers = rs_.e.Threads > 0 ? threads_
                                           : static_cast<int>(std::clamp<int64_t>(
                                                 rs_.e.CombinationTotal / 50000, 1, static_cast<int64_t>(threads_)));
-    // The last rolling value is prepared first, by this thread on the run's
+    // Each week's statistics depend on no other week's, so a rolling value
+    // is prepared in pieces of its weeks, each on an engine of its own, and
+    // the thread that finishes a value's last piece completes the value.
+    // This thread first prepares the last value's final weeks on the run's
     // engine, so that the run ends holding that value's statistics as the
-    // straight search leaves it and no host handler ever runs while another
-    // thread writes that engine. The others are prepared by the workers as
-    // they start, each on an engine of its own; the first, which the first
-    // blocks wait for, in pieces of its weeks on as many threads as the
-    // other values leave free. The thread that finishes a value's last
-    // piece completes the value.
+    // straight search leaves it (the other pieces' game statistics are put
+    // in at the end) and no host handler ever runs while another thread
+    // writes that engine. The workers prepare the rest as they start: the
+    // first value, which the first blocks wait for, on as many threads as
+    // the values between leave free (the last value's early weeks too when
+    // it is the only one), the values between one engine each.
     for (float r : R) data_.push_back(RollingStore::Take()), data_.back().rolling = r;
     const size_t last = R.size() - 1;
     const size_t weeks = rs_.WeekCount();
@@ -879,19 +882,23 @@ void FastRun::FullWith() {
         size_t ri, wb, we;  // a value's weeks wb to we - 1
     };
     std::vector<Piece> plan;
-    if (last > 0) {
-        const int64_t free = static_cast<int64_t>(workers) - 1 - static_cast<int64_t>(last - 1);
-        const size_t first = static_cast<size_t>(std::clamp<int64_t>(free, 1, std::max<int64_t>(1, weeks)));
-        for (size_t p = 0; p < first; ++p) plan.push_back({0, weeks * p / first, weeks * (p + 1) / first});
-        for (size_t ri = 1; ri < last; ++ri) plan.push_back({ri, 0, weeks});
-    }
+    const int64_t free = static_cast<int64_t>(workers) - 1 - static_cast<int64_t>(last > 0 ? last - 1 : 0);
+    // The first value's shares of its weeks; this thread takes the last
+    // share when the first value is the last.
+    const size_t shares = static_cast<size_t>(
+        std::clamp<int64_t>(last > 0 ? free : free + 1, 1, std::max<int64_t>(1, static_cast<int64_t>(weeks))));
+    const size_t firstPieces = last > 0 ? shares : shares - 1;
+    for (size_t p = 0; p < firstPieces; ++p) plan.push_back({0, weeks * p / shares, weeks * (p + 1) / shares});
+    for (size_t ri = 1; ri < last; ++ri) plan.push_back({ri, 0, weeks});
+    const size_t lastFrom = last > 0 ? 0 : weeks * firstPieces / shares;  // this thread's weeks of the last value
     std::vector<std::unique_ptr<RunState::PrepEngine>> engines(plan.size());
-    std::vector<std::atomic<size_t>> piecesLeft(last);
+    std::vector<std::atomic<size_t>> piecesLeft(R.size());
+    piecesLeft[last].store(1);
     for (size_t k = 0; k < plan.size(); ++k) {
         engines[k] = rs_.NewPrepEngine();
         piecesLeft[plan[k].ri].fetch_add(1);
     }
-    for (size_t ri = 0; ri < last; ++ri) data_[ri].stats.assign(rs_.slots.size(), SlotStats{});
+    for (auto& d : data_) d.stats.assign(rs_.slots.size(), SlotStats{});
     std::vector<std::atomic<int>> ready(R.size());
     std::atomic<size_t> nextPrep{0};  // into plan
     Thresholds();
@@ -1080,9 +1087,12 @@ void FastRun::FullWith() {
         if (!release.crew)
             for (int i = 0; i < helpers; ++i) release.own.emplace_back(guarded);
     }
-    Fill(data_[last], R[last], rs_.offValues, rs_.rushValues);
-    ready[last].store(1);
-    ready[last].notify_all();
+    rs_.PrepareStatsWeeks(R[last], nullptr, lastFrom, weeks, data_[last].stats);
+    if (piecesLeft[last].fetch_sub(1) == 1) {
+        FillRest(data_[last], rs_.offValues, rs_.rushValues);
+        ready[last].store(1);
+        ready[last].notify_all();
+    }
 
     DEZarirar& e = rs_.e;
     // The record step of one block: the loop order of the straight search,
@@ -1150,6 +1160,10 @@ void FastRun::FullWith() {
         rem.wait(left);
     }
     if (failed.load()) rethrowFailure();
+    // The last value's early weeks, prepared on other engines, once they
+    // are all done (a search stops only in a record step, which its first
+    // block waits for).
+    if (lastFrom > 0 && piecesLeft[last].load() == 0) rs_.StoreGameStats(0, lastFrom, data_[last].stats);
 }
 
 // One combination from the cached base points, through the straight code.
