@@ -359,6 +359,30 @@ TEST_F(Sameness, TwoSearchesAtOnceGiveTheSameResults) {
     ExpectSame(straight, second);
 }
 
+// A host may start a search from inside another's handler, on the thread
+// whose search holds the kept workers: it runs on threads of its own, and
+// the outer search goes on where it was.
+TEST_F(Sameness, ASearchStartedInsideAnothersHandlerGivesTheSameResults) {
+    SharedTables& t = Tables();
+    std::mt19937 rng(31);
+    Request q = RandomRequest(rng, t);
+    q.quick = false;
+    q.stopAt = 0;
+    q.save = q.report = false;
+    q.to[9] = q.from[9] + 1;
+    const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
+    Outcome inner;
+    bool started = false;
+    const Outcome outer = RunSearch(t, q, SearchEvaluator::Fast, 3, [&] {
+        if (started) return;
+        started = true;
+        inner = RunSearch(t, q, SearchEvaluator::Fast, 3, {}, "in");
+    }, "out");
+    ASSERT_TRUE(started);
+    ExpectSame(straight, outer);
+    ExpectSame(straight, inner);
+}
+
 TEST_F(Sameness, AutomaticChoiceSearchesWithTheFastEvaluator) {
     SharedTables& t = Tables();
     std::mt19937 rng(99);
