@@ -414,11 +414,13 @@ public:
     bool TryStart(int n, std::function<void(int)> body) {
         std::lock_guard lock(m_);
         if (busy_ || quit_) return false;
-        busy_ = true;
+        // Held only once its threads exist: a thread that fails to start
+        // must not leave the crew held by no search.
         while (static_cast<int>(threads_.size()) < n) {
             const int index = static_cast<int>(threads_.size());
             threads_.emplace_back([this, index] { Loop(index); });
         }
+        busy_ = true;
         body_ = std::move(body);
         wanted_ = running_ = n;
         ++generation_;
@@ -1148,6 +1150,9 @@ void FastRun::FullWith() {
         if (failed.load()) rethrowFailure();
         auto& rem = remaining[chunk % kWindow];
         const int64_t left = rem.load();
+        // Released by a failure on another thread after the check above:
+        // waiting on the released count would wait for ever.
+        if (left < 0) continue;
         if (left == 0) {
             commit(chunk++);
             continue;

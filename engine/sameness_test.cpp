@@ -312,22 +312,28 @@ TEST_F(Sameness, AFailedPreparationOffTheCallingThreadReachesTheCaller) {
     ExpectSame(RunSearch(t, q, SearchEvaluator::Straight), RunSearch(t, q, SearchEvaluator::Fast));
 }
 
+// A full search for searches that run at once: more blocks than the
+// workers may compute ahead of a held record step, so that the first
+// search's workers are still at work.
+Request ConcurrentRequest(const SharedTables& t) {
+    std::mt19937 rng(31);
+    Request q = RandomRequest(rng, t);
+    q.quick = false;
+    q.stopAt = 0;
+    q.save = q.report = false;
+    q.to[9] = q.from[9] + 1;
+    q.from[0] = 0;
+    q.to[0] = 6;
+    return q;
+}
+
 // Worker threads are kept from one search to the next for one search at a
 // time: a search started while another holds them (here, held in its first
 // event until the second ends) runs on threads of its own, and both give
 // the straight results.
 TEST_F(Sameness, TwoSearchesAtOnceGiveTheSameResults) {
     SharedTables& t = Tables();
-    std::mt19937 rng(31);
-    Request q = RandomRequest(rng, t);
-    q.quick = false;
-    q.stopAt = 0;
-    q.save = q.report = false;
-    // More blocks than the workers may compute ahead of the held record
-    // step, so that the first search's workers are still at work.
-    q.to[9] = q.from[9] + 1;
-    q.from[0] = 0;
-    q.to[0] = 6;
+    const Request q = ConcurrentRequest(t);
     const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
     std::mutex m;
     std::condition_variable cv;
@@ -358,6 +364,25 @@ TEST_F(Sameness, TwoSearchesAtOnceGiveTheSameResults) {
     a.join();
     ExpectSame(straight, first);
     ExpectSame(straight, second);
+}
+
+// A host may start a search from inside another's handler, on the thread
+// whose search holds the kept workers: it runs on threads of its own, and
+// the outer search goes on where it was.
+TEST_F(Sameness, ASearchStartedInsideAnothersHandlerGivesTheSameResults) {
+    SharedTables& t = Tables();
+    const Request q = ConcurrentRequest(t);
+    const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
+    Outcome inner;
+    bool started = false;
+    const Outcome outer = RunSearch(t, q, SearchEvaluator::Fast, 3, [&] {
+        if (started) return;
+        started = true;
+        inner = RunSearch(t, q, SearchEvaluator::Fast, 3, {}, "in");
+    }, "out");
+    ASSERT_TRUE(started);
+    ExpectSame(straight, outer);
+    ExpectSame(straight, inner);
 }
 
 TEST_F(Sameness, AutomaticChoiceSearchesWithTheFastEvaluator) {
