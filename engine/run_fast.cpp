@@ -19,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -105,8 +106,12 @@ public:
         std::lock_guard lock(m());
         auto& kept = list();
         if (kept.size() < 16 && total() + bytes <= (size_t{64} << 20)) {
-            kept.push_back(std::move(d));
-            total() += bytes;
+            // Called from a destructor: memory too short to keep it frees it.
+            try {
+                kept.push_back(std::move(d));
+                total() += bytes;
+            } catch (const std::bad_alloc&) {
+            }
         }
     }
 
@@ -200,7 +205,14 @@ void SideBaseline(const SideInput& in, int32_t* keys, double* edges) {
     if (keys) SideBody<true>(in, keys, edges);
     else SideBody<false>(in, keys, edges);
 }
-[[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=512")]] void SideAvx512(
+#if defined(__clang__)
+// Clang takes the vector width from an attribute of its own and rejects the
+// whole target list that names it.
+#define KVX_AVX512 [[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw"), clang::min_vector_width(512)]]
+#else
+#define KVX_AVX512 [[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=512")]]
+#endif
+KVX_AVX512 void SideAvx512(
     const SideInput& in, int32_t* keys, double* edges) {
     if (keys) SideBody<true>(in, keys, edges);
     else SideBody<false>(in, keys, edges);
@@ -494,7 +506,13 @@ public:
         auto& kept = list();
         size_t bytes = b.n * sizeof(T);
         for (const auto& k : kept) bytes += k.n * sizeof(T);
-        if (bytes <= (size_t{64} << 20)) kept.push_back(std::move(b));
+        if (bytes <= (size_t{64} << 20)) {
+            // Called from a destructor: memory too short to keep it frees it.
+            try {
+                kept.push_back(std::move(b));
+            } catch (const std::bad_alloc&) {
+            }
+        }
     }
 
 private:
