@@ -292,12 +292,12 @@ struct Stretch {
 };
 
 template <class N>
-Stretch Summarise(const Counts<N>* b, const Counts<N>* e, float minDecided, bool sortByWin) {
+Stretch Summarise(const Counts<N>* b, size_t count, size_t stride, float minDecided, bool sortByWin) {
     Stretch s;
     s.open = s.any = false;
     s.maxU = s.maxP = -std::numeric_limits<double>::infinity();
     s.minU = s.minP = std::numeric_limits<double>::infinity();
-    for (; b != e; ++b) {
+    for (size_t i = 0; i < count; ++i, b += stride) {
         const int w = b->w, l = b->l, decided = w + l;
         if (decided == 0) {
             s.open = true;
@@ -925,10 +925,11 @@ void FastRun::FullWith() {
     const size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 16));
     const size_t tasksPerChunk = (tuples + grain - 1) / grain;
     const size_t totalTasks = tasksPerChunk * chunks;
-    // Each task writes a block of its own, its records pair after pair
-    // (grain records to a pair), starting on a cache line of its own: tasks
-    // that run side by side never write one line, and the record step
-    // reads each pair's records of a task in a row.
+    // Each task writes a block of its own, starting on a cache line of its
+    // own, so that tasks side by side never write one line; in it each
+    // tuple's records of every pair in a row, so that a tuple's writes
+    // stream through a few lines rather than touch a line per pair (lines
+    // another core held last cost a transfer each).
     const size_t pairsPerChunk = minsPerChunk * nMax;
     constexpr size_t kLineRecords = 32;  // a whole number of 64-byte lines
     const size_t taskRecords = (pairsPerChunk * grain + kLineRecords - 1) / kLineRecords * kLineRecords;
@@ -1023,12 +1024,12 @@ void FastRun::FullWith() {
             }
             Combo c{R[ri], H[hi], 0, 0, rs_.offValues[oi], rs_.rushValues[ui], rs_.toValues[ti], rs_.multValues[mi]};
             Tuple(d, static_cast<int>(oi), static_cast<int>(ui), static_cast<int>(ti), c, a0, a1,
-                  block + (tup - t0), grain, sc.edges, sc.keys, sc.hist);
+                  block + (tup - t0) * pairsPerChunk, 1, sc.edges, sc.keys, sc.hist);
         }
         if (stretches)
             for (size_t row = 0; row < (a1 - a0) * nMax; ++row)
                 win.summaries.p[task * pairsPerChunk + row] =
-                    Summarise(block + row * grain, block + row * grain + (t1 - t0), rs_.limits[4], rs_.sortByWin);
+                    Summarise(block + row, t1 - t0, pairsPerChunk, rs_.limits[4], rs_.sortByWin);
         auto& rem = remaining[chunk % kWindow];
         if (rem.fetch_sub(1) == 1) rem.notify_all();
         return true;
@@ -1133,7 +1134,7 @@ void FastRun::FullWith() {
                 for (size_t task = 0; task < tasksPerChunk && !rs_.stopped; ++task) {
                     const size_t t0 = task * grain, t1 = std::min(tuples, t0 + grain);
                     // This pair's records of the task's tuples t0 .. t1 - 1.
-                    const Counts<N>* k = win.records + task * taskRecords + row * grain;
+                    const Counts<N>* k = win.records + task * taskRecords + row;
                     if (st) {
                         const Stretch& s = st[task * pairsPerChunk + row];
                         if (!s.open && (!s.any || rs_.Unchanged(s.maxU, s.minU, s.maxP, s.minP))) {
@@ -1151,7 +1152,7 @@ void FastRun::FullWith() {
                         c.rush = rs_.rushValues[(tup / nMult / nTo) % nRush];
                         c.off = rs_.offValues[tup / nMult / nTo / nRush];
                         rs_.BeginCombination();
-                        const Counts<N>& r = k[tup - t0];
+                        const Counts<N>& r = k[(tup - t0) * pairsPerChunk];
                         rs_.RecordTally(c, Tally{static_cast<int>(r.w), static_cast<int>(r.l), static_cast<int>(r.t)});
                     }
                 }
