@@ -172,8 +172,21 @@ public:
     // (a record that decides no game still sets the status).
     bool Unchanged(double maxU, double minU, double maxP, double minP) const {
         if (saveFiles || !hasBest_ || !hasWorst_) return false;
-        if (!sortByWin) return maxU < bestU_ && minU > worstU_;
-        return maxP < bestP_ && minP > worstP_;
+        return Unchanged(maxU, minU, maxP, minP, Bounds{bestU_, worstU_, bestP_, worstP_});
+    }
+    // Best's and worst's rates. They only move outwards during a run, so
+    // records that leave bounds read earlier as they are leave the later
+    // best and worst as they are too.
+    struct Bounds {
+        double bestU, worstU, bestP, worstP;
+    };
+    bool CurrentBounds(Bounds& b) const {
+        b = {bestU_, worstU_, bestP_, worstP_};
+        return !saveFiles && hasBest_ && hasWorst_;
+    }
+    bool Unchanged(double maxU, double minU, double maxP, double minP, const Bounds& b) const {
+        if (!sortByWin) return maxU < b.bestU && minU > b.worstU;
+        return maxP < b.bestP && minP > b.worstP;
     }
     // Begins n combinations that record nothing: the count and the cadence's
     // Progress as one by one, a stop request read first and after every

@@ -995,7 +995,15 @@ void FastRun::FullWith() {
         std::vector<double> edges;
         std::vector<int32_t> keys;
         std::vector<N> hist;
+        std::vector<Counts<N>> records;  // a task's, before they go to its block
     };
+    // Best's and worst's rates as the record step last left them: a
+    // stretch that cannot change those cannot change the later ones, so
+    // its worker passes it over for the record step and keeps its records
+    // to itself. Each rate only moves outwards, so rates read from
+    // different publications are bounds all the same.
+    std::atomic<bool> boundsKnown{false};
+    std::atomic<double> boundBestU{0}, boundWorstU{0}, boundBestP{0}, boundWorstP{0};
     // Task g: a stretch of one block's tuples. False when the run is
     // cancelled while it waits for its rolling value.
     auto runTask = [&](size_t g, Scratch& sc) {
@@ -1014,6 +1022,13 @@ void FastRun::FullWith() {
         const size_t task = g % tasksPerChunk;
         Counts<N>* block = win.records + task * taskRecords;
         const size_t t0 = task * grain, t1 = std::min(tuples, t0 + grain);
+        // With stretches, the records go to the block only when the record
+        // step may need them.
+        Counts<N>* recs = block;
+        if (stretches) {
+            sc.records.resize(taskRecords);
+            recs = sc.records.data();
+        }
         size_t pair = SIZE_MAX;
         for (size_t tup = t0; tup < t1; ++tup) {
             const size_t mi = tup % nMult, ti = (tup / nMult) % nTo, ui = (tup / nMult / nTo) % nRush,
@@ -1024,12 +1039,24 @@ void FastRun::FullWith() {
             }
             Combo c{R[ri], H[hi], 0, 0, rs_.offValues[oi], rs_.rushValues[ui], rs_.toValues[ti], rs_.multValues[mi]};
             Tuple(d, static_cast<int>(oi), static_cast<int>(ui), static_cast<int>(ti), c, a0, a1,
-                  block + (tup - t0) * pairsPerChunk, 1, sc.edges, sc.keys, sc.hist);
+                  recs + (tup - t0) * pairsPerChunk, 1, sc.edges, sc.keys, sc.hist);
         }
-        if (stretches)
-            for (size_t row = 0; row < (a1 - a0) * nMax; ++row)
-                win.summaries.p[task * pairsPerChunk + row] =
-                    Summarise(block + row, t1 - t0, pairsPerChunk, rs_.limits[4], rs_.sortByWin);
+        if (stretches) {
+            RunState::Bounds b{};
+            const bool known = boundsKnown.load(std::memory_order_acquire);
+            if (known)
+                b = {boundBestU.load(std::memory_order_relaxed), boundWorstU.load(std::memory_order_relaxed),
+                     boundBestP.load(std::memory_order_relaxed), boundWorstP.load(std::memory_order_relaxed)};
+            bool needed = false;
+            for (size_t row = 0; row < (a1 - a0) * nMax; ++row) {
+                Stretch s = Summarise(recs + row, t1 - t0, pairsPerChunk, rs_.limits[4], rs_.sortByWin);
+                if (known && !s.open && s.any && rs_.Unchanged(s.maxU, s.minU, s.maxP, s.minP, b))
+                    s.any = false;  // passed over as one that reaches no minimum
+                needed = needed || s.open || s.any;
+                win.summaries.p[task * pairsPerChunk + row] = s;
+            }
+            if (needed) std::memcpy(static_cast<void*>(block), recs, (t1 - t0) * pairsPerChunk * sizeof(Counts<N>));
+        }
         auto& rem = remaining[chunk % kWindow];
         if (rem.fetch_sub(1) == 1) rem.notify_all();
         return true;
@@ -1159,6 +1186,14 @@ void FastRun::FullWith() {
             }
         }
         remaining[chunk % kWindow].store(static_cast<int64_t>(tasksPerChunk));
+        RunState::Bounds b;
+        if (stretches && rs_.CurrentBounds(b)) {
+            boundBestU.store(b.bestU, std::memory_order_relaxed);
+            boundWorstU.store(b.worstU, std::memory_order_relaxed);
+            boundBestP.store(b.bestP, std::memory_order_relaxed);
+            boundWorstP.store(b.worstP, std::memory_order_relaxed);
+            boundsKnown.store(true, std::memory_order_release);
+        }
         committed.store(static_cast<int64_t>(chunk + 1));
         committed.notify_all();
     };
