@@ -898,6 +898,11 @@ void FastRun::FullWith() {
     for (float r : R) data_.push_back(RollingStore::Take()), data_.back().rolling = r;
     const size_t last = R.size() - 1;
     const size_t weeks = rs_.WeekCount();
+    // The weeks up to the last that holds a game: the run's engine must
+    // prepare that one itself to end as the straight search leaves it, and
+    // the weeks after it have nothing to prepare.
+    size_t active = weeks;
+    while (active > 0 && rs_.weekBegin[active - 1] == rs_.weekBegin[active]) --active;
     struct Piece {
         size_t ri, wb, we;  // a value's weeks wb to we - 1
     };
@@ -906,11 +911,11 @@ void FastRun::FullWith() {
     // The first value's shares of its weeks; this thread takes the last
     // share when the first value is the last.
     const size_t shares = static_cast<size_t>(
-        std::clamp<int64_t>(last > 0 ? free : free + 1, 1, std::max<int64_t>(1, static_cast<int64_t>(weeks))));
+        std::clamp<int64_t>(last > 0 ? free : free + 1, 1, std::max<int64_t>(1, static_cast<int64_t>(active))));
     const size_t firstPieces = last > 0 ? shares : shares - 1;
-    for (size_t p = 0; p < firstPieces; ++p) plan.push_back({0, weeks * p / shares, weeks * (p + 1) / shares});
+    for (size_t p = 0; p < firstPieces; ++p) plan.push_back({0, active * p / shares, active * (p + 1) / shares});
     for (size_t ri = 1; ri < last; ++ri) plan.push_back({ri, 0, weeks});
-    const size_t lastFrom = last > 0 ? 0 : weeks * firstPieces / shares;  // this thread's weeks of the last value
+    const size_t lastFrom = last > 0 ? 0 : active * firstPieces / shares;  // this thread's weeks of the last value
     std::vector<std::unique_ptr<RunState::PrepEngine>> engines(plan.size());
     std::vector<std::atomic<size_t>> piecesLeft(R.size());
     piecesLeft[last].store(1);
@@ -1117,6 +1122,19 @@ void FastRun::FullWith() {
         std::lock_guard lock(failureMutex);
         std::rethrow_exception(failure);
     };
+    // The last value's early weeks, prepared on other engines, go into the
+    // run's engine once every other thread has left (this is destroyed
+    // after them), however the run ends, as long as they were all prepared:
+    // the straight search holds them from before its first event.
+    struct EarlyWeeks {
+        RunState& rs;
+        size_t to;
+        const std::atomic<size_t>& left;
+        const std::vector<SlotStats>& stats;
+        ~EarlyWeeks() {
+            if (to > 0 && left.load() == 0) rs.StoreGameStats(0, to, stats);
+        }
+    } earlyWeeks{rs_, lastFrom, piecesLeft[last], data_[last].stats};
     // However this thread leaves (done, stopped, or a failure here or in a
     // host handler), the workers are released before they are waited for.
     struct Release {
@@ -1219,10 +1237,6 @@ void FastRun::FullWith() {
         rem.wait(left);
     }
     if (failed.load()) rethrowFailure();
-    // The last value's early weeks, prepared on other engines, once they
-    // are all done (a search stops only in a record step, which its first
-    // block waits for).
-    if (lastFrom > 0 && piecesLeft[last].load() == 0) rs_.StoreGameStats(0, lastFrom, data_[last].stats);
 }
 
 // One combination from the cached base points, through the straight code.

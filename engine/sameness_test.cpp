@@ -29,6 +29,7 @@ struct Outcome {
     std::map<std::string, std::string> files;
     std::vector<std::string> messages;
     std::string engineState;  // the statistics and ratings the engine holds after the run
+    bool failed = false;      // the search threw its handler's exception
 };
 
 template <class Floats>
@@ -48,6 +49,7 @@ struct Request {
     FormulaVector from{}, to{}, settings{};
     LimitsArray limits{0, 100, 0, 100, 0};
     int64_t stopAt = 0;  // stop once this many combinations ran
+    int64_t failAt = 0;  // the Progress handler throws once this many ran
 };
 
 // onEvent, when given, runs after each Progress is kept; tag keeps the
@@ -71,11 +73,17 @@ Outcome RunSearch(SharedTables& t, const Request& q, SearchEvaluator evaluator, 
     e.Progress = [&](const FormulaRecord& b, const FormulaRecord& w, const std::string& p, const std::string& s) {
         out.events.push_back(Bits(b) + "|" + Bits(w) + "|" + p + "|" + s);
         if (q.stopAt && e.CombinationCount >= q.stopAt) stop = true;
+        if (q.failAt && e.CombinationCount >= q.failAt) throw std::runtime_error("handler failed");
         if (onEvent) onEvent();
     };
     e.Finished = [&] { out.events.push_back("Finished"); };
     t.FormulaSettings = q.settings;
-    e.TestFormulas(q.sortByWin, q.home, q.away, q.from, q.to, q.save, q.limits, q.report, q.quick);
+    try {
+        e.TestFormulas(q.sortByWin, q.home, q.away, q.from, q.to, q.save, q.limits, q.report, q.quick);
+    } catch (const std::runtime_error&) {
+        if (!q.failAt) throw;
+        out.failed = true;
+    }
     out.best = e.BestFormula;
     out.worst = e.WorstFormula;
     out.count = e.CombinationCount;
@@ -310,6 +318,45 @@ TEST_F(Sameness, AFailedPreparationOffTheCallingThreadReachesTheCaller) {
     }
     engine::PrepareProbe() = nullptr;
     ExpectSame(RunSearch(t, q, SearchEvaluator::Straight), RunSearch(t, q, SearchEvaluator::Fast));
+}
+
+// One rolling value is prepared in pieces of its weeks; the run's engine
+// still ends as the straight search leaves it when the final weeks hold no
+// game yet (a search up to the week being played) and when the run is
+// stopped or its handler fails.
+TEST_F(Sameness, OneRollingValueLeavesTheEngineAsTheStraightSearchDoes) {
+    SharedTables t;
+    test::GenerateSeasons(t, 2);
+    std::mt19937 rng(61);
+    const int first = t.SeasonStart[0] + 2, final = first + 5;
+    // The last two weeks of the range are not played yet.
+    for (int w = final - 1; w <= final; ++w)
+        for (int s = 0; s < kSlotsPerWeek; ++s) {
+            int16_t* r = &t.Games[static_cast<size_t>(w - 1) * kWeekStride + s * kFieldsPerSlot];
+            r[kAwayPoints] = r[kHomePoints] = 0;
+        }
+    for (int i = 0; i < 6; ++i) {
+        Request q = RandomRequest(rng, t);
+        q.quick = false;
+        q.home = q.away = 0;
+        q.settings[24] = q.from[24] = 0;
+        q.from[13] = static_cast<float>(first);
+        q.to[13] = static_cast<float>(final);
+        q.to[9] = q.from[9];
+        q.from[16] = q.settings[16] = i % 2 ? 1.0f : 0.0f;
+        q.stopAt = i % 3 == 1 ? 30 : 0;
+        q.failAt = i % 3 == 2 ? 30 : 0;
+        SCOPED_TRACE("request " + std::to_string(i));
+        const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
+        ASSERT_EQ(straight.failed, q.failAt != 0);
+        for (int threads : {2, 4, 8}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            const Outcome fast = RunSearch(t, q, SearchEvaluator::Fast, threads);
+            EXPECT_EQ(fast.failed, straight.failed);
+            EXPECT_EQ(fast.count, straight.count);
+            EXPECT_TRUE(fast.engineState == straight.engineState) << "the engine after the run differs";
+        }
+    }
 }
 
 // A full search for searches that run at once: more blocks than the
