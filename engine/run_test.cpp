@@ -584,5 +584,37 @@ TEST(RunFastExit, AHandlerThatThrowsLeavesTheSearchWithoutHanging) {
     EXPECT_EQ(finished, 1);
 }
 
+
+// Records whose first-compared rate only ties best's may still take best
+// (the other rate breaks the tie), so they are never passed over as ones
+// that leave best as it is; the fast search's workers rely on this with
+// rates read blocks earlier.
+TEST(RunRecordStep, ARecordTyingBestsFirstRateIsNeverPassedOver) {
+    SharedTables t;
+    DEZarirar e(t);
+    struct Case {
+        bool sortByWin;
+        engine::Tally first, tie;  // tie: first's compared rate, a better other one
+    };
+    // 12-10 and 1-0 are both one unit up; 2-2 and 1-1 both win half.
+    for (const Case& k : {Case{false, {12, 10, 0}, {1, 0, 0}}, Case{true, {2, 2, 0}, {1, 1, 0}}}) {
+        SCOPED_TRACE(k.sortByWin ? "by win rate" : "by units");
+        engine::RunState rs(e, k.sortByWin, 0, 0, FormulaVector{}, FormulaVector{}, false, LimitsArray{0, 100, 0, 100, 0},
+                            false, false, false);
+        engine::Combo c{};
+        rs.RecordTally(c, k.first);
+        rs.RecordTally(c, engine::Tally{0, 30, 0});  // a worst below both
+        engine::RunState::Bounds b;
+        ASSERT_TRUE(rs.CurrentBounds(b));
+        const double p = static_cast<double>(k.tie.w) / (k.tie.w + k.tie.l), u = k.tie.w - 1.1 * k.tie.l;
+        EXPECT_FALSE(rs.Unchanged(u, u, p, p, b));
+        EXPECT_FALSE(rs.Unchanged(u, u, p, p));
+        const FormulaRecord before = e.BestFormula;
+        c.hfa = 1;
+        rs.RecordTally(c, k.tie);
+        EXPECT_NE(std::memcmp(&before, &e.BestFormula, sizeof before), 0) << "the tie did not take best";
+    }
+}
+
 }  // namespace
 }  // namespace kvx
