@@ -3,11 +3,12 @@
 // maximum point difference, and its base points only on the offense and
 // rushing percentages; so each (rolling, home field, offense, rushing,
 // turnovers, multiplier) tuple predicts every game once and grades every
-// (minimum, maximum) pair from those predictions. Tuples are computed on a
-// small pool of threads, which also tell which stretches of records cannot
-// change best or worst; another thread prepares the later rolling values;
-// the calling thread commits the records in the original loop order through
-// the unchanged record step, passing over those stretches.
+// (minimum, maximum) pair from those predictions. Tuples are computed by
+// threads kept from one search to the next and by the calling thread, which
+// between its tuples commits the records in the original loop order through
+// the unchanged record step. The workers also prepare the rolling values, in
+// pieces of their weeks, and tell which stretches of records cannot change
+// best or worst, which the record step passes over.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
