@@ -952,6 +952,9 @@ void FastRun::FullWith() {
         typename Spare<Counts<N>>::Block store;
         Counts<N>* records = nullptr;              // the first on a cache line
         typename Spare<Stretch>::Block summaries;  // [task * pairs + pair]
+        // Per task: whether the record step may need any of its stretches;
+        // one byte read instead of every pair's summary from another core.
+        std::vector<uint8_t> needed;
     };
     struct Windows {
         std::vector<Window> w;
@@ -972,7 +975,10 @@ void FastRun::FullWith() {
                 w.records = p + i;
                 break;
             }
-        if (stretches) w.summaries = Spare<Stretch>::Take(pairsPerChunk * tasksPerChunk);
+        if (stretches) {
+            w.summaries = Spare<Stretch>::Take(pairsPerChunk * tasksPerChunk);
+            w.needed.resize(tasksPerChunk);
+        }
     }
     std::vector<std::atomic<int64_t>> remaining(kWindow);
     for (auto& r : remaining) r.store(static_cast<int64_t>(tasksPerChunk));
@@ -1062,6 +1068,7 @@ void FastRun::FullWith() {
                 win.summaries.p[task * pairsPerChunk + row] = s;
             }
             if (needed) std::memcpy(static_cast<void*>(block), recs, (t1 - t0) * pairsPerChunk * sizeof(Counts<N>));
+            win.needed[task] = needed ? 1 : 0;
         }
         auto& rem = remaining[chunk % kWindow];
         if (rem.fetch_sub(1) == 1) rem.notify_all();
@@ -1181,6 +1188,10 @@ void FastRun::FullWith() {
                     const size_t t0 = task * grain, t1 = std::min(tuples, t0 + grain);
                     // This pair's records of the task's tuples t0 .. t1 - 1.
                     const Counts<N>* k = win.records + task * taskRecords + row;
+                    if (st && !win.needed[task]) {
+                        rs_.Pass(static_cast<int64_t>(t1 - t0));
+                        continue;
+                    }
                     if (st) {
                         const Stretch& s = st[task * pairsPerChunk + row];
                         if (!s.open && (!s.any || rs_.Unchanged(s.maxU, s.minU, s.maxP, s.minP))) {
