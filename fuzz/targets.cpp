@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "checker/core/checker.h"
 #include "checker/core/list_file.h"
@@ -158,23 +160,25 @@ void ImportLine(const uint8_t* data, size_t size) {
     }
 }
 
-// The same two generated seasons for every input, copied fresh.
+// The same two generated seasons for every input, written fresh from memory:
+// the fuzzer's timer signal can interrupt a file copy, which the library's
+// copy reports as a failure rather than retrying, while stream writes retry.
 void ImportFile(const uint8_t* data, size_t size) {
-    static const fs::path model = [] {
-        fs::path p = Scratch().parent_path() / ("kvx-fuzz-model-" + std::to_string(::getpid()));
+    static const std::vector<std::pair<std::string, std::string>> model = [] {
+        const fs::path p = Scratch().parent_path() / ("kvx-fuzz-model-" + std::to_string(::getpid()));
         fs::create_directories(p);
         tools::SeasonGenOptions o;
         o.maxWeeks = o.minWeeks = 4;
         o.maxGamesPerWeek = 8;
         tools::WriteSampleSeasons(p, 2000, 2, o);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(fs::temp_directory_path() / ("kvx-fuzz-model-" + std::to_string(::getpid())), ec);
-        });
-        return p;
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& e : fs::directory_iterator(p)) files.emplace_back(e.path().filename().string(), ReadBytes(e.path()));
+        std::error_code ec;
+        fs::remove_all(p, ec);
+        return files;
     }();
     const fs::path folder = FreshScratch();
-    for (const auto& e : fs::directory_iterator(model)) fs::copy_file(e.path(), folder / e.path().filename(), fs::copy_options::overwrite_existing);
+    for (const auto& [name, bytes] : model) WriteBytes(folder / name, bytes);
     WriteBytes(folder / "week.C01", Text(data, size));
     Program p{folder};
     p.Load(2);
