@@ -294,9 +294,8 @@ TEST_F(Sameness, SearchesOverManyRollingValuesGiveTheSameResults) {
     }
 }
 
-// A rolling value that fails to prepare on another thread (on an engine of
-// its own, or the last on the run's) fails the run for the caller, as it
-// would on the calling thread, and the next run is whole.
+// A rolling value that fails to prepare, on a worker's engine or (the last)
+// on the run's own, fails the run for the caller, and the next run is whole.
 TEST_F(Sameness, AFailedPreparationOffTheCallingThreadReachesTheCaller) {
     SharedTables& t = Tables();
     std::mt19937 rng(53);
