@@ -86,52 +86,55 @@ struct RollingData {
     }
 };
 
-// Rolling values' tables kept, emptied, from one search to the next up to
-// 64 MB, with the memory their vectors hold: filling fresh pages costs some
-// machines more than the statistics in them.
+// Things kept from one search to the next, up to 64 MB of the memory they
+// hold: first touching fresh pages costs some machines more than the work
+// done in them. One list per kind of thing, for the whole program.
+template <class Item>
+struct Kept {
+    std::mutex m;
+    std::vector<Item> items;
+    size_t bytes = 0;
+    static Kept& Get() {
+        static Kept kept;
+        return kept;
+    }
+    // Under m. Called from destructors: memory too short to keep an item
+    // frees it.
+    void Keep(Item&& item, size_t size, size_t most = SIZE_MAX) {
+        if (items.size() >= most || bytes + size > (size_t{64} << 20)) return;
+        try {
+            items.push_back(std::move(item));
+            bytes += size;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+};
+
+// Rolling values' tables, kept emptied with the memory their vectors hold.
 class RollingStore {
 public:
     static RollingData Take() {
-        std::lock_guard lock(m());
-        auto& kept = list();
-        if (kept.empty()) return {};
-        RollingData d = std::move(kept.back());
-        kept.pop_back();
-        total() -= Bytes(d);
+        auto& k = Kept<RollingData>::Get();
+        std::lock_guard lock(k.m);
+        if (k.items.empty()) return {};
+        RollingData d = std::move(k.items.back());
+        k.items.pop_back();
+        k.bytes -= Bytes(d);
         return d;
     }
     static void Give(RollingData&& d) {
         d.rolling = 0;
         d.Each([](auto& v) { v.clear(); });
         const size_t bytes = Bytes(d);
-        std::lock_guard lock(m());
-        auto& kept = list();
-        if (kept.size() < 16 && total() + bytes <= (size_t{64} << 20)) {
-            // Called from a destructor: memory too short to keep it frees it.
-            try {
-                kept.push_back(std::move(d));
-                total() += bytes;
-            } catch (const std::bad_alloc&) {
-            }
-        }
+        auto& k = Kept<RollingData>::Get();
+        std::lock_guard lock(k.m);
+        k.Keep(std::move(d), bytes, 16);
     }
 
 private:
     static size_t Bytes(RollingData& d) {
         size_t bytes = 0;
         d.Each([&](auto& v) { bytes += v.capacity() * sizeof(v[0]); });
-        return bytes;
-    }
-    static std::mutex& m() {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static std::vector<RollingData>& list() {
-        static std::vector<RollingData> kept;
-        return kept;
-    }
-    static size_t& total() {
-        static size_t bytes = 0;
         return bytes;
     }
 };
@@ -476,26 +479,28 @@ private:
     std::vector<std::jthread> threads_;
 };
 
-// Memory for a search's records, kept from one search to the next up to
-// 64 MB: first touching fresh pages costs some machines more than filling
-// them. Handed out uninitialised.
+// Memory for a search's records, kept as Kept says; handed out
+// uninitialised, the smallest kept block that holds n.
+template <class T>
+struct SpareBlock {
+    std::unique_ptr<T[]> p;
+    size_t n = 0;
+};
 template <class T>
 class Spare {
 public:
-    struct Block {
-        std::unique_ptr<T[]> p;
-        size_t n = 0;
-    };
+    using Block = SpareBlock<T>;
     static Block Take(size_t n) {
         {
-            std::lock_guard lock(m());
-            auto& kept = list();
-            auto best = kept.end();
-            for (auto it = kept.begin(); it != kept.end(); ++it)
-                if (it->n >= n && (best == kept.end() || it->n < best->n)) best = it;
-            if (best != kept.end()) {
+            auto& k = Kept<Block>::Get();
+            std::lock_guard lock(k.m);
+            auto best = k.items.end();
+            for (auto it = k.items.begin(); it != k.items.end(); ++it)
+                if (it->n >= n && (best == k.items.end() || it->n < best->n)) best = it;
+            if (best != k.items.end()) {
                 Block b = std::move(*best);
-                kept.erase(best);
+                k.items.erase(best);
+                k.bytes -= b.n * sizeof(T);
                 return b;
             }
         }
@@ -503,27 +508,10 @@ public:
     }
     static void Give(Block b) {
         if (!b.p) return;
-        std::lock_guard lock(m());
-        auto& kept = list();
-        size_t bytes = b.n * sizeof(T);
-        for (const auto& k : kept) bytes += k.n * sizeof(T);
-        if (bytes <= (size_t{64} << 20)) {
-            // Called from a destructor: memory too short to keep it frees it.
-            try {
-                kept.push_back(std::move(b));
-            } catch (const std::bad_alloc&) {
-            }
-        }
-    }
-
-private:
-    static std::mutex& m() {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static std::vector<Block>& list() {
-        static std::vector<Block> kept;
-        return kept;
+        const size_t bytes = b.n * sizeof(T);
+        auto& k = Kept<Block>::Get();
+        std::lock_guard lock(k.m);
+        k.Keep(std::move(b), bytes);
     }
 };
 
