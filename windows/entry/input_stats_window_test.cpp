@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QLocale>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "season/game_rewrite.h"
@@ -130,9 +132,40 @@ TEST_F(InputStatsWindowTest, LeavingABoxStoresTheGameAndMirrorsIt) {
     EXPECT_EQ(Box(20)->text().toStdString(), std::to_string(after.HScore));
     EXPECT_EQ(Stored(g), after);
 
+    // Text pasted past the key filter with no number in it, and a line the
+    // next load would call damage: refused alike, nothing stored.
+    const struct {
+        int box;
+        const char* text;
+        const char* message;
+    } refused[] = {
+        {4, "abc", "Away First Downs: a whole number from 0 to 255"},
+        {6, "", "Away Rushing Yards: a whole number from -32768 to 32767"},
+        {1, "1000.5", "Line: a number from -1000 to 1000"},
+        {2, "99999999999", "Total: a number from -1000 to 1000"},
+    };
+    for (const auto& r : refused) {
+        Box(r.box)->setFocus();
+        Settle();
+        Box(r.box)->setText(r.text);
+        QTest::keyClick(Box(r.box), Qt::Key_Tab);
+        Settle();
+        EXPECT_EQ(messages.shown.back().text, r.message) << r.text;
+        EXPECT_EQ(Stored(g), after) << r.text;
+    }
+    EXPECT_EQ(messages.shown.size(), 1u + std::size(refused));
+
     // Letters are dropped as they are typed.
     Type(4, "1x2");
     EXPECT_EQ(Stored(g).AFD, 12);
+
+    // Delete, as X11 sends it (with the text U+007F), deletes.
+    Box(4)->setFocus();
+    Settle();
+    Box(4)->setCursorPosition(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+    QApplication::sendEvent(Box(4), &del);
+    EXPECT_EQ(Box(4)->text(), "2");
 
     // Enter moves on to the next box, which stores the one left.
     Box(5)->setFocus();

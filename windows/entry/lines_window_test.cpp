@@ -209,6 +209,18 @@ TEST_F(LinesWindowTest, RefusedOrAbandonedEntriesChangeNothing) {
     EXPECT_EQ(messages.shown.size(), 2u);
     EXPECT_TRUE(unchanged());
 
+    // A number beyond the points a line or total may have: the next load
+    // would call it damage.
+    for (const char* beyond : {"1000.5", "1e10", "922337203685477"}) {
+        Select(1, kLinesTotal);
+        QTest::keyClick(form->grid1, Qt::Key_F2);
+        form->txtEdit->setText(beyond);
+        QTest::keyClick(form->txtEdit, Qt::Key_Return);
+        EXPECT_EQ(messages.shown.back().text, "Entered line doesn't appear to be a number") << beyond;
+        EXPECT_TRUE(unchanged()) << beyond;
+    }
+    EXPECT_EQ(messages.shown.size(), 5u);
+
     // A value left without Enter is dropped by a click elsewhere.
     Select(1, kLinesTotal);
     QTest::keyClick(form->grid1, Qt::Key_9);
