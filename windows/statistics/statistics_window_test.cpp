@@ -405,7 +405,8 @@ TEST_F(StatisticsWindowTest, ExportWritesKorvexStatsAndOpensItInANormalWindow) {
         EXPECT_NE(html.str().find(">Korvex Stats"), std::string::npos);
         EXPECT_NE(html.str().find("TOTAL PASSING YARDS"), std::string::npos);
         EXPECT_NE(html.str().find(form->grdStats->CellText(1, 1)), std::string::npos);
-        EXPECT_NE(html.str().find("These Statistics are being brought to you by:"), std::string::npos);
+        EXPECT_NE(html.str().find("These Statistics are being brought to you by: <a href='https://korvex.example.com/'> Korvex </a>"),
+                  std::string::npos);
         EXPECT_LT(html.str().find("TOTAL PASSING YARDS"), html.str().find(form->grdStats->CellText(1, 1)));
     }
 }
