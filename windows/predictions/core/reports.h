@@ -105,6 +105,11 @@ void WriteRangePage(clsHTML& h, const ReportContext& c, const std::vector<Formul
 void PrintSidesConsensus(PrintSurface& p, const ReportContext& c, const std::vector<FormulaResult>& results);
 void PrintRangeReport(PrintSurface& p, const ReportContext& c, const std::vector<FormulaResult>& results);
 
+// What a page or printout of a set without formulas (an empty set, or none
+// chosen) says under its title, where the formulas' rows would be.
+inline constexpr const char* kNoFormulasText =
+    "No formulas in the set: drag formulas into it under Consensus, Set Up Consensus.";
+
 // The message for a page that was not written whole.
 std::string PageMissingMessage(const std::string& file);
 

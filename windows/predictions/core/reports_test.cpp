@@ -269,16 +269,27 @@ TEST_F(ReportFixture, RangePageGivesTwoAdviceRowsPerGameForSidesAndTotals) {
     }
 }
 
-TEST_F(ReportFixture, EmptySetGivesTheTitleAloneOnEveryPageAndPrintout) {
+TEST_F(ReportFixture, EmptySetSaysSoUnderTheTitleOnEveryPageAndPrintout) {
     Games(2);
     clsHTML h;
+    // The title (with the header row of the games on the consensus page),
+    // then the note.
     WriteConsensusPage(h, Context(), {}, (dir / "c.htm").string());
-    EXPECT_EQ(Cells(Read(dir / "c.htm")).size(), 4u);  // title, corner, two games
+    WriteAllConsensusPage(h, Context(), {}, (dir / "a.htm").string());
     WriteRangePage(h, Context(), {}, (dir / "r.htm").string());
-    EXPECT_EQ(Cells(Read(dir / "r.htm")).size(), 1u);
+    for (const auto& [page, cells] : {std::pair{"c.htm", 5u}, {"a.htm", 2u}, {"r.htm", 2u}}) {
+        const std::vector<std::string> got = Cells(Read(dir / page));
+        ASSERT_EQ(got.size(), cells) << page;
+        EXPECT_EQ(got.back(), kNoFormulasText) << page;
+    }
     RecordingSurface p;
     PrintSidesConsensus(p, Context(), {});
-    EXPECT_EQ(p.Texts().size(), 1u);
+    EXPECT_EQ(p.Texts().size(), 2u);
+    EXPECT_EQ(p.Texts().back(), kNoFormulasText);
+    RecordingSurface r;
+    PrintRangeReport(r, Context(), {});
+    EXPECT_EQ(r.Texts().size(), 2u);
+    EXPECT_EQ(r.Texts().back(), kNoFormulasText);
 }
 
 TEST_F(ReportFixture, ConsensusPrintoutGroupsElevenColumnsAndFiltersByConference) {
