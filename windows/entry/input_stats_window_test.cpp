@@ -159,6 +159,13 @@ TEST_F(InputStatsWindowTest, LeavingABoxStoresTheGameAndMirrorsIt) {
     Type(4, "1x2");
     EXPECT_EQ(Stored(g).AFD, 12);
 
+    // A click into a box selects its text, so that typing replaces it.
+    Type(7, "24");
+    QTest::mouseClick(Box(7), Qt::LeftButton, {}, QPoint(Box(7)->width() - 3, Box(7)->height() / 2));
+    Settle();
+    QTest::keyClicks(Box(7), "7");
+    EXPECT_EQ(Box(7)->text(), "7");
+
     // Delete, as X11 sends it (with the text U+007F), deletes.
     Box(4)->setFocus();
     Settle();
@@ -226,6 +233,14 @@ TEST_F(InputStatsWindowTest, NavigationSavesTheFocusedBoxFirst) {
     form->cmdFirst->click();
     form->cmdPrev->click();
     EXPECT_EQ(form->Shown()->record, first.record);
+
+    // Tab runs through the buttons First, Last, Previous, Next.
+    form->cmdFirst->setFocus();
+    Settle();
+    for (QWidget* next : std::initializer_list<QWidget*>{form->cmdLast, form->cmdPrev, form->cmdNext}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
 }
 
 TEST_F(InputStatsWindowTest, NoHomeTeamAndUnknownTeams) {
