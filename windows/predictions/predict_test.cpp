@@ -265,6 +265,14 @@ TEST_F(PredictFixture, ConferenceChoicesRerunOnlyWhenTheFilterChanges) {
     EXPECT_EQ(captions, QStringList({"View Consensus", "Print Consensus", "View All Consensus", "View Range",
                                      "Print Range"}));
     EXPECT_TRUE(p.CmdConsensus->isEnabled());
+
+    // Other Factors and the totals box each set their own slot and run again.
+    p.otherfac->click();
+    EXPECT_EQ(t.FormulaSettings[15], 1.0f);
+    EXPECT_EQ(runs, 6);
+    p.chkOU->click();
+    EXPECT_EQ(t.FormulaSettings[14], 1.0f);
+    EXPECT_EQ(runs, 7);
 }
 
 TEST_F(PredictFixture, PoolPicksPickEveryPredictedGameSortedByPool) {
@@ -376,7 +384,12 @@ TEST_F(PredictFixture, DefaultFormulaAndSavedPreference) {
 
     settings.SaveSetting("Korvex", "Preference", "PredSaveFormulas", "yes please");
     w.reset();
+    // Slot 2 is 11 now: the formula in force stays, the file is not read.
+    t.CurrentFormulaName = "mine.fla";
+    t.FormulaSettings[0] = 6;
     EXPECT_FALSE(Open(false).sFomulas->isChecked());
+    EXPECT_EQ(t.CurrentFormulaName, "mine.fla");
+    EXPECT_EQ(t.FormulaSettings[0], 6);
 }
 
 TEST_F(PredictFixture, PicksPageAndPrintouts) {

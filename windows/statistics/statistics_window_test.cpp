@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
@@ -308,7 +309,22 @@ TEST_F(StatisticsWindowTest, SimplifiedStatsTogglesSwitchTheMatchupView) {
     form->LETTS->trigger();
     form->mnuStats->trigger();
     expectView(StatsRoute::MatchupValues, false, false);
+    form->NUMS->trigger();
+    form->mnuStats->trigger();
+    expectView(StatsRoute::MatchupValues, false, false);
     EXPECT_TRUE(messages.shown.empty());
+
+    // Over a theme's background picture the values view shades no row.
+    fs::create_directories(folder / "images");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "images" / "3.gif").string()), "PNG"));
+    frame->ApplyTheme(3);
+    frame->UpdateBackground();
+    ASSERT_FALSE(frame->Theme().BackgroundPicture.empty());
+    form->mnuStats->trigger();
+    expectView(StatsRoute::MatchupValues, false, false);
+    EXPECT_EQ(form->grdStats->CellBackColor(6, 2), -1);
 }
 
 TEST_F(StatisticsWindowTest, BoxScoresByTeamAndByWeekFromThePopups) {
@@ -450,7 +466,9 @@ TEST_F(StatisticsWindowTest, FailuresAreShownAndAWeekOutsideTheTablesGivesAnEmpt
     form->StatAction("RY")->trigger();
     EXPECT_EQ(form->grdStats->Rows(), 0);
     popupAnswer = 3;
+    const std::string heading = Heading();
     form->TAS->trigger();
+    EXPECT_EQ(Heading(), heading) << "the heading of the table still shown";
     EXPECT_EQ(messages.shown.back().text, "No Stats Available");
     EXPECT_EQ(messages.shown.size(), 2u);
 }
