@@ -536,6 +536,17 @@ TEST_F(PredictFixture, ConsensusReportsRunOnAWorkerAndLeaveTheFormulaAlone) {
     EXPECT_NE(read(folder / "RangeReport.htm").find("gone.fla (formula file not found)"), std::string::npos);
     EXPECT_EQ(t.FormulaSettings, before);
     EXPECT_TRUE(messages.shown.empty());
+
+    // Totals: the range page takes the formulas of the "ConsensusOU" folder.
+    fs::create_directories(folder / "ConsensusOU");
+    fs::copy_file(folder / "b.fla", folder / "ConsensusOU" / "b.fla");
+    p.chkOU->setChecked(true);
+    p.RunConsensusItem(4);
+    QTRY_VERIFY(!p.Running());
+    EXPECT_EQ(opened.back(), (folder / "OURangeReport.htm").string());
+    const std::string totals = read(folder / "OURangeReport.htm");
+    EXPECT_NE(totals.find("b.fla"), std::string::npos);
+    EXPECT_EQ(totals.find("a.fla"), std::string::npos) << "the chosen set instead";
 }
 
 TEST_F(PredictFixture, EngineRefusalsAreShownOnceAtTheEndNamingTheFormula) {

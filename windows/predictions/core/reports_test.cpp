@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <unistd.h>
 
@@ -315,6 +316,17 @@ TEST_F(ReportFixture, ConsensusPrintoutGroupsElevenColumnsAndFiltersByConference
     // below the first group's last row.
     ASSERT_EQ(awayRowX.size(), 1u);
     EXPECT_DOUBLE_EQ(awayRowX[0], 2.5 * 670);
+    // The formula's picks of the first group sit in the games' columns.
+    using Op = RecordingSurface::Op;
+    const auto name = std::find_if(p.records.begin(), p.records.end(), [&](const RecordingSurface::Record& r) {
+        return r.op == Op::Text && r.text == ReportName(results[0], false);
+    });
+    ASSERT_NE(name, p.records.end());
+    std::vector<double> pickX;
+    for (auto r = name + 1; r != p.records.end() && r->op == Op::Text && r->y == name->y && !r->text.empty(); ++r)
+        pickX.push_back(r->x);
+    ASSERT_EQ(pickX.size(), 11u);
+    for (size_t k = 0; k < pickX.size(); ++k) EXPECT_DOUBLE_EQ(pickX[k], (static_cast<double>(k) + 2.5) * 670) << k;
     const auto titles = p.Texts();
     EXPECT_EQ(titles[0], "Korvex Sides Consensus Report (All Conferences) for Wk 2 of 2001 - Printed 06-15-2001");
 
