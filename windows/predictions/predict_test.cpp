@@ -537,6 +537,17 @@ TEST_F(PredictFixture, ConsensusReportsRunOnAWorkerAndLeaveTheFormulaAlone) {
     EXPECT_EQ(t.FormulaSettings, before);
     EXPECT_TRUE(messages.shown.empty());
 
+    // At a season's first week the all-formulas report searches that week
+    // alone, never the weeks of the season before.
+    t.FormulaSettings[13] = static_cast<float>(t.SeasonStart[0] + 1);
+    p.RunConsensusItem(3);
+    QTRY_VERIFY(!p.Running());
+    const std::string all = read(folder / "AllConsensus.htm");
+    const std::string first = t.WeekLabels[static_cast<size_t>(t.SeasonStart[0])];
+    const std::string last = t.WeekLabels[static_cast<size_t>(t.SeasonStart[0] - 1)];
+    EXPECT_NE(all.find("\n" + first.substr(first.find(' ') + 1) + "\r\n"), std::string::npos) << first;
+    EXPECT_EQ(all.find(last.substr(last.find(" of "))), std::string::npos) << last;
+
     // Totals: the range page takes the formulas of the "ConsensusOU" folder.
     fs::create_directories(folder / "ConsensusOU");
     fs::copy_file(folder / "b.fla", folder / "ConsensusOU" / "b.fla");
