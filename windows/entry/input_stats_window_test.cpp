@@ -164,7 +164,7 @@ TEST_F(InputStatsWindowTest, LeavingABoxStoresTheGameAndMirrorsIt) {
     QTest::mouseClick(Box(7), Qt::LeftButton, {}, QPoint(Box(7)->width() - 3, Box(7)->height() / 2));
     Settle();
     QTest::keyClicks(Box(7), "7");
-    EXPECT_EQ(Box(7)->text(), "7");
+    EXPECT_EQ(Box(7)->text().toStdString(), "7");
 
     // Delete, as X11 sends it (with the text U+007F), deletes.
     Box(4)->setFocus();
@@ -172,7 +172,7 @@ TEST_F(InputStatsWindowTest, LeavingABoxStoresTheGameAndMirrorsIt) {
     Box(4)->setCursorPosition(0);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
     QApplication::sendEvent(Box(4), &del);
-    EXPECT_EQ(Box(4)->text(), "2");
+    EXPECT_EQ(Box(4)->text().toStdString(), "2");
 
     // Enter moves on to the next box, which stores the one left.
     Box(5)->setFocus();

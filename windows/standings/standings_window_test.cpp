@@ -248,6 +248,7 @@ TEST_F(StandingsWindowTest, TeamCellShowsTheScheduleAndPointsCellTheChart) {
 
 TEST_F(StandingsWindowTest, ScheduleTakesTheWiderGridAndTheIntraConferenceBox) {
     Start();
+    EXPECT_EQ(form->chkInConf->text().toStdString(), "Intra- Conference");
     form->cboConf->setCurrentIndex(0);
     const std::string team = form->grdTeam->CellText(1, 1);
     const int number = StandingsTeamIndex(tables, team);
