@@ -558,6 +558,14 @@ TEST_F(PredictFixture, ConsensusReportsRunOnAWorkerAndLeaveTheFormulaAlone) {
     const std::string totals = read(folder / "OURangeReport.htm");
     EXPECT_NE(totals.find("b.fla"), std::string::npos);
     EXPECT_EQ(totals.find("a.fla"), std::string::npos) << "the chosen set instead";
+
+    // The conference's totals set is still empty: the page names it.
+    p.chkOU->setChecked(false);
+    p.chkOU->click();
+    p.RunConsensusItem(1);
+    QTRY_VERIFY(!p.Running());
+    EXPECT_EQ(opened.back(), (folder / "OUConsensus.htm").string());
+    EXPECT_NE(read(folder / "OUConsensus.htm").find(NoFormulasText("OUAll")), std::string::npos);
 }
 
 TEST_F(PredictFixture, EngineRefusalsAreShownOnceAtTheEndNamingTheFormula) {

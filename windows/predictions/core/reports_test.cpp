@@ -273,24 +273,28 @@ TEST_F(ReportFixture, RangePageGivesTwoAdviceRowsPerGameForSidesAndTotals) {
 TEST_F(ReportFixture, EmptySetSaysSoUnderTheTitleOnEveryPageAndPrintout) {
     Games(2);
     clsHTML h;
+    ReportContext c = Context();
+    c.setName = "OUBig Ten";
+    const std::string note = "No formulas in the set OUBig Ten: drag formulas into it under Consensus, Set Up Consensus.";
+    EXPECT_EQ(NoFormulasText(c.setName), note);
     // The title (with the header row of the games on the consensus page),
     // then the note.
-    WriteConsensusPage(h, Context(), {}, (dir / "c.htm").string());
-    WriteAllConsensusPage(h, Context(), {}, (dir / "a.htm").string());
-    WriteRangePage(h, Context(), {}, (dir / "r.htm").string());
+    WriteConsensusPage(h, c, {}, (dir / "c.htm").string());
+    WriteAllConsensusPage(h, c, {}, (dir / "a.htm").string());
+    WriteRangePage(h, c, {}, (dir / "r.htm").string());
     for (const auto& [page, cells] : {std::pair{"c.htm", 5u}, {"a.htm", 2u}, {"r.htm", 2u}}) {
         const std::vector<std::string> got = Cells(Read(dir / page));
         ASSERT_EQ(got.size(), cells) << page;
-        EXPECT_EQ(got.back(), kNoFormulasText) << page;
+        EXPECT_EQ(got.back(), note) << page;
     }
     RecordingSurface p;
-    PrintSidesConsensus(p, Context(), {});
+    PrintSidesConsensus(p, c, {});
     EXPECT_EQ(p.Texts().size(), 2u);
-    EXPECT_EQ(p.Texts().back(), kNoFormulasText);
+    EXPECT_EQ(p.Texts().back(), note);
     RecordingSurface r;
-    PrintRangeReport(r, Context(), {});
+    PrintRangeReport(r, c, {});
     EXPECT_EQ(r.Texts().size(), 2u);
-    EXPECT_EQ(r.Texts().back(), kNoFormulasText);
+    EXPECT_EQ(r.Texts().back(), note);
 }
 
 TEST_F(ReportFixture, ConsensusPrintoutGroupsElevenColumnsAndFiltersByConference) {
