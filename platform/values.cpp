@@ -238,7 +238,9 @@ std::string IntTextBlank(int64_t value) {
     return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
 
-double LeadingNumber(std::string_view text) {
+double LeadingNumber(std::string_view text) { return ReadLeadingNumber(text).value_or(0.0); }
+
+std::optional<double> ReadLeadingNumber(std::string_view text) {
     std::string clean;
     size_t i = 0;
     auto skipBlanks = [&] {
@@ -265,7 +267,7 @@ double LeadingNumber(std::string_view text) {
             break;
         }
     }
-    if (!digits) return 0.0;
+    if (!digits) return std::nullopt;
     // An exponent counts only when digits follow it ("1E3", "2.5D-2").
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
         size_t j = i + 1;

@@ -103,6 +103,9 @@ std::string IntTextBlank(int64_t value);
 // followed by digits); reading stops at the first character that cannot
 // continue the number. 0 when there is none. Independent of the locale.
 double LeadingNumber(std::string_view text);
+// The same number, or nothing when the text does not start with one (letters,
+// a lone sign or point, an empty text), which LeadingNumber reads as 0.
+std::optional<double> ReadLeadingNumber(std::string_view text);
 
 // A number written through a format pattern as the windows use them: "0", "00",
 // "0.0", "0.00", "#.0", "#.00", "#,##0" and the like. "0" places always show a

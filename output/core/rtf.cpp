@@ -386,6 +386,26 @@ private:
     std::vector<std::string> fields_, fieldText_;
 };
 
+// A character above ASCII as the page's code page 1252 reads it: its byte as
+// \'xx, or \uN with "?" for readers that know no Unicode.
+void AppendNonAscii(std::string& out, char32_t c) {
+    if (const int b = Cp1252Byte(c); b >= 0) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "\\'%02x", b);
+        out += buf;
+        return;
+    }
+    auto unit = [&](unsigned u) {
+        out += "\\u" + std::to_string(u >= 0x8000 ? static_cast<int>(u) - 65536 : static_cast<int>(u)) + "?";
+    };
+    if (c >= 0x10000) {
+        unit(0xD800 + ((c - 0x10000) >> 10));
+        unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        unit(c);
+    }
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
     for (char32_t c : Utf8Decode(text)) {
         if (c == '\\' || c == '{' || c == '}') {
@@ -399,25 +419,23 @@ void AppendEscaped(std::string& out, std::string_view text) {
             // Control characters have no place in the text.
         } else if (c < 0x80) {
             out += static_cast<char>(c);
-        } else if (const int b = Cp1252Byte(c); b >= 0) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "\\'%02x", b);
-            out += buf;
         } else {
-            auto unit = [&](unsigned u) {
-                out += "\\u" + std::to_string(u >= 0x8000 ? static_cast<int>(u) - 65536 : static_cast<int>(u)) + "?";
-            };
-            if (c >= 0x10000) {
-                unit(0xD800 + ((c - 0x10000) >> 10));
-                unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-            } else {
-                unit(c);
-            }
+            AppendNonAscii(out, c);
         }
     }
 }
 
 }  // namespace
+
+std::string MarkupInCodePage(std::string_view markup) {
+    std::string out;
+    out.reserve(markup.size());
+    for (char32_t c : Utf8Decode(markup)) {
+        if (c < 0x80) out += static_cast<char>(c);
+        else AppendNonAscii(out, c);
+    }
+    return out;
+}
 
 Document ReadRtf(std::string_view bytes) { return Reader(bytes).Read(); }
 

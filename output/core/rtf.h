@@ -14,4 +14,9 @@ Document ReadRtf(std::string_view bytes);
 // page as \uN.
 std::string WriteRtf(const Document& doc);
 
+// Rich-text markup written elsewhere in UTF-8 (a fetched notice), made what a
+// code page 1252 page holds: ASCII, the markup, unchanged; every other
+// character as WriteRtf writes it.
+std::string MarkupInCodePage(std::string_view markup);
+
 }  // namespace kvx::rich

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QLocale>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "season/game_rewrite.h"
@@ -130,9 +132,47 @@ TEST_F(InputStatsWindowTest, LeavingABoxStoresTheGameAndMirrorsIt) {
     EXPECT_EQ(Box(20)->text().toStdString(), std::to_string(after.HScore));
     EXPECT_EQ(Stored(g), after);
 
+    // Text pasted past the key filter with no number in it, and a line the
+    // next load would call damage: refused alike, nothing stored.
+    const struct {
+        int box;
+        const char* text;
+        const char* message;
+    } refused[] = {
+        {4, "abc", "Away First Downs: a whole number from 0 to 255"},
+        {6, "", "Away Rushing Yards: a whole number from -32768 to 32767"},
+        {1, "1000.5", "Line: a number from -1000 to 1000"},
+        {2, "99999999999", "Total: a number from -1000 to 1000"},
+    };
+    for (const auto& r : refused) {
+        Box(r.box)->setFocus();
+        Settle();
+        Box(r.box)->setText(r.text);
+        QTest::keyClick(Box(r.box), Qt::Key_Tab);
+        Settle();
+        EXPECT_EQ(messages.shown.back().text, r.message) << r.text;
+        EXPECT_EQ(Stored(g), after) << r.text;
+    }
+    EXPECT_EQ(messages.shown.size(), 1u + std::size(refused));
+
     // Letters are dropped as they are typed.
     Type(4, "1x2");
     EXPECT_EQ(Stored(g).AFD, 12);
+
+    // A click into a box selects its text, so that typing replaces it.
+    Type(7, "24");
+    QTest::mouseClick(Box(7), Qt::LeftButton, {}, QPoint(Box(7)->width() - 3, Box(7)->height() / 2));
+    Settle();
+    QTest::keyClicks(Box(7), "7");
+    EXPECT_EQ(Box(7)->text().toStdString(), "7");
+
+    // Delete, as X11 sends it (with the text U+007F), deletes.
+    Box(4)->setFocus();
+    Settle();
+    Box(4)->setCursorPosition(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+    QApplication::sendEvent(Box(4), &del);
+    EXPECT_EQ(Box(4)->text().toStdString(), "2");
 
     // Enter moves on to the next box, which stores the one left.
     Box(5)->setFocus();
@@ -193,6 +233,14 @@ TEST_F(InputStatsWindowTest, NavigationSavesTheFocusedBoxFirst) {
     form->cmdFirst->click();
     form->cmdPrev->click();
     EXPECT_EQ(form->Shown()->record, first.record);
+
+    // Tab runs through the buttons First, Last, Previous, Next.
+    form->cmdFirst->setFocus();
+    Settle();
+    for (QWidget* next : std::initializer_list<QWidget*>{form->cmdLast, form->cmdPrev, form->cmdNext}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
 }
 
 TEST_F(InputStatsWindowTest, NoHomeTeamAndUnknownTeams) {

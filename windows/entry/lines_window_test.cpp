@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <QHeaderView>
+#include <QImage>
 #include <QLocale>
 #include <QMenuBar>
 #include <QPrinter>
@@ -128,6 +129,19 @@ TEST_F(LinesWindowTest, LinesButtonOpensTheCurrentWeekWithItsMenus) {
     form->HlpTopic->trigger();
     ASSERT_NE(frame->Viewer(), nullptr);
     EXPECT_EQ(frame->Viewer()->Context(), 40);
+
+    // Over a theme's background picture the rows take no colour of their own.
+    EXPECT_EQ(form->grid1->CellBackColor(1, kLinesLine), kLinesOddRow);
+    fs::create_directories(folder / "images");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "images" / "3.gif").string()), "PNG"));
+    frame->ApplyTheme(3);
+    frame->UpdateBackground();
+    ASSERT_FALSE(frame->Theme().BackgroundPicture.empty());
+    frame->cboWeek->setCurrentIndex(frame->cboWeek->currentIndex() + 1);
+    ASSERT_GE(form->grid1->Rows(), 2);
+    for (int row : {1, 2}) EXPECT_EQ(form->grid1->CellBackColor(row, kLinesLine), -1) << row;
 }
 
 TEST_F(LinesWindowTest, TypingEnterStoresTheValueInTheRecordAndTheTable) {
@@ -208,6 +222,18 @@ TEST_F(LinesWindowTest, RefusedOrAbandonedEntriesChangeNothing) {
     QTest::keyClick(form->txtEdit, Qt::Key_Return);
     EXPECT_EQ(messages.shown.size(), 2u);
     EXPECT_TRUE(unchanged());
+
+    // A number beyond the points a line or total may have: the next load
+    // would call it damage.
+    for (const char* beyond : {"1000.5", "1e10", "922337203685477"}) {
+        Select(1, kLinesTotal);
+        QTest::keyClick(form->grid1, Qt::Key_F2);
+        form->txtEdit->setText(beyond);
+        QTest::keyClick(form->txtEdit, Qt::Key_Return);
+        EXPECT_EQ(messages.shown.back().text, "Entered line doesn't appear to be a number") << beyond;
+        EXPECT_TRUE(unchanged()) << beyond;
+    }
+    EXPECT_EQ(messages.shown.size(), 5u);
 
     // A value left without Enter is dropped by a click elsewhere.
     Select(1, kLinesTotal);

@@ -109,6 +109,20 @@ TEST_F(OtherFactorsWindowTest, ButtonOpensTheWeeksFirstGame) {
                 EXPECT_LT(Box(f, S::Away, i)->x(), Box(f, S::Away, i - 1)->x());
             }
         }
+    // Tab order: the first box of each row (away injuries, then the home
+    // rows, then the other away rows), the comment, the buttons.
+    const std::vector<QWidget*> tabs = {form->inja3d[0], form->injh3d[0], form->weath3d[0], form->sith3d[0],
+                                        form->psyh3d[0], form->weata3d[0], form->sita3d[0], form->psya3d[0],
+                                        form->txtComment, form->cmdFirst, form->cmdPrev, form->cmdNext, form->cmdLast};
+    tabs[0]->setFocus();
+    Settle();
+    for (size_t i = 1; i < tabs.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        Settle();
+        EXPECT_EQ(QApplication::focusWidget(), tabs[i]) << tabs[i]->objectName().toStdString();
+    }
+    EXPECT_TRUE(messages.shown.empty());
+
     // Centred once at load: Home at three quarters, Away at one quarter.
     auto centre = [&](QLabel* l) { return (l->x() + l->width() / 2.0) / form->width(); };
     EXPECT_NEAR(centre(form->lblHome), 0.75, 0.05);

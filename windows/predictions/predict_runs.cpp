@@ -157,7 +157,9 @@ void PREDICT::StartReport(ReportKind kind) {
     c.allConferences = cboConf->currentIndex() <= 0;
     c.backgroundPicture = backgroundPicture_;
 
-    const std::vector<std::string> entries = FormulaFiles(ReportFolder(kind));
+    const fs::path folder = ReportFolder(kind);
+    c.setName = folder.filename().string();
+    const std::vector<std::string> entries = FormulaFiles(folder);
     auto results = std::make_shared<std::vector<FormulaResult>>();
     SharedTables* t = &t_;
     const int n = static_cast<int>(entries.size());

@@ -265,6 +265,14 @@ TEST_F(PredictFixture, ConferenceChoicesRerunOnlyWhenTheFilterChanges) {
     EXPECT_EQ(captions, QStringList({"View Consensus", "Print Consensus", "View All Consensus", "View Range",
                                      "Print Range"}));
     EXPECT_TRUE(p.CmdConsensus->isEnabled());
+
+    // Other Factors and the totals box each set their own slot and run again.
+    p.otherfac->click();
+    EXPECT_EQ(t.FormulaSettings[15], 1.0f);
+    EXPECT_EQ(runs, 6);
+    p.chkOU->click();
+    EXPECT_EQ(t.FormulaSettings[14], 1.0f);
+    EXPECT_EQ(runs, 7);
 }
 
 TEST_F(PredictFixture, PoolPicksPickEveryPredictedGameSortedByPool) {
@@ -376,7 +384,12 @@ TEST_F(PredictFixture, DefaultFormulaAndSavedPreference) {
 
     settings.SaveSetting("Korvex", "Preference", "PredSaveFormulas", "yes please");
     w.reset();
+    // Slot 2 is 11 now: the formula in force stays, the file is not read.
+    t.CurrentFormulaName = "mine.fla";
+    t.FormulaSettings[0] = 6;
     EXPECT_FALSE(Open(false).sFomulas->isChecked());
+    EXPECT_EQ(t.CurrentFormulaName, "mine.fla");
+    EXPECT_EQ(t.FormulaSettings[0], 6);
 }
 
 TEST_F(PredictFixture, PicksPageAndPrintouts) {
@@ -523,6 +536,36 @@ TEST_F(PredictFixture, ConsensusReportsRunOnAWorkerAndLeaveTheFormulaAlone) {
     EXPECT_NE(read(folder / "RangeReport.htm").find("gone.fla (formula file not found)"), std::string::npos);
     EXPECT_EQ(t.FormulaSettings, before);
     EXPECT_TRUE(messages.shown.empty());
+
+    // At a season's first week the all-formulas report searches that week
+    // alone, never the weeks of the season before.
+    t.FormulaSettings[13] = static_cast<float>(t.SeasonStart[0] + 1);
+    p.RunConsensusItem(3);
+    QTRY_VERIFY(!p.Running());
+    const std::string all = read(folder / "AllConsensus.htm");
+    const std::string first = t.WeekLabels[static_cast<size_t>(t.SeasonStart[0])];
+    const std::string last = t.WeekLabels[static_cast<size_t>(t.SeasonStart[0] - 1)];
+    EXPECT_NE(all.find("\n" + first.substr(first.find(' ') + 1) + "\r\n"), std::string::npos) << first;
+    EXPECT_EQ(all.find(last.substr(last.find(" of "))), std::string::npos) << last;
+
+    // Totals: the range page takes the formulas of the "ConsensusOU" folder.
+    fs::create_directories(folder / "ConsensusOU");
+    fs::copy_file(folder / "b.fla", folder / "ConsensusOU" / "b.fla");
+    p.chkOU->setChecked(true);
+    p.RunConsensusItem(4);
+    QTRY_VERIFY(!p.Running());
+    EXPECT_EQ(opened.back(), (folder / "OURangeReport.htm").string());
+    const std::string totals = read(folder / "OURangeReport.htm");
+    EXPECT_NE(totals.find("b.fla"), std::string::npos);
+    EXPECT_EQ(totals.find("a.fla"), std::string::npos) << "the chosen set instead";
+
+    // The conference's totals set is still empty: the page names it.
+    p.chkOU->setChecked(false);
+    p.chkOU->click();
+    p.RunConsensusItem(1);
+    QTRY_VERIFY(!p.Running());
+    EXPECT_EQ(opened.back(), (folder / "OUConsensus.htm").string());
+    EXPECT_NE(read(folder / "OUConsensus.htm").find(NoFormulasText("OUAll")), std::string::npos);
 }
 
 TEST_F(PredictFixture, EngineRefusalsAreShownOnceAtTheEndNamingTheFormula) {

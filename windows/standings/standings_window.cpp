@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "output/core/grid_to_html.h"
+#include "output/core/rtf.h"
 #include "output/grid_printing.h"
 #include "output/update_checker.h"
 #include "output/viewer.h"
@@ -351,7 +352,7 @@ void Form1::HTMLPrintx_Click() {
 
 void Form1::Export_Click() {
     const std::filesystem::path path = std::filesystem::path(main_.Services().programFolder) / kStandingsPage;
-    if (ExportGridPage(Messages(), *grdTeam, path, kExportTitle, "", HtmlFragment::Markup(ExportFooter(kWebAddress)),
+    if (ExportGridPage(Messages(), *grdTeam, path, kExportTitle, "", CreditLine(kStatisticsCredit),
                        main_.Theme().BackgroundPicture))
         OpenInBrowser(path.string(), false);
 }
@@ -404,7 +405,8 @@ void Form1::Update1_UpdateAvailable(const QString& version, const QString& downl
 
 void Form1::WriteUpdatePage(const std::string& contents) {
     const std::string path = (std::filesystem::path(main_.Services().programFolder) / kUpdateFileName).string();
-    const std::string failure = ReplaceFileContents(path, contents);
+    // The notice arrives as UTF-8; the page is read in code page 1252.
+    const std::string failure = ReplaceFileContents(path, rich::MarkupInCodePage(contents));
     if (!failure.empty()) {
         Messages().Show("Could not write " + path + ": " + failure, "", MsgButtons::OK, MsgIcon::Exclamation);
         return;

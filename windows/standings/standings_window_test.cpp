@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <sstream>
 
+#include "output/core/rtf.h"
 #include "output/viewer.h"
 #include "platform/values.h"
 #include "toolkit/current_printer.h"
@@ -247,6 +248,7 @@ TEST_F(StandingsWindowTest, TeamCellShowsTheScheduleAndPointsCellTheChart) {
 
 TEST_F(StandingsWindowTest, ScheduleTakesTheWiderGridAndTheIntraConferenceBox) {
     Start();
+    EXPECT_EQ(form->chkInConf->text().toStdString(), "Intra- Conference");
     form->cboConf->setCurrentIndex(0);
     const std::string team = form->grdTeam->CellText(1, 1);
     const int number = StandingsTeamIndex(tables, team);
@@ -309,7 +311,7 @@ TEST_F(StandingsWindowTest, ExportWritesThePageAndOpensIt) {
         std::stringstream html;
         html << std::ifstream(page).rdbuf();
         EXPECT_NE(html.str().find("Korvex Standings"), std::string::npos);
-        EXPECT_NE(html.str().find("These Statistics are being brought to you by: <a href=\"https://korvex.example.com/\"> Korvex </a>"),
+        EXPECT_NE(html.str().find("These Statistics are being brought to you by: <a href='https://korvex.example.com/'> Korvex </a>"),
                   std::string::npos);
         EXPECT_NE(html.str().find(form->grdTeam->CellText(1, 2)), std::string::npos);
     }
@@ -405,7 +407,9 @@ TEST_F(StandingsWindowTest, UpdateAnswersWriteThePageAndShowTheViewer) {
         return text.str();
     };
 
-    notices.notice = "Version = 1.0.0\nCustomData = {\\rtf1 \n--end--\nOtherData = }\n--end--\n";
+    // A notice beyond ASCII, in and out of code page 1252, reads back as sent.
+    notices.notice = QString::fromUtf8("Version = 1.0.0\nCustomData = {\\rtf1 Caf\u00e9 \u2192 \u20ac5\\par\n--end--\n"
+                                       "OtherData = }\n--end--\n");
     closeViewer();
     form->Update->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !viewed.empty(); }, 10000));
@@ -413,6 +417,7 @@ TEST_F(StandingsWindowTest, UpdateAnswersWriteThePageAndShowTheViewer) {
     const std::string upToDate = read();
     EXPECT_NE(upToDate.find("Your version - 1.0.0\\par\r\nIs the current version.\\par\r\n"), std::string::npos)
         << upToDate;
+    EXPECT_EQ(rich::ReadRtf(upToDate).paragraphs.at(0).Text(), "Caf\u00e9 \u2192 \u20ac5");
 
     notices.notice = "Version = 2.0.0\nDownloadURL = http://127.0.0.1/k.exe\nCustomData = {\\rtf1 \n--end--\n"
                      "OtherData = }\n--end--\n";

@@ -596,7 +596,7 @@ void FORM6::HTML_Click() {
     Guarded([&] {
         const std::filesystem::path path = std::filesystem::path(main_.Services().programFolder) / kStatsPage;
         if (ExportGridPage(Messages(), *grdStats, path, kStatsPageTitle, lblHeading->text().toStdString(),
-                           HtmlFragment::Markup(StatsPageFooter(kWebAddress)), main_.Theme().BackgroundPicture))
+                           CreditLine(kStatisticsCredit), main_.Theme().BackgroundPicture))
             main_.OpenInBrowser(path.string(), false);
     });
 }

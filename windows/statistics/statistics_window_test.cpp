@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
@@ -308,7 +309,22 @@ TEST_F(StatisticsWindowTest, SimplifiedStatsTogglesSwitchTheMatchupView) {
     form->LETTS->trigger();
     form->mnuStats->trigger();
     expectView(StatsRoute::MatchupValues, false, false);
+    form->NUMS->trigger();
+    form->mnuStats->trigger();
+    expectView(StatsRoute::MatchupValues, false, false);
     EXPECT_TRUE(messages.shown.empty());
+
+    // Over a theme's background picture the values view shades no row.
+    fs::create_directories(folder / "images");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "images" / "3.gif").string()), "PNG"));
+    frame->ApplyTheme(3);
+    frame->UpdateBackground();
+    ASSERT_FALSE(frame->Theme().BackgroundPicture.empty());
+    form->mnuStats->trigger();
+    expectView(StatsRoute::MatchupValues, false, false);
+    EXPECT_EQ(form->grdStats->CellBackColor(6, 2), -1);
 }
 
 TEST_F(StatisticsWindowTest, BoxScoresByTeamAndByWeekFromThePopups) {
@@ -405,7 +421,8 @@ TEST_F(StatisticsWindowTest, ExportWritesKorvexStatsAndOpensItInANormalWindow) {
         EXPECT_NE(html.str().find(">Korvex Stats"), std::string::npos);
         EXPECT_NE(html.str().find("TOTAL PASSING YARDS"), std::string::npos);
         EXPECT_NE(html.str().find(form->grdStats->CellText(1, 1)), std::string::npos);
-        EXPECT_NE(html.str().find("These Statistics are being brought to you by:"), std::string::npos);
+        EXPECT_NE(html.str().find("These Statistics are being brought to you by: <a href='https://korvex.example.com/'> Korvex </a>"),
+                  std::string::npos);
         EXPECT_LT(html.str().find("TOTAL PASSING YARDS"), html.str().find(form->grdStats->CellText(1, 1)));
     }
 }
@@ -449,7 +466,9 @@ TEST_F(StatisticsWindowTest, FailuresAreShownAndAWeekOutsideTheTablesGivesAnEmpt
     form->StatAction("RY")->trigger();
     EXPECT_EQ(form->grdStats->Rows(), 0);
     popupAnswer = 3;
+    const std::string heading = Heading();
     form->TAS->trigger();
+    EXPECT_EQ(Heading(), heading) << "the heading of the table still shown";
     EXPECT_EQ(messages.shown.back().text, "No Stats Available");
     EXPECT_EQ(messages.shown.size(), 2u);
 }

@@ -251,6 +251,15 @@ TEST_F(TesterWindowTest, OptionExclusionsAndPercentRows) {
         EXPECT_TRUE(p.box->isChecked()) << p.box->objectName().toStdString();
         EXPECT_FALSE(p.partner->isChecked()) << p.box->objectName().toStdString();
     }
+    // Every game filter, Intra - Conference included, drops the best and
+    // worst formulas found under the filters before.
+    for (QCheckBox* filter : {w->chkHome, w->chkAway, w->chkFav, w->chkDog, w->chkInConf}) {
+        w->DEZarirar1->BestFormula.fill(7);
+        w->DEZarirar1->WorstFormula.fill(7);
+        Click(filter);
+        EXPECT_EQ(w->DEZarirar1->BestFormula[0], 0) << filter->objectName().toStdString();
+        EXPECT_EQ(w->DEZarirar1->WorstFormula[0], 0) << filter->objectName().toStdString();
+    }
     // Single conference: slot 24 is 1 + the code's position in the frame.
     Click(w->chkSingConf);
     ASSERT_TRUE(w->cboConf->isEnabled());

@@ -30,7 +30,8 @@ std::string RangeMessage(const StatBox& box) {
     switch (box.kind) {
         case BoxKind::Byte: return name + ": a whole number from 0 to 255";
         case BoxKind::Int16: return name + ": a whole number from -32768 to 32767";
-        case BoxKind::Money: return name + ": a number from -922337203685477 to 922337203685477";
+        case BoxKind::Money:
+            return name + ": a number from -" + std::to_string(kMaxLinePoints) + " to " + std::to_string(kMaxLinePoints);
         case BoxKind::Date: break;
     }
     return kDateFormatMessage;
@@ -84,7 +85,8 @@ const std::array<StatBox, kStatBoxCount>& StatBoxes() {
 
 KeyAction FilterKey(int index, char32_t key, const EntryLocale& locale) {
     if (key == 13) return KeyAction::NextBox;
-    if (key < 32) return KeyAction::Pass;
+    // Control characters edit the box; X11 gives the Delete key the text U+007F.
+    if (key < 32 || key == 0x7F) return KeyAction::Pass;
     if (key >= U'0' && key <= U'9') return KeyAction::Pass;
     if (key == locale.decimalSeparator || key == U'-') return KeyAction::Pass;
     if (index == 0 && key == locale.dateSeparator) return KeyAction::Pass;
@@ -113,8 +115,8 @@ std::array<std::string, kStatBoxCount> BoxTexts(const GameRecord& rec, const Ent
     return out;
 }
 
-double BoxNumber(std::string_view text, const EntryLocale& locale) {
-    return LeadingNumber(Replace(std::string(text), Utf8Of(locale.decimalSeparator), "."));
+std::optional<double> BoxNumber(std::string_view text, const EntryLocale& locale) {
+    return ReadLeadingNumber(Replace(std::string(text), Utf8Of(locale.decimalSeparator), "."));
 }
 
 int TeamOfText(std::string_view text) {
@@ -145,11 +147,24 @@ std::optional<EntryError> ApplyEntry(const GameEntry& entry, const EntryLocale& 
                     if (d) v = *d;
                     else ok = false;
                 } else {
-                    const double number = BoxNumber(text, locale);
+                    // A text with no number at all (pasted past the key
+                    // filter, or a box emptied) would otherwise be stored as 0
+                    // over the game's value without a word.
+                    const std::optional<double> number = BoxNumber(text, locale);
+                    if (!number) {
+                        ok = false;
+                        return;
+                    }
                     try {
-                        if constexpr (std::is_same_v<T, Currency>) v = Currency::FromDouble(number);
-                        else if constexpr (std::is_same_v<T, uint8_t>) v = ToByte(number);
-                        else v = ToInt16(number);
+                        if constexpr (std::is_same_v<T, Currency>) {
+                            v = Currency::FromDouble(*number);
+                            // The loader would read such a line back as damage.
+                            if (!PlausibleLine(v)) ok = false;
+                        } else if constexpr (std::is_same_v<T, uint8_t>) {
+                            v = ToByte(*number);
+                        } else {
+                            v = ToInt16(*number);
+                        }
                     } catch (const ValueError&) {
                         ok = false;
                     }

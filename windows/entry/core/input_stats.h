@@ -56,8 +56,8 @@ KeyAction FilterKey(int index, char32_t key, const EntryLocale& locale);
 std::array<std::string, kStatBoxCount> BoxTexts(const GameRecord& rec, const EntryLocale& locale);
 
 // The number a box text stands for: its leading number, the user's decimal
-// separator read as the decimal point.
-double BoxNumber(std::string_view text, const EntryLocale& locale);
+// separator read as the decimal point; nothing for a text without one.
+std::optional<double> BoxNumber(std::string_view text, const EntryLocale& locale);
 
 // The team number of a team box's text: 0 for an empty box or "None", -1 for a
 // name no team has.
@@ -77,7 +77,9 @@ struct EntryError {
     std::string message;
 };
 
-// Writes the entry's fields into `rec`: every field or none. Byte16 becomes 0;
+// Writes the entry's fields into `rec`: every field or none; a box without a
+// number, out of its field's range, or a line or total no book sets is
+// refused with the box's message. Byte16 becomes 0;
 // Year, Week, the other factors and the comment keep their values.
 std::optional<EntryError> ApplyEntry(const GameEntry& entry, const EntryLocale& locale, GameRecord& rec);
 

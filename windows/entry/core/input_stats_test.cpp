@@ -96,8 +96,15 @@ TEST(InputStatsBoxes, ConvertTheLeadingNumberWithinTheFieldsRange) {
         {"AFD", "2.5", false, 2},        {"AFD", "3.5", false, 4},      {"AFD", "-0.4", false, 0},
         {"ARA", "-1", false, no},        {"ARY", "-32768", false, -32768}, {"HRY", "32768", false, no},
         {"APY", "40000", false, no},     {"HPY", "1e9", false, no},     {"AScore", "12abc", false, 12},
-        {"AScore", "abc", false, 0},     {"AScore", "", false, 0},      {"Line", "7,5", true, 7.5},
+        {"AScore", "abc", false, no},    {"AScore", "", false, no},     {"Line", "7,5", true, 7.5},
         {"Line", "7,5", false, 7},       {"OU", " 44.25", false, 44.25}, {"HPenY", "-45", false, -45},
+        // No number at all: refused, whatever the field.
+        {"AFD", "-", false, no},         {"HRY", "\u00bd", false, no},  {"Line", "nan", false, no},
+        {"OU", "inf", false, no},        {"APY", "--3", false, no},     {"HScore", " ", false, no},
+        {"AScore", "0x10", false, 0},    {"Line", ".", false, no},
+        // A line or total as the loader takes it.
+        {"Line", "-1000", false, -1000}, {"OU", "1000", false, 1000},   {"OU", "1000.5", false, no},
+        {"Line", "1e10", false, no},     {"OU", "99999999999", false, no}, {"Line", "-922337203685477", false, no},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " <- \"" + c.text + "\"");
@@ -134,6 +141,11 @@ TEST(InputStatsBoxes, RefusalsNameTheBoxAndItsRange) {
     EXPECT_EQ(e.message, "Away Score: a whole number from 0 to 255");
     e = refuse([](GameEntry& x) { x.boxes[static_cast<size_t>(BoxOf("HRY"))] = "40000"; });
     EXPECT_EQ(e.message, "Home Rushing Yards: a whole number from -32768 to 32767");
+    e = refuse([](GameEntry& x) { x.boxes[1] = "1000.5"; });
+    EXPECT_EQ(e.box, 1);
+    EXPECT_EQ(e.message, "Line: a number from -1000 to 1000");
+    e = refuse([](GameEntry& x) { x.boxes[static_cast<size_t>(BoxOf("APen"))] = "abc"; });
+    EXPECT_EQ(e.message, "Away Penalties: a whole number from 0 to 255");
     e = refuse([](GameEntry& x) { x.boxes[0] = "13/45/2001"; });
     EXPECT_EQ(e.box, 0);
     EXPECT_EQ(e.message, kDateFormatMessage);
@@ -172,7 +184,7 @@ TEST(InputStatsKeys, FilterByBox) {
         {3, U'.', &dot, KeyAction::Pass},   {3, U'.', &comma, KeyAction::Drop}, {3, U',', &comma, KeyAction::Pass},
         {3, U'/', &dot, KeyAction::Drop},   {0, U'/', &dot, KeyAction::Pass},  {0, U'.', &comma, KeyAction::Pass},
         {0, U'x', &dot, KeyAction::Drop},   {5, 8, &dot, KeyAction::Pass},     {5, 13, &dot, KeyAction::NextBox},
-        {1, U' ', &dot, KeyAction::Drop},
+        {1, U' ', &dot, KeyAction::Drop},   {7, 0x7F, &dot, KeyAction::Pass},  {7, 0x80, &dot, KeyAction::Drop},
     };
     for (const Case& c : cases) EXPECT_EQ(FilterKey(c.box, c.key, *c.l), c.want) << c.box << " " << int(c.key);
 }

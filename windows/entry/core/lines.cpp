@@ -129,7 +129,10 @@ std::optional<Currency> ParseLineEntry(std::string_view text, std::string_view d
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (ec != std::errc() || end != number.data() + number.size()) return std::nullopt;
     try {
-        return Currency::FromDouble(value);
+        const Currency c = Currency::FromDouble(value);
+        // Stored, the loader would read it back as a damaged record.
+        if (!PlausibleLine(c)) return std::nullopt;
+        return c;
     } catch (const ValueError&) {
         return std::nullopt;
     }

@@ -45,8 +45,9 @@ void SortLinesByColumn(GridModel& grid, int column);
 
 // What a user may type as a line or a total: one number, blanks around it
 // aside, with "." or the user's decimal separator, and an optional exponent,
-// that a Currency can hold. Empty for anything else (group separators, a
-// trailing word, an empty text).
+// that lies within the points a line or total may have (as the import and
+// the loader hold them). Empty for anything else (group separators, a
+// trailing word, an empty text, 1000.5).
 std::optional<Currency> ParseLineEntry(std::string_view text, std::string_view decimalSeparator);
 
 // Writes every row's line and total to its own game: the record of the shown

@@ -157,7 +157,7 @@ TEST_F(LinesCore, SortsTeamsAsTextAndNumbersByValue) {
     EXPECT_EQ(g.CellText(1, 5), "2");  // the Count goes with its row
 }
 
-TEST(LinesEntry, OneNumberWithEitherSeparatorInsideTheCurrencyRange) {
+TEST(LinesEntry, OneNumberWithEitherSeparatorWithinTheLinePoints) {
     struct Case {
         const char* text;
         const char* separator;
@@ -169,7 +169,10 @@ TEST(LinesEntry, OneNumberWithEitherSeparatorInsideTheCurrencyRange) {
                    Case{"", ".", {}}, Case{"  ", ",", {}}, Case{"abc", ".", {}}, Case{"12abc", ".", {}},
                    Case{"1 2", ".", {}}, Case{"-", ".", {}}, Case{".", ".", {}}, Case{"1e", ".", {}},
                    Case{"1e300", ".", {}}, Case{"1e300", ",", {}}, Case{"inf", ".", {}}, Case{"nan", ".", {}},
-                   Case{"0x10", ".", {}}, Case{"7.5.1", ".", {}}}) {
+                   Case{"0x10", ".", {}}, Case{"7.5.1", ".", {}}, Case{"1000", ".", 1000},
+                   Case{"-1000", ".", -1000}, Case{"1000.5", ".", {}}, Case{"1000,5", ",", {}},
+                   Case{"1e10", ".", {}}, Case{"99999999999", ".", {}}, Case{"922337203685477", ".", {}},
+                   Case{"-1e3", ".", -1000}}) {
         const std::optional<Currency> got = ParseLineEntry(c.text, c.separator);
         ASSERT_EQ(got.has_value(), c.value.has_value()) << c.text << " with " << c.separator;
         if (got) {

@@ -183,11 +183,29 @@ const char* ConsensusPageFile(bool totals) { return totals ? "OUConsensus.htm" :
 const char* AllConsensusPageFile(bool totals) { return totals ? "AllOUConsensus.htm" : "AllConsensus.htm"; }
 const char* RangePageFile(bool totals) { return totals ? "OURangeReport.htm" : "RangeReport.htm"; }
 
+std::string NoFormulasText(std::string_view setName) {
+    return "No formulas in the set " + std::string(setName) +
+           ": drag formulas into it under Consensus, Set Up Consensus.";
+}
+
 std::string PageMissingMessage(const std::string& file) {
     return "File " + file + " doesn't exist, or is currently open.";
 }
 
 // ---------------------------------------------------------------- pages
+
+namespace {
+
+// An empty page would leave the user guessing what went wrong.
+void NoFormulasRow(clsHTML& h, const ReportContext& c, const std::vector<FormulaResult>& results) {
+    if (!results.empty()) return;
+    h.BColor("#FFFFDD");
+    h.OpenGrid(false, 0);
+    h.CellString(1, 1, 1, 1, 0, NoFormulasText(c.setName));
+    h.CloseGrid();
+}
+
+}  // namespace
 
 void WriteConsensusPage(clsHTML& h, const ReportContext& c, const std::vector<FormulaResult>& results,
                         const std::string& file) {
@@ -221,6 +239,7 @@ void WriteConsensusPage(clsHTML& h, const ReportContext& c, const std::vector<Fo
         h.CloseRow();
     }
     h.CloseGrid();
+    NoFormulasRow(h, c, results);
     h.CloseFile();
 }
 
@@ -235,6 +254,7 @@ void WriteAllConsensusPage(clsHTML& h, const ReportContext& c, const std::vector
     h.CloseGrid();
     h.AddBreak();
 
+    NoFormulasRow(h, c, results);
     static const char* const kLabels[] = {"HFA", "Min.", "Max.", "Off.", "Def.", "Rush.", "Pass.", "T/O", "Mult.", "Roll."};
     static const int kShown[] = {0, 1, 2, 3, 4, 6, 5, 7, 8};
     for (const FormulaResult& r : results) {
@@ -311,6 +331,7 @@ void WriteRangePage(clsHTML& h, const ReportContext& c, const std::vector<Formul
     h.CellString(1, 1, 1, 1, 0, "Korvex Range Report for " + c.weekLabel + " - " + c.date);
     h.CloseGrid();
     h.AddBreak();
+    NoFormulasRow(h, c, results);
     const int games = GameCount(c);
     for (const FormulaResult& r : results) {
         h.BColor("#DDDDDD");
@@ -368,7 +389,10 @@ void PrintSidesConsensus(PrintSurface& p, const ReportContext& c, const std::vec
     PrintCentred(p, "Korvex Sides Consensus Report (" + c.conference + ") for " + c.weekLabel + " - Printed " +
                         c.date);
     p.Print("", true);
-    if (results.empty()) return;
+    if (results.empty()) {
+        p.Print(NoFormulasText(c.setName), true);
+        return;
+    }
     const int games = GameCount(c);
     int first = 0;
     while (first < games) {
@@ -427,6 +451,7 @@ void PrintRangeReport(PrintSurface& p, const ReportContext& c, const std::vector
         p.Print("", true);
     };
     title();
+    if (results.empty()) p.Print(NoFormulasText(c.setName), true);
     int n = 0;
     // A line that would not fit starts the next numbered page itself.
     auto room = [&] {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/dezarirar.h"
@@ -85,6 +86,7 @@ struct ReportContext {
     std::string conference;    // the chooser's text (printouts)
     bool allConferences = true;
     std::string backgroundPicture;  // the theme's; used when the file exists
+    std::string setName;       // the folder the formulas were listed from
 };
 
 // Page file names.
@@ -104,6 +106,12 @@ void WriteRangePage(clsHTML& h, const ReportContext& c, const std::vector<Formul
 // The printouts, on a surface whose job the caller ends.
 void PrintSidesConsensus(PrintSurface& p, const ReportContext& c, const std::vector<FormulaResult>& results);
 void PrintRangeReport(PrintSurface& p, const ReportContext& c, const std::vector<FormulaResult>& results);
+
+// What a page or printout of a set without formulas (an empty set, or none
+// chosen) says under its title, where the formulas' rows would be. The set is
+// named because the range reports read other folders than the one the set-up
+// frame shows.
+std::string NoFormulasText(std::string_view setName);
 
 // The message for a page that was not written whole.
 std::string PageMissingMessage(const std::string& file);

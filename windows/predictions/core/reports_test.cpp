@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <unistd.h>
 
@@ -269,16 +270,31 @@ TEST_F(ReportFixture, RangePageGivesTwoAdviceRowsPerGameForSidesAndTotals) {
     }
 }
 
-TEST_F(ReportFixture, EmptySetGivesTheTitleAloneOnEveryPageAndPrintout) {
+TEST_F(ReportFixture, EmptySetSaysSoUnderTheTitleOnEveryPageAndPrintout) {
     Games(2);
     clsHTML h;
-    WriteConsensusPage(h, Context(), {}, (dir / "c.htm").string());
-    EXPECT_EQ(Cells(Read(dir / "c.htm")).size(), 4u);  // title, corner, two games
-    WriteRangePage(h, Context(), {}, (dir / "r.htm").string());
-    EXPECT_EQ(Cells(Read(dir / "r.htm")).size(), 1u);
+    ReportContext c = Context();
+    c.setName = "OUBig Ten";
+    const std::string note = "No formulas in the set OUBig Ten: drag formulas into it under Consensus, Set Up Consensus.";
+    EXPECT_EQ(NoFormulasText(c.setName), note);
+    // The title (with the header row of the games on the consensus page),
+    // then the note.
+    WriteConsensusPage(h, c, {}, (dir / "c.htm").string());
+    WriteAllConsensusPage(h, c, {}, (dir / "a.htm").string());
+    WriteRangePage(h, c, {}, (dir / "r.htm").string());
+    for (const auto& [page, cells] : {std::pair{"c.htm", 5u}, {"a.htm", 2u}, {"r.htm", 2u}}) {
+        const std::vector<std::string> got = Cells(Read(dir / page));
+        ASSERT_EQ(got.size(), cells) << page;
+        EXPECT_EQ(got.back(), note) << page;
+    }
     RecordingSurface p;
-    PrintSidesConsensus(p, Context(), {});
-    EXPECT_EQ(p.Texts().size(), 1u);
+    PrintSidesConsensus(p, c, {});
+    EXPECT_EQ(p.Texts().size(), 2u);
+    EXPECT_EQ(p.Texts().back(), note);
+    RecordingSurface r;
+    PrintRangeReport(r, c, {});
+    EXPECT_EQ(r.Texts().size(), 2u);
+    EXPECT_EQ(r.Texts().back(), note);
 }
 
 TEST_F(ReportFixture, ConsensusPrintoutGroupsElevenColumnsAndFiltersByConference) {
@@ -304,6 +320,17 @@ TEST_F(ReportFixture, ConsensusPrintoutGroupsElevenColumnsAndFiltersByConference
     // below the first group's last row.
     ASSERT_EQ(awayRowX.size(), 1u);
     EXPECT_DOUBLE_EQ(awayRowX[0], 2.5 * 670);
+    // The formula's picks of the first group sit in the games' columns.
+    using Op = RecordingSurface::Op;
+    const auto name = std::find_if(p.records.begin(), p.records.end(), [&](const RecordingSurface::Record& r) {
+        return r.op == Op::Text && r.text == ReportName(results[0], false);
+    });
+    ASSERT_NE(name, p.records.end());
+    std::vector<double> pickX;
+    for (auto r = name + 1; r != p.records.end() && r->op == Op::Text && r->y == name->y && !r->text.empty(); ++r)
+        pickX.push_back(r->x);
+    ASSERT_EQ(pickX.size(), 11u);
+    for (size_t k = 0; k < pickX.size(); ++k) EXPECT_DOUBLE_EQ(pickX[k], (static_cast<double>(k) + 2.5) * 670) << k;
     const auto titles = p.Texts();
     EXPECT_EQ(titles[0], "Korvex Sides Consensus Report (All Conferences) for Wk 2 of 2001 - Printed 06-15-2001");
 

@@ -350,10 +350,6 @@ std::optional<PointsChart> BuildPointsChart(const SharedTables& t, int team) {
 
 // ---------------------------------------------------------------- output
 
-std::string ExportFooter(std::string_view webPage) {
-    return "These Statistics are being brought to you by: <a href=\"" + std::string(webPage) + "\"> Korvex </a>";
-}
-
 std::string HtmlPrintTitle(float week) { return "Korvex Standings for Week " + FloatText(week); }
 
 PrintHeadings StandingsPrintHeadings(std::string_view weekText, std::string_view today) {

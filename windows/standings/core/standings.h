@@ -124,8 +124,6 @@ std::optional<PointsChart> BuildPointsChart(const SharedTables& t, int team);
 // ---- Output ---------------------------------------------------------------
 
 inline constexpr const char* kExportTitle = "Korvex Standings";
-// The exported page's footer, with a link to the maker's page.
-std::string ExportFooter(std::string_view webPage);
 // "Korvex Standings for Week 7" (slot 13 in its shortest form).
 std::string HtmlPrintTitle(float week);
 struct PrintHeadings {

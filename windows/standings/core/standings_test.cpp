@@ -348,8 +348,6 @@ TEST_F(StandingsFixture, PointsChartOfTheSeasonToDate) {
 TEST(StandingsOutput, TitlesAndHeadings) {
     EXPECT_EQ(HtmlPrintTitle(7), "Korvex Standings for Week 7");
     EXPECT_EQ(HtmlPrintTitle(24), "Korvex Standings for Week 24");
-    EXPECT_EQ(ExportFooter("https://x/"),
-              "These Statistics are being brought to you by: <a href=\"https://x/\"> Korvex </a>");
     const PrintHeadings s = StandingsPrintHeadings("Wk 7 of 2001", "10-01-2001");
     EXPECT_EQ(s.first, "\r\n\r\n");
     EXPECT_EQ(s.second, "Standings by Korvex for Wk 7 of 2001 - Printed 10-01-2001");

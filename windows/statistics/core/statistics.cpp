@@ -761,8 +761,5 @@ std::vector<PopupConference> TeamPopup(const std::vector<std::string>& list, con
 
 // ---- Output -----------------------------------------------------------------
 
-std::string StatsPageFooter(std::string_view webAddress) {
-    return "These Statistics are being brought to you by: <a href=\"" + std::string(webAddress) + "\"> Korvex </a>";
-}
 
 }  // namespace kvx

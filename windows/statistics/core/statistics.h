@@ -272,7 +272,5 @@ std::vector<PopupConference> TeamPopup(const std::vector<std::string>& conferenc
 // ---- Output -----------------------------------------------------------------
 
 inline constexpr const char* kStatsPageTitle = "Korvex Stats";
-// The credit line under the page's table.
-std::string StatsPageFooter(std::string_view webAddress);
 
 }  // namespace kvx
