@@ -50,6 +50,9 @@ function(kvx_module target)
     else()
       target_link_libraries(${target}_tests PRIVATE GTest::gtest_main)
     endif()
+    # Screenshots go under the build folder, also when a test program is run
+    # by hand without KVX_TEST_OUTPUT.
+    target_compile_definitions(${target}_tests PRIVATE KVX_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output")
     add_test(NAME ${target} COMMAND ${target}_tests)
     set_tests_properties(${target} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVX_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output"

@@ -135,8 +135,8 @@ protected:
             for (const std::string& name : op.watched) {
                 const auto it = now.find(name);
                 const std::string* bytes = it == now.end() ? nullptr : &it->second;
-                const bool whole = (!bytes && !before.count(name)) || (bytes && (before.count(name) && *bytes == before.at(name)) ||
-                                             (after.count(name) && *bytes == after.at(name)));
+                const bool whole = (!bytes && !before.count(name)) || (bytes && ((before.count(name) && *bytes == before.at(name)) ||
+                                             (after.count(name) && *bytes == after.at(name))));
                 ASSERT_TRUE(whole) << name << " torn or missing after kill " << done;
             }
             std::vector<GameRecord> records;
@@ -150,8 +150,9 @@ protected:
                 ASSERT_TRUE(RunChild([&] { return op.run(dir.path()); }, {}));
                 Files again = Snapshot(dir.path());
                 for (const std::string& name : op.watched)
-                    if (name.find(".old") == std::string::npos && name.find(".bak") == std::string::npos)
+                    if (name.find(".old") == std::string::npos && name.find(".bak") == std::string::npos) {
                         ASSERT_TRUE(again[name] == after.at(name)) << name << " differs after a second run";
+                    }
             }
         }
         std::cout << op.name << ": " << done << " kills, " << interrupted << " mid-operation\n";

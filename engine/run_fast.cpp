@@ -5,10 +5,10 @@
 // turnovers, multiplier) tuple predicts every game once and grades every
 // (minimum, maximum) pair from those predictions. Tuples are computed by
 // threads kept from one search to the next and by the calling thread, which
-// between its tuples commits the records in the original loop order through
-// the unchanged record step. The workers also prepare the rolling values, in
-// pieces of their weeks, and tell which stretches of records cannot change
-// best or worst, which the record step passes over.
+// between its tuples commits the records in the straight search's loop order
+// through the straight search's own record step. The workers also prepare the
+// rolling values, in pieces of their weeks, and tell which stretches of
+// records cannot change best or worst, which the record step passes over.
 #include <algorithm>
 #include <atomic>
 #include <cmath>

@@ -422,7 +422,7 @@ TEST_F(RunTest, FormulaListNamesTotalsAndEachOptionThatWasOn) {
         }
         EXPECT_EQ(list.find("generated for Sides") != std::string::npos, on.slot != 14);
         // The option lines stand between the ranges and the limits, in this order.
-        if (on.slot != 14) EXPECT_LT(list.find("Multiplier:"), list.find(on.line));
+        if (on.slot != 14) { EXPECT_LT(list.find("Multiplier:"), list.find(on.line)); }
         EXPECT_LT(list.find(on.line), list.find("Unit win rate between"));
     }
 }

@@ -123,6 +123,7 @@ void SeasonRecords(const uint8_t* data, size_t size) {
 
 // The windows' stand-ins and the tables of one program run on a folder.
 struct Program {
+    explicit Program(fs::path f) : folder(std::move(f)) {}
     fs::path folder;
     SharedTables t;
     ScriptedMessages messages;

@@ -492,7 +492,8 @@ void frmRichEdit::Form_Load() {
     const std::string bg =
         services_.settings ? services_.settings->GetSetting("Korvex2001", "Settings", "EditorBG", "1") : "1";
     chkBackground->setChecked(bg != "0" && !bg.empty());
-    // The eight features the original surface switched off have no counterpart here.
+    // Nothing is switched off at load: the edit box's own menu, drag and drop
+    // and link clicks all pass through its protected-text and link rules.
     ApplyBackground();
     const int64_t fore = services_.themeForeColour ? services_.themeForeColour() : 0;
     edtMain->setTextColor(ColorFromWin(fore));

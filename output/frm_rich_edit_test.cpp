@@ -486,7 +486,7 @@ TEST_F(Viewer, LinksOpenOnlyWhatIsSafe) {
             at.setPosition(5);
             QTest::mouseClick(v.edtMain->viewport(), Qt::LeftButton, {}, v.edtMain->cursorRect(at).center());
             EXPECT_EQ(messages.shown.size(), c.asked ? 1u : 0u) << c.link;
-            if (c.asked) EXPECT_EQ(messages.shown[0].text, "Open " + c.link + "?");
+            if (c.asked) { EXPECT_EQ(messages.shown[0].text, "Open " + c.link + "?"); }
             const bool expectOpened = !c.asked || answer == MsgAnswer::Yes;
             EXPECT_EQ(opened, expectOpened ? std::vector<std::string>{c.link} : std::vector<std::string>{})
                 << c.link;

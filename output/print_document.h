@@ -1,6 +1,6 @@
 #pragma once
-// Printing a finished document on the program's current printer: the pages
-// the shell once printed with its "Print" verb, and the document viewer.
+// Printing a finished document on the program's current printer: the HTML
+// pages of the windows' "HTML Print" commands, and the document viewer.
 #include <QString>
 #include <functional>
 
@@ -22,8 +22,8 @@ bool ShowPrintDialog(QWidget* owner = nullptr);
 bool PrintDocument(QTextDocument& document, MessageService& messages,
                    const PrintDialogFunction& dialog = [] { return ShowPrintDialog(); });
 
-// Prints a page file as the shell's "Print" verb did: loaded as below, then
-// PrintDocument. A page that cannot be read is reported.
+// Prints an HTML page file: loaded as below, then PrintDocument. A page that
+// cannot be read is reported.
 bool PrintPageFile(const QString& pagePath, MessageService& messages,
                    const PrintDialogFunction& dialog = [] { return ShowPrintDialog(); });
 

@@ -14,7 +14,6 @@ ViewerServices& Services() {
 }  // namespace
 
 void SetViewerServices(ViewerServices services) { Services() = std::move(services); }
-const ViewerServices& GetViewerServices() { return Services(); }
 
 void ShowViewer() {
     const ViewerServices& s = Services();

@@ -50,7 +50,6 @@ struct ViewerServices {
 
 // Given once by the program; later calls replace the earlier services.
 void SetViewerServices(ViewerServices services);
-const ViewerServices& GetViewerServices();
 
 // Shows the viewer modally on ViewerFile, owned by services.owner().
 void ShowViewer();

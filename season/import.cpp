@@ -247,8 +247,8 @@ private:
 
     Step Line(int lineNo, const StatsImportLine& line);
     Step Insert(int lineNo, const StatsImportLine& line, const std::vector<GameRecord>& records);
-    Step Remove(int lineNo, const StatsImportLine& line, int record, int slot);
-    Step Merge(int lineNo, const StatsImportLine& line, GameRecord stored, int record, int slot);
+    Step Remove(const StatsImportLine& line, int record, int slot);
+    Step Merge(const StatsImportLine& line, GameRecord stored, int record, int slot);
     // A failure the user may go past; No ends the import.
     Step Failed(int lineNo, const std::string& description);
     // The season file's records as bytes, read once; the lines change them in
@@ -430,7 +430,7 @@ Importer::Step Importer::Line(int lineNo, const StatsImportLine& line) {
                              ", so none was removed");
             return Step::Next;
         }
-        return Remove(lineNo, line, exact, exact - first);
+        return Remove(line, exact, exact - first);
     }
 
     auto dataPresent = [&](int r) {
@@ -441,7 +441,7 @@ Importer::Step Importer::Line(int lineNo, const StatsImportLine& line) {
     };
     if (exact) {
         if (!dataPresent(exact)) return Step::Stop;
-        return Merge(lineNo, line, stored(exact), exact, exact - first);
+        return Merge(line, stored(exact), exact, exact - first);
     }
     for (int r : week) {
         const int H = stored(r).HomeTeam, A = stored(r).AwayTeam;
@@ -478,7 +478,7 @@ Importer::Step Importer::Line(int lineNo, const StatsImportLine& line) {
         }
         if (!merge) continue;
         if (H != A) teamUpdate_ = true;
-        return Merge(lineNo, line, stored(r), r, r - first);
+        return Merge(line, stored(r), r, r - first);
     }
     Skip(lineNo, "no stored game of week " + std::to_string(in.Week) + " was updated with " + Matchup(a, h));
     return Step::Next;
@@ -518,7 +518,7 @@ Importer::Step Importer::Insert(int lineNo, const StatsImportLine& line, const s
     return Step::Next;
 }
 
-Importer::Step Importer::Remove(int lineNo, const StatsImportLine& line, int record, int slot) {
+Importer::Step Importer::Remove(const StatsImportLine& line, int record, int slot) {
     records_.erase(static_cast<size_t>(record - 1) * kRecordSize, kRecordSize);
     changed_ = true;
     ++result_.removed;
@@ -530,7 +530,7 @@ Importer::Step Importer::Remove(int lineNo, const StatsImportLine& line, int rec
     return Step::Next;
 }
 
-Importer::Step Importer::Merge(int lineNo, const StatsImportLine& line, GameRecord stored, int record, int slot) {
+Importer::Step Importer::Merge(const StatsImportLine& line, GameRecord stored, int record, int slot) {
     const GameRecord& in = line.record;
     if (teamUpdate_) {
         stored.AwayTeam = in.AwayTeam;

@@ -32,9 +32,9 @@ struct ImportResult {
     Outcome outcome = Refused;   // Stopped: the user said No to a question
     int week = 1;                // the week named in the final message
     int merged = 0, inserted = 0, removed = 0;
-    std::vector<std::string> skipped;  // one text per line not applied, with its reason
+    std::vector<std::string> skipped{};  // one text per line not applied, with its reason
     bool reloaded = false;
-    std::filesystem::path backup;      // the season file as it was before the import
+    std::filesystem::path backup{};    // the season file as it was before the import
 };
 
 // `fileName` is the *.C01 file; `folder` the program folder.

@@ -15,7 +15,7 @@ QPointer<QWidget> g_helpOwner;  // the frame the help belongs to
 QPointer<HelpViewer> g_viewer;
 QRect g_placement;  // where the help engine was asked to put the viewer; empty for the default
 
-// The old help-engine commands that the toolkit's dialogs send.
+// The help-engine commands that the toolkit's dialogs send, by number.
 enum HelpCommand {
     kHelpContext = 1,
     kHelpQuit = 2,

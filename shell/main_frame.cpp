@@ -61,8 +61,7 @@ constexpr std::array<ChildInfo, kChildCount> kChildren = {{
 constexpr const char* kBusyText =
     "Korvex is still working on the current task. Please wait until it has finished.";
 
-// Each toolbar button closes the other children in its own order, as users
-// of the program have always seen it happen.
+// Each toolbar button closes the other children in its own order.
 using C = ChildId;
 const std::vector<ChildId> kUnloadForStandings = {C::FORM2, C::PREDICT, C::TSTFORM, C::FORM6, C::INJURIES, C::Power, C::lines};
 const std::vector<ChildId> kUnloadForLines = {C::FORM2, C::PREDICT, C::TSTFORM, C::FORM6, C::INJURIES, C::Power, C::Form1};

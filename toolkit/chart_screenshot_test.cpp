@@ -11,7 +11,7 @@ namespace {
 
 QString OutputDir() {
     QString dir = qEnvironmentVariable("KVX_TEST_OUTPUT");
-    if (dir.isEmpty()) dir = QDir::currentPath() + "/test-output";
+    if (dir.isEmpty()) dir = QStringLiteral(KVX_TEST_OUTPUT_DIR);
     QDir().mkpath(dir);
     return dir;
 }

@@ -13,7 +13,7 @@ namespace {
 
 TEST(ProgBarScreenshots, EachBorderStyle) {
     QString dir = qEnvironmentVariable("KVX_TEST_OUTPUT");
-    if (dir.isEmpty()) dir = QDir::currentPath() + "/test-output";
+    if (dir.isEmpty()) dir = QStringLiteral(KVX_TEST_OUTPUT_DIR);
     QDir().mkpath(dir);
     for (int style = 0; style <= 6; ++style) {
         ProgBar bar;

@@ -156,7 +156,6 @@ private:
     std::filesystem::path FolderFile(const std::string& name) const;
     void AddSorted(const QString& name);
     void ShowFormulaName(const std::string& name);
-    std::string YearsText() const;
     void Message(const std::string& text, const std::string& title, MsgIcon icon);
 
     FormulaEditorServices services_;

@@ -525,11 +525,12 @@ TEST_F(EditorFixture, CaptionsAreNotClippedUnderAnyTheme) {
         // ... and inside its frame and the window.
         const QRect inForm(w->mapTo(&e, QPoint(0, 0)), w->size());
         EXPECT_TRUE(e.rect().contains(inForm)) << w->objectName().toStdString();
-        if (QWidget* p = w->parentWidget(); p && p != &e)
+        if (QWidget* p = w->parentWidget(); p && p != &e) {
             EXPECT_LE(w->geometry().right(), p->width()) << w->objectName().toStdString();
+        }
     }
     const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
-    const std::filesystem::path dir = out.isEmpty() ? std::filesystem::path("test-output") : std::filesystem::path(out.toStdString());
+    const std::filesystem::path dir = out.isEmpty() ? std::filesystem::path(KVX_TEST_OUTPUT_DIR) : std::filesystem::path(out.toStdString());
     std::filesystem::create_directories(dir);
     const struct {
         int n;

@@ -293,7 +293,7 @@ namespace {
 TEST_F(GeneratedSeasons, CaptionsFitAndEveryThemeReads) {
     const QByteArray out = qgetenv("KVX_TEST_OUTPUT");
     const std::filesystem::path dir =
-        out.isEmpty() ? std::filesystem::path("test-output") : std::filesystem::path(out.toStdString());
+        out.isEmpty() ? std::filesystem::path(KVX_TEST_OUTPUT_DIR) : std::filesystem::path(out.toStdString());
     std::filesystem::create_directories(dir);
     const struct {
         int n;
@@ -308,8 +308,9 @@ TEST_F(GeneratedSeasons, CaptionsFitAndEveryThemeReads) {
         w.Text1->setText("-3");
         w.Command3d1->click();
         for (QWidget* c : w.findChildren<QWidget*>())
-            if (c->isVisibleTo(&w))
+            if (c->isVisibleTo(&w)) {
                 EXPECT_GE(c->width(), CaptionWidth(c)) << c->objectName().toStdString();
+            }
         EXPECT_TRUE(w.grab().save(QString::fromStdString((dir / ("single_game_theme" + std::to_string(t.n) + ".png")).string())));
     }
 }

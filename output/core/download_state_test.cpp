@@ -12,7 +12,7 @@ struct Step {
     enum Kind { Connect, Connected, Item, Done, Progress, Disconnected, DisconnectClick, Get } kind;
     int code = 0;
     long error = 0;
-    std::string text;
+    std::string text{};
 };
 
 struct Expect {

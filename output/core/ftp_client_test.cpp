@@ -28,7 +28,7 @@ struct Event {
     std::string kind;
     int code = 0;
     long error = 0;
-    std::string text;
+    std::string text{};
 };
 
 // Records the control's events (raised on its worker) for the test thread.

@@ -52,7 +52,7 @@ public:
     void Line(double dx, double dy, int64_t colour = 0);
     // Text at the current position. Without a line end X moves on by its
     // width; with one X goes back to 0 and Y down one line. A line that would
-    // reach below the page starts a new page first, as printers always did.
+    // reach below the page starts a new page first.
     void Print(std::string_view text, bool lineEnd);
     void NewPage();
     void EndDoc();

@@ -21,7 +21,7 @@ struct CharFormat {
     bool protect = false;
     int64_t colour = -1;     // 0x00BBGGRR; -1 automatic
     int64_t highlight = -1;  // 0x00BBGGRR; -1 none
-    std::string link;        // link target; empty: not a link
+    std::string link{};      // link target; empty: not a link
     bool operator==(const CharFormat&) const = default;
 };
 

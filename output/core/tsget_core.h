@@ -132,7 +132,7 @@ public:
     const std::string& CurrentFileName() const { return currentName_; }
     // The last status any read reported.
     int16_t LastStatus() const { return lastStatus_; }
-    // Keys are matched ignoring case, as the component's keyed tables did.
+    // Keys are matched ignoring case.
     bool IsPending(const std::string& key) const { return Find(key) != reads_.end(); }
 
     // Used for reads started afterwards whose URL carries no user of its own;

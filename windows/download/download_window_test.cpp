@@ -61,13 +61,13 @@ TEST(DownloadWindowLoopback, ImportStatsFetchesAndImportsIntoTheSeason) {
         if (!w) return;
         opened = true;
         QTest::mouseClick(w->cmdConnect, Qt::LeftButton);
-        QTest::qWaitFor([&] { return w->lblStatus->text() == "File list received!"; }, 20000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->lblStatus->text() == "File list received!"; }, 20000));
         for (int i = 0; i < w->List1->count(); ++i) listed += w->List1->item(i)->text().toStdString() + ";";
         if (w->List1->count() > 0) {
             QTest::mouseClick(w->List1->viewport(), Qt::LeftButton, {},
                               w->List1->visualItemRect(w->List1->item(0)).center());
             QTest::mouseClick(w->cmdGetFile, Qt::LeftButton);
-            QTest::qWaitFor([&] { return w->lblStatus->text().startsWith("File imported"); }, 20000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w->lblStatus->text().startsWith("File imported"); }, 20000));
         }
         finalStatus = w->lblStatus->text().toStdString();
         const QByteArray out = qgetenv("KVX_TEST_OUTPUT");

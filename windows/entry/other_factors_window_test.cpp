@@ -421,8 +421,9 @@ TEST_F(OtherFactorsWindowTest, AnEditStillOpenWhenTheSeasonsReloadReachesItsOwnG
     ASSERT_EQ(reloaded.Games.size(), tables.Games.size());
     EXPECT_EQ(tables.Game(g.block, g.slot, kWeek), 3);
     for (size_t i = 0; i < tables.Games.size(); ++i)
-        if (const size_t field = i % kFieldsPerSlot; field >= kInjuries && field <= kSituation)
+        if (const size_t field = i % kFieldsPerSlot; field >= kInjuries && field <= kSituation) {
             ASSERT_EQ(tables.Games[i], reloaded.Games[i]) << i;
+        }
 }
 
 // A theme paints the window from its light colour at the top to its dark

@@ -371,11 +371,6 @@ void PREDICT::BuildConsensusMenu() {
     }
 }
 
-std::string PREDICT::ConferencePart() const {
-    const std::string text = cboConf->currentText().toStdString();
-    return SetFolderName(text, false);
-}
-
 fs::path PREDICT::CurrentSetFolder() const {
     return services_.programFolder / SetFolderName(cboConf->currentText().toStdString(), chkOU->isChecked());
 }

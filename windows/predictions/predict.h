@@ -247,7 +247,6 @@ private:
     int GridWidthPixels() const;
     void PointFile1(const std::filesystem::path& folder);
     void RefreshFileLists();
-    std::string ConferencePart() const;  // "All" for "All Conferences"
     std::filesystem::path CurrentSetFolder() const;
     void PlaceHeader();
     void CentreGrid();

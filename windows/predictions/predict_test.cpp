@@ -600,7 +600,7 @@ TEST_F(PredictFixture, StoppedReportWritesNothingAndTheWindowWaitsToClose) {
     EXPECT_FALSE(p.close());
     ASSERT_EQ(messages.shown.size(), 1u);
     QString out = qEnvironmentVariable("KVX_TEST_OUTPUT");
-    if (out.isEmpty()) out = QDir::currentPath() + "/test-output";
+    if (out.isEmpty()) out = QStringLiteral(KVX_TEST_OUTPUT_DIR);
     QDir().mkpath(out);
     EXPECT_TRUE(p.grab().toImage().save(out + "/predictions_window_running.png"));
     p.cmdStop->click();
@@ -664,7 +664,7 @@ TEST_F(PredictFixture, Screenshot) {
     p.resize(840, 640);
     p.Form_Activate();
     QString dir = qEnvironmentVariable("KVX_TEST_OUTPUT");
-    if (dir.isEmpty()) dir = QDir::currentPath() + "/test-output";
+    if (dir.isEmpty()) dir = QStringLiteral(KVX_TEST_OUTPUT_DIR);
     QDir().mkpath(dir);
     const QImage img = p.grab().toImage();
     EXPECT_TRUE(img.save(dir + "/predictions_window.png"));

@@ -404,7 +404,7 @@ TEST_F(TesterWindowTest, SmallSearchShowsTheEnginesBestAndWorst) {
 
     // The screenshot of the results page.
     w->Tab1->Select(3);
-    const QString out = qEnvironmentVariable("KVX_TEST_OUTPUT", "test-output");
+    const QString out = qEnvironmentVariable("KVX_TEST_OUTPUT", KVX_TEST_OUTPUT_DIR);
     fs::create_directories(out.toStdString());
     EXPECT_TRUE(frame->grab().save(out + "/tester_window.png"));
 }
@@ -829,7 +829,7 @@ TEST_F(TesterWindowTest, PrintTakesTheControlsAndThenTheLowerBounds) {
         page.breakdown = "Week  Weekly Record  Season Record\r\nWk 3   5-4-0   5-4-0\r\nWk 4   6-3-0   11-7-0";
         QtPrintSurface surface(paper);
         tester::PrintTestPage(surface, page);
-        const QString out = qEnvironmentVariable("KVX_TEST_OUTPUT", "test-output");
+        const QString out = qEnvironmentVariable("KVX_TEST_OUTPUT", KVX_TEST_OUTPUT_DIR);
         fs::create_directories(out.toStdString());
         EXPECT_TRUE(paper.save(out + "/tester_printed_report.png"));
     }

@@ -258,14 +258,14 @@ TEST(InputStatsNavigation, StaysInsideTheWeek) {
         WeekRecords w;
         ASSERT_TRUE(LocateWeek(t, dir.path(), c.week, w));
         EXPECT_EQ(w.Count(), c.count);
-        if (c.count > 0) EXPECT_EQ(w.RecordOf(1), c.first);
+        if (c.count > 0) { EXPECT_EQ(w.RecordOf(1), c.first); }
         for (const GameRecord& g : w.games) EXPECT_EQ(g.Week, c.week);
         const int last = std::max(0, c.count - 1);
         EXPECT_EQ(StepOffset(0, Step::Last, w.Count()), last);
         EXPECT_EQ(StepOffset(last, Step::Next, w.Count()), last);
         EXPECT_EQ(StepOffset(0, Step::Previous, w.Count()), 0);
         EXPECT_EQ(StepOffset(last, Step::First, w.Count()), 0);
-        if (c.count > 1) EXPECT_EQ(StepOffset(0, Step::Next, w.Count()), 1);
+        if (c.count > 1) { EXPECT_EQ(StepOffset(0, Step::Next, w.Count()), 1); }
     }
 }
 
@@ -311,11 +311,11 @@ TEST(InputStatsPrinting, ThreeGamesUnderTitlesAndHeadings) {
             EXPECT_TRUE(r.font.Bold);
             EXPECT_EQ(r.x, 124 * ch);
         }
-        if (r.text == "T.O.P.") EXPECT_EQ(r.x, 124 * ch + 5 * ch + ch);
+        if (r.text == "T.O.P.") { EXPECT_EQ(r.x, 124 * ch + 5 * ch + ch); }
         if (r.text == TeamName(40) && firstAwayY == 0) firstAwayY = r.y;
         if (r.text == TeamName(3)) secondAwayY = r.y;
-        if (r.text == "Korvex Statistics") EXPECT_EQ(r.font.Size, 14);
-        if (r.text == "31:04") EXPECT_FALSE(r.font.Bold);
+        if (r.text == "Korvex Statistics") { EXPECT_EQ(r.font.Size, 14); }
+        if (r.text == "31:04") { EXPECT_FALSE(r.font.Bold); }
     }
     EXPECT_TRUE(sawHeading);
     EXPECT_EQ(secondAwayY - firstAwayY, 3 * 200);
@@ -329,9 +329,9 @@ TEST(InputStatsPrinting, ANarrowPageTakesTheWholeTableInASmallerFont) {
     for (const auto& r : s.records) {
         if (r.op != RecordingSurface::Op::Text) continue;
         EXPECT_LE(r.x + 10 * r.font.Size * static_cast<double>(r.text.size()), 11520) << r.text;
-        if (r.text == "Boxscores for Wk 3 of 2001") EXPECT_EQ(r.font.Size, 10);
+        if (r.text == "Boxscores for Wk 3 of 2001") { EXPECT_EQ(r.font.Size, 10); }
         if (r.text == "T.O.P.") tableSize = r.font.Size;
-        if (r.text == "31:04") EXPECT_EQ(r.font.Size, tableSize);
+        if (r.text == "31:04") { EXPECT_EQ(r.font.Size, tableSize); }
     }
     EXPECT_GE(tableSize, 7.5);
     EXPECT_LT(tableSize, 10);

@@ -366,7 +366,7 @@ TEST_F(ReportFixture, ConsensusGroupSplitAcrossPagesRepeatsItsHeadingRows) {
         EXPECT_EQ(texts[2], "@" + TeamShortName(10));
     }
     for (const auto& r : p.records)
-        if (r.op == RecordingSurface::Op::Text) EXPECT_LE(r.y + 200, 2000);
+        if (r.op == RecordingSurface::Op::Text) { EXPECT_LE(r.y + 200, 2000); }
 }
 
 TEST_F(ReportFixture, RangePrintoutBreaksPagesWithItsNumberedTitle) {
@@ -389,7 +389,7 @@ TEST_F(ReportFixture, RangePrintoutBreaksPagesWithItsNumberedTitle) {
     EXPECT_GE(lastPage, 2);
     // No line was drawn below the page.
     for (const auto& r : p.records)
-        if (r.op == RecordingSurface::Op::Text) EXPECT_LE(r.y + 200, 15120);
+        if (r.op == RecordingSurface::Op::Text) { EXPECT_LE(r.y + 200, 15120); }
     int advice = 0;
     for (const auto& s : p.Texts()) advice += s.rfind("If the line is ", 0) == 0;
     EXPECT_EQ(advice, 120);

@@ -274,8 +274,8 @@ TEST(StatisticsLayout, BlocksAndMeanRow) {
                 EXPECT_EQ(at[where].value.Text(), work.CellText(i, 1));
                 EXPECT_EQ(at[P(where.first, where.second + 2)].value.Number(), static_cast<float>(i * 1.5));
             }
-            if (c.n > 0) EXPECT_EQ(at[P(1, 1)].foreColor, ConferenceColour("SEC"));
-            if (c.n > 1) EXPECT_EQ(at[P(2, 1)].foreColor, 0);  // no such team
+            if (c.n > 0) { EXPECT_EQ(at[P(1, 1)].foreColor, ConferenceColour("SEC")); }
+            if (c.n > 1) { EXPECT_EQ(at[P(2, 1)].foreColor, 0); }  // no such team
             if (c.meanRow) {
                 const ViewCell& label = at[P(c.meanRow, 5)];
                 EXPECT_EQ(label.value.Text(), separate ? "Average" : "League Ave.");
