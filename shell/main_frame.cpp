@@ -508,6 +508,29 @@ void Main::CentreOnVisibleFrame(QWidget* w) const {
     w->move(area.center().x() - size.width() / 2, std::max(area.top(), area.center().y() - size.height() / 2));
 }
 
+void Main::MoveClearOf(QWidget* w, const QWidget* other) const {
+    if (!w || !other || other == w || !other->isVisible()) return;
+    const QRect area = VisibleFrameArea();
+    const QRect mine = w->frameGeometry(), theirs = other->frameGeometry();
+    if (area.isEmpty() || !mine.intersects(theirs)) return;
+    // Below the other window, else above it, else beside it: whichever fits
+    // the visible frame first; where none fits, the frame's edge nearest it.
+    const int gap = 8;
+    const QPoint tries[] = {
+        {mine.x(), theirs.bottom() + 1 + gap},
+        {mine.x(), theirs.top() - gap - mine.height()},
+        {theirs.right() + 1 + gap, mine.y()},
+        {theirs.left() - gap - mine.width(), mine.y()},
+    };
+    for (const QPoint& at : tries) {
+        if (area.contains(QRect(at, mine.size()))) {
+            w->move(at);
+            return;
+        }
+    }
+    w->move(mine.x(), std::max(area.top(), area.bottom() + 1 - mine.height()));
+}
+
 void Main::Form_Activate() {
     // The frame is activated again while its own theme popup is open; the
     // entries must stay whole until the choice is read.
@@ -811,6 +834,9 @@ void Main::RunModal(QDialog* dialog) {
     // Modal to the frame only: the help viewer stays usable beside it.
     d->setWindowModality(Qt::WindowModal);
     CentreOnVisibleFrame(d);
+    // The formula editor is centred on the frame too; a dialog opened over it
+    // would hide it.
+    MoveClearOf(d, formulaEditor_);
     d->exec();
     delete d.data();
 }
@@ -848,7 +874,11 @@ void Main::exit_Click() { ExitProgram(); }
 void Main::Hlp_Click() { ShowHelp(ActiveHelpContext()); }
 void Main::web_Click() { OpenInBrowser(kWebAddress, false); }
 void Main::email_Click() { OpenInBrowser(kMailAddress, false); }
-void Main::About_Click() { Splash()->ShowAbout(); }
+void Main::About_Click() {
+    opening* about = Splash();
+    CentreOnVisibleFrame(about);
+    about->ShowAbout();
+}
 
 // ---------------------------------------------------------------- themes
 

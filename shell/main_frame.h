@@ -157,6 +157,9 @@ public:
     // centred on it.
     QRect VisibleFrameArea() const;
     void CentreOnVisibleFrame(QWidget* w) const;
+    // Moves an owned window off another visible one it covers, staying on the
+    // visible frame.
+    void MoveClearOf(QWidget* w, const QWidget* other) const;
 
     // Long work: while busy, switching, season changes and Exit are refused
     // with a message, so no window is destroyed under running code.
