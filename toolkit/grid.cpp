@@ -210,10 +210,20 @@ void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previou
 }
 
 void Grid::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
     if (!picture_.isNull()) {
-        QPainter painter(viewport());
         painter.drawTiledPixmap(viewport()->rect(), picture_);
+    } else {
+        // The cells stand on the grid's colour; the room past the last column
+        // and row shows what lies behind the grid, so the table ends where
+        // its cells do instead of in a white block.
+        const QRect cells(QPoint(0, 0), QSize(horizontalHeader()->length() - horizontalOffset(),
+                                              verticalHeader()->length() - verticalOffset()));
+        const QWidget* behind = parentWidget() ? parentWidget() : this;
+        painter.fillRect(viewport()->rect(), behind->palette().color(behind->backgroundRole()));
+        painter.fillRect(cells.intersected(viewport()->rect()), ColorFromWin(BackColor()));
     }
+    painter.end();
     QTableView::paintEvent(event);
 }
 
@@ -345,9 +355,9 @@ void Grid::ApplyLook() {
     QPalette palette = viewport()->palette();
     palette.setColor(QPalette::Base, ColorFromWin(BackColor()));
     viewport()->setPalette(palette);
-    // With a picture the viewport is not filled first, so the picture painted
-    // under the cells is what shows where a cell has no colour.
-    viewport()->setAutoFillBackground(picture_.isNull());
+    // The viewport is never filled first: the paint fills it, with the
+    // picture under cells without a colour where there is one.
+    viewport()->setAutoFillBackground(false);
     const int pixels = TwipsToPixels(Width(), this);
     if (!syncing_ && pixels != width()) {
         syncing_ = true;
