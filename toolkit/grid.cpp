@@ -38,6 +38,13 @@ Grid::Grid(QWidget* parent) : QTableView(parent) {
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
+    // Past the last column the header row is left unpainted, like the cells'
+    // room below it, so it shows the window's own background in any theme
+    // instead of the colour it inherited when it was first painted.
+    QPalette headerPalette = header->palette();
+    headerPalette.setBrush(QPalette::Window, Qt::transparent);
+    header->setPalette(headerPalette);
+    header->viewport()->setAutoFillBackground(false);
     // A header click is the window's column-click event, not a column selection.
     header->disconnect(SIGNAL(sectionPressed(int)), this);
     header->disconnect(SIGNAL(sectionEntered(int)), this);
@@ -215,12 +222,11 @@ void Grid::paintEvent(QPaintEvent* event) {
         painter.drawTiledPixmap(viewport()->rect(), picture_);
     } else {
         // The cells stand on the grid's colour; the room past the last column
-        // and row shows what lies behind the grid, so the table ends where
-        // its cells do instead of in a white block.
+        // and row is left unpainted and shows the window behind the grid
+        // (its colour or its gradient), so the table ends where its cells do
+        // instead of in a white block.
         const QRect cells(QPoint(0, 0), QSize(horizontalHeader()->length() - horizontalOffset(),
                                               verticalHeader()->length() - verticalOffset()));
-        const QWidget* behind = parentWidget() ? parentWidget() : this;
-        painter.fillRect(viewport()->rect(), behind->palette().color(behind->backgroundRole()));
         painter.fillRect(cells.intersected(viewport()->rect()), ColorFromWin(BackColor()));
     }
     painter.end();

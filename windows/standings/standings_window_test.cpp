@@ -532,6 +532,18 @@ TEST_F(StandingsWindowTest, WholeAndInPlaceAtScreenSize) {
         EXPECT_TRUE(test::SaveAtScreenSize(frame.get(), name));
     };
     check("standings_window");
+    // Another theme repaints the whole window, the header row's end too.
+    frame->ApplyTheme(4);  // Black/Yellow
+    frame->UpdateBackground();
+    QApplication::processEvents();
+    check("standings_black_yellow");
+    {
+        const QHeaderView* header = form->grdTeam->horizontalHeader();
+        const QImage shown = frame->grab().toImage();
+        const QPoint end = header->mapTo(frame.get(), QPoint(header->length() + 4, header->height() / 2));
+        ASSERT_LT(header->length() + 4, header->width());
+        EXPECT_NE(shown.pixelColor(end), QColor(0, 0, 128)) << "the old theme's colour";
+    }
     ClickCell(1, 1);
     QApplication::processEvents();
     check("standings_schedule");
