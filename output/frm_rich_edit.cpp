@@ -351,7 +351,16 @@ frmRichEdit::frmRichEdit(ViewerServices services, QWidget* parent) : QDialog(par
     if (!services_.showSaveFileDialog) services_.showSaveFileDialog = mCommonDialog::ShowSaveFileDialog;
     if (!services_.showFontDialog) services_.showFontDialog = mCommonDialog::ShowFontDialog;
     if (!services_.printDocument)
-        services_.printDocument = [this](QTextDocument& doc) { return PrintDocument(doc, Messages(), {}); };
+        services_.printDocument = [this](QTextDocument& doc) {
+            // The viewer prints at once on the current printer; where there is
+            // none, it offers the print dialog, whose printing to a file still
+            // gives the user the pages.
+            const QPrinter& printer = CurrentPrinter();
+            PrintDialogFunction dialog;
+            if (printer.outputFileName().isEmpty() && printer.printerName().isEmpty())
+                dialog = [this] { return ShowPrintDialog(this); };
+            return PrintDocument(doc, Messages(), dialog);
+        };
     setWindowTitle("Korvex Editor");
     setSizeGripEnabled(true);
     BuildControls();

@@ -16,7 +16,9 @@
 #include "output/rich_text_document.h"
 #include "season/temp_folder_test.h"
 #include "toolkit/current_printer.h"
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <map>
 
 namespace kvx {
@@ -597,6 +599,27 @@ TEST_F(Viewer, PrintsOnTheCurrentPrinterWithoutDialog) {
     EXPECT_GT(fs::file_size(pdf), 0u);
     EXPECT_EQ(v.lblLoadStatus->text(), "Print: 1 of 1");
     EXPECT_EQ(printer.docName(), "Test");
+}
+
+TEST_F(Viewer, WithNoPrinterPrintOffersTheDialog) {
+    QPrinter& printer = CurrentPrinter();
+    const QString oldOutput = printer.outputFileName(), oldName = printer.printerName();
+    printer.setOutputFileName({});
+    printer.setPrinterName({});
+    frmRichEdit& v = Open(File("a.txt", "page text"));
+    QString offered;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            offered = d->metaObject()->className();
+            d->reject();
+        }
+    });
+    v.mnuFileItem[5]->trigger();
+    printer.setOutputFileName(oldOutput);
+    printer.setPrinterName(oldName);
+    EXPECT_EQ(offered, "QPrintDialog");
+    EXPECT_TRUE(messages.shown.empty());  // no "No printer is installed."
+    EXPECT_NE(v.lblLoadStatus->text(), "Print: 1 of 1");
 }
 
 TEST_F(Viewer, Screenshot) {
