@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <deque>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 #include "output/rich_text_document.h"
 #include "season/temp_folder_test.h"
 #include "toolkit/current_printer.h"
+#include "toolkit/screen_checks_test.h"
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -636,6 +638,18 @@ TEST_F(Viewer, Screenshot) {
     const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());
     fs::create_directories(dir);
     EXPECT_TRUE(v.grab().toImage().save(QString::fromStdString((dir / "output_document_viewer.png").string())));
+}
+
+// On each screen size: the viewer whole, on the screen, its captions whole.
+TEST_F(Viewer, WholeAndInPlaceAtScreenSize) {
+    KVX_SKIP_UNLESS_SCREEN_SIZE();
+    frmRichEdit& v = Open(File("update.rtf", "{\\rtf1\\ansi New Version available\\par}"));
+    v.show();
+    QApplication::processEvents();
+    EXPECT_THAT(test::CutCaptions(&v), ::testing::IsEmpty());
+    EXPECT_THAT(test::OverlappingSiblings(&v), ::testing::IsEmpty());
+    EXPECT_THAT(test::OutsideScreen({&v}), ::testing::IsEmpty());
+    EXPECT_TRUE(test::SaveAtScreenSize(&v, "document_viewer"));
 }
 
 }  // namespace

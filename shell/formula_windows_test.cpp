@@ -15,7 +15,7 @@
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
-#include "shell/screen_checks_test.h"
+#include "toolkit/screen_checks_test.h"
 #include "shell/shell_rules.h"
 
 namespace kvx {

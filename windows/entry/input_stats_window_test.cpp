@@ -1,4 +1,4 @@
-#include "shell/screen_checks_test.h"
+#include "toolkit/screen_checks_test.h"
 #include "windows/entry/input_stats_window.h"
 
 #include <gmock/gmock.h>

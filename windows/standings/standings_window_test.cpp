@@ -31,7 +31,7 @@
 #include "toolkit/grid_parts.h"
 #include "tools/season_gen.h"
 #include "shell/program_fixture_test.h"
-#include "shell/screen_checks_test.h"
+#include "toolkit/screen_checks_test.h"
 
 namespace kvx {
 namespace {

@@ -23,7 +23,7 @@
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
 #include "shell/program_fixture_test.h"
-#include "shell/screen_checks_test.h"
+#include "toolkit/screen_checks_test.h"
 #include "toolkit/grid_parts.h"
 #include "tools/season_gen.h"
 #include "windows/standings/standings_window.h"
