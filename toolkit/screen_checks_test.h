@@ -118,13 +118,13 @@ inline std::vector<std::string> OutsideScreen(const std::vector<const QWidget*>&
 }
 
 // The window as a PNG under the build's test output, named with the size.
-inline bool SaveAtScreenSize(const QWidget* w, const std::string& name) {
+inline bool SaveAtScreenSize(QWidget* w, const std::string& name) {
     const QByteArray env = qgetenv("KVX_TEST_OUTPUT");
     const std::filesystem::path dir =
         env.isEmpty() ? std::filesystem::temp_directory_path() : std::filesystem::path(env.toStdString());
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / (name + "_" + ScreenSizeName() + ".png");
-    return const_cast<QWidget*>(w)->grab().toImage().save(QString::fromStdString(file.string()));
+    return w->grab().toImage().save(QString::fromStdString(file.string()));
 }
 
 }  // namespace kvx::test
