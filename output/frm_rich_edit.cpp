@@ -352,12 +352,13 @@ frmRichEdit::frmRichEdit(ViewerServices services, QWidget* parent) : QDialog(par
     if (!services_.showFontDialog) services_.showFontDialog = mCommonDialog::ShowFontDialog;
     if (!services_.printDocument)
         services_.printDocument = [this](QTextDocument& doc) {
-            // The viewer prints at once on the current printer; where there is
-            // none, it offers the print dialog, whose printing to a file still
-            // gives the user the pages.
+            // The viewer prints at once on the current printer. Where that is
+            // no printer but a file (none is installed, or a file was chosen
+            // for an earlier print), it offers the print dialog every time, so
+            // the pages never silently replace a file the user printed before.
             const QPrinter& printer = CurrentPrinter();
             PrintDialogFunction dialog;
-            if (printer.outputFileName().isEmpty() && printer.printerName().isEmpty())
+            if (!printer.outputFileName().isEmpty() || printer.printerName().isEmpty())
                 dialog = [this] { return ShowPrintDialog(this); };
             return PrintDocument(doc, Messages(), dialog);
         };

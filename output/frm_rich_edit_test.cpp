@@ -18,6 +18,7 @@
 #include "season/temp_folder_test.h"
 #include "toolkit/current_printer.h"
 #include "toolkit/screen_checks_test.h"
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -490,7 +491,9 @@ TEST_F(Viewer, LinksOpenOnlyWhatIsSafe) {
             at.setPosition(5);
             QTest::mouseClick(v.edtMain->viewport(), Qt::LeftButton, {}, v.edtMain->cursorRect(at).center());
             EXPECT_EQ(messages.shown.size(), c.asked ? 1u : 0u) << c.link;
-            if (c.asked) EXPECT_EQ(messages.shown[0].text, "Open " + c.link + "?");
+            if (c.asked) {
+                EXPECT_EQ(messages.shown[0].text, "Open " + c.link + "?");
+            }
             const bool expectOpened = !c.asked || answer == MsgAnswer::Yes;
             EXPECT_EQ(opened, expectOpened ? std::vector<std::string>{c.link} : std::vector<std::string>{})
                 << c.link;
@@ -589,39 +592,51 @@ TEST_F(Viewer, ProgramLinksAreDownloadedNeverStarted) {
     EXPECT_FALSE(fs::exists(folder / "Downloads" / "Other.exe"));
 }
 
-TEST_F(Viewer, PrintsOnTheCurrentPrinterWithoutDialog) {
-    const fs::path pdf = folder / "printed.pdf";
-    QPrinter& printer = CurrentPrinter();
-    const QString oldOutput = printer.outputFileName();
-    printer.setOutputFileName(QString::fromStdString(pdf.string()));
-    frmRichEdit& v = Open(File("a.txt", "page text"));
-    v.mnuFileItem[5]->trigger();
-    printer.setOutputFileName(oldOutput);
-    EXPECT_TRUE(messages.shown.empty());
-    EXPECT_GT(fs::file_size(pdf), 0u);
-    EXPECT_EQ(v.lblLoadStatus->text(), "Print: 1 of 1");
-    EXPECT_EQ(printer.docName(), "Test");
-}
-
-TEST_F(Viewer, WithNoPrinterPrintOffersTheDialog) {
+// Without an installed printer the viewer's Print goes through the print
+// dialog every time: when nothing was chosen yet, and when an earlier print
+// went to a file, whose pages a later print must not silently replace.
+TEST_F(Viewer, WithNoPrinterPrintOffersTheDialogEveryTime) {
     QPrinter& printer = CurrentPrinter();
     const QString oldOutput = printer.outputFileName(), oldName = printer.printerName();
-    printer.setOutputFileName({});
-    printer.setPrinterName({});
+    const fs::path earlier = folder / "earlier.pdf", chosen = folder / "chosen.pdf";
+    WriteBytes(earlier, "earlier pages");
     frmRichEdit& v = Open(File("a.txt", "page text"));
-    QString offered;
-    QTimer::singleShot(0, [&] {
-        if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-            offered = d->metaObject()->className();
-            d->reject();
-        }
-    });
-    v.mnuFileItem[5]->trigger();
+    // The dialog: cancelled, or confirmed with printing to `chosen`.
+    int offered = 0;
+    auto print = [&](bool confirm) {
+        QTimer::singleShot(0, [&, confirm] {
+            auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            ++offered;
+            if (!confirm) return d->reject();
+            if (auto* file = d->findChild<QLineEdit*>("filename")) file->setText(QString::fromStdString(chosen.string()));
+            d->accept();
+        });
+        v.mnuFileItem[5]->trigger();
+    };
+    for (const QString& before : {QString(), QString::fromStdString(earlier.string())}) {
+        SCOPED_TRACE(before.toStdString());
+        printer.setOutputFileName(before);
+        offered = 0;
+        print(false);
+        EXPECT_EQ(offered, 1);
+        EXPECT_TRUE(messages.shown.empty());  // no "No printer is installed."
+        EXPECT_NE(v.lblLoadStatus->text(), "Print: 1 of 1");
+        EXPECT_TRUE(ReadBytes(earlier) == "earlier pages") << "the earlier file was printed over";
+    }
+    // Confirmed, the pages go where the dialog said, and the next Print asks again.
+    offered = 0;
+    print(true);
+    EXPECT_EQ(offered, 1);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(fs::exists(chosen) && fs::file_size(chosen) > 0);
+    EXPECT_EQ(v.lblLoadStatus->text(), "Print: 1 of 1");
+    EXPECT_EQ(printer.docName(), "Test");
+    print(false);
+    EXPECT_EQ(offered, 2);
     printer.setOutputFileName(oldOutput);
     printer.setPrinterName(oldName);
-    EXPECT_EQ(offered, "QPrintDialog");
-    EXPECT_TRUE(messages.shown.empty());  // no "No printer is installed."
-    EXPECT_NE(v.lblLoadStatus->text(), "Print: 1 of 1");
+    EXPECT_TRUE(ReadBytes(earlier) == "earlier pages") << "the earlier file was printed over";
 }
 
 TEST_F(Viewer, Screenshot) {
