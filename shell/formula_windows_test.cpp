@@ -174,6 +174,24 @@ TEST_F(FormulaWindowsTest, OwnedWindowsCentredApartAndWholeAtScreenSize) {
     frame->ToolbarButton(2, 6)->trigger();
     ASSERT_FALSE(single.isNull());
     EXPECT_FALSE(single.intersects(editor->frameGeometry()));
+
+    // With the editor still showing, the About box and the help open beside
+    // it, not over it.
+    frame->About->trigger();
+    QApplication::processEvents();
+    about = frame->Splash();
+    whole(about, "about_box_beside_editor");
+    EXPECT_FALSE(about->frameGeometry().intersects(editor->frameGeometry()));
+    about->close();
+    QuitHelp();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frame->ShowHelp(kHelpMain);
+    QApplication::processEvents();
+    help = CurrentHelpViewer();
+    whole(help, "help_window_beside_editor");
+    EXPECT_FALSE(help->frameGeometry().intersects(editor->frameGeometry()));
+    EXPECT_GE(help->width(), 320);
+    QuitHelp();
 }
 
 }  // namespace

@@ -508,7 +508,7 @@ void Main::CentreOnVisibleFrame(QWidget* w) const {
     w->move(area.center().x() - size.width() / 2, std::max(area.top(), area.center().y() - size.height() / 2));
 }
 
-void Main::MoveClearOf(QWidget* w, const QWidget* other) const {
+void Main::MoveClearOf(QWidget* w, const QWidget* other, QSize smallest) const {
     if (!w || !other || other == w || !other->isVisible()) return;
     const QRect area = VisibleFrameArea();
     const QRect mine = w->frameGeometry(), theirs = other->frameGeometry();
@@ -525,6 +525,29 @@ void Main::MoveClearOf(QWidget* w, const QWidget* other) const {
     for (const QPoint& at : tries) {
         if (area.contains(QRect(at, mine.size()))) {
             w->move(at);
+            return;
+        }
+    }
+    // A window that may be made smaller takes the largest free room beside,
+    // below or above the other one, when that room is not too small for it.
+    if (!smallest.isEmpty()) {
+        const QRect rooms[] = {
+            QRect(QPoint(theirs.right() + 1 + gap, area.top()), area.bottomRight()),
+            QRect(area.topLeft(), QPoint(theirs.left() - 1 - gap, area.bottom())),
+            QRect(QPoint(area.left(), theirs.bottom() + 1 + gap), area.bottomRight()),
+            QRect(area.topLeft(), QPoint(area.right(), theirs.top() - 1 - gap)),
+        };
+        QRect best;
+        for (const QRect& room : rooms)
+            if (room.width() >= smallest.width() && room.height() >= smallest.height() &&
+                room.width() * room.height() > best.width() * best.height())
+                best = room;
+        if (!best.isEmpty()) {
+            const QSize edges = mine.size() - w->size();  // the window system's frame
+            QRect r(QPoint(), mine.size().boundedTo(best.size()));
+            r.moveCenter(best.center());
+            w->resize(r.size() - edges);
+            w->move(r.topLeft());
             return;
         }
     }
@@ -877,6 +900,7 @@ void Main::email_Click() { OpenInBrowser(kMailAddress, false); }
 void Main::About_Click() {
     opening* about = Splash();
     CentreOnVisibleFrame(about);
+    MoveClearOf(about, formulaEditor_);
     about->ShowAbout();
 }
 
@@ -1087,7 +1111,13 @@ int Main::ActiveHelpContext() const {
     return kHelpMain;
 }
 
-void Main::ShowHelp(int context) { ShowHelpTopic(context); }
+void Main::ShowHelp(int context) {
+    const bool first = !CurrentHelpViewer();
+    HelpViewer* help = ShowHelpTopic(context);
+    // Opened over the formula editor it would hide it; a help window the user
+    // has already placed stays where it is.
+    if (first && help) MoveClearOf(help, formulaEditor_, QSize(320, 240));
+}
 
 // ---------------------------------------------------------------- globals
 
