@@ -57,8 +57,28 @@ function(kvx_module target)
     set_tests_properties(${target} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVX_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output"
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # The screenshot tests once more on each screen size a user has: they
+    # skip themselves on the offscreen default screen.
+    if(M_QT)
+      foreach(size 1366x768 1920x1080)
+        add_test(NAME ${target}_screen_${size} COMMAND ${target}_tests --gtest_filter=*AtScreenSize*)
+        set_tests_properties(${target}_screen_${size} PROPERTIES
+          ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${KVX_SCREENS_DIR}/${size}.json;KVX_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output"
+          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      endforeach()
+    endif()
   endif()
 endfunction()
+
+# Offscreen screens of the sizes the windows are checked at.
+set(KVX_SCREENS_DIR ${PROJECT_BINARY_DIR}/screens)
+foreach(size 1366x768 1920x1080)
+  string(REPLACE "x" ";" wh ${size})
+  list(GET wh 0 w)
+  list(GET wh 1 h)
+  file(WRITE ${KVX_SCREENS_DIR}/${size}.json
+    "{\"synchronousWindowSystemEvents\": false, \"windowFrameMargins\": true, \"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": ${w}, \"height\": ${h}, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n")
+endforeach()
 
 # gtest main that owns a QApplication, for tests of widgets.
 add_library(kvx_qt_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/qt_test_main.cpp)

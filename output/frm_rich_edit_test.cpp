@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <deque>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -16,7 +17,11 @@
 #include "output/rich_text_document.h"
 #include "season/temp_folder_test.h"
 #include "toolkit/current_printer.h"
+#include "toolkit/screen_checks_test.h"
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <map>
 
 namespace kvx {
@@ -585,18 +590,51 @@ TEST_F(Viewer, ProgramLinksAreDownloadedNeverStarted) {
     EXPECT_FALSE(fs::exists(folder / "Downloads" / "Other.exe"));
 }
 
-TEST_F(Viewer, PrintsOnTheCurrentPrinterWithoutDialog) {
-    const fs::path pdf = folder / "printed.pdf";
+// Without an installed printer the viewer's Print goes through the print
+// dialog every time: when nothing was chosen yet, and when an earlier print
+// went to a file, whose pages a later print must not silently replace.
+TEST_F(Viewer, WithNoPrinterPrintOffersTheDialogEveryTime) {
     QPrinter& printer = CurrentPrinter();
-    const QString oldOutput = printer.outputFileName();
-    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    const QString oldOutput = printer.outputFileName(), oldName = printer.printerName();
+    const fs::path earlier = folder / "earlier.pdf", chosen = folder / "chosen.pdf";
+    WriteBytes(earlier, "earlier pages");
     frmRichEdit& v = Open(File("a.txt", "page text"));
-    v.mnuFileItem[5]->trigger();
-    printer.setOutputFileName(oldOutput);
+    // The dialog: cancelled, or confirmed with printing to `chosen`.
+    int offered = 0;
+    auto print = [&](bool confirm) {
+        QTimer::singleShot(0, [&, confirm] {
+            auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            ++offered;
+            if (!confirm) return d->reject();
+            if (auto* file = d->findChild<QLineEdit*>("filename")) file->setText(QString::fromStdString(chosen.string()));
+            d->accept();
+        });
+        v.mnuFileItem[5]->trigger();
+    };
+    for (const QString& before : {QString(), QString::fromStdString(earlier.string())}) {
+        SCOPED_TRACE(before.toStdString());
+        printer.setOutputFileName(before);
+        offered = 0;
+        print(false);
+        EXPECT_EQ(offered, 1);
+        EXPECT_TRUE(messages.shown.empty());  // no "No printer is installed."
+        EXPECT_NE(v.lblLoadStatus->text(), "Print: 1 of 1");
+        EXPECT_TRUE(ReadBytes(earlier) == "earlier pages") << "the earlier file was printed over";
+    }
+    // Confirmed, the pages go where the dialog said, and the next Print asks again.
+    offered = 0;
+    print(true);
+    EXPECT_EQ(offered, 1);
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_GT(fs::file_size(pdf), 0u);
+    EXPECT_TRUE(fs::exists(chosen) && fs::file_size(chosen) > 0);
     EXPECT_EQ(v.lblLoadStatus->text(), "Print: 1 of 1");
     EXPECT_EQ(printer.docName(), "Test");
+    print(false);
+    EXPECT_EQ(offered, 2);
+    printer.setOutputFileName(oldOutput);
+    printer.setPrinterName(oldName);
+    EXPECT_TRUE(ReadBytes(earlier) == "earlier pages") << "the earlier file was printed over";
 }
 
 TEST_F(Viewer, Screenshot) {
@@ -613,6 +651,18 @@ TEST_F(Viewer, Screenshot) {
     const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());
     fs::create_directories(dir);
     EXPECT_TRUE(v.grab().toImage().save(QString::fromStdString((dir / "output_document_viewer.png").string())));
+}
+
+// On each screen size: the viewer whole, on the screen, its captions whole.
+TEST_F(Viewer, WholeAndInPlaceAtScreenSize) {
+    KVX_SKIP_UNLESS_SCREEN_SIZE();
+    frmRichEdit& v = Open(File("update.rtf", "{\\rtf1\\ansi New Version available\\par}"));
+    v.show();
+    QApplication::processEvents();
+    EXPECT_THAT(test::CutCaptions(&v), ::testing::IsEmpty());
+    EXPECT_THAT(test::OverlappingSiblings(&v), ::testing::IsEmpty());
+    EXPECT_THAT(test::OutsideScreen({&v}), ::testing::IsEmpty());
+    EXPECT_TRUE(test::SaveAtScreenSize(&v, "document_viewer"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@
 #include "engine/windows/singleg.h"
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
+#include "shell/opening.h"
+#include "toolkit/screen_checks_test.h"
+#include "shell/shell_rules.h"
 
 namespace kvx {
 namespace {
@@ -117,6 +121,77 @@ TEST_F(FormulaWindowsTest, F1InTheSingleGameWindowOpensItsTopic) {
     });
     frame->ToolbarButton(2, 6)->trigger();
     EXPECT_EQ(context, 120);
+}
+
+// The windows the frame owns, on each screen size: the About box and the help
+// centred on the frame, the formula editor and the Single Game window apart
+// when both are open, each whole, on the screen and with its captions whole.
+TEST_F(FormulaWindowsTest, OwnedWindowsCentredApartAndWholeAtScreenSize) {
+    KVX_SKIP_UNLESS_SCREEN_SIZE();
+    Start();
+    frame->show();
+    QApplication::processEvents();
+    const QPoint centre = frame->VisibleFrameArea().center();
+    const auto whole = [&](QWidget* w, const char* name) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(w && w->isVisible());
+        EXPECT_THAT(test::CutCaptions(w), ::testing::IsEmpty());
+        EXPECT_THAT(test::OverlappingSiblings(w), ::testing::IsEmpty());
+        EXPECT_THAT(test::OutsideScreen({frame.get(), w}), ::testing::IsEmpty());
+        EXPECT_TRUE(test::SaveAtScreenSize(w, name));
+    };
+
+    frame->About->trigger();
+    QApplication::processEvents();
+    opening* about = frame->Splash();
+    whole(about, "about_box");
+    EXPECT_NEAR(about->frameGeometry().center().x(), centre.x(), 2);
+    EXPECT_NEAR(about->frameGeometry().center().y(), centre.y(), 2);
+    about->close();
+
+    QuitHelp();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frame->ShowHelp(kHelpMain);
+    QApplication::processEvents();
+    HelpViewer* help = CurrentHelpViewer();
+    whole(help, "help_window");
+    EXPECT_NEAR(help->geometry().center().x(), centre.x(), 2);
+    EXPECT_NEAR(help->geometry().center().y(), centre.y(), 2);
+    QuitHelp();
+
+    frame->ToolbarButton(1, 12)->trigger();
+    QApplication::processEvents();
+    QWidget* editor = frame->FormulaEditor();
+    whole(editor, "formula_editor");
+    QRect single;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<Singleg*>(QApplication::activeModalWidget());
+        if (!w) return;
+        whole(w, "single_game");
+        single = w->frameGeometry();
+        w->Command3d2->click();
+    });
+    frame->ToolbarButton(2, 6)->trigger();
+    ASSERT_FALSE(single.isNull());
+    EXPECT_FALSE(single.intersects(editor->frameGeometry()));
+
+    // With the editor still showing, the About box and the help open beside
+    // it, not over it.
+    frame->About->trigger();
+    QApplication::processEvents();
+    about = frame->Splash();
+    whole(about, "about_box_beside_editor");
+    EXPECT_FALSE(about->frameGeometry().intersects(editor->frameGeometry()));
+    about->close();
+    QuitHelp();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frame->ShowHelp(kHelpMain);
+    QApplication::processEvents();
+    help = CurrentHelpViewer();
+    whole(help, "help_window_beside_editor");
+    EXPECT_FALSE(help->frameGeometry().intersects(editor->frameGeometry()));
+    EXPECT_GE(help->width(), 320);
+    QuitHelp();
 }
 
 }  // namespace

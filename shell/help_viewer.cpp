@@ -80,6 +80,15 @@ HelpViewer* ShowHelpTopic(int context) {
     // frame does not block it.
     if (!g_viewer) {
         g_viewer = new HelpViewer(nullptr);
+        // Not a child of the frame, so the window system would put it in the
+        // screen's corner: it opens centred on the frame's part of the screen.
+        if (g_helpOwner) {
+            QRect area = g_helpOwner->frameGeometry();
+            if (const QScreen* s = g_helpOwner->screen()) area = area.intersected(s->availableGeometry());
+            QRect r(QPoint(), g_viewer->size().boundedTo(area.size()));
+            r.moveCenter(area.center());
+            g_viewer->setGeometry(r);
+        }
         PlaceViewer();
     }
     g_viewer->ShowContext(context);

@@ -507,6 +507,52 @@ void Main::CentreOnVisibleFrame(QWidget* w) const {
     w->move(area.center().x() - size.width() / 2, std::max(area.top(), area.center().y() - size.height() / 2));
 }
 
+void Main::MoveClearOf(QWidget* w, const QWidget* other, QSize smallest) const {
+    if (!w || !other || other == w || !other->isVisible()) return;
+    const QRect area = VisibleFrameArea();
+    const QRect mine = w->frameGeometry(), theirs = other->frameGeometry();
+    if (area.isEmpty() || !mine.intersects(theirs)) return;
+    // Below the other window, else above it, else beside it: whichever fits
+    // the visible frame first; where none fits, the frame's edge nearest it.
+    const int gap = 8;
+    const QPoint tries[] = {
+        {mine.x(), theirs.bottom() + 1 + gap},
+        {mine.x(), theirs.top() - gap - mine.height()},
+        {theirs.right() + 1 + gap, mine.y()},
+        {theirs.left() - gap - mine.width(), mine.y()},
+    };
+    for (const QPoint& at : tries) {
+        if (area.contains(QRect(at, mine.size()))) {
+            w->move(at);
+            return;
+        }
+    }
+    // A window that may be made smaller takes the largest free room beside,
+    // below or above the other one, when that room is not too small for it.
+    if (!smallest.isEmpty()) {
+        const QRect rooms[] = {
+            QRect(QPoint(theirs.right() + 1 + gap, area.top()), area.bottomRight()),
+            QRect(area.topLeft(), QPoint(theirs.left() - 1 - gap, area.bottom())),
+            QRect(QPoint(area.left(), theirs.bottom() + 1 + gap), area.bottomRight()),
+            QRect(area.topLeft(), QPoint(area.right(), theirs.top() - 1 - gap)),
+        };
+        QRect best;
+        for (const QRect& room : rooms)
+            if (room.width() >= smallest.width() && room.height() >= smallest.height() &&
+                room.width() * room.height() > best.width() * best.height())
+                best = room;
+        if (!best.isEmpty()) {
+            const QSize edges = mine.size() - w->size();  // the window system's frame
+            QRect r(QPoint(), mine.size().boundedTo(best.size()));
+            r.moveCenter(best.center());
+            w->resize(r.size() - edges);
+            w->move(r.topLeft());
+            return;
+        }
+    }
+    w->move(mine.x(), std::max(area.top(), area.bottom() + 1 - mine.height()));
+}
+
 void Main::Form_Activate() {
     // The frame is activated again while its own theme popup is open; the
     // entries must stay whole until the choice is read.
@@ -810,6 +856,9 @@ void Main::RunModal(QDialog* dialog) {
     // Modal to the frame only: the help viewer stays usable beside it.
     d->setWindowModality(Qt::WindowModal);
     CentreOnVisibleFrame(d);
+    // The formula editor is centred on the frame too; a dialog opened over it
+    // would hide it.
+    MoveClearOf(d, formulaEditor_);
     d->exec();
     delete d.data();
 }
@@ -847,7 +896,12 @@ void Main::exit_Click() { ExitProgram(); }
 void Main::Hlp_Click() { ShowHelp(ActiveHelpContext()); }
 void Main::web_Click() { OpenInBrowser(kWebAddress, false); }
 void Main::email_Click() { OpenInBrowser(kMailAddress, false); }
-void Main::About_Click() { Splash()->ShowAbout(); }
+void Main::About_Click() {
+    opening* about = Splash();
+    CentreOnVisibleFrame(about);
+    MoveClearOf(about, formulaEditor_);
+    about->ShowAbout();
+}
 
 // ---------------------------------------------------------------- themes
 
@@ -1056,7 +1110,13 @@ int Main::ActiveHelpContext() const {
     return kHelpMain;
 }
 
-void Main::ShowHelp(int context) { ShowHelpTopic(context); }
+void Main::ShowHelp(int context) {
+    const bool first = !CurrentHelpViewer();
+    HelpViewer* help = ShowHelpTopic(context);
+    // Opened over the formula editor it would hide it; a help window the user
+    // has already placed stays where it is.
+    if (first && help) MoveClearOf(help, formulaEditor_, QSize(320, 240));
+}
 
 // ---------------------------------------------------------------- globals
 

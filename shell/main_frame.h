@@ -157,6 +157,10 @@ public:
     // centred on it.
     QRect VisibleFrameArea() const;
     void CentreOnVisibleFrame(QWidget* w) const;
+    // Moves an owned window off another visible one it covers, staying on the
+    // visible frame; where it fits nowhere whole and `smallest` is given, it
+    // is made smaller, down to that size, to stand clear.
+    void MoveClearOf(QWidget* w, const QWidget* other, QSize smallest = {}) const;
 
     // Long work: while busy, switching, season changes and Exit are refused
     // with a message, so no window is destroyed under running code.

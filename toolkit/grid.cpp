@@ -38,6 +38,13 @@ Grid::Grid(QWidget* parent) : QTableView(parent) {
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
+    // Past the last column the header row is left unpainted, like the cells'
+    // room below it, so it shows the window's own background in any theme
+    // instead of the colour it inherited when it was first painted.
+    QPalette headerPalette = header->palette();
+    headerPalette.setBrush(QPalette::Window, Qt::transparent);
+    header->setPalette(headerPalette);
+    header->viewport()->setAutoFillBackground(false);
     // A header click is the window's column-click event, not a column selection.
     header->disconnect(SIGNAL(sectionPressed(int)), this);
     header->disconnect(SIGNAL(sectionEntered(int)), this);
@@ -210,10 +217,19 @@ void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previou
 }
 
 void Grid::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
     if (!picture_.isNull()) {
-        QPainter painter(viewport());
         painter.drawTiledPixmap(viewport()->rect(), picture_);
+    } else {
+        // The cells stand on the grid's colour; the room past the last column
+        // and row is left unpainted and shows the window behind the grid
+        // (its colour or its gradient), so the table ends where its cells do
+        // instead of in a white block.
+        const QRect cells(QPoint(0, 0), QSize(horizontalHeader()->length() - horizontalOffset(),
+                                              verticalHeader()->length() - verticalOffset()));
+        painter.fillRect(cells.intersected(viewport()->rect()), ColorFromWin(BackColor()));
     }
+    painter.end();
     QTableView::paintEvent(event);
 }
 
@@ -345,9 +361,9 @@ void Grid::ApplyLook() {
     QPalette palette = viewport()->palette();
     palette.setColor(QPalette::Base, ColorFromWin(BackColor()));
     viewport()->setPalette(palette);
-    // With a picture the viewport is not filled first, so the picture painted
-    // under the cells is what shows where a cell has no colour.
-    viewport()->setAutoFillBackground(picture_.isNull());
+    // The viewport is never filled first: the paint fills it, with the
+    // picture under cells without a colour where there is one.
+    viewport()->setAutoFillBackground(false);
     const int pixels = TwipsToPixels(Width(), this);
     if (!syncing_ && pixels != width()) {
         syncing_ = true;

@@ -151,7 +151,8 @@ frmFormula::frmFormula(FormulaEditorServices services, QWidget* parent)
     DHL = check(fraDatabase, "DHL", "Discard High / Low");
     Place(DHL, this, 120, 1095, 2800, 255);
     chkInConf = check(fraDatabase, "chkInConf", "Intra-Conference");
-    Place(chkInConf, this, 120, 1350, 2800, 255);
+    // Short of the years box, which reaches up beside its last line.
+    Place(chkInConf, this, 120, 1350, 2480, 255);
     lblYearstoload = new QLabel("Number of years to load at startup:", fraDatabase);
     lblYearstoload->setObjectName("lblYearstoload");
     Place(lblYearstoload, this, 90, 1635, 2550, 255);

@@ -169,14 +169,21 @@ void ChartPlot::DrawChartData(ChartCanvas& canvas, MessageService& messages) {
     const int32_t top = PlotTop, right = PlotRight;
     const double interval = VerticalTickInterval > 0 ? VerticalTickInterval : 1;
     const double axisMin = std::floor(LowScale / interval) * interval;
-    const double axisTop = HighScale > axisMin ? HighScale : axisMin + interval;
+    // The axis ends on a tick at or above the tallest value, so the tallest
+    // bar never runs into the frame with its value off the scale.
+    double axisTop = axisMin + interval;
+    if (HighScale > axisMin) {
+        axisTop = HighScale;
+        if ((HighScale - axisMin) / interval <= kMaxTicks)
+            axisTop = axisMin + std::ceil((HighScale - axisMin) / interval) * interval;
+    }
     const double span = axisTop - axisMin;
     auto ypos = [&](double x) { return bottom - (bottom - top) * (x - axisMin) / span; };
 
     // 4. Tick values, accumulated as the axis is walked.
     std::vector<double> ticks;
     if (span / interval <= kMaxTicks)
-        for (double x = axisMin; x <= axisTop; x += interval) ticks.push_back(x);
+        for (double k = 0, n = std::round(span / interval); k <= n; ++k) ticks.push_back(axisMin + k * interval);
     for (double x : ticks) {
         const double w = canvas.TextWidth(FormatGeneral(x));
         if (margin < w + 120) Assign(margin, w + 120);
@@ -197,22 +204,8 @@ void ChartPlot::DrawChartData(ChartCanvas& canvas, MessageService& messages) {
     }
     // 7.
     canvas.Box(margin, top, right, bottom, std::nullopt, false);
-    // 8.
     const double pointStep = static_cast<double>(right - margin) / std::max(points - 1, 1);
     const double slotStep = static_cast<double>(right - margin) / points;
-    {
-        int32_t every = 1;
-        Assign(every, HorizontalTickFrequency);
-        if (every < 1) every = 1;
-        for (int64_t j = 0; j <= points - 1; j += every) {
-            int32_t tx = 0;
-            Assign(tx, margin + pointStep * j);
-            canvas.Line(tx, bottom, tx, bottom - 60, std::nullopt);
-            const std::string text = ChartText(ChartData[0][j]);
-            canvas.Print(tx - canvas.TextWidth(text) / 2, bottom + lineHeight * 0.5,
-                         PrintForm(ChartData[0][j]));
-        }
-    }
     // 9. Bar width, a 16-bit value in the stored layout.
     int32_t barWidth = 0;
     if (ChartType == 0 || ChartType == 2) {
@@ -221,6 +214,35 @@ void ChartPlot::DrawChartData(ChartCanvas& canvas, MessageService& messages) {
         if (RoundToInt32((right - (margin + 60)) / divisor - 30, w) && w >= -32768 && w <= 32767)
             barWidth = w;
         if (barWidth < 16) barWidth = 30;
+    }
+    // 8. A label stands under what it names: the middle of its group of
+    // bars, or its point on a line; none reaches past the control's edges.
+    {
+        auto labelX = [&](int j) {
+            int32_t at = 0;
+            if (ChartType == 0) {
+                Assign(at, margin + slotStep * j - 15);
+                return at + 30 + (std::max(series, 1) * (barWidth + 30) - 30) / 2.0;
+            }
+            if (ChartType == 2) {
+                Assign(at, margin + slotStep * j + 15);
+                return at + barWidth / 2.0;
+            }
+            Assign(at, margin + pointStep * j);
+            return static_cast<double>(at);
+        };
+        int32_t every = 1;
+        Assign(every, HorizontalTickFrequency);
+        if (every < 1) every = 1;
+        const double width = canvas.ScaleWidth();
+        for (int64_t j = 0; j <= points - 1; j += every) {
+            int32_t tx = 0;
+            Assign(tx, labelX(static_cast<int>(j)));
+            canvas.Line(tx, bottom, tx, bottom - 60, std::nullopt);
+            const std::string text = PrintForm(ChartData[0][j]);
+            const double w = canvas.TextWidth(text);
+            canvas.Print(std::clamp(tx - w / 2, 0.0, std::max(0.0, width - w)), bottom + lineHeight * 0.5, text);
+        }
     }
     // 10.
     int32_t x = 0, y = 0, prevX = 0, prevY = 0;

@@ -122,6 +122,45 @@ TEST(ChartPlot, AxisTicksAndAScaleThatOnlyWidens) {
     EXPECT_EQ(lowTicks.size(), 7u);  // -10 .. 20
 }
 
+// A season's points: the tallest value between two ticks gets a tick above
+// it, and each label stands under the middle of its game's pair of bars, the
+// last one too, inside the control.
+TEST(ChartPlot, TopTickCoversTheTallestBarAndLabelsStandUnderTheirBars) {
+    ChartPlot chart;
+    chart.VerticalTickInterval = 5;
+    const double points[2][6] = {{21, 63, 17, 35, 28, 44}, {14, 20, 31, 10, 27, 38}};
+    ChartTable t(3, std::vector<ChartValue>(6));
+    const char* codes[] = {"AF", "Pennsylvania", "NE", "OK", "TX", "Pennsylvania"};
+    for (int j = 0; j < 6; ++j) {
+        t[0][j] = std::string(codes[j]);
+        t[1][j] = points[0][j];
+        t[2][j] = points[1][j];
+    }
+    chart.RegisterData(t);
+    Recorder canvas;
+    ScriptedMessages messages;
+    chart.Refresh(canvas, messages);
+    EXPECT_EQ(chart.HighScale, 63);  // the data's range, kept for the next drawing
+    const auto ticks = canvas.Ticks();
+    ASSERT_EQ(ticks.size(), 14u);  // 0 .. 65
+    const auto bars = canvas.Of('F');
+    ASSERT_EQ(bars.size(), 12u);
+    double tallest = 1e9;
+    for (const auto& b : bars) tallest = std::min(tallest, b.y1);
+    EXPECT_LE(ticks.back().y1, tallest);
+    std::vector<Recorder::Op> labels;
+    for (const auto& p : canvas.Of('P'))
+        if (p.y1 > 3600) labels.push_back(p);
+    ASSERT_EQ(labels.size(), 6u);
+    for (int j = 0; j < 6; ++j) {
+        const double left = bars[j].x1, right = bars[6 + j].x2;  // the game's two bars
+        const double centre = labels[j].x1 + 60.0 * labels[j].text.size() / 2;
+        EXPECT_NEAR(centre, (left + right) / 2, 1) << j;
+        EXPECT_GE(labels[j].x1, 0);
+        EXPECT_LE(labels[j].x1 + 60.0 * labels[j].text.size(), canvas.width);
+    }
+}
+
 TEST(ChartPlot, GroupedBarWidths) {
     const struct {
         int series, points;

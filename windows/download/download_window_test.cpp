@@ -1,5 +1,6 @@
 #include "windows/download/download_window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "output/core/ftp_test_server_test.h"
 #include "season/season_file.h"
 #include "shell/program_fixture_test.h"
+#include "toolkit/screen_checks_test.h"
 #include "tools/season_gen.h"
 
 namespace kvx {
@@ -92,6 +94,42 @@ TEST(DownloadWindowLoopback, ImportStatsFetchesAndImportsIntoTheSeason) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fs::current_path(cwd);
     fs::remove_all(folder);
+}
+
+// On each screen size the window opens whole over the frame: its captions
+// whole, nothing over anything else, on the screen.
+TEST(DownloadWindowScreen, WholeAndInPlaceAtScreenSize) {
+    KVX_SKIP_UNLESS_SCREEN_SIZE();
+    const fs::path cwd = fs::current_path();  // the frame moves into its program folder
+    const fs::path home = fs::temp_directory_path() / ("kvx_dl_screen_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    ASSERT_TRUE(tools::WriteSampleSeasons(home, 2000, 2));
+    SharedTables tables;
+    ScriptedMessages messages;
+    MemorySettings settings;
+    auto frame = std::make_unique<Main>(test::ProgramServices(tables, messages, settings, home, 2026));
+    frame->Form_Load();
+    frame->SetImportDialogFactory(NewDownloadWindow);
+    frame->show();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* w = frame->findChild<frmDownload*>();
+        if (!w) return;
+        QApplication::processEvents();
+        checked = true;
+        EXPECT_THAT(test::CutCaptions(w), ::testing::IsEmpty());
+        EXPECT_THAT(test::OverlappingSiblings(w), ::testing::IsEmpty());
+        EXPECT_THAT(test::OutsideScreen({frame.get(), w}), ::testing::IsEmpty());
+        EXPECT_TRUE(test::SaveAtScreenSize(w, "download_window"));
+        w->close();
+    });
+    frame->ToolbarButton(2, 0)->trigger();
+    EXPECT_TRUE(checked);
+    frame.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fs::current_path(cwd);
+    fs::remove_all(home);
 }
 
 }  // namespace

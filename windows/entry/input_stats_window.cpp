@@ -193,8 +193,10 @@ FORM2::FORM2(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
 
     QLabel* date = label("Date:", 600, 450, 560, 255, labelFont);
     QLabel* surface = label("Surface:", 480, 720, 820, 315, labelFont);
-    label("Away Team", 480, 1080, 2055, 240, teamLabelFont);
-    label("Home Team", 480, 2520, 2055, 240, teamLabelFont);
+    // Ending just above their lists, so that no rounding of the window's size
+    // lays a list over its caption.
+    label("Away Team", 480, 1080, 2055, 225, teamLabelFont);
+    label("Home Team", 480, 2520, 2055, 225, teamLabelFont);
     label("Line", 720, 1800, 600, 240, labelFont);
     label("Total", 1440, 1800, 600, 240, labelFont);
     const struct {
@@ -205,7 +207,9 @@ FORM2::FORM2(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
                     {"P.Att.  P.Com.  Ints.", 5040, 600}, {"Ret. Y", 5640, 600},
                     {"Fum.   F.Lost", 6240, 600},  {"Sack   S.Yds.", 6840, 600},
                     {"Pen. P.Yds.", 7440, 600},    {"Time Of Possesion Min. : Sec.", 8040, 1340}};
-    for (const auto& h : headings) label(h.text, h.left, 780, h.width, 530, labelFont);
+    // A little narrower than the columns' pitch, so that neighbours never
+    // touch when the window's size rounds their edges.
+    for (const auto& h : headings) label(h.text, h.left, 780, h.width - 30, 530, labelFont);
     for (int row : {kAwayRows[0], kHomeRows[0]}) label(":", 8385, row, 120, 255, labelFont);
     for (QLabel* l : labels) l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     // Captions beside their control stand level with it.
@@ -282,6 +286,34 @@ void FORM2::FitBoxFonts() {
     }
 }
 
+void FORM2::FitLabelFonts() {
+    // The layout grows the captions with the window while the boxes keep their
+    // height: a caption stays no larger than the boxes' own font (the team
+    // captions a little larger, as designed), and comes down further until its
+    // words fit its place whole.
+    const double boxPoints = txtData[3]->font().pointSizeF();  // the statistics boxes share one font
+    for (QLabel* l : labels) {
+        QFont f = l->font();
+        const bool team = l->text() == "Away Team" || l->text() == "Home Team";
+        const double cap = boxPoints * (team ? 9.75 / 8.25 : 1.0);
+        if (cap > 0 && f.pointSizeF() > cap) f.setPointSizeF(cap);
+        const QRect room = l->contentsRect();
+        auto fits = [&](const QFont& font) {
+            const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 100000),
+                                                               Qt::TextWordWrap, l->text());
+            return need.width() <= room.width() && need.height() <= room.height();
+        };
+        while (f.pointSizeF() > 5 && !fits(f)) f.setPointSizeF(f.pointSizeF() - 0.25);
+        if (f != l->font()) l->setFont(f);
+    }
+    // The neutral-site box's caption stands beside a box of fixed size.
+    QFont f = chkNoHomeTeam->font();
+    if (f.pointSizeF() > boxPoints * 9.75 / 8.25) {
+        f.setPointSizeF(boxPoints * 9.75 / 8.25);
+        chkNoHomeTeam->setFont(f);
+    }
+}
+
 void FORM2::PlaceControls() {
     auto place = [this](QWidget* w, int left, int top, int width, int height) {
         w->setGeometry(TwipsToPixels(left, this), TwipsToPixels(top, this), TwipsToPixels(width, this),
@@ -341,6 +373,7 @@ void FORM2::Form_Load() {
         // The boxes keep their design height while fonts grow with the
         // window; a font that no longer fits its box comes down until it does.
         connect(resizer_.get(), &cResizer::AfterResizing, this, &FORM2::FitBoxFonts);
+        connect(resizer_.get(), &cResizer::AfterResizing, this, &FORM2::FitLabelFonts);
         resizer_->TargetForm(this);
     });
     Tables().CurrentGameOffset = 0;
@@ -678,15 +711,14 @@ void FORM2::ApplyThemeColours(const ThemeState& theme, bool /*themed*/) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, back);
     setPalette(pal);
-    chkNoHomeTeam->setStyleSheet(
-        QString("QCheckBox#chkNoHomeTeam { background-color: %1; color: white; }"
-                "QCheckBox#chkNoHomeTeam::indicator { width: 11px; height: 11px; background-color: white;"
-                " border: 1px solid gray; }"
-                // Ticked reads as a dark mark in the white box whatever the
-                // theme's colour; a ring of the window's colour read as empty.
-                "QCheckBox#chkNoHomeTeam::indicator:checked { border: 1px solid gray; background-color: qradialgradient("
-                "cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 black, stop:0.55 black, stop:0.6 white); }")
-            .arg(back.name()));
+    // The style draws the box and its check mark, black in a white box in
+    // every theme; only the caption is white on the window's colour.
+    chkNoHomeTeam->setStyleSheet(QString("QCheckBox#chkNoHomeTeam { background-color: %1; }").arg(back.name()));
+    QPalette box = chkNoHomeTeam->palette();
+    box.setColor(QPalette::WindowText, Qt::white);
+    box.setColor(QPalette::Base, Qt::white);
+    box.setColor(QPalette::Text, Qt::black);
+    chkNoHomeTeam->setPalette(box);
     for (QLabel* l : labels) {
         QPalette lp = l->palette();
         lp.setColor(QPalette::WindowText, Qt::white);

@@ -121,6 +121,7 @@ private:
     bool SavePending();
     void PlaceControls();
     void FitBoxFonts();
+    void FitLabelFonts();
 
     Main& main_;
     QtMessageService ownMessages_;

@@ -1,5 +1,7 @@
+#include "toolkit/screen_checks_test.h"
 #include "windows/entry/input_stats_window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -49,6 +51,19 @@ protected:
         form = dynamic_cast<FORM2*>(StartWindow(ChildId::FORM2, [](Main& m) { return new FORM2(m); }, 2, 2));
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(form->Shown());
+    }
+    // Dark pixels inside the neutral-site box's square, ticked or not.
+    int DarkInNoHomeTeamBox(bool ticked) {
+        form->chkNoHomeTeam->setChecked(ticked);
+        const QImage image = form->chkNoHomeTeam->grab().toImage();
+        QStyleOptionButton option;
+        option.initFrom(form->chkNoHomeTeam);
+        const QRect box =
+            form->chkNoHomeTeam->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, form->chkNoHomeTeam);
+        int n = 0;
+        for (int y = box.top() + 2; y <= box.bottom() - 2; ++y)
+            for (int x = box.left() + 2; x <= box.right() - 2; ++x) n += qGray(image.pixel(x, y)) < 100;
+        return n;
     }
     static void Settle() {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -498,19 +513,9 @@ TEST_F(InputStatsWindowTest, NoHomeTeamReadsTickedOrNotInEveryTheme) {
     for (int64_t colour : {0x800000, 0x80FF, 0x0}) {  // navy, orange, black
         theme.ThemeForeColour = colour;
         form->ApplyThemeColours(theme, true);
-        // The centre of the box: dark when ticked, white when not.
-        auto centre = [&](bool ticked) {
-            form->chkNoHomeTeam->setChecked(ticked);
-            const QImage image = form->chkNoHomeTeam->grab().toImage();
-            QStyleOptionButton option;
-            option.initFrom(form->chkNoHomeTeam);
-            const QPoint mid = form->chkNoHomeTeam->style()
-                                   ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, form->chkNoHomeTeam)
-                                   .center();
-            return qGray(image.pixel(mid));
-        };
-        EXPECT_LT(centre(true), 80) << std::hex << colour;
-        EXPECT_GT(centre(false), 200) << std::hex << colour;
+        // A dark check mark in the box when ticked, a white box when not.
+        EXPECT_GT(DarkInNoHomeTeamBox(true), 6) << std::hex << colour;
+        EXPECT_EQ(DarkInNoHomeTeamBox(false), 0) << std::hex << colour;
     }
 }
 
@@ -519,6 +524,37 @@ TEST_F(InputStatsWindowTest, Screenshot) {
     Box(3)->setFocus();
     Settle();
     EXPECT_TRUE(SaveScreenshot("input_stats_window.png"));
+}
+
+// On each screen size, in the default theme and in Black/Yellow: every
+// heading whole and no larger than the boxes' own font, nothing over
+// anything else, the frame on the screen, and the neutral-site box's check
+// mark plain to see.
+TEST_F(InputStatsWindowTest, WholeAndInPlaceAtScreenSize) {
+    KVX_SKIP_UNLESS_SCREEN_SIZE();
+    Start();
+    for (const char* theme : {"default", "black_yellow"}) {
+        SCOPED_TRACE(theme);
+        if (std::string(theme) == "black_yellow") {
+            frame->ApplyTheme(4);
+            frame->UpdateBackground();
+        }
+        Settle();
+        EXPECT_THAT(test::CutCaptions(form), ::testing::IsEmpty());
+        EXPECT_THAT(test::OverlappingSiblings(form), ::testing::IsEmpty());
+        EXPECT_THAT(test::OutsideScreen({frame.get()}), ::testing::IsEmpty());
+        const double boxPoints = Box(3)->font().pointSizeF();
+        for (QLabel* l : form->labels) {
+            if (l->text() != "Away Team" && l->text() != "Home Team") {
+                EXPECT_LE(l->font().pointSizeF(), boxPoints) << l->text().toStdString();
+            }
+        }
+        EXPECT_GT(DarkInNoHomeTeamBox(true), 6);
+        EXPECT_EQ(DarkInNoHomeTeamBox(false), 0);
+        form->chkNoHomeTeam->setChecked(true);
+        EXPECT_TRUE(test::SaveAtScreenSize(frame.get(), std::string("input_stats_") + theme));
+        form->chkNoHomeTeam->setChecked(false);
+    }
 }
 
 }  // namespace

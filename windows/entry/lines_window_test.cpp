@@ -1,5 +1,6 @@
 #include "windows/entry/lines_window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include "shell/main_frame.h"
 #include "toolkit/grid_parts.h"
 #include "tools/season_gen.h"
+#include "toolkit/screen_checks_test.h"
 
 namespace kvx {
 namespace {
@@ -407,6 +409,18 @@ TEST_F(LinesWindowTest, Screenshot) {
     QTest::keyClick(form->grid1, Qt::Key_4);
     QApplication::processEvents();
     EXPECT_TRUE(SaveScreenshot("enter_lines_window.png"));
+}
+
+// On each screen size: every caption whole, no control over another, the
+// frame on the screen.
+TEST_F(LinesWindowTest, WholeAndInPlaceAtScreenSize) {
+    KVX_SKIP_UNLESS_SCREEN_SIZE();
+    Start();
+    QApplication::processEvents();
+    EXPECT_THAT(test::CutCaptions(form), ::testing::IsEmpty());
+    EXPECT_THAT(test::OverlappingSiblings(form), ::testing::IsEmpty());
+    EXPECT_THAT(test::OutsideScreen({frame.get()}), ::testing::IsEmpty());
+    EXPECT_TRUE(test::SaveAtScreenSize(frame.get(), "enter_lines_window"));
 }
 
 }  // namespace

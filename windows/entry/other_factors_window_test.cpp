@@ -1,5 +1,6 @@
 #include "windows/entry/other_factors_window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "tools/season_gen.h"
 #include "windows/entry/entry_program_test.h"
 #include "windows/entry/input_stats_window.h"
+#include "toolkit/screen_checks_test.h"
 
 namespace kvx {
 namespace {
@@ -449,6 +451,18 @@ TEST_F(OtherFactorsWindowTest, Screenshot) {
     QTest::keyClicks(form->txtComment, "Starting quarterback questionable");
     Settle();
     EXPECT_TRUE(SaveScreenshot("other_factors_window.png"));
+}
+
+// On each screen size: every caption whole, no control over another, the
+// frame on the screen.
+TEST_F(OtherFactorsWindowTest, WholeAndInPlaceAtScreenSize) {
+    KVX_SKIP_UNLESS_SCREEN_SIZE();
+    Start();
+    Settle();
+    EXPECT_THAT(test::CutCaptions(form), ::testing::IsEmpty());
+    EXPECT_THAT(test::OverlappingSiblings(form), ::testing::IsEmpty());
+    EXPECT_THAT(test::OutsideScreen({frame.get()}), ::testing::IsEmpty());
+    EXPECT_TRUE(test::SaveAtScreenSize(frame.get(), "other_factors_window"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "tools/season_gen.h"
 #include "windows/predictions/core/formula_sets.h"
 #include "windows/predictions/core/picks_texts.h"
+#include "toolkit/screen_checks_test.h"
 
 namespace kvx {
 namespace {
@@ -681,6 +683,26 @@ TEST_F(PredictFixture, Screenshot) {
     EXPECT_TRUE(themed.save(dir + "/predictions_window_sets.png"));
     const QImage box = p.chkPool->grab().toImage();
     EXPECT_EQ(box.pixelColor(box.width() - 3, box.height() / 2), ColorFromWin(theme.ThemeForeColour));
+}
+
+// On each screen size, at the size the frame gives its child window there:
+// every caption whole and no control over another, in both views.
+TEST_F(PredictFixture, WholeAndInPlaceAtScreenSize) {
+    KVX_SKIP_UNLESS_SCREEN_SIZE();
+    PREDICT& p = Open();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    p.resize(screen.width() - 4, screen.height() - 100);
+    p.Form_Activate();
+    QApplication::processEvents();
+    EXPECT_THAT(test::CutCaptions(&p), ::testing::IsEmpty());
+    EXPECT_THAT(test::OverlappingSiblings(&p), ::testing::IsEmpty());
+    EXPECT_TRUE(test::SaveAtScreenSize(&p, "predictions_window"));
+    p.SUConsensus->trigger();
+    QApplication::processEvents();
+    EXPECT_THAT(test::CutCaptions(&p), ::testing::IsEmpty());
+    // The consensus set-up is laid over the grid until it is closed.
+    EXPECT_THAT(test::OverlappingSiblings(&p, {{"grid", "fraFile"}}), ::testing::IsEmpty());
+    EXPECT_TRUE(test::SaveAtScreenSize(&p, "predictions_window_sets"));
 }
 
 }  // namespace

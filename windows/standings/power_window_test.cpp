@@ -1,5 +1,6 @@
 #include "windows/standings/power_window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "toolkit/grid_parts.h"
 #include "shell/program_fixture_test.h"
 #include "windows/standings/standings_window.h"
+#include "toolkit/screen_checks_test.h"
 
 namespace kvx {
 namespace {
@@ -313,6 +315,20 @@ TEST_F(PowerWindowTest, Screenshot) {
     const fs::path dir = out.isEmpty() ? fs::temp_directory_path() : fs::path(out.toStdString());
     fs::create_directories(dir);
     EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "power_window.png").string())));
+}
+
+// On each screen size: every caption whole, no control over another, the
+// frame on the screen.
+TEST_F(PowerWindowTest, WholeAndInPlaceAtScreenSize) {
+    KVX_SKIP_UNLESS_SCREEN_SIZE();
+    Start();
+    frame->show();
+    Choose("All Conferences");
+    QApplication::processEvents();
+    EXPECT_THAT(test::CutCaptions(form), ::testing::IsEmpty());
+    EXPECT_THAT(test::OverlappingSiblings(form), ::testing::IsEmpty());
+    EXPECT_THAT(test::OutsideScreen({frame.get()}), ::testing::IsEmpty());
+    EXPECT_TRUE(test::SaveAtScreenSize(frame.get(), "power_window"));
 }
 
 }  // namespace

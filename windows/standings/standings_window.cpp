@@ -216,6 +216,7 @@ void Form1::wl() {
     const double frameWidth = main_.Width();
     grdTeam->SetWidth(0.8 * frameWidth);
     grdTeam->SetLeft(frameWidth / 2 - grdTeam->Width() / 2);
+    const double below = PlaceGridClearOfAllGames();
     const std::string& picture = main_.Theme().BackgroundPicture;
     if (!picture.empty() && FileExists(picture)) grdTeam->LoadBackgroundPicture(QString::fromStdString(picture));
     grdTeam->SetForeColor(0);
@@ -236,7 +237,7 @@ void Form1::wl() {
         f.DogFlag = DogFlag;
         const std::vector<StandingsRow> rows = CountStandings(Tables(), f);
         FillStandings(*grdTeam, Tables(), rows, picture.empty() ? kWhite : -1);
-        grdTeam->SetHeight(GridHeightFor(static_cast<int>(rows.size()), ScaleHeight() - 500));
+        grdTeam->SetHeight(GridHeightFor(static_cast<int>(rows.size()), ScaleHeight() - 500 - below));
     } catch (const std::exception& e) {
         Messages().Show(e.what(), "", MsgButtons::OK, MsgIcon::None);
     }
@@ -270,10 +271,23 @@ void Form1::resizeEvent(QResizeEvent* event) {
 void Form1::Form_Resize() {
     if (!grdTeam) return;
     grdTeam->SetLeft(main_.Width() / 2 - grdTeam->Width() / 2);
+    const double below = PlaceGridClearOfAllGames();
     // The table is built at load, before the frame shows the window maximized:
     // its height follows the window, as a refresh would set it.
-    const double room = ScaleHeight() - (grdTeam->Columns() == kScheduleColumns ? 1000 : 500);
+    const double room = ScaleHeight() - (grdTeam->Columns() == kScheduleColumns ? 1000 : 500) - below;
     grdTeam->SetHeight(GridHeightFor(grdTeam->Rows(), room));
+}
+
+double Form1::PlaceGridClearOfAllGames() {
+    // "All Games" keeps its place in the margin left of the grid; where the
+    // grid is too wide to leave it that margin, the grid starts below it.
+    constexpr double kTop = 500;
+    double top = kTop;
+    const QRect box = allgames->geometry();
+    if (!allgames->isHidden() && TwipsToPixels(grdTeam->Left(), this) <= box.right())
+        top = std::max(kTop, PixelsToTwips(box.bottom() + 4, this));
+    grdTeam->SetTop(top);
+    return top - kTop;
 }
 
 void Form1::grdTeam_ColumnClick(int column) { SortByColumn(column); }
@@ -297,12 +311,13 @@ void Form1::ShowSchedule() {
     grdTeam->SetWidth(0.9 * frameWidth);
     grdTeam->SetTop(500);
     grdTeam->SetLeft(frameWidth / 2 - grdTeam->Width() / 2);
+    const double below = PlaceGridClearOfAllGames();
     const int W = static_cast<int>(grdTeam->Width()) / std::max(1, static_cast<int>(RoundHalfEven(TwipsPerPixel(this))));
     std::vector<std::string> labels;
     for (int i = 0; i < main_.cboWeek->count(); ++i) labels.push_back(main_.cboWeek->itemText(i).toStdString());
     const std::vector<ScheduleRow> rows = BuildSchedule(Tables(), SelectedTeam, chkInConf->isChecked());
     FillSchedule(*grdTeam, Tables(), SelectedTeam, rows, labels, W, main_.Theme().ThemeForeColour);
-    grdTeam->SetHeight(GridHeightFor(grdTeam->Rows(), ScaleHeight() - 1000));
+    grdTeam->SetHeight(GridHeightFor(grdTeam->Rows(), ScaleHeight() - 1000 - below));
     grdTeam->SetRedraw(true);
 }
 

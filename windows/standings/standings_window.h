@@ -122,6 +122,9 @@ private:
     void ShowSchedule();
     void ShowChart();
     void WriteUpdatePage(const std::string& contents);
+    // Moves the grid below "All Games" when it reaches into the box's
+    // margin; the twips it moved down.
+    double PlaceGridClearOfAllGames();
     void StyleFilterBox(QCheckBox* box);
     // Twips of this window.
     double ScaleHeight() const;

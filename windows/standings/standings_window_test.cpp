@@ -1,5 +1,6 @@
 #include "windows/standings/standings_window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include "toolkit/grid_parts.h"
 #include "tools/season_gen.h"
 #include "shell/program_fixture_test.h"
+#include "toolkit/screen_checks_test.h"
 
 namespace kvx {
 namespace {
@@ -155,8 +157,9 @@ TEST_F(StandingsWindowTest, StoredChoicesAreTakenAndBadOnesFallBack) {
     EXPECT_EQ(form->cboConf->currentIndex(), 0);
     EXPECT_TRUE(form->ToolBarText->isChecked());
     EXPECT_EQ(Rows(*form->grdTeam), Expected());
-    // The table built at load fits the maximized window.
-    const double room = PixelsToTwips(form->height(), form) - 500;
+    // The table built at load fits the maximized window, from its top down
+    // (below "All Games" when the frame is too narrow to leave the box room).
+    const double room = PixelsToTwips(form->height(), form) - form->grdTeam->Top();
     EXPECT_NEAR(form->grdTeam->Height(), GridHeightFor(form->grdTeam->Rows(), room), 16);
     // Unchecked shows the captions again, on both toolbars, and is stored.
     form->ToolBarText->trigger();
@@ -269,7 +272,7 @@ TEST_F(StandingsWindowTest, ScheduleTakesTheWiderGridAndTheIntraConferenceBox) {
     EXPECT_NEAR(form->grdTeam->Left() + form->grdTeam->Width() / 2, width / 2, 30);
     // Capped a thousand twips short of the window, so the schedule's rows
     // scroll inside the grid.
-    const double room = PixelsToTwips(form->height(), form) - 1000;
+    const double room = PixelsToTwips(form->height(), form) - 500 - form->grdTeam->Top();
     ASSERT_GT(form->grdTeam->Rows() * 300 + 380, room);
     EXPECT_NEAR(form->grdTeam->Height(), room, 16);
 
@@ -487,6 +490,86 @@ TEST_F(StandingsWindowTest, Screenshot) {
     ClickCell(1, 5);
     QApplication::processEvents();
     EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "standings_chart.png").string())));
+}
+
+// Draws the chart's plot again on a canvas that keeps what is drawn, in the
+// chart's own font and scale.
+struct KeptDrawing : ChartCanvas {
+    explicit KeptDrawing(const ZozorAzodPro& chart)
+        : tpp(TwipsPerPixel(&chart)), w(chart.width() * tpp), h(chart.height() * tpp), font(chart.Font()),
+          titleFont(chart.TitleFont()) {}
+    double ScaleWidth() const override { return w; }
+    double ScaleHeight() const override { return h; }
+    double TextWidth(const std::string& t) const override {
+        return QFontMetricsF(title ? titleFont : font).horizontalAdvance(QString::fromStdString(t)) * tpp;
+    }
+    double TextHeight(const std::string&) const override { return QFontMetricsF(title ? titleFont : font).height() * tpp; }
+    void UseTitleFont(bool t) override { title = t; }
+    void Clear() override {}
+    void Line(double x1, double y1, double x2, double y2, std::optional<int64_t>) override {
+        if (y1 == y2 && x2 - x1 == 60) tickYs.push_back(y1);
+    }
+    void Box(double, double y1, double, double, std::optional<int64_t>, bool filled) override {
+        if (filled) barTops.push_back(y1);
+    }
+    void Print(double x, double, const std::string& t) override { prints.push_back({x, TextWidth(t)}); }
+    double tpp, w, h;
+    QFont font, titleFont;
+    bool title = false;
+    std::vector<double> tickYs, barTops;
+    std::vector<std::pair<double, double>> prints;  // left, width
+};
+
+// The table, a team's schedule and its points chart on each screen size:
+// every caption whole, no control over another, the frame on the screen,
+// the chart's top tick at or above its tallest bar and no label cut.
+TEST_F(StandingsWindowTest, WholeAndInPlaceAtScreenSize) {
+    KVX_SKIP_UNLESS_SCREEN_SIZE();
+    Start();
+    frame->show();
+    form->cboConf->setCurrentIndex(0);
+    QApplication::processEvents();
+    const auto check = [&](const char* name, std::set<std::pair<std::string, std::string>> allowed = {}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(test::CutCaptions(form), ::testing::IsEmpty());
+        EXPECT_THAT(test::OverlappingSiblings(form, allowed), ::testing::IsEmpty());
+        EXPECT_THAT(test::OutsideScreen({frame.get()}), ::testing::IsEmpty());
+        EXPECT_TRUE(test::SaveAtScreenSize(frame.get(), name));
+    };
+    check("standings_window");
+    // Another theme repaints the whole window, the header row's end too.
+    frame->ApplyTheme(4);  // Black/Yellow
+    frame->UpdateBackground();
+    QApplication::processEvents();
+    check("standings_black_yellow");
+    {
+        const QHeaderView* header = form->grdTeam->horizontalHeader();
+        const QImage shown = frame->grab().toImage();
+        const QPoint end = header->mapTo(frame.get(), QPoint(header->length() + 4, header->height() / 2));
+        ASSERT_LT(header->length() + 4, header->width());
+        EXPECT_NE(shown.pixelColor(end), QColor(0, 0, 128)) << "the old theme's colour";
+    }
+    ClickCell(1, 1);
+    QApplication::processEvents();
+    check("standings_schedule");
+    ClickCell(1, 1);
+    ClickCell(1, 5);
+    QApplication::processEvents();
+    ASSERT_TRUE(form->Graph1->isVisible());
+    check("standings_chart", {{"Graph1", "grdTeam"}, {"Graph1", "allgames"}});
+    ChartPlot plot = form->Graph1->Plot();
+    plot.HighScale = plot.LowScale = 0;
+    KeptDrawing drawn(*form->Graph1);
+    ScriptedMessages quiet;
+    plot.Refresh(drawn, quiet);
+    ASSERT_FALSE(drawn.tickYs.empty());
+    ASSERT_FALSE(drawn.barTops.empty());
+    EXPECT_LE(*std::min_element(drawn.tickYs.begin(), drawn.tickYs.end()),
+              *std::min_element(drawn.barTops.begin(), drawn.barTops.end()) + 15);  // bars stand 15 twips up
+    for (const auto& [left, width] : drawn.prints) {
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left + width, drawn.w + 1);
+    }
 }
 
 }  // namespace

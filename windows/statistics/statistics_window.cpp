@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScreen>
@@ -191,14 +190,6 @@ void FORM6::Form_Load() {
     grdInvisible.SetRedraw(false);
     grdInvisible.SetFont(GridFont{"Arial", 8.25});
     grdStats->SetFont(GridFont{"Tahoma", 8.25});
-    // No view's columns fill the grid's width, and past the last one the header
-    // showed the frame's backdrop through it, a dark notch above the grid's
-    // empty white end. It keeps the header's own face there instead.
-    QHeaderView* header = grdStats->horizontalHeader();
-    QPalette face = header->palette();
-    face.setColor(QPalette::Window, face.color(QPalette::Button));
-    header->setPalette(face);
-    header->setAutoFillBackground(true);
     resize(TwipsToPixels(9600, this), TwipsToPixels(5400, this));
     grdStats->SetTop(kGridTop);
     ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty());

@@ -1,5 +1,6 @@
 #include "windows/statistics/statistics_window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
 #include "shell/program_fixture_test.h"
+#include "toolkit/screen_checks_test.h"
 #include "toolkit/grid_parts.h"
 #include "tools/season_gen.h"
 #include "windows/standings/standings_window.h"
@@ -142,15 +144,19 @@ TEST_F(StatisticsWindowTest, ViewStatsShowsTheMatchupTableWithTheWindowsMenus) {
                                            tables.FormulaSettings[9], tables.FormulaSettings[10],
                                            tables.FormulaSettings[11]));
     EXPECT_GE(form->grdStats->Height(), 0);
-    // Past the last column the header keeps its own face, not the frame's
-    // backdrop behind the window.
+    // Past the last column the header row and the room under it show the
+    // same backdrop: no notch of another colour above an empty white end.
     {
         QHeaderView* header = form->grdStats->horizontalHeader();
         const int end = header->sectionViewportPosition(kMatchupColumns - 1) + header->sectionSize(kMatchupColumns - 1);
         ASSERT_LT(end + 4, header->width());
         const QImage shot = frame->grab().toImage();
-        const QColor empty = shot.pixelColor(header->mapTo(frame.get(), QPoint(end + 3, header->height() / 2)));
-        EXPECT_GT(empty.lightness(), 160) << empty.name().toStdString();
+        const QColor inHeader = shot.pixelColor(header->mapTo(frame.get(), QPoint(end + 3, header->height() / 2)));
+        const QColor below = shot.pixelColor(header->mapTo(frame.get(), QPoint(end + 3, header->height() + 4)));
+        EXPECT_NEAR(inHeader.red(), below.red(), 24) << inHeader.name().toStdString() << below.name().toStdString();
+        EXPECT_NEAR(inHeader.green(), below.green(), 24);
+        EXPECT_NEAR(inHeader.blue(), below.blue(), 24);
+        EXPECT_LT(below.lightness(), 200) << "the cells' white";
     }
 
     // The week menu names the weeks around the current one, each item its position.
@@ -494,6 +500,35 @@ TEST_F(StatisticsWindowTest, Screenshot) {
     form->BXSW->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((dir / "statistics_boxscores.png").string())));
+}
+
+// Each view on each screen size: the heading and every caption whole, no
+// control over another, the frame on the screen.
+TEST_F(StatisticsWindowTest, WholeAndInPlaceAtScreenSize) {
+    KVX_SKIP_UNLESS_SCREEN_SIZE();
+    frame->show();
+    QApplication::processEvents();
+    const auto check = [&](const char* name) {
+        QApplication::processEvents();
+        SCOPED_TRACE(name);
+        EXPECT_THAT(test::CutCaptions(form), ::testing::IsEmpty());
+        EXPECT_THAT(test::OverlappingSiblings(form), ::testing::IsEmpty());
+        EXPECT_THAT(test::OutsideScreen({frame.get()}), ::testing::IsEmpty());
+        EXPECT_FALSE(form->lblHeading->text().isEmpty());
+        EXPECT_TRUE(test::SaveAtScreenSize(frame.get(), name));
+    };
+    form->StatAction("AVPTS")->trigger();
+    check("statistics_window");
+    popupAnswer = WeekGames(tables, CurrentWeek(tables))[0].home;
+    form->TAS->trigger();
+    check("statistics_sheet");
+    form->mnuStats->trigger();
+    check("statistics_matchup");
+    form->LETTS->trigger();
+    check("statistics_grades");
+    popupAnswer = form->WK02[5]->data().toInt();
+    form->BXSW->trigger();
+    check("statistics_boxscores");
 }
 
 }  // namespace

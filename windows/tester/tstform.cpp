@@ -247,7 +247,8 @@ void TSTFORM::Build() {
         *f.box = Make<QCheckBox>(fraLimitGamesTo, f.boxName);
         Place(*f.box, f.left, f.top, 255, 255);
         *f.label = Make<QLabel>(fraLimitGamesTo, f.labelName, f.caption);
-        Place(*f.label, f.left + 280, f.top, 1600, 255);
+        // Ends short of the next box on its row.
+        Place(*f.label, f.left + 280, f.top, 1340, 255);
     }
     for (QWidget* w : {static_cast<QWidget*>(Check3d1), static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Combo2),
                        static_cast<QWidget*>(chkSingConf), static_cast<QWidget*>(cboConf)})

@@ -1,5 +1,6 @@
 #include "windows/tester/tstform.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "tools/season_gen.h"
 #include "windows/tester/core/tester_files.h"
 #include "windows/tester/core/tester_print.h"
+#include "toolkit/screen_checks_test.h"
 
 namespace kvx {
 namespace {
@@ -842,6 +844,32 @@ TEST_F(TesterWindowTest, PrintTakesTheControlsAndThenTheLowerBounds) {
     EXPECT_EQ(messages.shown[0].text, "An error  13 - Type mismatch has occered at line  13");
     EXPECT_EQ(messages.shown[0].title, "Korvex Error");
     EXPECT_EQ(messages.shown[0].buttons, MsgButtons::OKCancel);
+}
+
+// Each page on each screen size: every caption whole, no control over
+// another, the frame on the screen.
+TEST_F(TesterWindowTest, WholeAndInPlaceAtScreenSize) {
+    KVX_SKIP_UNLESS_SCREEN_SIZE();
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    // The frame as it fits the screen for a user (the fixture gives it a
+    // fixed size).
+    frame->show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    frame->move(screen.topLeft());
+    frame->resize(screen.size() - (frame->frameGeometry().size() - frame->size()));
+    for (int page = 1; page <= w->Tab1->Count(); ++page) {
+        SCOPED_TRACE(page);
+        w->Tab1->Select(page);
+        QApplication::processEvents();
+        EXPECT_THAT(test::CutCaptions(w), ::testing::IsEmpty());
+        // The pages lie in the tab strip's page area.
+        EXPECT_THAT(test::OverlappingSiblings(w, {{"Tab1", "picTab0"}, {"Tab1", "picTab1"}, {"Tab1", "picTab2"},
+                                                  {"Tab1", "vbaRE"}}),
+                    ::testing::IsEmpty());
+        EXPECT_THAT(test::OutsideScreen({frame.get()}), ::testing::IsEmpty());
+        EXPECT_TRUE(test::SaveAtScreenSize(frame.get(), "tester_window_page" + std::to_string(page)));
+    }
 }
 
 }  // namespace
