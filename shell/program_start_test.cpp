@@ -1,0 +1,137 @@
+#include "shell/program_start.h"
+
+#include "platform/qt/messages.h"
+#include "platform/settings.h"
+#include "tools/season_gen.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program's own start (splash, frame, load) with its real message boxes,
+// on folders whose seasons hold what real ones do. Each box is answered with
+// Return as a user would; the application's own event loop must still run
+// once the frame is up.
+struct StartCase {
+    const char* name;
+    tools::SeasonGenOptions options;
+    int seasons;  // 0: an empty folder
+    const char* told;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+tools::SeasonGenOptions WithFirstWeek(int games) {
+    tools::SeasonGenOptions o;
+    o.firstWeekGames = games;
+    return o;
+}
+tools::SeasonGenOptions WithBadTeam() {
+    tools::SeasonGenOptions o;
+    o.badTeamNumber = true;
+    return o;
+}
+tools::SeasonGenOptions WithHugeLine() {
+    tools::SeasonGenOptions o;
+    o.hugeLine = true;
+    return o;
+}
+
+class ProgramStartTest : public ::testing::TestWithParam<StartCase> {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("kvx_start_" + std::to_string(::getpid()) + "_" + GetParam().name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (GetParam().seasons > 0) {
+            ASSERT_TRUE(tools::WriteSampleSeasons(folder, 2000, GetParam().seasons, GetParam().options));
+            std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=" << GetParam().seasons << "\r\n";
+        }
+    }
+    void TearDown() override {
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+        QDir::setCurrent(QDir::tempPath());
+        fs::remove_all(folder);
+    }
+    fs::path folder;
+};
+
+constexpr int kStillRunning = 42;
+
+TEST_P(ProgramStartTest, MessagesBeforeTheFrameLeaveTheProgramRunning) {
+    SharedTables tables;
+    QtMessageService messages;
+    MemorySettings settings;
+    ShellServices services;
+    services.tables = &tables;
+    services.messages = &messages;
+    services.settings = &settings;
+    services.programFolder = folder.string();
+    services.currentYear = 2001;
+    services.today = [] { return 37165.0; };  // 1 Oct 2001
+    auto start = std::make_unique<ProgramStart>(std::move(services), nullptr);
+
+    std::vector<std::string> told;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told.push_back(box->text().toStdString());
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    answer.start(20);
+    // Once the frame is up and no box is open, the loop is left from inside:
+    // only a loop that still runs gets there.
+    bool frameSeen = false;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        Main* frame = start->Frame();
+        if (!frame || !frame->isVisible() || QApplication::activeModalWidget()) return;
+        if (frameSeen) QCoreApplication::exit(kStillRunning);
+        frameSeen = true;  // and one more round, for anything queued after the load
+    });
+    check.start(200);
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(-1); });
+
+    start->Start();
+    const int rc = QApplication::exec();
+    answer.stop();
+    check.stop();
+
+    EXPECT_EQ(rc, kStillRunning) << "the program ended after " << told.size() << " messages";
+    ASSERT_NE(start->Frame(), nullptr);
+    EXPECT_TRUE(start->Frame()->isVisible());
+    EXPECT_FALSE(start->Frame()->IsBusy());
+    EXPECT_TRUE(start->Splash() == nullptr || !start->Splash()->isVisible());
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told.front().find(GetParam().told), std::string::npos) << told.front();
+    if (GetParam().seasons > 0) {
+        EXPECT_EQ(static_cast<size_t>(start->Frame()->cboWeek->count()), tables.WeekLabels.size());
+    }
+    start.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealSeasons, ProgramStartTest,
+    ::testing::Values(StartCase{"CrowdedFirstWeek", WithFirstWeek(67), 2, "has more than 66 games"},
+                      StartCase{"BadTeamNumber", WithBadTeam(), 2, "team number outside 0 to 277"},
+                      StartCase{"HugeLine", WithHugeLine(), 1, "beyond 1000 points"},
+                      StartCase{"NoSeasons", {}, 0, "No season files"}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kvx
