@@ -140,7 +140,7 @@ PREDICT::~PREDICT() {
     // A run still working ends with its current formula or game; nothing of
     // it reaches the window any more.
     if (stop_) stop_->store(true);
-    if (worker_.joinable()) worker_.join();
+    job_.Wait();
     if (services_.fetcher) {
         services_.fetcher->DocReceived = nullptr;
         services_.fetcher->Error = nullptr;

@@ -99,11 +99,6 @@ TSTFORM::TSTFORM(Main& frame, TesterServices services) : frame_(frame), services
         if (mailbox_.Put(b, w, percent, result)) emit ProgressPosted();
     };
     connect(this, &TSTFORM::ProgressPosted, this, &TSTFORM::DeliverProgress, Qt::QueuedConnection);
-    connect(this, &TSTFORM::WorkerReturned, this, [this] {
-        JoinWorker();
-        if (auto d = mailbox_.Take()) ShowDelivery(*d);
-        DEZarirar1_Finished();
-    }, Qt::QueuedConnection);
     if (!services_.showViewer)
         services_.showViewer = [](const std::string& path) {
             ViewerFile = path;
@@ -121,9 +116,7 @@ TSTFORM::~TSTFORM() {
     JoinWorker();
 }
 
-void TSTFORM::JoinWorker() {
-    if (worker_.joinable()) worker_.join();
-}
+void TSTFORM::JoinWorker() { job_.Wait(); }
 
 MessageService& TSTFORM::Messages() {
     static QtMessageService fallback;
@@ -864,12 +857,18 @@ void TSTFORM::m_Timer_ThatTime() {
             progressShown_ = 0;
             lastRequest_ = request;
             sinceDelivery_.invalidate();
-            worker_ = std::thread([this, request] {
-                DEZarirar1->TestFormulas(request.sortByWin, request.homeTeam, request.awayTeam, request.from,
-                                         request.to, request.saveFormulas, request.limits, request.weekly,
-                                         request.quick);
-                emit WorkerReturned();
-            });
+            job_.Start(
+                "The formula test",
+                [this, request] {
+                    DEZarirar1->TestFormulas(request.sortByWin, request.homeTeam, request.awayTeam, request.from,
+                                             request.to, request.saveFormulas, request.limits, request.weekly,
+                                             request.quick);
+                },
+                [this](bool) {
+                    if (auto d = mailbox_.Take()) ShowDelivery(*d);
+                    DEZarirar1_Finished();
+                },
+                [this] { busy_.reset(); });
         });
     if (!ok) {
         // No search runs: back to idle at once.
@@ -1082,21 +1081,32 @@ void TSTFORM::cmdAllForm_Click() {
     allEngine_->Evaluator = DEZarirar1->Evaluator;
     allEngine_->StopFlag = &stop_;
     const std::string path = ProgramFile(tester::kReportName);
-    worker_ = std::thread([this, job, path] {
-        tester::AllFormulasRun run(*allEngine_, *allTables_, stop_);
-        const std::string report = run.Run(job, [this](const tester::BarUpdate& bar) {
-            QMetaObject::invokeMethod(this, [this, bar] { ShowAllFormBar(bar); }, Qt::QueuedConnection);
+    struct Outcome {
+        bool written = false;
+        FormulaVector to{};
+    };
+    auto outcome = std::make_shared<Outcome>();
+    job_.Start(
+        "The all-formulas report",
+        [this, job, path, outcome] {
+            tester::AllFormulasRun run(*allEngine_, *allTables_, stop_);
+            const std::string report = run.Run(job, [this](const tester::BarUpdate& bar) {
+                QMetaObject::invokeMethod(this, [this, bar] { ShowAllFormBar(bar); }, Qt::QueuedConnection);
+            });
+            outcome->to = run.FormulaTo();
+            // Replaced whole when the run ends, stopped or not: a reader never
+            // sees half a report.
+            rich::FileError error;
+            outcome->written = rich::ReplaceFile(path, Utf8ToCp1252(report), error);
+        },
+        [this, path, outcome](bool failed) {
+            if (!failed) FormulaTo = outcome->to;
+            AllFormFinished(outcome->written, path, failed);
+        },
+        [this] {
+            allMouse_.reset();
+            busy_.reset();
         });
-        const FormulaVector to = run.FormulaTo();
-        // Replaced whole when the run ends, stopped or not: a reader never
-        // sees half a report.
-        rich::FileError error;
-        const bool written = rich::ReplaceFile(path, Utf8ToCp1252(report), error);
-        QMetaObject::invokeMethod(this, [this, written, path, to] {
-            FormulaTo = to;
-            AllFormFinished(written, path);
-        }, Qt::QueuedConnection);
-    });
 }
 
 void TSTFORM::ShowAllFormBar(const tester::BarUpdate& bar) {
@@ -1105,7 +1115,7 @@ void TSTFORM::ShowAllFormBar(const tester::BarUpdate& bar) {
     if (bar.setValue) ProgBar1->SetValue(bar.value);
 }
 
-void TSTFORM::AllFormFinished(bool written, const std::string& path) {
+void TSTFORM::AllFormFinished(bool written, const std::string& path, bool failed) {
     JoinWorker();
     allEngine_.reset();
     allTables_.reset();
@@ -1126,9 +1136,12 @@ void TSTFORM::AllFormFinished(bool written, const std::string& path) {
     ProgBar1->hide();
     allMouse_.reset();
     busy_.reset();
-    if (!written)
-        Messages().Show("The report " + path + " could not be written.", {}, MsgButtons::OK, MsgIcon::Exclamation);
-    ShowViewer(path);
+    if (!failed) {
+        if (!written)
+            Messages().Show("The report " + path + " could not be written.", {}, MsgButtons::OK,
+                            MsgIcon::Exclamation);
+        ShowViewer(path);
+    }
     if (states_.TakeDeferredRefresh()) Command1_Click();
 }
 

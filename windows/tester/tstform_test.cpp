@@ -835,5 +835,33 @@ TEST_F(TesterWindowTest, PrintTakesTheControlsAndThenTheLowerBounds) {
     EXPECT_EQ(messages.shown[0].buttons, MsgButtons::OKCancel);
 }
 
+// Whatever a worker throws, the user is told which job could not be finished,
+// the window goes back to idle and the frame is free again.
+TEST_F(TesterWindowTest, AWorkerThatThrowsIsToldAndLeavesTheFrameFree) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->cboBeginWeek->setCurrentIndex(w->cboEndWeek->currentIndex());
+    const std::pair<const char*, QAbstractButton*> jobs[] = {{"The formula test", w->cmdStart},
+                                                             {"The all-formulas report", w->cmdAllForm}};
+    for (const test::WorkerFailure& failure : test::kWorkerFailures) {
+        for (const auto& [job, button] : jobs) {
+            SCOPED_TRACE(std::string(job) + ": " + failure.reason);
+            test::FailingWorkers failing(failure);
+            messages.shown.clear();
+            Click(button);
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !messages.shown.empty(); }, 30000));
+            ASSERT_TRUE(WaitIdle(w, 10000));
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].text, std::string(job) + " could not be finished: " + failure.reason);
+            EXPECT_FALSE(frame->IsBusy());
+            EXPECT_TRUE(w->cmdStart->isEnabled());
+            EXPECT_TRUE(w->cmdAllForm->isEnabled());
+            EXPECT_FALSE(w->ProgBar1->isVisible());
+            EXPECT_TRUE(viewed.empty());
+        }
+    }
+}
+
+
 }  // namespace
 }  // namespace kvx
