@@ -285,6 +285,9 @@ private:
     std::filesystem::path setFolder_;
     std::string backgroundPicture_;
     bool fetching_ = false;
+    // The grid is empty for want of a result, not of games (a refusal, a
+    // failure, a smart run that ended early): its header then says nothing.
+    bool rowsUnknown_ = false;
 };
 
 // The window on the program's frame, for its factory line.

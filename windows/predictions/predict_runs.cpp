@@ -243,6 +243,8 @@ void PREDICT::SmartPredict(bool totals) {
     in.programFolder = services_.programFolder;
     in.limits = t_.SaveLimits;
     grid->Clear();
+    // The week has games; rows come as the run predicts them.
+    rowsUnknown_ = true;
     smartGames_ = games;
     smartDone_ = 0;
     smartNotes_.clear();
