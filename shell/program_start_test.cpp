@@ -1,6 +1,7 @@
 #include "shell/program_start.h"
 
 #include "platform/qt/messages.h"
+#include "shell/formula_windows.h"
 #include "platform/settings.h"
 #include "tools/season_gen.h"
 
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <unistd.h>
 
 namespace kvx {
@@ -49,18 +51,22 @@ tools::SeasonGenOptions WithHugeLine() {
     return o;
 }
 
+// A program folder of its own under the system's temporary folder, holding
+// `seasons` generated seasons from 2000 (none: an empty folder).
+fs::path MakeProgramFolder(const std::string& name, const tools::SeasonGenOptions& options, int seasons) {
+    const fs::path folder = fs::temp_directory_path() / ("kvx_start_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (seasons > 0) {
+        EXPECT_TRUE(tools::WriteSampleSeasons(folder, 2000, seasons, options));
+        std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=" << seasons << "\r\n";
+    }
+    return folder;
+}
+
 class ProgramStartTest : public ::testing::TestWithParam<StartCase> {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("kvx_start_" + std::to_string(::getpid()) + "_" + GetParam().name);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        if (GetParam().seasons > 0) {
-            ASSERT_TRUE(tools::WriteSampleSeasons(folder, 2000, GetParam().seasons, GetParam().options));
-            std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=" << GetParam().seasons << "\r\n";
-        }
-    }
+    void SetUp() override { folder = MakeProgramFolder(GetParam().name, GetParam().options, GetParam().seasons); }
     void TearDown() override {
         QGuiApplication::setQuitOnLastWindowClosed(true);
         QDir::setCurrent(QDir::tempPath());
@@ -123,6 +129,42 @@ TEST_P(ProgramStartTest, MessagesBeforeTheFrameLeaveTheProgramRunning) {
     }
     start.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The program's own Exit ends the application's loop, now that closing the
+// last window no longer does; the formula editor, which only hides when asked
+// to close, is open meanwhile.
+TEST(ProgramExit, ExitEndsTheProgram) {
+    const fs::path folder = MakeProgramFolder("exit", {}, 1);
+    SharedTables tables;
+    ScriptedMessages messages;
+    MemorySettings settings;
+    ShellServices services;
+    services.tables = &tables;
+    services.messages = &messages;
+    services.settings = &settings;
+    services.programFolder = folder.string();
+    services.currentYear = 2001;
+    auto start = std::make_unique<ProgramStart>(std::move(services), [](Main& m) { WireFormulaWindows(m); });
+    // The user opens the editor, then leaves.
+    bool editorShown = false;
+    QTimer exit;
+    QObject::connect(&exit, &QTimer::timeout, [&] {
+        if (!start->Frame() || !start->Frame()->isVisible()) return;
+        if (!std::exchange(editorShown, true)) start->Frame()->cToolbar1_ButtonClick(12);
+        else start->Frame()->ExitProgram();
+    });
+    exit.start(100);
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(-1); });
+    start->Start();
+    EXPECT_EQ(QApplication::exec(), 0);
+    ASSERT_NE(start->Frame(), nullptr);
+    EXPECT_FALSE(start->Frame()->isVisible());
+    start.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    QDir::setCurrent(QDir::tempPath());
+    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
