@@ -30,7 +30,10 @@ struct StartCase {
     const char* name;
     tools::SeasonGenOptions options;
     int seasons;  // 0: an empty folder
-    const char* told;
+    const char* told;  // the first message's words; null: no message at all
+    // A Korvex.ini of noise, the stored theme's picture damaged, and the
+    // background picture damaged: each falls back without a word.
+    bool damagedSettings = false;
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
@@ -66,7 +69,14 @@ fs::path MakeProgramFolder(const std::string& name, const tools::SeasonGenOption
 
 class ProgramStartTest : public ::testing::TestWithParam<StartCase> {
 protected:
-    void SetUp() override { folder = MakeProgramFolder(GetParam().name, GetParam().options, GetParam().seasons); }
+    void SetUp() override {
+        folder = MakeProgramFolder(GetParam().name, GetParam().options, GetParam().seasons);
+        if (GetParam().damagedSettings) {
+            fs::create_directories(folder / "images");
+            for (const fs::path& f : {folder / "Korvex.ini", folder / "images" / "Korvex.gif", folder / "bground.bmp"})
+                std::ofstream(f, std::ios::binary) << std::string("\0\xff[Korvex\0Year to Load=\xfe\r\n", 27);
+        }
+    }
     void TearDown() override {
         QGuiApplication::setQuitOnLastWindowClosed(true);
         QDir::setCurrent(QDir::tempPath());
@@ -81,6 +91,7 @@ TEST_P(ProgramStartTest, MessagesBeforeTheFrameLeaveTheProgramRunning) {
     SharedTables tables;
     QtMessageService messages;
     MemorySettings settings;
+    if (GetParam().damagedSettings) settings.SaveSetting("Korvex", "Settings", "Theme", "2");
     ShellServices services;
     services.tables = &tables;
     services.messages = &messages;
@@ -122,8 +133,16 @@ TEST_P(ProgramStartTest, MessagesBeforeTheFrameLeaveTheProgramRunning) {
     EXPECT_TRUE(start->Frame()->isVisible());
     EXPECT_FALSE(start->Frame()->IsBusy());
     EXPECT_TRUE(start->Splash() == nullptr || !start->Splash()->isVisible());
-    ASSERT_FALSE(told.empty());
-    EXPECT_NE(told.front().find(GetParam().told), std::string::npos) << told.front();
+    // The stored theme is in force, its damaged picture left aside.
+    if (GetParam().damagedSettings) {
+        EXPECT_EQ(start->Frame()->Theme().ThemeName, "Korvex");
+    }
+    if (GetParam().told) {
+        ASSERT_FALSE(told.empty());
+        EXPECT_NE(told.front().find(GetParam().told), std::string::npos) << told.front();
+    } else {
+        EXPECT_TRUE(told.empty()) << told.front();
+    }
     if (GetParam().seasons > 0) {
         EXPECT_EQ(static_cast<size_t>(start->Frame()->cboWeek->count()), tables.WeekLabels.size());
     }
@@ -172,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StartCase{"CrowdedFirstWeek", WithFirstWeek(67), 2, "has more than 66 games"},
                       StartCase{"BadTeamNumber", WithBadTeam(), 2, "team number outside 0 to 277"},
                       StartCase{"HugeLine", WithHugeLine(), 1, "beyond 1000 points"},
-                      StartCase{"NoSeasons", {}, 0, "No season files"}),
+                      StartCase{"NoSeasons", {}, 0, "No season files"},
+                      StartCase{"DamagedSettingsAndPictures", {}, 1, nullptr, true}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
