@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -161,14 +162,24 @@ void CurlFtpControl::Run() {
             op = std::move(queue_.front());
             queue_.pop_front();
         }
+        // An operation that fails in a way nobody foresaw (out of memory,
+        // say) ends as a failed operation, never as the end of the program;
+        // a report of it that fails as well is dropped.
+        auto fail = [&](const std::string& why) {
+            if (abort_.load()) return;
+            try {
+                events_.Done(OpCode(op.kind), CURLE_FAILED_INIT, why);
+            } catch (...) {
+            }
+        };
         try {
             Perform(op);
+        } catch (const std::bad_alloc&) {
+            fail("There was not enough memory.");
         } catch (const std::exception& e) {
-            // An operation that fails in a way nobody foresaw (out of memory,
-            // say) ends as a failed operation, never as the end of the program.
-            if (!abort_.load()) events_.Done(OpCode(op.kind), CURLE_FAILED_INIT, e.what());
+            fail(e.what());
         } catch (...) {
-            if (!abort_.load()) events_.Done(OpCode(op.kind), CURLE_FAILED_INIT, "Unknown error");
+            fail("Unknown error");
         }
     }
     if (session_ && session_->curl) {
