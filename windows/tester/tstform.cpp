@@ -1051,62 +1051,72 @@ void TSTFORM::cmdAllForm_Click() {
     if (!states_.Arm()) return;
     states_.Begin();
     stop_ = false;
-    busy_.emplace(frame_);
-    DisableDuringTest();
-    allMouse_.emplace();
-    allMouse_->SetPointer(kHourglass);
-    SharedTables& t = Tables();
-    frmFormula* editor = frmFormula::Instance();
-    tester::AllFormulasJob job;
-    job.folder = frame_.Services().programFolder;
-    const int week = static_cast<int>(RoundHalfEven(t.FormulaSettings[13] - 1.0));
-    const double today = services_.today ? services_.today() : TodayOleDate();
-    job.title = tester::ReportTitle(frame_.cboWeek->itemText(week).toStdString(), today);
-    if (editor)
-        for (int i = 0; i < editor->File1->count(); ++i) job.names.push_back(editor->File1->item(i)->text().toStdString());
-    job.seasonToDate = editor && editor->STD->isChecked() ? 1.0f : 0.0f;
-    job.otherFactors = chkOtherFactors->isChecked() ? 1.0f : 0.0f;
-    job.beginWeek = cboBeginWeek->currentIndex();
-    job.endWeek = cboEndWeek->currentIndex();
-    job.formulaTo = FormulaTo;
-    ProgBar1->SetCaption("Progress");
-    ProgBar1->SetValue(0);
-    ProgBar1->show();
+    // The inputs are taken here, before the worker starts; a failure while
+    // taking them (out of memory copying the tables, say) must not leave the
+    // window running and the frame busy with no run to end them.
+    try {
+        busy_.emplace(frame_);
+        DisableDuringTest();
+        allMouse_.emplace();
+        allMouse_->SetPointer(kHourglass);
+        SharedTables& t = Tables();
+        frmFormula* editor = frmFormula::Instance();
+        tester::AllFormulasJob job;
+        job.folder = frame_.Services().programFolder;
+        const int week = static_cast<int>(RoundHalfEven(t.FormulaSettings[13] - 1.0));
+        const double today = services_.today ? services_.today() : TodayOleDate();
+        job.title = tester::ReportTitle(frame_.cboWeek->itemText(week).toStdString(), today);
+        if (editor)
+            for (int i = 0; i < editor->File1->count(); ++i)
+                job.names.push_back(editor->File1->item(i)->text().toStdString());
+        job.seasonToDate = editor && editor->STD->isChecked() ? 1.0f : 0.0f;
+        job.otherFactors = chkOtherFactors->isChecked() ? 1.0f : 0.0f;
+        job.beginWeek = cboBeginWeek->currentIndex();
+        job.endWeek = cboEndWeek->currentIndex();
+        job.formulaTo = FormulaTo;
+        ProgBar1->SetCaption("Progress");
+        ProgBar1->SetValue(0);
+        ProgBar1->show();
 
-    allTables_ = std::make_unique<SharedTables>();
-    tester::CopyTables(t, *allTables_);
-    allEngine_ = std::make_unique<DEZarirar>(*allTables_);
-    allEngine_->ProgramFolder = DEZarirar1->ProgramFolder;
-    allEngine_->Threads = DEZarirar1->Threads;
-    allEngine_->Evaluator = DEZarirar1->Evaluator;
-    allEngine_->StopFlag = &stop_;
-    const std::string path = ProgramFile(tester::kReportName);
-    struct Outcome {
-        bool written = false;
-        FormulaVector to{};
-    };
-    auto outcome = std::make_shared<Outcome>();
-    job_.Start(
-        "The all-formulas report",
-        [this, job, path, outcome] {
-            tester::AllFormulasRun run(*allEngine_, *allTables_, stop_);
-            const std::string report = run.Run(job, [this](const tester::BarUpdate& bar) {
-                QMetaObject::invokeMethod(this, [this, bar] { ShowAllFormBar(bar); }, Qt::QueuedConnection);
+        allTables_ = std::make_unique<SharedTables>();
+        tester::CopyTables(t, *allTables_);
+        allEngine_ = std::make_unique<DEZarirar>(*allTables_);
+        allEngine_->ProgramFolder = DEZarirar1->ProgramFolder;
+        allEngine_->Threads = DEZarirar1->Threads;
+        allEngine_->Evaluator = DEZarirar1->Evaluator;
+        allEngine_->StopFlag = &stop_;
+        const std::string path = ProgramFile(tester::kReportName);
+        struct Outcome {
+            bool written = false;
+            FormulaVector to{};
+        };
+        auto outcome = std::make_shared<Outcome>();
+        job_.Start(
+            "The all-formulas report",
+            [this, job, path, outcome] {
+                tester::AllFormulasRun run(*allEngine_, *allTables_, stop_);
+                const std::string report = run.Run(job, [this](const tester::BarUpdate& bar) {
+                    QMetaObject::invokeMethod(this, [this, bar] { ShowAllFormBar(bar); }, Qt::QueuedConnection);
+                });
+                outcome->to = run.FormulaTo();
+                // Replaced whole when the run ends, stopped or not: a reader
+                // never sees half a report.
+                rich::FileError error;
+                outcome->written = rich::ReplaceFile(path, Utf8ToCp1252(report), error);
+            },
+            [this, path, outcome](bool failed) {
+                if (!failed) FormulaTo = outcome->to;
+                AllFormFinished(outcome->written, path, failed);
+            },
+            [this] {
+                allMouse_.reset();
+                busy_.reset();
             });
-            outcome->to = run.FormulaTo();
-            // Replaced whole when the run ends, stopped or not: a reader never
-            // sees half a report.
-            rich::FileError error;
-            outcome->written = rich::ReplaceFile(path, Utf8ToCp1252(report), error);
-        },
-        [this, path, outcome](bool failed) {
-            if (!failed) FormulaTo = outcome->to;
-            AllFormFinished(outcome->written, path, failed);
-        },
-        [this] {
-            allMouse_.reset();
-            busy_.reset();
-        });
+    } catch (...) {
+        const std::string text = WorkerJob::FailureText("The all-formulas report", std::current_exception());
+        AllFormFinished(false, {}, true);
+        Messages().Show(text, {}, MsgButtons::OK, MsgIcon::Exclamation);
+    }
 }
 
 void TSTFORM::ShowAllFormBar(const tester::BarUpdate& bar) {
