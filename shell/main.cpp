@@ -5,6 +5,7 @@
 #include "shell/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
+#include "shell/program_start.h"
 #include "windows/download/download_window.h"
 #include "output/viewer.h"
 #include "windows/standings/power_window.h"
@@ -20,7 +21,6 @@
 #include "windows/tester/tstform.h"
 
 #include <QDate>
-#include <memory>
 
 int main(int argc, char** argv) {
     kvx::KorvexApplication app(argc, argv);
@@ -29,26 +29,23 @@ int main(int argc, char** argv) {
     kvx::QtSettingsStore settings;
     kvx::SharedTables tables;
 
-    std::unique_ptr<kvx::Main> frame;
-    kvx::opening* splash = nullptr;
-    splash = new kvx::opening([&] {
-        kvx::ShellServices services;
-        services.tables = &tables;
-        services.messages = &messages;
-        services.settings = &settings;
-        services.programFolder = kvx::ProgramFolder().string();
-        services.currentYear = QDate::currentDate().year();
-        frame = std::make_unique<kvx::Main>(std::move(services));
+    kvx::ShellServices services;
+    services.tables = &tables;
+    services.messages = &messages;
+    services.settings = &settings;
+    services.programFolder = kvx::ProgramFolder().string();
+    services.currentYear = QDate::currentDate().year();
+    kvx::ProgramStart start(std::move(services), [&](kvx::Main& frame) {
         // Each window is registered here by its factory before the load, which
         // shows Standings first; a window without one keeps its button disabled.
-        frame->SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new kvx::Form1(m); });
-        frame->SetChildFactory(kvx::ChildId::Power, [](kvx::Main& m) { return new kvx::Power(m); });
-        frame->SetChildFactory(kvx::ChildId::lines, [](kvx::Main& m) { return new kvx::lines(m); });
-        frame->SetChildFactory(kvx::ChildId::FORM2, [](kvx::Main& m) { return new kvx::FORM2(m); });
-        frame->SetChildFactory(kvx::ChildId::INJURIES, [](kvx::Main& m) { return new kvx::INJURIES(m); });
-        frame->SetChildFactory(kvx::ChildId::FORM6, [](kvx::Main& m) { return new kvx::FORM6(m); });
-        kvx::WireFormulaWindows(*frame);
-        frame->SetImportDialogFactory(kvx::NewDownloadWindow);
+        frame.SetChildFactory(kvx::ChildId::Form1, [](kvx::Main& m) { return new kvx::Form1(m); });
+        frame.SetChildFactory(kvx::ChildId::Power, [](kvx::Main& m) { return new kvx::Power(m); });
+        frame.SetChildFactory(kvx::ChildId::lines, [](kvx::Main& m) { return new kvx::lines(m); });
+        frame.SetChildFactory(kvx::ChildId::FORM2, [](kvx::Main& m) { return new kvx::FORM2(m); });
+        frame.SetChildFactory(kvx::ChildId::INJURIES, [](kvx::Main& m) { return new kvx::INJURIES(m); });
+        frame.SetChildFactory(kvx::ChildId::FORM6, [](kvx::Main& m) { return new kvx::FORM6(m); });
+        kvx::WireFormulaWindows(frame);
+        frame.SetImportDialogFactory(kvx::NewDownloadWindow);
         kvx::ViewerServices viewer;
         viewer.messages = &messages;
         viewer.settings = &settings;
@@ -60,13 +57,10 @@ int main(int argc, char** argv) {
         };
         viewer.openInBrowser = [](const std::string& target, bool maximized) { kvx::OpenInBrowser(target, maximized); };
         kvx::SetViewerServices(std::move(viewer));
-        frame->SetChildFactory(kvx::ChildId::PREDICT, kvx::MakePREDICT);
-        frame->SetChildFactory(kvx::ChildId::TSTFORM, [](kvx::Main& m) { return new kvx::TSTFORM(m); });
-        frame->AdoptSplash(splash);
-        frame->Form_Load();
+        frame.SetChildFactory(kvx::ChildId::PREDICT, kvx::MakePREDICT);
+        frame.SetChildFactory(kvx::ChildId::TSTFORM, [](kvx::Main& m) { return new kvx::TSTFORM(m); });
     });
-    splash->Form_Load();
+    start.Start();
     const int rc = app.exec();
-    frame.reset();
     return rc;
 }

@@ -1028,6 +1028,18 @@ void Main::RefreshActiveWindow() {
 void Main::ExitProgram() {
     if (exiting_) return;
     if (RefuseWhenBusy()) return;
+    // Any other window of the program goes first: one that stays (a document
+    // whose unsaved edits the user chose to keep) holds the exit back with
+    // the frame and its windows untouched. Going on would hide the frame and
+    // leave that window - and after it nothing - with no way to end the
+    // program. The editor and the splash go in their places below.
+    QList<QPointer<QWidget>> others;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w != formulaEditor_ && w != splash_ && w->isVisible()) others.append(w);
+    for (const QPointer<QWidget>& w : others) {
+        if (w) w->close();
+        if (w && w->isVisible()) return;
+    }
     exiting_ = true;
     std::vector<std::string> failures;
     auto attempt = [&failures](const std::string& name, auto&& f) {
@@ -1064,7 +1076,9 @@ void Main::ExitProgram() {
         Form_Unload();
         hide();
     });
-    QCoreApplication::quit();
+    // Every window was asked above and the frame is gone: the end is not put
+    // to the windows a second time.
+    QCoreApplication::exit(0);
 }
 
 void Main::closeEvent(QCloseEvent* event) {

@@ -12,11 +12,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "shell/main_frame.h"
+#include "shell/worker_job.h"
 #include "toolkit/grid.h"
 #include "tools/season_gen.h"
 
@@ -110,6 +113,27 @@ protected:
     MemorySettings settings;
     std::vector<QUrl> opened;
     std::unique_ptr<Main> frame;
+};
+
+// What a worker may throw, and the reason its message gives.
+struct WorkerFailure {
+    const char* reason;
+    void (*raise)();
+};
+inline const WorkerFailure kWorkerFailures[] = {
+    {"there was not enough memory.", [] { throw std::bad_alloc(); }},
+    {"the disk is on fire", [] { throw std::runtime_error("the disk is on fire"); }},
+};
+
+// Every job started while it lives fails on its worker with `failure`.
+class FailingWorkers {
+public:
+    explicit FailingWorkers(const WorkerFailure& failure) {
+        WorkerJob::SetProbe([raise = failure.raise](std::string_view) { raise(); });
+    }
+    ~FailingWorkers() { WorkerJob::SetProbe(nullptr); }
+    FailingWorkers(const FailingWorkers&) = delete;
+    FailingWorkers& operator=(const FailingWorkers&) = delete;
 };
 
 // The current printer writes a PDF; its text through pdftotext, laid out as

@@ -140,6 +140,33 @@ void ClearResult(GameRecord& g) {
     g = blank;
 }
 
+// More games for a crowded week: the teams without a game meet, the lower
+// division's first; when they run out, teams play a second game.
+void AddGamesUpTo(std::vector<std::pair<int, int>>& pairs, std::vector<bool>& lowerGame, int wanted,
+                  const std::vector<int>& top, const std::vector<int>& lower, Random& rng) {
+    std::vector<bool> playing(kTeamCount, false);
+    for (const auto& [home, away] : pairs) playing[static_cast<size_t>(home)] = playing[static_cast<size_t>(away)] = true;
+    std::vector<int> idle;
+    for (const std::vector<int>* group : {&lower, &top})
+        for (int t : *group)
+            if (!playing[static_cast<size_t>(t)]) idle.push_back(t);
+    size_t next = 0;
+    while (static_cast<int>(pairs.size()) < wanted) {
+        int home, away;
+        if (next + 1 < idle.size()) {
+            home = idle[next++];
+            away = idle[next++];
+        } else {
+            home = top[static_cast<size_t>(rng.Int(0, static_cast<int>(top.size()) - 1))];
+            do away = top[static_cast<size_t>(rng.Int(0, static_cast<int>(top.size()) - 1))];
+            while (away == home);
+        }
+        pairs.emplace_back(home, away);
+        auto isLower = [&lower](int t) { return std::find(lower.begin(), lower.end(), t) != lower.end(); };
+        lowerGame.push_back(isLower(home) || isLower(away));
+    }
+}
+
 }  // namespace
 
 std::vector<GameRecord> GenerateSeason(int year, const SeasonGenOptions& o) {
@@ -205,7 +232,12 @@ std::vector<GameRecord> GenerateSeason(int year, const SeasonGenOptions& o) {
                 }
             }
         }
-        for (size_t p = 0; p < pairs.size() && static_cast<int>(thisWeek.size()) < o.maxGamesPerWeek; ++p) {
+        int gamesWanted = o.maxGamesPerWeek;
+        if (week == 1 && o.firstWeekGames > 0) {
+            gamesWanted = o.firstWeekGames;
+            AddGamesUpTo(pairs, lowerGame, gamesWanted, top, lower, rng);
+        }
+        for (size_t p = 0; p < pairs.size() && static_cast<int>(thisWeek.size()) < gamesWanted; ++p) {
             GameRecord g;
             g.Year = static_cast<int16_t>(year);
             g.Week = static_cast<uint8_t>(week);
@@ -227,6 +259,14 @@ std::vector<GameRecord> GenerateSeason(int year, const SeasonGenOptions& o) {
             int left = std::min(o.unplayedAtEnd, static_cast<int>(thisWeek.size()));
             for (int k = 0; k < left; ++k) ClearResult(thisWeek[thisWeek.size() - 1 - static_cast<size_t>(k)]);
         }
+        if (week == 2 && o.badTeamNumber && !thisWeek.empty())
+            thisWeek[thisWeek.size() / 2].AwayTeam = static_cast<int16_t>(kBadTeamNumber);
+        if (week == 3 && o.hugeLine)
+            for (GameRecord& g : thisWeek)
+                if (!g.Line.IsZero()) {
+                    g.Line = Currency::FromDouble(-1500.0);
+                    break;
+                }
         games.insert(games.end(), thisWeek.begin(), thisWeek.end());
     }
     return games;

@@ -17,7 +17,18 @@ struct SeasonGenOptions {
     int maxWeeks = 15;
     int unplayedAtEnd = 2;      // games of the last week left without a score
     int maxGamesPerWeek = 60;   // below the table's 66 slots
+    // What real season files hold and the sample leaves out. Week 1 with this
+    // many games (0: as generated); real first weeks have 67 to 70, more than
+    // the table's 66 slots.
+    int firstWeekGames = 0;
+    // One game of week 2 whose away team number lies outside the team table.
+    bool badTeamNumber = false;
+    // One game of week 3 whose line lies beyond 1000 points.
+    bool hugeLine = false;
 };
+
+// The team number badTeamNumber writes.
+inline constexpr int kBadTeamNumber = 300;
 
 // Small deterministic generator (splitmix64).
 class Random {

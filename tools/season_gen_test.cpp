@@ -1,5 +1,6 @@
 #include "tools/season_gen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -87,4 +88,23 @@ TEST(SeasonGenerator, WritesASampleFolderAndImportLines) {
     EXPECT_EQ(std::count(line.begin(), line.end(), ','), 42);
     EXPECT_EQ(line.substr(0, 7), "2001,1,");
     EXPECT_EQ(line.substr(line.size() - 2), ",1");
+}
+
+TEST(SeasonGenerator, WritesWhatRealSeasonsHoldOnlyWhenAsked) {
+    SeasonGenOptions real;
+    real.firstWeekGames = 70;
+    real.badTeamNumber = true;
+    real.hugeLine = true;
+    const std::vector<GameRecord> plain = GenerateSeason(2001), games = GenerateSeason(2001, real);
+    auto count = [](const std::vector<GameRecord>& v, auto&& pred) {
+        return std::count_if(v.begin(), v.end(), pred);
+    };
+    EXPECT_EQ(count(games, [](const GameRecord& g) { return g.Week == 1; }), 70);
+    EXPECT_EQ(count(games, [](const GameRecord& g) { return g.AwayTeam == kBadTeamNumber && g.Week == 2; }), 1);
+    EXPECT_EQ(count(games, [](const GameRecord& g) { return std::fabs(g.Line.ToDouble()) > 1000 && g.Week == 3; }), 1);
+    // The plain sample holds none of it.
+    EXPECT_LE(count(plain, [](const GameRecord& g) { return g.Week == 1; }), 66);
+    EXPECT_EQ(count(plain, [](const GameRecord& g) {
+                  return g.HomeTeam >= kTeamCount || g.AwayTeam >= kTeamCount || std::fabs(g.Line.ToDouble()) > 1000;
+              }), 0);
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -106,6 +107,14 @@ size_t OnReply(char* data, size_t size, size_t n, void* user) {
 
 }  // namespace
 
+int CurlFtpControl::OpCode(Op::Kind kind) {
+    return kind == Op::Connect           ? kFtpConnect
+           : kind == Op::ChangeDirectory ? kFtpChangeDirectory
+           : kind == Op::List            ? kFtpList
+           : kind == Op::Disconnect      ? kFtpDisconnect
+                                         : kFtpGet;
+}
+
 CurlFtpControl::CurlFtpControl(FtpEvents& events) : events_(events) {
     GlobalInit();
     worker_ = std::thread([this] { Run(); });
@@ -153,7 +162,25 @@ void CurlFtpControl::Run() {
             op = std::move(queue_.front());
             queue_.pop_front();
         }
-        Perform(op);
+        // An operation that fails in a way nobody foresaw (out of memory,
+        // say) ends as a failed operation, never as the end of the program;
+        // a report of it that fails as well is dropped.
+        auto fail = [&](const std::string& why) {
+            if (abort_.load()) return;
+            try {
+                events_.Done(OpCode(op.kind), CURLE_FAILED_INIT, why);
+            } catch (...) {
+            }
+        };
+        try {
+            Perform(op);
+        } catch (const std::bad_alloc&) {
+            fail("There was not enough memory.");
+        } catch (const std::exception& e) {
+            fail(e.what());
+        } catch (...) {
+            fail("Unknown error");
+        }
     }
     if (session_ && session_->curl) {
         // Closing must not hang on a server that stopped answering.
@@ -212,10 +239,7 @@ void CurlFtpControl::Perform(const Op& op) {
         return;
     }
 
-    const int code = op.kind == Op::Connect ? kFtpConnect
-                     : op.kind == Op::ChangeDirectory ? kFtpChangeDirectory
-                     : op.kind == Op::List ? kFtpList
-                                           : kFtpGet;
+    const int code = OpCode(op.kind);
     if (op.kind == Op::Connect) {
         session_.reset();
         session_ = std::make_unique<Session>();

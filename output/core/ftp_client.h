@@ -86,6 +86,7 @@ private:
     void Queue(Op::Kind kind);
     void Run();
     void Perform(const Op& op);
+    static int OpCode(Op::Kind kind);
 
     FtpEvents& events_;
     std::unique_ptr<Session> session_;  // worker thread only

@@ -1,5 +1,6 @@
 #include "output/core/ftp_client.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <algorithm>
 #include <vector>
@@ -314,6 +317,45 @@ TEST_F(FtpClientTest, DestroyingMidTransferAbortsAtOnceWithoutLateEvents) {
     EXPECT_EQ(rec.Events().size(), before);
     for (const Event& e : rec.Events()) EXPECT_NE(e.code, kFtpGet);
     EXPECT_TRUE(LocalFiles().empty());
+}
+
+}  // namespace
+}  // namespace kvx
+
+namespace kvx {
+namespace {
+
+// An event handler that throws on the worker (out of memory, say) fails that
+// operation as a failure the window tells, and the control serves the next
+// one; a report of the failure that throws as well is dropped, never the end
+// of the program.
+TEST_F(FtpClientTest, AnEventThatThrowsFailsItsOperationAndTheControlGoesOn) {
+    class Throwing : public Recorder {
+    public:
+        explicit Throwing(bool doneThrows) : doneThrows_(doneThrows) {}
+        void DirItem(const std::string&) override { throw std::bad_alloc(); }
+        void Done(int code, long error, const std::string& text) override {
+            Recorder::Done(code, error, text);
+            if (doneThrows_ && code == kFtpList) throw std::runtime_error("no room to tell");
+        }
+
+    private:
+        bool doneThrows_;
+    };
+    FtpTestServer server(root_);
+    for (bool doneThrows : {false, true}) {
+        SCOPED_TRACE(doneThrows ? "the report throws too" : "the listing throws");
+        Throwing rec(doneThrows);
+        CurlFtpControl ftp(rec);
+        Login(ftp, server);
+        ConnectAndList(ftp, "/pub/stats");
+        const Event* list = rec.WaitDone(kFtpList);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->error, CURLE_FAILED_INIT);
+        EXPECT_EQ(list->text, "There was not enough memory.");
+        ftp.Disconnect();
+        EXPECT_TRUE(rec.WaitDone(kFtpDisconnect));
+    }
 }
 
 }  // namespace

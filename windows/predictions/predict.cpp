@@ -140,7 +140,7 @@ PREDICT::~PREDICT() {
     // A run still working ends with its current formula or game; nothing of
     // it reaches the window any more.
     if (stop_) stop_->store(true);
-    if (worker_.joinable()) worker_.join();
+    job_.Wait();
     if (services_.fetcher) {
         services_.fetcher->DocReceived = nullptr;
         services_.fetcher->Error = nullptr;
@@ -422,6 +422,7 @@ void PREDICT::cmdpred_Click() {
 void PREDICT::RunPrediction() {
     CMouse pointer;
     pointer.SetPointer(11);
+    rowsUnknown_ = false;
     try {
         CurrentGame = 0;
         RunChoices c;
@@ -451,10 +452,15 @@ void PREDICT::RunPrediction() {
         static const MemoryChooserList noConferences;
         const ChooserList& frameConfs = services_.frameConferences ? *services_.frameConferences : noConferences;
         const RunOutcome outcome = RunWeek(*engine_, t_, frameConfs, c, SavedFormula);
+        // A refused formula leaves the grid empty with no word on the week's
+        // games: the engine has said why, and the week may well have games.
+        rowsUnknown_ = outcome == RunOutcome::Refused;
         if (outcome != RunOutcome::Ran) PlaceHeader();
         if (chkPool->isChecked()) ComputePoolColumn();
         grid->SetRedraw(true);
     } catch (const std::exception& e) {
+        rowsUnknown_ = true;
+        PlaceHeader();
         grid->SetRedraw(true);
         Message(e.what());
     }
@@ -485,7 +491,7 @@ void PREDICT::DEZarirar1_Weekly(const WeeklyTable& results) {
 void PREDICT::PlaceHeader() {
     const double windowTwips = height() * TwipsPerPixel(this);
     const int rows = grid->Rows();
-    if (rows >= 1) {
+    if (rows >= 1 || rowsUnknown_) {
         lblHeader->clear();
     } else {
         lblHeader->setText(QString::fromStdString(NoGamesHeader(cboConf->currentText().toStdString(), WeekText())));

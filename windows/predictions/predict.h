@@ -31,6 +31,7 @@
 #include "platform/settings.h"
 #include "season/tables.h"
 #include "shell/child_window.h"
+#include "shell/worker_job.h"
 #include "toolkit/grid.h"
 #include "toolkit/progbar.h"
 #include "windows/predictions/core/prediction_run.h"
@@ -256,10 +257,10 @@ private:
     void Message(const std::string& text, const std::string& title = {});
 
     // Long work: the worker runs `work` with the run's stop flag; `done` runs
-    // on this thread afterwards, told whether the run was stopped.
-    void BeginRun(const QString& caption, std::function<void(std::atomic<bool>& stop)> work,
-                  std::function<void(bool stopped)> done);
-    void EndRun();
+    // on this thread afterwards, told whether the run was stopped or failed
+    // (a failure is told by the job, naming `what`).
+    void BeginRun(const QString& caption, std::string what, std::function<void(std::atomic<bool>& stop)> work,
+                  std::function<void(bool stoppedOrFailed)> done);
     void SetRunControls(bool running);
     void RunProgress(int value, const QString& caption);
     void StartReport(predict::ReportKind kind);
@@ -272,10 +273,9 @@ private:
     PredictServices services_;
     SharedTables& t_;
     bool running_ = false;
-    std::thread worker_;
     std::shared_ptr<std::atomic<bool>> stop_;
     std::shared_ptr<void> busy_;
-    std::function<void(bool)> runDone_;
+    WorkerJob job_{this, [this] { return services_.messages; }};
     int smartDone_ = 0;
     std::vector<predict::SmartGame> smartGames_;
     std::string smartNotes_;
@@ -284,6 +284,9 @@ private:
     std::filesystem::path setFolder_;
     std::string backgroundPicture_;
     bool fetching_ = false;
+    // The grid is empty for want of a result, not of games (a refusal, a
+    // failure, a smart run that ended early): its header then says nothing.
+    bool rowsUnknown_ = false;
 };
 
 // The window on the program's frame, for its factory line.

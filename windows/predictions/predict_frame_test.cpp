@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
+#include "engine/windows/frm_formula.h"
 #include "shell/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
@@ -21,7 +23,24 @@ namespace {
 namespace fs = std::filesystem;
 
 // The program on three generated seasons, started through its splash.
-class PredictOnFrame : public test::ProgramFixture {};
+class PredictOnFrame : public test::ProgramFixture {
+protected:
+    // The frame with the editor and this window, which is opened by its button.
+    PREDICT* OpenOnFrame() {
+        std::ofstream(folder / "best.fla") << "6,2,9,1,50,50,4,50,50,0,5,0,0,0\r\n";
+        for (const char* set : {"All", "Consensus"}) {
+            fs::create_directories(folder / set);
+            fs::copy_file(folder / "best.fla", folder / set / "best.fla");
+        }
+        StartFrame([](Main& m) {
+            WireFormulaWindows(m);
+            m.SetChildFactory(ChildId::PREDICT, MakePREDICT);
+        });
+        frame->cToolbar1_ButtonClick(4);
+        messages.shown.clear();
+        return dynamic_cast<PREDICT*>(frame->Child(ChildId::PREDICT));
+    }
+};
 
 TEST_F(PredictOnFrame, PredictButtonOpensTheWindowAndActivationRunsIt) {
     std::ofstream(folder / "best.fla") << "6,2,9,1,50,50,4,50,50,0,5,0,0,0\r\n";
@@ -64,6 +83,58 @@ TEST_F(PredictOnFrame, PredictButtonOpensTheWindowAndActivationRunsIt) {
     QCoreApplication::processEvents();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+}
+
+// Whatever a report's or a smart run's worker throws, the user is told which
+// job could not be finished, and the window and the frame are free again.
+TEST_F(PredictOnFrame, AWorkerThatThrowsIsToldAndLeavesTheFrameFree) {
+    PREDICT* p = OpenOnFrame();
+    ASSERT_NE(p, nullptr);
+    const std::pair<const char*, std::function<void()>> jobs[] = {
+        {"The Sides Consensus report", [p] { p->RunConsensusItem(1); }},
+        {"The All Consensus report", [p] { p->RunConsensusItem(3); }},
+        {"The Range report", [p] { p->RunConsensusItem(5); }},
+        {"Smart Predictions", [p] { p->cmdSmartPred_Click(); }},
+    };
+    for (const test::WorkerFailure& failure : test::kWorkerFailures) {
+        for (const auto& [job, start] : jobs) {
+            SCOPED_TRACE(std::string(job) + ": " + failure.reason);
+            test::FailingWorkers failing(failure);
+            messages.shown.clear();
+            opened.clear();
+            start();
+            ASSERT_TRUE(QTest::qWaitFor([p] { return !p->Running(); }, 30000));
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].text, std::string(job) + " could not be finished: " + failure.reason);
+            EXPECT_FALSE(frame->IsBusy());
+            EXPECT_FALSE(p->SmartRunning);
+            EXPECT_TRUE(p->cmdSmartPred->isEnabled());
+            EXPECT_FALSE(p->cmdStop->isVisible());
+            EXPECT_TRUE(opened.empty());
+        }
+    }
+}
+
+// A smart run ends with the editor's formula read back; an editor box that
+// holds no number is told once, as the editor tells it, and the frame is free.
+TEST_F(PredictOnFrame, SmartRunWithAnEditorBoxThatHoldsNoNumberLeavesTheFrameFree) {
+    PREDICT* p = OpenOnFrame();
+    ASSERT_NE(p, nullptr);
+    auto* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    editor->txtFla[2]->setText("abc");
+    p->cmdSmartPred_Click();
+    p->cmdStop->click();
+    ASSERT_TRUE(QTest::qWaitFor([p] { return !p->Running(); }, 60000));
+    EXPECT_FALSE(frame->IsBusy());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind("The box \"", 0), 0u) << messages.shown[0].text;
+    EXPECT_NE(messages.shown[0].text.find("holds \"abc\", which is not a number."), std::string::npos);
+    EXPECT_NE(editor->txtFla[2]->text(), "abc");
+    // Told once: a later refresh and a window switch go through.
+    frame->RefreshActiveWindow();
+    frame->cToolbar1_ButtonClick(4);
+    EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 }  // namespace

@@ -30,33 +30,25 @@ void PREDICT::SetRunControls(bool running) {
     cmdStop->setEnabled(running);
 }
 
-void PREDICT::BeginRun(const QString& caption, std::function<void(std::atomic<bool>&)> work,
+void PREDICT::BeginRun(const QString& caption, std::string what, std::function<void(std::atomic<bool>&)> work,
                        std::function<void(bool)> done) {
     running_ = true;
     if (services_.holdBusy) busy_ = services_.holdBusy();
     stop_ = std::make_shared<std::atomic<bool>>(false);
-    runDone_ = std::move(done);
     ProgBar->SetValue(0);
     ProgBar->SetCaption(caption);
     SetRunControls(true);
     auto stop = stop_;
-    worker_ = std::thread([this, stop, work = std::move(work)] {
-        work(*stop);
-        QMetaObject::invokeMethod(this, [this] { EndRun(); }, Qt::QueuedConnection);
-    });
-}
-
-void PREDICT::EndRun() {
-    if (worker_.joinable()) worker_.join();
-    const bool stopped = stop_ && stop_->load();
-    running_ = false;
-    SetRunControls(false);
-    auto done = std::move(runDone_);
-    runDone_ = nullptr;
-    if (done) done(stopped);
-    // The frame's busy state ends last: a refresh it held runs on what the
-    // run left.
-    busy_.reset();
+    job_.Start(
+        std::move(what), [stop, work = std::move(work)] { work(*stop); },
+        [this, stop, done = std::move(done)](bool failed) {
+            running_ = false;
+            SetRunControls(false);
+            if (done) done(stop->load() || failed);
+        },
+        // The frame's busy state ends last: a refresh it held runs on what
+        // the run left.
+        [this] { busy_.reset(); });
 }
 
 void PREDICT::RunProgress(int value, const QString& caption) {
@@ -136,6 +128,19 @@ void PREDICT::PrintReport(const std::function<void(PrintSurface&)>& body) {
     }
 }
 
+namespace {
+std::string ReportJobName(ReportKind kind) {
+    switch (kind) {
+        case ReportKind::ConsensusPage:
+        case ReportKind::ConsensusPrint: return "The Sides Consensus report";
+        case ReportKind::AllConsensus: return "The All Consensus report";
+        case ReportKind::RangePage:
+        case ReportKind::RangePrint: return "The Range report";
+    }
+    return "The report";
+}
+}  // namespace
+
 void PREDICT::StartReport(ReportKind kind) {
     if (running_) return;
     ReportInputs in;
@@ -174,7 +179,7 @@ void PREDICT::StartReport(ReportKind kind) {
         });
     };
     auto done = [this, kind, c, results](bool stopped) {
-        // A stopped report writes, prints and opens nothing.
+        // A stopped or failed report writes, prints and opens nothing.
         if (stopped) return;
         std::string refusals;
         for (const FormulaResult& r : *results)
@@ -207,7 +212,7 @@ void PREDICT::StartReport(ReportKind kind) {
         if (services_.hideEditor) services_.hideEditor();
         if (services_.openInBrowser) services_.openInBrowser(file.string(), kind == ReportKind::RangePage);
     };
-    BeginRun(QStringLiteral("Running formula 1 of %1").arg(n), std::move(work), std::move(done));
+    BeginRun(QStringLiteral("Running formula 1 of %1").arg(n), ReportJobName(kind), std::move(work), std::move(done));
 }
 
 // ---------------------------------------------------------------- smart predictions
@@ -240,6 +245,8 @@ void PREDICT::SmartPredict(bool totals) {
     in.programFolder = services_.programFolder;
     in.limits = t_.SaveLimits;
     grid->Clear();
+    // The week has games; rows come as the run predicts them.
+    rowsUnknown_ = true;
     smartGames_ = games;
     smartDone_ = 0;
     smartNotes_.clear();
@@ -253,14 +260,20 @@ void PREDICT::SmartPredict(bool totals) {
     };
     auto done = [this](bool) {
         SmartRunning = false;
-        // Finished rows stay, also after Stop.
-        if (services_.loadFormulaSettings) services_.loadFormulaSettings();
+        // Finished rows stay, also after Stop or a failure.
+        try {
+            if (services_.loadFormulaSettings) services_.loadFormulaSettings();
+        } catch (const std::exception& e) {
+            // A box of the editor that holds no number: told as the editor
+            // tells it, once (the box goes back to the value in force).
+            Message(e.what());
+        }
         if (chkPool->isChecked()) ComputePoolColumn();
         PlaceHeader();
         if (!smartNotes_.empty()) Message(smartNotes_);
     };
     BeginRun(QString::fromStdString(SmartCaption("Calculating Smart Predictions....Please be patient")),
-             std::move(work), std::move(done));
+             "Smart Predictions", std::move(work), std::move(done));
 }
 
 std::string PREDICT::SmartCaption(const std::string& text) const {

@@ -705,5 +705,24 @@ TEST_F(PredictFixture, WholeAndInPlaceAtScreenSize) {
     EXPECT_TRUE(test::SaveAtScreenSize(&p, "predictions_window_sets"));
 }
 
+// A formula the engine refuses leaves an empty grid that claims nothing
+// about the week's games; the next run that goes through fills it again.
+TEST_F(PredictFixture, RefusedFormulaLeavesNoClaimOfAWeekWithoutGames) {
+    PREDICT& p = Open();
+    const int rows = p.grid->Rows();
+    ASSERT_GT(rows, 0);
+    editor.boxes[2] = "9999999";  // the maximum point difference
+    p.cmdpred->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The formula range holds a value that cannot be searched.");
+    EXPECT_EQ(p.grid->Rows(), 0);
+    EXPECT_EQ(p.lblHeader->text(), "");
+
+    editor.boxes[2] = "9";
+    p.cmdpred->click();
+    EXPECT_EQ(p.grid->Rows(), rows);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
 }  // namespace
 }  // namespace kvx

@@ -99,11 +99,6 @@ TSTFORM::TSTFORM(Main& frame, TesterServices services) : frame_(frame), services
         if (mailbox_.Put(b, w, percent, result)) emit ProgressPosted();
     };
     connect(this, &TSTFORM::ProgressPosted, this, &TSTFORM::DeliverProgress, Qt::QueuedConnection);
-    connect(this, &TSTFORM::WorkerReturned, this, [this] {
-        JoinWorker();
-        if (auto d = mailbox_.Take()) ShowDelivery(*d);
-        DEZarirar1_Finished();
-    }, Qt::QueuedConnection);
     if (!services_.showViewer)
         services_.showViewer = [](const std::string& path) {
             ViewerFile = path;
@@ -121,9 +116,7 @@ TSTFORM::~TSTFORM() {
     JoinWorker();
 }
 
-void TSTFORM::JoinWorker() {
-    if (worker_.joinable()) worker_.join();
-}
+void TSTFORM::JoinWorker() { job_.Wait(); }
 
 MessageService& TSTFORM::Messages() {
     static QtMessageService fallback;
@@ -865,12 +858,18 @@ void TSTFORM::m_Timer_ThatTime() {
             progressShown_ = 0;
             lastRequest_ = request;
             sinceDelivery_.invalidate();
-            worker_ = std::thread([this, request] {
-                DEZarirar1->TestFormulas(request.sortByWin, request.homeTeam, request.awayTeam, request.from,
-                                         request.to, request.saveFormulas, request.limits, request.weekly,
-                                         request.quick);
-                emit WorkerReturned();
-            });
+            job_.Start(
+                "The formula test",
+                [this, request] {
+                    DEZarirar1->TestFormulas(request.sortByWin, request.homeTeam, request.awayTeam, request.from,
+                                             request.to, request.saveFormulas, request.limits, request.weekly,
+                                             request.quick);
+                },
+                [this](bool) {
+                    if (auto d = mailbox_.Take()) ShowDelivery(*d);
+                    DEZarirar1_Finished();
+                },
+                [this] { busy_.reset(); });
         });
     if (!ok) {
         // No search runs: back to idle at once.
@@ -1053,51 +1052,72 @@ void TSTFORM::cmdAllForm_Click() {
     if (!states_.Arm()) return;
     states_.Begin();
     stop_ = false;
-    busy_.emplace(frame_);
-    DisableDuringTest();
-    allMouse_.emplace();
-    allMouse_->SetPointer(kHourglass);
-    SharedTables& t = Tables();
-    frmFormula* editor = frmFormula::Instance();
-    tester::AllFormulasJob job;
-    job.folder = frame_.Services().programFolder;
-    const int week = static_cast<int>(RoundHalfEven(t.FormulaSettings[13] - 1.0));
-    const double today = services_.today ? services_.today() : TodayOleDate();
-    job.title = tester::ReportTitle(frame_.cboWeek->itemText(week).toStdString(), today);
-    if (editor)
-        for (int i = 0; i < editor->File1->count(); ++i) job.names.push_back(editor->File1->item(i)->text().toStdString());
-    job.seasonToDate = editor && editor->STD->isChecked() ? 1.0f : 0.0f;
-    job.otherFactors = chkOtherFactors->isChecked() ? 1.0f : 0.0f;
-    job.beginWeek = cboBeginWeek->currentIndex();
-    job.endWeek = cboEndWeek->currentIndex();
-    job.formulaTo = FormulaTo;
-    ProgBar1->SetCaption("Progress");
-    ProgBar1->SetValue(0);
-    ProgBar1->show();
+    // The inputs are taken here, before the worker starts; a failure while
+    // taking them (out of memory copying the tables, say) must not leave the
+    // window running and the frame busy with no run to end them.
+    try {
+        busy_.emplace(frame_);
+        DisableDuringTest();
+        allMouse_.emplace();
+        allMouse_->SetPointer(kHourglass);
+        SharedTables& t = Tables();
+        frmFormula* editor = frmFormula::Instance();
+        tester::AllFormulasJob job;
+        job.folder = frame_.Services().programFolder;
+        const int week = static_cast<int>(RoundHalfEven(t.FormulaSettings[13] - 1.0));
+        const double today = services_.today ? services_.today() : TodayOleDate();
+        job.title = tester::ReportTitle(frame_.cboWeek->itemText(week).toStdString(), today);
+        if (editor)
+            for (int i = 0; i < editor->File1->count(); ++i)
+                job.names.push_back(editor->File1->item(i)->text().toStdString());
+        job.seasonToDate = editor && editor->STD->isChecked() ? 1.0f : 0.0f;
+        job.otherFactors = chkOtherFactors->isChecked() ? 1.0f : 0.0f;
+        job.beginWeek = cboBeginWeek->currentIndex();
+        job.endWeek = cboEndWeek->currentIndex();
+        job.formulaTo = FormulaTo;
+        ProgBar1->SetCaption("Progress");
+        ProgBar1->SetValue(0);
+        ProgBar1->show();
 
-    allTables_ = std::make_unique<SharedTables>();
-    tester::CopyTables(t, *allTables_);
-    allEngine_ = std::make_unique<DEZarirar>(*allTables_);
-    allEngine_->ProgramFolder = DEZarirar1->ProgramFolder;
-    allEngine_->Threads = DEZarirar1->Threads;
-    allEngine_->Evaluator = DEZarirar1->Evaluator;
-    allEngine_->StopFlag = &stop_;
-    const std::string path = ProgramFile(tester::kReportName);
-    worker_ = std::thread([this, job, path] {
-        tester::AllFormulasRun run(*allEngine_, *allTables_, stop_);
-        const std::string report = run.Run(job, [this](const tester::BarUpdate& bar) {
-            QMetaObject::invokeMethod(this, [this, bar] { ShowAllFormBar(bar); }, Qt::QueuedConnection);
-        });
-        const FormulaVector to = run.FormulaTo();
-        // Replaced whole when the run ends, stopped or not: a reader never
-        // sees half a report.
-        rich::FileError error;
-        const bool written = rich::ReplaceFile(path, Utf8ToCp1252(report), error);
-        QMetaObject::invokeMethod(this, [this, written, path, to] {
-            FormulaTo = to;
-            AllFormFinished(written, path);
-        }, Qt::QueuedConnection);
-    });
+        allTables_ = std::make_unique<SharedTables>();
+        tester::CopyTables(t, *allTables_);
+        allEngine_ = std::make_unique<DEZarirar>(*allTables_);
+        allEngine_->ProgramFolder = DEZarirar1->ProgramFolder;
+        allEngine_->Threads = DEZarirar1->Threads;
+        allEngine_->Evaluator = DEZarirar1->Evaluator;
+        allEngine_->StopFlag = &stop_;
+        const std::string path = ProgramFile(tester::kReportName);
+        struct Outcome {
+            bool written = false;
+            FormulaVector to{};
+        };
+        auto outcome = std::make_shared<Outcome>();
+        job_.Start(
+            "The all-formulas report",
+            [this, job, path, outcome] {
+                tester::AllFormulasRun run(*allEngine_, *allTables_, stop_);
+                const std::string report = run.Run(job, [this](const tester::BarUpdate& bar) {
+                    QMetaObject::invokeMethod(this, [this, bar] { ShowAllFormBar(bar); }, Qt::QueuedConnection);
+                });
+                outcome->to = run.FormulaTo();
+                // Replaced whole when the run ends, stopped or not: a reader
+                // never sees half a report.
+                rich::FileError error;
+                outcome->written = rich::ReplaceFile(path, Utf8ToCp1252(report), error);
+            },
+            [this, path, outcome](bool failed) {
+                if (!failed) FormulaTo = outcome->to;
+                AllFormFinished(outcome->written, path, failed);
+            },
+            [this] {
+                allMouse_.reset();
+                busy_.reset();
+            });
+    } catch (...) {
+        const std::string text = WorkerJob::FailureText("The all-formulas report", std::current_exception());
+        AllFormFinished(false, {}, true);
+        Messages().Show(text, {}, MsgButtons::OK, MsgIcon::Exclamation);
+    }
 }
 
 void TSTFORM::ShowAllFormBar(const tester::BarUpdate& bar) {
@@ -1106,7 +1126,7 @@ void TSTFORM::ShowAllFormBar(const tester::BarUpdate& bar) {
     if (bar.setValue) ProgBar1->SetValue(bar.value);
 }
 
-void TSTFORM::AllFormFinished(bool written, const std::string& path) {
+void TSTFORM::AllFormFinished(bool written, const std::string& path, bool failed) {
     JoinWorker();
     allEngine_.reset();
     allTables_.reset();
@@ -1127,9 +1147,12 @@ void TSTFORM::AllFormFinished(bool written, const std::string& path) {
     ProgBar1->hide();
     allMouse_.reset();
     busy_.reset();
-    if (!written)
-        Messages().Show("The report " + path + " could not be written.", {}, MsgButtons::OK, MsgIcon::Exclamation);
-    ShowViewer(path);
+    if (!failed) {
+        if (!written)
+            Messages().Show("The report " + path + " could not be written.", {}, MsgButtons::OK,
+                            MsgIcon::Exclamation);
+        ShowViewer(path);
+    }
     if (states_.TakeDeferredRefresh()) Command1_Click();
 }
 

@@ -29,6 +29,7 @@
 #include "output/core/print_surface.h"
 #include "shell/child_window.h"
 #include "shell/main_frame.h"
+#include "shell/worker_job.h"
 #include "toolkit/ccommondialog.h"
 #include "toolkit/clsprintdialog.h"
 #include "toolkit/mouse.h"
@@ -202,7 +203,6 @@ public:
 signals:
     // The search's thread asks for a delivery of its progress.
     void ProgressPosted();
-    void WorkerReturned();
 
 protected:
     void Form_Unload() override;
@@ -232,7 +232,9 @@ private:
     void ShowViewer(const std::string& path);
     void SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* savedText);
     void ShowAllFormBar(const tester::BarUpdate& bar);
-    void AllFormFinished(bool written, const std::string& report);
+    // The end of the all-formulas run; a failed run (told by its job) shows
+    // no report.
+    void AllFormFinished(bool written, const std::string& report, bool failed);
     // The box holding a comma, named as the user knows it; empty when none.
     std::string CommaBox() const;
     std::string ProgramFile(const char* name) const;
@@ -250,7 +252,6 @@ private:
     tester::ProgressMailbox mailbox_;
     tester::CollectedMessages engineMessages_;
     std::atomic<bool> stop_{false};
-    std::thread worker_;
     std::optional<Main::BusyScope> busy_;
     FormulaVector editorFormula_{};  // slots 0 to 8 when the tick began
     bool captionsMade_ = false;
@@ -269,6 +270,8 @@ private:
         int gap;  // twips
     };
     std::vector<Caption> captions_;
+    // Last, so that it is gone (its worker waited for) before what the work uses.
+    WorkerJob job_{this, [this] { return &Messages(); }};
 };
 
 }  // namespace kvx

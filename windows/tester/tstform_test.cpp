@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <deque>
+#include <new>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -78,7 +79,10 @@ protected:
                     surfaces.push_back(recorder);
                     return recorder;
                 };
-                ts.today = [] { return OleDateFromParts(2026, 12, 5); };
+                ts.today = [this] {
+                    if (clockFails) throw std::bad_alloc();
+                    return OleDateFromParts(2026, 12, 5);
+                };
                 return new TSTFORM(m, ts);
             });
             // As the program does: the frame owns the splash, which goes
@@ -135,6 +139,7 @@ protected:
     std::shared_ptr<RecordingSurface> recorder;
     std::vector<std::shared_ptr<RecordingSurface>> surfaces;
     int failPrinterAt = 0;  // the next printer fails at this drawing
+    bool clockFails = false;  // reading today's date throws
 };
 
 TEST_F(TesterWindowTest, OpensFromTheToolbarFilledFromTheFrame) {
@@ -870,6 +875,55 @@ TEST_F(TesterWindowTest, WholeAndInPlaceAtScreenSize) {
         EXPECT_THAT(test::OutsideScreen({frame.get()}), ::testing::IsEmpty());
         EXPECT_TRUE(test::SaveAtScreenSize(frame.get(), "tester_window_page" + std::to_string(page)));
     }
+}
+
+// Whatever a worker throws, the user is told which job could not be finished,
+// the window goes back to idle and the frame is free again.
+TEST_F(TesterWindowTest, AWorkerThatThrowsIsToldAndLeavesTheFrameFree) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->cboBeginWeek->setCurrentIndex(w->cboEndWeek->currentIndex());
+    const std::pair<const char*, QAbstractButton*> jobs[] = {{"The formula test", w->cmdStart},
+                                                             {"The all-formulas report", w->cmdAllForm}};
+    for (const test::WorkerFailure& failure : test::kWorkerFailures) {
+        for (const auto& [job, button] : jobs) {
+            SCOPED_TRACE(std::string(job) + ": " + failure.reason);
+            test::FailingWorkers failing(failure);
+            messages.shown.clear();
+            Click(button);
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !messages.shown.empty(); }, 30000));
+            ASSERT_TRUE(WaitIdle(w, 10000));
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].text, std::string(job) + " could not be finished: " + failure.reason);
+            EXPECT_FALSE(frame->IsBusy());
+            EXPECT_TRUE(w->cmdStart->isEnabled());
+            EXPECT_TRUE(w->cmdAllForm->isEnabled());
+            EXPECT_FALSE(w->ProgBar1->isVisible());
+            EXPECT_TRUE(viewed.empty());
+        }
+    }
+}
+
+// A failure while the all-formulas report takes its inputs, before any worker
+// runs, is told as the job's failure, and the window and the frame are free.
+TEST_F(TesterWindowTest, AFailureBeforeTheAllFormulasWorkerStartsLeavesTheFrameFree) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    clockFails = true;
+    Click(w->cmdAllForm);
+    clockFails = false;
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The all-formulas report could not be finished: there was not enough memory.");
+    EXPECT_FALSE(frame->IsBusy());
+    EXPECT_TRUE(w->cmdStart->isEnabled());
+    EXPECT_TRUE(w->cmdAllForm->isEnabled());
+    EXPECT_FALSE(w->ProgBar1->isVisible());
+    EXPECT_TRUE(viewed.empty());
+    // And the report runs on the next click.
+    messages.shown.clear();
+    Click(w->cmdAllForm);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !viewed.empty(); }, 30000));
+    EXPECT_FALSE(frame->IsBusy());
 }
 
 }  // namespace

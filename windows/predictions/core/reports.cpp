@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "engine/formula_file.h"
@@ -135,19 +138,38 @@ std::vector<FormulaResult> RunReportSet(SharedTables& t, const ReportInputs& in,
     std::vector<FormulaResult> results(entries.size());
     std::vector<char> ran(entries.size(), 0);
     std::atomic<int> next{0}, done{0};
+    // The first failure of any thread ends the set and goes to the caller, as
+    // it would with one thread; a thread's exception must never end the program.
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failureLock;
     auto work = [&] {
         for (int i = next++; i < n; i = next++) {
-            if (stop && stop->load()) return;
+            if ((stop && stop->load()) || failed.load()) return;
             results[static_cast<size_t>(i)] = RunReportFormula(t, in, kind, entries[static_cast<size_t>(i)], stop);
             ran[static_cast<size_t>(i)] = 1;
             const int d = ++done;
             if (finished) finished(d);
         }
     };
+    auto guarded = [&] {
+        try {
+            work();
+        } catch (...) {
+            std::lock_guard lock(failureLock);
+            if (!failure) failure = std::current_exception();
+            failed = true;
+        }
+    };
     std::vector<std::thread> pool;
-    for (int k = 1; k < std::min(std::max(threads, 1), n); ++k) pool.emplace_back(work);
-    work();
+    try {
+        for (int k = 1; k < std::min(std::max(threads, 1), n); ++k) pool.emplace_back(guarded);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the ones there share the set.
+    }
+    guarded();
     for (auto& th : pool) th.join();
+    if (failure) std::rethrow_exception(failure);
     std::vector<FormulaResult> out;
     for (size_t i = 0; i < results.size(); ++i)
         if (ran[i]) out.push_back(std::move(results[i]));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
+
 #include <fstream>
 #include <unistd.h>
 
@@ -224,6 +226,21 @@ TEST_F(ReportFixture, RunsSideBySideGiveWhatOneAfterAnotherGives) {
     }
     std::atomic<bool> stop{true};
     EXPECT_TRUE(RunReportSet(t, in, ReportKind::ConsensusPage, entries, &stop, 4, nullptr).empty());
+}
+
+TEST_F(ReportFixture, AFailureOnAnyThreadEndsTheSetAndReachesTheCaller) {
+    Games(6);
+    std::vector<std::string> entries;
+    for (int i = 0; i < 8; ++i) {
+        entries.push_back("f" + std::to_string(i) + ".fla");
+        Formula(entries.back(), "1,1,9,1,50,50,1,60,40");
+    }
+    // Whichever thread finishes the third formula throws.
+    EXPECT_THROW(RunReportSet(t, in, ReportKind::ConsensusPage, entries, nullptr, 4,
+                              [](int finished) {
+                                  if (finished == 3) throw std::runtime_error("no room");
+                              }),
+                 std::runtime_error);
 }
 
 TEST(RecordRows, CutTheEnginesReportLinesAtTheirColumns) {

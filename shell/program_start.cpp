@@ -1,0 +1,54 @@
+#include "shell/program_start.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <exception>
+#include <string>
+
+namespace kvx {
+
+ProgramStart::ProgramStart(ShellServices services, std::function<void(Main&)> windows)
+    : services_(std::move(services)), windows_(std::move(windows)) {}
+
+ProgramStart::~ProgramStart() {
+    frame_.reset();
+    delete splash_.data();
+}
+
+void ProgramStart::Start() {
+    // The program ends through its own exit (the Exit button, the File menu,
+    // the frame's close box), never because the last window Qt counts went:
+    // before the frame is shown that is a message box over the splash (which
+    // Qt does not count), and closing it would end the program with no frame
+    // ever seen.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    splash_ = new opening([this] { MakeFrame(); });
+    splash_->Form_Load();
+}
+
+void ProgramStart::MakeFrame() {
+    std::string failure;
+    try {
+        frame_ = std::make_unique<Main>(services_);
+        if (windows_) windows_(*frame_);
+        frame_->AdoptSplash(splash_);
+        frame_->Form_Load();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "Unknown error";
+    }
+    if (!failure.empty() && services_.messages)
+        services_.messages->Show(failure, "", MsgButtons::OK, MsgIcon::Critical);
+    if (!frame_) {
+        // Without a frame there is nothing to use and no Exit to press.
+        if (splash_) splash_->close();
+        QCoreApplication::exit(1);
+        return;
+    }
+    // A load that failed part way still leaves a frame the user can use and
+    // leave by its own Exit.
+    if (!frame_->isVisible()) frame_->show();
+}
+
+}  // namespace kvx

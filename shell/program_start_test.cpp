@@ -1,0 +1,265 @@
+#include "shell/program_start.h"
+
+#include "platform/qt/messages.h"
+#include "shell/formula_windows.h"
+#include "platform/settings.h"
+#include "tools/season_gen.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <utility>
+#include <unistd.h>
+
+namespace kvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program's own start (splash, frame, load) with its real message boxes,
+// on folders whose seasons hold what real ones do. Each box is answered with
+// Return as a user would; the application's own event loop must still run
+// once the frame is up.
+struct StartCase {
+    const char* name;
+    tools::SeasonGenOptions options;
+    int seasons;  // 0: an empty folder
+    const char* told;  // the first message's words; null: no message at all
+    // A Korvex.ini of noise, the stored theme's picture damaged, and the
+    // background picture damaged: each falls back without a word.
+    bool damagedSettings = false;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+tools::SeasonGenOptions WithFirstWeek(int games) {
+    tools::SeasonGenOptions o;
+    o.firstWeekGames = games;
+    return o;
+}
+tools::SeasonGenOptions WithBadTeam() {
+    tools::SeasonGenOptions o;
+    o.badTeamNumber = true;
+    return o;
+}
+tools::SeasonGenOptions WithHugeLine() {
+    tools::SeasonGenOptions o;
+    o.hugeLine = true;
+    return o;
+}
+
+// A program folder of its own under the system's temporary folder, holding
+// `seasons` generated seasons from 2000 (none: an empty folder).
+fs::path MakeProgramFolder(const std::string& name, const tools::SeasonGenOptions& options, int seasons) {
+    const fs::path folder = fs::temp_directory_path() / ("kvx_start_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (seasons > 0) {
+        EXPECT_TRUE(tools::WriteSampleSeasons(folder, 2000, seasons, options));
+        std::ofstream(folder / "Korvex.ini") << "[Korvex]\r\nYear to Load=" << seasons << "\r\n";
+    }
+    return folder;
+}
+
+class ProgramStartTest : public ::testing::TestWithParam<StartCase> {
+protected:
+    void SetUp() override {
+        folder = MakeProgramFolder(GetParam().name, GetParam().options, GetParam().seasons);
+        if (GetParam().damagedSettings) {
+            fs::create_directories(folder / "images");
+            for (const fs::path& f : {folder / "Korvex.ini", folder / "images" / "Korvex.gif", folder / "bground.bmp"})
+                std::ofstream(f, std::ios::binary) << std::string("\0\xff[Korvex\0Year to Load=\xfe\r\n", 27);
+        }
+    }
+    void TearDown() override {
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+        QDir::setCurrent(QDir::tempPath());
+        fs::remove_all(folder);
+    }
+    fs::path folder;
+};
+
+constexpr int kStillRunning = 42;
+
+TEST_P(ProgramStartTest, MessagesBeforeTheFrameLeaveTheProgramRunning) {
+    SharedTables tables;
+    QtMessageService messages;
+    MemorySettings settings;
+    if (GetParam().damagedSettings) settings.SaveSetting("Korvex", "Settings", "Theme", "2");
+    ShellServices services;
+    services.tables = &tables;
+    services.messages = &messages;
+    services.settings = &settings;
+    services.programFolder = folder.string();
+    services.currentYear = 2001;
+    services.today = [] { return 37165.0; };  // 1 Oct 2001
+    auto start = std::make_unique<ProgramStart>(std::move(services), nullptr);
+
+    std::vector<std::string> told;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told.push_back(box->text().toStdString());
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    answer.start(20);
+    // Once the frame is up and no box is open, the loop is left from inside:
+    // only a loop that still runs gets there.
+    bool frameSeen = false;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        Main* frame = start->Frame();
+        if (!frame || !frame->isVisible() || QApplication::activeModalWidget()) return;
+        if (frameSeen) QCoreApplication::exit(kStillRunning);
+        frameSeen = true;  // and one more round, for anything queued after the load
+    });
+    check.start(200);
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(-1); });
+
+    start->Start();
+    const int rc = QApplication::exec();
+    answer.stop();
+    check.stop();
+
+    EXPECT_EQ(rc, kStillRunning) << "the program ended after " << told.size() << " messages";
+    ASSERT_NE(start->Frame(), nullptr);
+    EXPECT_TRUE(start->Frame()->isVisible());
+    EXPECT_FALSE(start->Frame()->IsBusy());
+    EXPECT_TRUE(start->Splash() == nullptr || !start->Splash()->isVisible());
+    // The stored theme is in force, its damaged picture left aside.
+    if (GetParam().damagedSettings) {
+        EXPECT_EQ(start->Frame()->Theme().ThemeName, "Korvex");
+    }
+    if (GetParam().told) {
+        ASSERT_FALSE(told.empty());
+        EXPECT_NE(told.front().find(GetParam().told), std::string::npos) << told.front();
+    } else {
+        EXPECT_TRUE(told.empty()) << told.front();
+    }
+    if (GetParam().seasons > 0) {
+        EXPECT_EQ(static_cast<size_t>(start->Frame()->cboWeek->count()), tables.WeekLabels.size());
+    }
+    start.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The program on one generated season through its own start, with the
+// formula editor; `step` runs every 100 ms once the frame has come up, until
+// the loop ends (30 s at most). Returns the loop's exit code.
+int RunProgram(const fs::path& folder, const std::function<void(ProgramStart&)>& step) {
+    SharedTables tables;
+    ScriptedMessages messages;
+    MemorySettings settings;
+    ShellServices services;
+    services.tables = &tables;
+    services.messages = &messages;
+    services.settings = &settings;
+    services.programFolder = folder.string();
+    services.currentYear = 2001;
+    auto start = std::make_unique<ProgramStart>(std::move(services), [](Main& m) { WireFormulaWindows(m); });
+    QTimer tick;
+    bool frameUp = false;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        frameUp = frameUp || (start->Frame() && start->Frame()->isVisible());
+        if (frameUp) step(*start);
+    });
+    tick.start(100);
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(-1); });
+    start->Start();
+    const int rc = QApplication::exec();
+    tick.stop();
+    start.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    QDir::setCurrent(QDir::tempPath());
+    return rc;
+}
+
+// Each of the program's own exits ends the application's loop, now that
+// closing the last window no longer does; the formula editor, which only
+// hides when asked to close, is open meanwhile.
+struct ExitCase {
+    const char* name;
+    void (*leave)(Main&);
+};
+const ExitCase kExits[] = {
+    {"ExitButton", [](Main& m) { m.cToolbar2_ButtonClick(10); }},
+    {"FileExit", [](Main& m) { m.exit->trigger(); }},
+    {"CloseBox", [](Main& m) { m.close(); }},
+};
+
+TEST(ProgramExit, EachExitEndsTheProgram) {
+    for (const ExitCase& c : kExits) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = MakeProgramFolder(std::string("exit") + c.name, {}, 1);
+        bool editorShown = false;
+        const int rc = RunProgram(folder, [&](ProgramStart& start) {
+            if (!std::exchange(editorShown, true)) start.Frame()->cToolbar1_ButtonClick(12);
+            else c.leave(*start.Frame());
+        });
+        EXPECT_EQ(rc, 0);
+        fs::remove_all(folder);
+    }
+}
+
+// A window that will not close yet (a document whose unsaved edits the user
+// chose to keep) holds the exit back with the frame still up; once it lets
+// go, the exit ends the program. Never a running program with no window.
+TEST(ProgramExit, AWindowThatWillNotCloseKeepsTheFrame) {
+    struct Document : QWidget {
+        bool unsaved = true;
+        void closeEvent(QCloseEvent* e) override {
+            if (unsaved) e->ignore();
+            else QWidget::closeEvent(e);
+        }
+    };
+    const fs::path folder = MakeProgramFolder("exitRefused", {}, 1);
+    Document document;
+    int round = 0;
+    bool frameKept = false, documentKept = false;
+    const int rc = RunProgram(folder, [&](ProgramStart& start) {
+        Main& frame = *start.Frame();
+        switch (round++) {
+            case 0:
+                document.show();
+                break;
+            case 1:
+                frame.ExitProgram();
+                break;
+            case 2:
+                frameKept = frame.isVisible();
+                documentKept = document.isVisible();
+                document.unsaved = false;
+                frame.ExitProgram();
+                break;
+            default:
+                break;
+        }
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(frameKept);
+    EXPECT_TRUE(documentKept);
+    EXPECT_FALSE(document.isVisible());
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealSeasons, ProgramStartTest,
+    ::testing::Values(StartCase{"CrowdedFirstWeek", WithFirstWeek(67), 2, "has more than 66 games"},
+                      StartCase{"BadTeamNumber", WithBadTeam(), 2, "team number outside 0 to 277"},
+                      StartCase{"HugeLine", WithHugeLine(), 1, "beyond 1000 points"},
+                      StartCase{"NoSeasons", {}, 0, "No season files"},
+                      StartCase{"DamagedSettingsAndPictures", {}, 1, nullptr, true}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kvx
