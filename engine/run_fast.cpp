@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -130,6 +131,19 @@ public:
         std::lock_guard lock(k.m);
         k.Keep(std::move(d), bytes, 16);
     }
+    // Keeps count tables, their pages touched, that hold a rolling value of
+    // up to slots games and pairs (offense, rushing) pairs each.
+    static void Stock(size_t count, size_t slots, size_t pairs) {
+        std::vector<RollingData> tables(count);
+        for (auto& d : tables) {
+            d = Take();
+            d.Each([&](auto& v) { v.resize(std::max(v.size(), slots)); });
+            d.turn.resize(slots * 8);
+            d.hb.resize(slots * pairs);
+            d.ab.resize(slots * pairs);
+        }
+        for (auto& d : tables) Give(std::move(d));
+    }
 
 private:
     static size_t Bytes(RollingData& d) {
@@ -154,8 +168,8 @@ struct SideInput {
 // edge's grid key or the edge itself. Written without branches so that it
 // vectorises; every value is rounded to float where the straight code
 // stores one, and contraction is off, so any vector width gives the same
-// bits.
-template <bool Keys>
+// bits. Round: the machine rounds to whole numbers in one instruction.
+template <bool Keys, bool Round = false>
 [[gnu::always_inline]] inline void SideBody(const SideInput& in, int32_t* __restrict keys,
                                             double* __restrict edges) {
     const size_t n = in.n;
@@ -180,14 +194,21 @@ template <bool Keys>
         if constexpr (Keys) {
             // Clamped to the widened grid (NaN to its low end) so that the
             // whole part fits the conversion; the clamped ends keep their
-            // regions. Truncation, corrected below zero, is the floor; all
-            // in whole doubles, which are exact and keep the loop in one
-            // lane width.
+            // regions. All in whole doubles, which are exact and keep the
+            // loop in one lane width.
             const double c0 = he >= lo1 ? he : lo1;
             const double c = c0 <= hi1 ? c0 : hi1;
-            const double t = static_cast<double>(static_cast<int32_t>(c));
-            const double f = c < t ? t - 1.0 : t;
-            const double key = 2.0 * (f - lo1) + (c != f ? 1.0 : 0.0);
+            double key;
+            if constexpr (Round) {
+                // The floor and the ceiling are one number without a
+                // fraction and one apart with one: their sum is the key.
+                key = (__builtin_floor(c) - lo1) + (__builtin_ceil(c) - lo1);
+            } else {
+                // Truncation, corrected below zero, is the floor.
+                const double t = static_cast<double>(static_cast<int32_t>(c));
+                const double f = c < t ? t - 1.0 : t;
+                key = 2.0 * (f - lo1) + (c != f ? 1.0 : 0.0);
+            }
             keys[j] = static_cast<int32_t>(he == he ? key : nanKey);
         } else {
             edges[j] = he;
@@ -206,7 +227,7 @@ void SideBaseline(const SideInput& in, int32_t* keys, double* edges) {
 // 512-bit ones of AVX-512 machines; no FMA, whose single rounding would
 // change values.
 [[gnu::target("avx2")]] void SideAvx2(const SideInput& in, int32_t* keys, double* edges) {
-    if (keys) SideBody<true>(in, keys, edges);
+    if (keys) SideBody<true, true>(in, keys, edges);
     else SideBody<false>(in, keys, edges);
 }
 #if defined(__clang__)
@@ -218,7 +239,7 @@ void SideBaseline(const SideInput& in, int32_t* keys, double* edges) {
 #endif
 KVX_AVX512 void SideAvx512(
     const SideInput& in, int32_t* keys, double* edges) {
-    if (keys) SideBody<true>(in, keys, edges);
+    if (keys) SideBody<true, true>(in, keys, edges);
     else SideBody<false>(in, keys, edges);
 }
 #endif
@@ -425,17 +446,32 @@ public:
         }
         cv_.notify_all();
     }
+    // Starts threads up to n ahead of the first search, and has the first
+    // m of them (m at least one) run warm(i) once; a search started
+    // meanwhile waits for it. warm must not throw.
+    void Prepare(int n, int m, std::function<void(int)> warm) {
+        std::lock_guard lock(m_);
+        if (busy_ || quit_) return;
+        try {
+            Grow(std::max(n, m));
+        } catch (const std::system_error&) {
+            return;  // the search starts what it lacks, or runs without
+        }
+        warming_ = busy_ = true;
+        body_ = std::move(warm);
+        wanted_ = running_ = m;
+        ++generation_;
+        cv_.notify_all();
+    }
     // Runs body(i) for every i in [0, n), each on a thread of its own;
     // false when another search holds the crew. body must not throw.
     bool TryStart(int n, std::function<void(int)> body) {
-        std::lock_guard lock(m_);
+        std::unique_lock lock(m_);
+        doneCv_.wait(lock, [&] { return !warming_; });
         if (busy_ || quit_) return false;
         // Held only once its threads exist: a thread that fails to start
         // must not leave the crew held by no search.
-        while (static_cast<int>(threads_.size()) < n) {
-            const int index = static_cast<int>(threads_.size());
-            threads_.emplace_back([this, index] { Loop(index); });
-        }
+        Grow(n);
         busy_ = true;
         body_ = std::move(body);
         wanted_ = running_ = n;
@@ -453,6 +489,13 @@ public:
 
 private:
     Crew() = default;
+    // Under m_.
+    void Grow(int n) {
+        while (static_cast<int>(threads_.size()) < n) {
+            const int index = static_cast<int>(threads_.size());
+            threads_.emplace_back([this, index] { Loop(index); });
+        }
+    }
     void Loop(int index) {
         uint64_t seen = 0;
         std::unique_lock lock(m_);
@@ -467,7 +510,15 @@ private:
             lock.unlock();
             (*body)(index);
             lock.lock();
-            if (--running_ == 0) doneCv_.notify_all();
+            if (--running_ == 0) {
+                // A preparation has no search to wait for it: its last
+                // thread lets the crew go.
+                if (warming_) {
+                    warming_ = busy_ = false;
+                    body_ = nullptr;
+                }
+                doneCv_.notify_all();
+            }
         }
     }
     std::mutex m_;
@@ -475,7 +526,7 @@ private:
     std::function<void(int)> body_;
     int wanted_ = 0, running_ = 0;
     uint64_t generation_ = 0;
-    bool busy_ = false, quit_ = false;
+    bool busy_ = false, quit_ = false, warming_ = false;
     std::vector<std::jthread> threads_;
 };
 
@@ -512,6 +563,33 @@ public:
         auto& k = Kept<Block>::Get();
         std::lock_guard lock(k.m);
         k.Keep(std::move(b), bytes);
+    }
+    // Keeps count blocks of at least n, their pages touched, for the first
+    // search to take.
+    static void Stock(size_t n, size_t count) {
+        std::vector<Block> blocks;
+        for (size_t i = 0; i < count; ++i) {
+            blocks.push_back(Take(n));
+            std::memset(static_cast<void*>(blocks.back().p.get()), 0, blocks.back().n * sizeof(T));
+        }
+        for (auto& b : blocks) Give(std::move(b));
+    }
+};
+
+// A thread's working memory for its tasks, kept for its next search: the
+// crew's threads live from one search to the next, so its pages are touched
+// once. A search nested in another's handler on the same thread may use it
+// in between the outer one's tasks, which leave nothing in it but zeroed
+// histograms.
+template <class N>
+struct Scratch {
+    std::vector<double> edges;
+    std::vector<int32_t> keys;
+    std::vector<N> hist;             // zero between tuples
+    std::vector<Counts<N>> records;  // a task's, before they go to its block
+    static Scratch& Mine() {
+        thread_local Scratch scratch;
+        return scratch;
     }
 };
 
@@ -991,12 +1069,6 @@ void FastRun::FullWith() {
         }
         return true;
     };
-    struct Scratch {
-        std::vector<double> edges;
-        std::vector<int32_t> keys;
-        std::vector<N> hist;
-        std::vector<Counts<N>> records;  // a task's, before they go to its block
-    };
     // Best's and worst's rates as the record step last left them: a
     // stretch that cannot change those cannot change the later ones, so
     // its worker passes it over for the record step and keeps its records
@@ -1006,7 +1078,7 @@ void FastRun::FullWith() {
     std::atomic<double> boundBestU{0}, boundWorstU{0}, boundBestP{0}, boundWorstP{0};
     // Task g: a stretch of one block's tuples. False when the run is
     // cancelled while it waits for its rolling value.
-    auto runTask = [&](size_t g, Scratch& sc) {
+    auto runTask = [&](size_t g, Scratch<N>& sc) {
         const size_t chunk = g / tasksPerChunk;
         const size_t ri = chunk / (H.size() * parts), hi = (chunk / parts) % H.size();
         size_t a0, a1;
@@ -1063,7 +1135,7 @@ void FastRun::FullWith() {
         return true;
     };
     auto work = [&] {
-        Scratch sc;
+        Scratch<N>& sc = Scratch<N>::Mine();
         // Each worker first prepares a rolling value while any is left
         // untaken, so that the first few are prepared side by side.
         prepareOne();
@@ -1217,7 +1289,7 @@ void FastRun::FullWith() {
     };
     // Commits each block as soon as it is whole, and computes tasks of the
     // blocks within the window in between; waits only when it has neither.
-    Scratch sc;
+    Scratch<N>& sc = Scratch<N>::Mine();
     for (size_t chunk = 0; chunk < chunks && !rs_.stopped;) {
         if (failed.load()) rethrowFailure();
         auto& rem = remaining[chunk % kWindow];
@@ -1315,3 +1387,33 @@ void RunFast(RunState& rs, int threads) {
 }
 
 }  // namespace kvx::engine
+
+namespace kvx {
+
+void PrepareSearches(const DEZarirar& e) {
+    using namespace engine;
+    const int threads = Threads(e.Threads);
+    // Memory for the blocks a search computes ahead of its record step, as
+    // much as a tester search of a few million combinations takes; a wider
+    // one touches the rest in its first search and keeps it.
+    constexpr size_t kBlocks = 8, kRecords = size_t{1} << 18, kSummaries = size_t{1} << 14;
+    // Tables for as many rolling values of a season's games (or two).
+    constexpr size_t kRolling = 4, kSlots = 2048, kPairs = 128;
+    Crew::Get().Prepare(threads - 1, 1 + std::max(0, threads - 2), [](int i) {
+        try {
+            Scratch<uint16_t>& sc = Scratch<uint16_t>::Mine();
+            sc.records.resize(std::max<size_t>(sc.records.size(), 1 << 14));
+            sc.keys.resize(std::max<size_t>(sc.keys.size(), 1 << 12));
+            sc.edges.resize(std::max<size_t>(sc.edges.size(), 1 << 12));
+            if (i == 0) {
+                Spare<Counts<uint16_t>>::Stock(kRecords, kBlocks);
+                Spare<Stretch>::Stock(kSummaries, kBlocks);
+                RollingStore::Stock(kRolling, kSlots, kPairs);
+            }
+        } catch (const std::bad_alloc&) {
+            // The first search allocates what is missing.
+        }
+    });
+}
+
+}  // namespace kvx

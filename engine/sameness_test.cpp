@@ -431,6 +431,24 @@ TEST_F(Sameness, ASearchStartedInsideAnothersHandlerGivesTheSameResults) {
     ExpectSame(straight, inner);
 }
 
+// A window readies the kept threads and memory as it opens; a search
+// started at once waits for that and computes in the readied memory.
+TEST_F(Sameness, SearchesStartedAsTheyAreReadiedGiveTheSameResults) {
+    SharedTables& t = Tables();
+    std::mt19937 rng(5);
+    for (int i = 0; i < 12; ++i) {
+        Request q = RandomRequest(rng, t);
+        q.quick = false;
+        SCOPED_TRACE("request " + std::to_string(i));
+        const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
+        DEZarirar window(t);
+        window.Threads = 1 + i % 4;
+        PrepareSearches(window);
+        ExpectSame(straight, RunSearch(t, q, SearchEvaluator::Fast, window.Threads));
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST_F(Sameness, AutomaticChoiceSearchesWithTheFastEvaluator) {
     SharedTables& t = Tables();
     std::mt19937 rng(99);
