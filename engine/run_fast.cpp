@@ -194,10 +194,11 @@ template <bool Keys, bool Round = false>
         if constexpr (Keys) {
             // Clamped to the widened grid (NaN to its low end) so that the
             // whole part fits the conversion; the clamped ends keep their
-            // regions. All in whole doubles, which are exact and keep the
-            // loop in one lane width.
-            const double c0 = he >= lo1 ? he : lo1;
-            const double c = c0 <= hi1 ? c0 : hi1;
+            // regions. Written as the machine's maximum and minimum, which
+            // take the bound when equal (the same number). All in whole
+            // doubles, which are exact and keep the loop in one lane width.
+            const double c0 = he > lo1 ? he : lo1;
+            const double c = c0 < hi1 ? c0 : hi1;
             double key;
             if constexpr (Round) {
                 // The floor and the ceiling are one number without a
@@ -851,21 +852,25 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
         keys.resize(n);
         SideKernel()(in, keys.data(), nullptr);
         // Two histograms, even and odd games, so that neighbouring games in
-        // one region do not wait on each other's counts.
+        // one region do not wait on each other's counts. The keys are read
+        // through a pointer of their own: a histogram row's store may alias
+        // anything, and the vector's would be read again for every game.
         const int32_t* row = rowOf_.data();
+        const int32_t* key = keys.data();
         size_t j = 0;
         for (; j + 1 < n; j += 2) {
-            AddRow(h0 + row[keys[j]], mask[j]);
-            AddRow(h1 + row[keys[j + 1]], mask[j + 1]);
+            AddRow(h0 + row[key[j]], mask[j]);
+            AddRow(h1 + row[key[j + 1]], mask[j + 1]);
         }
-        if (j < n) AddRow(h0 + row[keys[j]], mask[j]);
+        if (j < n) AddRow(h0 + row[key[j]], mask[j]);
     } else {
         edges.resize(n);
         SideKernel()(in, nullptr, edges.data());
         const double* t = padded_.data();
         const size_t p = padded_.size();
+        const double* edge = edges.data();
         for (size_t j = 0; j < n; ++j) {
-            const double he = edges[j];
+            const double he = edge[j];
             int region;
             if (he != he) {
                 region = regions;
