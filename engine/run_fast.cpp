@@ -1402,7 +1402,8 @@ void PrepareSearches(const DEZarirar& e) {
     // much as a tester search of a few million combinations takes; a wider
     // one touches the rest in its first search and keeps it.
     constexpr size_t kBlocks = 8, kRecords = size_t{1} << 18, kSummaries = size_t{1} << 14;
-    // Tables for as many rolling values of a season's games (or two).
+    // Tables for four rolling values over a season's games (at most 19
+    // weeks of 66) and a hundred-odd (offense, rushing) pairs.
     constexpr size_t kRolling = 4, kSlots = 2048, kPairs = 128;
     Crew::Get().Prepare(threads - 1, 1 + std::max(0, threads - 2), [](int i) {
         try {
