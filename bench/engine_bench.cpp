@@ -188,7 +188,7 @@ void FirstSearchChild(int threads, const char* out) {
     DEZarirar e(s.t);
     e.Evaluator = SearchEvaluator::Fast;
     if (threads > 0) e.Threads = threads;
-    PrepareSearches(e);
+    PrepareSearches();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto once = [&] {
         const auto t0 = std::chrono::steady_clock::now();

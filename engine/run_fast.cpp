@@ -447,32 +447,17 @@ public:
         }
         cv_.notify_all();
     }
-    // Starts threads up to n ahead of the first search, and has the first
-    // m of them (m at least one) run warm(i) once; a search started
-    // meanwhile waits for it. warm must not throw.
-    void Prepare(int n, int m, std::function<void(int)> warm) {
-        std::lock_guard lock(m_);
-        if (busy_ || quit_) return;
-        try {
-            Grow(std::max(n, m));
-        } catch (const std::system_error&) {
-            return;  // the search starts what it lacks, or runs without
-        }
-        warming_ = busy_ = true;
-        body_ = std::move(warm);
-        wanted_ = running_ = m;
-        ++generation_;
-        cv_.notify_all();
-    }
     // Runs body(i) for every i in [0, n), each on a thread of its own;
     // false when another search holds the crew. body must not throw.
     bool TryStart(int n, std::function<void(int)> body) {
-        std::unique_lock lock(m_);
-        doneCv_.wait(lock, [&] { return !warming_; });
+        std::lock_guard lock(m_);
         if (busy_ || quit_) return false;
         // Held only once its threads exist: a thread that fails to start
         // must not leave the crew held by no search.
-        Grow(n);
+        while (static_cast<int>(threads_.size()) < n) {
+            const int index = static_cast<int>(threads_.size());
+            threads_.emplace_back([this, index] { Loop(index); });
+        }
         busy_ = true;
         body_ = std::move(body);
         wanted_ = running_ = n;
@@ -490,13 +475,6 @@ public:
 
 private:
     Crew() = default;
-    // Under m_.
-    void Grow(int n) {
-        while (static_cast<int>(threads_.size()) < n) {
-            const int index = static_cast<int>(threads_.size());
-            threads_.emplace_back([this, index] { Loop(index); });
-        }
-    }
     void Loop(int index) {
         uint64_t seen = 0;
         std::unique_lock lock(m_);
@@ -511,15 +489,7 @@ private:
             lock.unlock();
             (*body)(index);
             lock.lock();
-            if (--running_ == 0) {
-                // A preparation has no search to wait for it: its last
-                // thread lets the crew go.
-                if (warming_) {
-                    warming_ = busy_ = false;
-                    body_ = nullptr;
-                }
-                doneCv_.notify_all();
-            }
+            if (--running_ == 0) doneCv_.notify_all();
         }
     }
     std::mutex m_;
@@ -527,7 +497,7 @@ private:
     std::function<void(int)> body_;
     int wanted_ = 0, running_ = 0;
     uint64_t generation_ = 0;
-    bool busy_ = false, quit_ = false, warming_ = false;
+    bool busy_ = false, quit_ = false;
     std::vector<std::jthread> threads_;
 };
 
@@ -592,6 +562,41 @@ struct Scratch {
         thread_local Scratch scratch;
         return scratch;
     }
+};
+
+// The thread that readies the kept memory ahead of a program's first
+// search. The search's own threads are not started ahead: measured on a
+// shared machine, a first search whose threads had been started ahead and
+// slept since ran slower than one that started them.
+class Readier {
+public:
+    static Readier& Get() {
+        // The kept lists the thread fills outlive it: made first, they are
+        // destroyed after this joins it.
+        Kept<RollingData>::Get();
+        Kept<SpareBlock<Counts<uint16_t>>>::Get();
+        Kept<SpareBlock<Stretch>>::Get();
+        static Readier readier;
+        return readier;
+    }
+    ~Readier() { Join(); }
+    // Runs f on a thread of its own after the last one's has ended.
+    void Start(std::function<void()> f) {
+        std::lock_guard lock(m_);
+        Join();
+        try {
+            thread_ = std::thread(std::move(f));
+        } catch (const std::system_error&) {
+            // Nothing readied: the first search allocates it.
+        }
+    }
+
+private:
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::mutex m_;
+    std::thread thread_;
 };
 
 class FastRun {
@@ -1395,9 +1400,8 @@ void RunFast(RunState& rs, int threads) {
 
 namespace kvx {
 
-void PrepareSearches(const DEZarirar& e) {
+void PrepareSearches() {
     using namespace engine;
-    const int threads = Threads(e.Threads);
     // Memory for the blocks a search computes ahead of its record step, as
     // much as a tester search of a few million combinations takes; a wider
     // one touches the rest in its first search and keeps it.
@@ -1405,17 +1409,11 @@ void PrepareSearches(const DEZarirar& e) {
     // Tables for four rolling values over a season's games (at most 19
     // weeks of 66) and a hundred-odd (offense, rushing) pairs.
     constexpr size_t kRolling = 4, kSlots = 2048, kPairs = 128;
-    Crew::Get().Prepare(threads - 1, 1 + std::max(0, threads - 2), [](int i) {
+    Readier::Get().Start([] {
         try {
-            Scratch<uint16_t>& sc = Scratch<uint16_t>::Mine();
-            sc.records.resize(std::max<size_t>(sc.records.size(), 1 << 14));
-            sc.keys.resize(std::max<size_t>(sc.keys.size(), 1 << 12));
-            sc.edges.resize(std::max<size_t>(sc.edges.size(), 1 << 12));
-            if (i == 0) {
-                Spare<Counts<uint16_t>>::Stock(kRecords, kBlocks);
-                Spare<Stretch>::Stock(kSummaries, kBlocks);
-                RollingStore::Stock(kRolling, kSlots, kPairs);
-            }
+            Spare<Counts<uint16_t>>::Stock(kRecords, kBlocks);
+            Spare<Stretch>::Stock(kSummaries, kBlocks);
+            RollingStore::Stock(kRolling, kSlots, kPairs);
         } catch (const std::bad_alloc&) {
             // The first search allocates what is missing.
         }

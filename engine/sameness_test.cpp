@@ -431,8 +431,8 @@ TEST_F(Sameness, ASearchStartedInsideAnothersHandlerGivesTheSameResults) {
     ExpectSame(straight, inner);
 }
 
-// A window readies the kept threads and memory as it opens; a search
-// started at once waits for that and computes in the readied memory.
+// A window readies the kept memory as it opens; a search started at once
+// computes in it while it is being readied.
 TEST_F(Sameness, SearchesStartedAsTheyAreReadiedGiveTheSameResults) {
     SharedTables& t = Tables();
     std::mt19937 rng(5);
@@ -441,10 +441,8 @@ TEST_F(Sameness, SearchesStartedAsTheyAreReadiedGiveTheSameResults) {
         q.quick = false;
         SCOPED_TRACE("request " + std::to_string(i));
         const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
-        DEZarirar window(t);
-        window.Threads = 1 + i % 4;
-        PrepareSearches(window);
-        ExpectSame(straight, RunSearch(t, q, SearchEvaluator::Fast, window.Threads));
+        PrepareSearches();
+        ExpectSame(straight, RunSearch(t, q, SearchEvaluator::Fast, 1 + i % 4));
         if (HasFatalFailure()) return;
     }
 }

@@ -114,9 +114,9 @@ TSTFORM::TSTFORM(Main& frame, TesterServices services) : frame_(frame), services
     Build();
     vbaRE->writeRtf = services_.writeRtf;
     Form_Load();
-    // The search's threads and memory are readied while the user sets it up,
-    // so that the first Start costs what later ones do.
-    PrepareSearches(*DEZarirar1);
+    // The search's memory is readied while the user sets it up, so that the
+    // first Start costs what later ones do.
+    PrepareSearches();
 }
 
 TSTFORM::~TSTFORM() {
