@@ -1,12 +1,22 @@
 // Engine benchmarks on generated seasons.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/dezarirar.h"
 #include "engine/run.h"
@@ -164,6 +174,88 @@ BENCHMARK(BM_SearchFastProgress)->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args
 }  // namespace
 
 namespace {
+
+// The first search of a fresh process beside the warm ones after it: the
+// search a user waits for after starting the program and opening the tester.
+// Each iteration starts this program again in a mode that only sets up the
+// workload, prepares the search as the tester window does when it opens,
+// waits as long as a user takes to press Start, and times its first search
+// and the median of five more. Argument: worker threads (0: one per core).
+constexpr const char* kFirstSearchChild = "KVX_BENCH_FIRST_SEARCH";
+
+void FirstSearchChild(int threads, const char* out) {
+    SearchSetup s(true);
+    DEZarirar e(s.t);
+    e.Evaluator = SearchEvaluator::Fast;
+    if (threads > 0) e.Threads = threads;
+    PrepareSearches();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto once = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        e.TestFormulas(false, 0, 0, s.from, s.to, false, s.limits, false, false);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const double first = once();
+    std::vector<double> warm;
+    for (int i = 0; i < 5; ++i) warm.push_back(once());
+    std::sort(warm.begin(), warm.end());
+    std::ofstream(out) << first << " " << warm[2] << "\n";
+}
+
+// The parent's side: each iteration runs one fresh process and takes its
+// first search as the iteration's time.
+void BM_SearchFastFirst(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("kvx_first_search_" + std::to_string(::getpid()))).string();
+    const std::string flag = std::string(kFirstSearchChild) + "=" + std::to_string(threads) + ":" + out;
+    std::vector<char*> env;
+    for (char** v = environ; *v; ++v) env.push_back(*v);
+    env.push_back(const_cast<char*>(flag.c_str()));
+    env.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char filter[] = "--benchmark_filter=^BM_FirstSearchChild/";
+    char* argv[] = {self, filter, nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    double firstSum = 0, warmSum = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(out);
+        pid_t pid = 0;
+        int status = 0;
+        double first = 0, warm = 0;
+        if (posix_spawn(&pid, self, &quiet, nullptr, argv, env.data()) != 0 || waitpid(pid, &status, 0) != pid ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !(std::ifstream(out) >> first >> warm)) {
+            state.SkipWithError("the fresh process failed");
+            break;
+        }
+        state.SetIterationTime(first / 1000.0);
+        firstSum += first;
+        warmSum += warm;
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    std::filesystem::remove(out);
+    if (warmSum > 0) {
+        state.counters["warm_ms"] = warmSum / static_cast<double>(state.iterations());
+        state.counters["first_over_warm"] = firstSum / warmSum;
+    }
+}
+BENCHMARK(BM_SearchFastFirst)->Arg(1)->Arg(8)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The fresh process's side, there only when this program is started as one.
+const bool kFirstSearchChildRegistered = [] {
+    const char* v = std::getenv(kFirstSearchChild);
+    if (!v) return false;
+    const std::string arg(v);
+    const size_t colon = arg.find(':');
+    const int threads = std::atoi(arg.substr(0, colon).c_str());
+    const std::string out = arg.substr(colon + 1);
+    benchmark::RegisterBenchmark("BM_FirstSearchChild", [threads, out](benchmark::State& state) {
+        for (auto _ : state) FirstSearchChild(threads, out.c_str());
+    })->Iterations(1);
+    return true;
+}();
 
 // The larger sameness check: both evaluators on the full-size season with
 // files, weekly reports and several option sets; any difference fails the

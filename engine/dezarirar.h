@@ -205,4 +205,10 @@ private:
     std::vector<std::string> reported_;
 };
 
+// Readies the memory the fast search keeps from one search to the next, its
+// pages touched once, on a thread of its own, so that the first search of the
+// program costs what later ones do. A window that searches calls it as it
+// opens; it returns at once.
+void PrepareSearches();
+
 }  // namespace kvx

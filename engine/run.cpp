@@ -364,11 +364,17 @@ void RunState::ProgressAt(int64_t count, bool clearStatus) {
         // The text changes once per hundredth of a percent, far less often
         // than the events: formatted again only then.
         const double fraction = static_cast<double>(count) / static_cast<double>(e.CombinationTotal);
-        const int64_t scaled = Currency::FromDouble(fraction).scaled;
-        if (!hasPercent_ || scaled != percentScaled_) {
-            percent_ = PercentText(fraction);
-            percentScaled_ = scaled;
-            hasPercent_ = true;
+        // Every fraction well inside the last one's rounding interval
+        // rounds as it did: the rounding itself is only needed near its ends.
+        if (!hasPercent_ || !(fraction > sameBelow_ && fraction < sameAbove_)) {
+            const int64_t scaled = Currency::FromDouble(fraction).scaled;
+            if (!hasPercent_ || scaled != percentScaled_) {
+                percent_ = PercentText(fraction);
+                percentScaled_ = scaled;
+                hasPercent_ = true;
+                sameBelow_ = (static_cast<double>(scaled) - 0.49) / 10000.0;
+                sameAbove_ = (static_cast<double>(scaled) + 0.49) / 10000.0;
+            }
         }
         RaiseProgress(percent_);
     }

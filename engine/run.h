@@ -255,6 +255,7 @@ private:
     int untilProgress_ = 20;
     bool hasPercent_ = false;
     int64_t percentScaled_ = 0;
+    double sameBelow_ = 0, sameAbove_ = 0;  // fractions between round to percentScaled_
     std::string percent_;
     bool hasBest_ = false, hasWorst_ = false;
     double bestP_ = 0, bestU_ = 0, worstP_ = 0, worstU_ = 0;

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -130,6 +131,19 @@ public:
         std::lock_guard lock(k.m);
         k.Keep(std::move(d), bytes, 16);
     }
+    // Keeps count tables, their pages touched, that hold a rolling value of
+    // up to slots games and pairs (offense, rushing) pairs each.
+    static void Stock(size_t count, size_t slots, size_t pairs) {
+        std::vector<RollingData> tables(count);
+        for (auto& d : tables) {
+            d = Take();
+            d.Each([&](auto& v) { v.resize(std::max(v.size(), slots)); });
+            d.turn.resize(slots * 8);
+            d.hb.resize(slots * pairs);
+            d.ab.resize(slots * pairs);
+        }
+        for (auto& d : tables) Give(std::move(d));
+    }
 
 private:
     static size_t Bytes(RollingData& d) {
@@ -154,8 +168,8 @@ struct SideInput {
 // edge's grid key or the edge itself. Written without branches so that it
 // vectorises; every value is rounded to float where the straight code
 // stores one, and contraction is off, so any vector width gives the same
-// bits.
-template <bool Keys>
+// bits. Round: the machine rounds to whole numbers in one instruction.
+template <bool Keys, bool Round = false>
 [[gnu::always_inline]] inline void SideBody(const SideInput& in, int32_t* __restrict keys,
                                             double* __restrict edges) {
     const size_t n = in.n;
@@ -180,14 +194,22 @@ template <bool Keys>
         if constexpr (Keys) {
             // Clamped to the widened grid (NaN to its low end) so that the
             // whole part fits the conversion; the clamped ends keep their
-            // regions. Truncation, corrected below zero, is the floor; all
-            // in whole doubles, which are exact and keep the loop in one
-            // lane width.
-            const double c0 = he >= lo1 ? he : lo1;
-            const double c = c0 <= hi1 ? c0 : hi1;
-            const double t = static_cast<double>(static_cast<int32_t>(c));
-            const double f = c < t ? t - 1.0 : t;
-            const double key = 2.0 * (f - lo1) + (c != f ? 1.0 : 0.0);
+            // regions. Written as the machine's maximum and minimum, which
+            // take the bound when equal (the same number). All in whole
+            // doubles, which are exact and keep the loop in one lane width.
+            const double c0 = he > lo1 ? he : lo1;
+            const double c = c0 < hi1 ? c0 : hi1;
+            double key;
+            if constexpr (Round) {
+                // The floor and the ceiling are one number without a
+                // fraction and one apart with one: their sum is the key.
+                key = (__builtin_floor(c) - lo1) + (__builtin_ceil(c) - lo1);
+            } else {
+                // Truncation, corrected below zero, is the floor.
+                const double t = static_cast<double>(static_cast<int32_t>(c));
+                const double f = c < t ? t - 1.0 : t;
+                key = 2.0 * (f - lo1) + (c != f ? 1.0 : 0.0);
+            }
             keys[j] = static_cast<int32_t>(he == he ? key : nanKey);
         } else {
             edges[j] = he;
@@ -206,7 +228,7 @@ void SideBaseline(const SideInput& in, int32_t* keys, double* edges) {
 // 512-bit ones of AVX-512 machines; no FMA, whose single rounding would
 // change values.
 [[gnu::target("avx2")]] void SideAvx2(const SideInput& in, int32_t* keys, double* edges) {
-    if (keys) SideBody<true>(in, keys, edges);
+    if (keys) SideBody<true, true>(in, keys, edges);
     else SideBody<false>(in, keys, edges);
 }
 #if defined(__clang__)
@@ -218,7 +240,7 @@ void SideBaseline(const SideInput& in, int32_t* keys, double* edges) {
 #endif
 KVX_AVX512 void SideAvx512(
     const SideInput& in, int32_t* keys, double* edges) {
-    if (keys) SideBody<true>(in, keys, edges);
+    if (keys) SideBody<true, true>(in, keys, edges);
     else SideBody<false>(in, keys, edges);
 }
 #endif
@@ -513,6 +535,68 @@ public:
         std::lock_guard lock(k.m);
         k.Keep(std::move(b), bytes);
     }
+    // Keeps count blocks of at least n, their pages touched, for the first
+    // search to take.
+    static void Stock(size_t n, size_t count) {
+        std::vector<Block> blocks;
+        for (size_t i = 0; i < count; ++i) {
+            blocks.push_back(Take(n));
+            std::memset(static_cast<void*>(blocks.back().p.get()), 0, blocks.back().n * sizeof(T));
+        }
+        for (auto& b : blocks) Give(std::move(b));
+    }
+};
+
+// A thread's working memory for its tasks, kept for its next search: the
+// crew's threads live from one search to the next, so its pages are touched
+// once. A search nested in another's handler on the same thread may use it
+// in between the outer one's tasks, which leave nothing in it but zeroed
+// histograms.
+template <class N>
+struct Scratch {
+    std::vector<double> edges;
+    std::vector<int32_t> keys;
+    std::vector<N> hist;             // zero between tuples
+    std::vector<Counts<N>> records;  // a task's, before they go to its block
+    static Scratch& Mine() {
+        thread_local Scratch scratch;
+        return scratch;
+    }
+};
+
+// The thread that readies the kept memory ahead of a program's first
+// search. The search's own threads are not started ahead: measured on a
+// shared machine, a first search whose threads had been started ahead and
+// slept since ran slower than one that started them.
+class Readier {
+public:
+    static Readier& Get() {
+        // The kept lists the thread fills outlive it: made first, they are
+        // destroyed after this joins it.
+        Kept<RollingData>::Get();
+        Kept<SpareBlock<Counts<uint16_t>>>::Get();
+        Kept<SpareBlock<Stretch>>::Get();
+        static Readier readier;
+        return readier;
+    }
+    ~Readier() { Join(); }
+    // Runs f on a thread of its own after the last one's has ended.
+    void Start(std::function<void()> f) {
+        std::lock_guard lock(m_);
+        Join();
+        try {
+            thread_ = std::thread(std::move(f));
+        } catch (const std::system_error&) {
+            // Nothing readied: the first search allocates it.
+        }
+    }
+
+private:
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::mutex m_;
+    std::thread thread_;
 };
 
 class FastRun {
@@ -773,21 +857,25 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
         keys.resize(n);
         SideKernel()(in, keys.data(), nullptr);
         // Two histograms, even and odd games, so that neighbouring games in
-        // one region do not wait on each other's counts.
+        // one region do not wait on each other's counts. The keys are read
+        // through a pointer of their own: a histogram row's store may alias
+        // anything, and the vector's would be read again for every game.
         const int32_t* row = rowOf_.data();
+        const int32_t* key = keys.data();
         size_t j = 0;
         for (; j + 1 < n; j += 2) {
-            AddRow(h0 + row[keys[j]], mask[j]);
-            AddRow(h1 + row[keys[j + 1]], mask[j + 1]);
+            AddRow(h0 + row[key[j]], mask[j]);
+            AddRow(h1 + row[key[j + 1]], mask[j + 1]);
         }
-        if (j < n) AddRow(h0 + row[keys[j]], mask[j]);
+        if (j < n) AddRow(h0 + row[key[j]], mask[j]);
     } else {
         edges.resize(n);
         SideKernel()(in, nullptr, edges.data());
         const double* t = padded_.data();
         const size_t p = padded_.size();
+        const double* edge = edges.data();
         for (size_t j = 0; j < n; ++j) {
-            const double he = edges[j];
+            const double he = edge[j];
             int region;
             if (he != he) {
                 region = regions;
@@ -991,12 +1079,6 @@ void FastRun::FullWith() {
         }
         return true;
     };
-    struct Scratch {
-        std::vector<double> edges;
-        std::vector<int32_t> keys;
-        std::vector<N> hist;
-        std::vector<Counts<N>> records;  // a task's, before they go to its block
-    };
     // Best's and worst's rates as the record step last left them: a
     // stretch that cannot change those cannot change the later ones, so
     // its worker passes it over for the record step and keeps its records
@@ -1006,7 +1088,7 @@ void FastRun::FullWith() {
     std::atomic<double> boundBestU{0}, boundWorstU{0}, boundBestP{0}, boundWorstP{0};
     // Task g: a stretch of one block's tuples. False when the run is
     // cancelled while it waits for its rolling value.
-    auto runTask = [&](size_t g, Scratch& sc) {
+    auto runTask = [&](size_t g, Scratch<N>& sc) {
         const size_t chunk = g / tasksPerChunk;
         const size_t ri = chunk / (H.size() * parts), hi = (chunk / parts) % H.size();
         size_t a0, a1;
@@ -1063,7 +1145,7 @@ void FastRun::FullWith() {
         return true;
     };
     auto work = [&] {
-        Scratch sc;
+        Scratch<N>& sc = Scratch<N>::Mine();
         // Each worker first prepares a rolling value while any is left
         // untaken, so that the first few are prepared side by side.
         prepareOne();
@@ -1217,7 +1299,7 @@ void FastRun::FullWith() {
     };
     // Commits each block as soon as it is whole, and computes tasks of the
     // blocks within the window in between; waits only when it has neither.
-    Scratch sc;
+    Scratch<N>& sc = Scratch<N>::Mine();
     for (size_t chunk = 0; chunk < chunks && !rs_.stopped;) {
         if (failed.load()) rethrowFailure();
         auto& rem = remaining[chunk % kWindow];
@@ -1315,3 +1397,27 @@ void RunFast(RunState& rs, int threads) {
 }
 
 }  // namespace kvx::engine
+
+namespace kvx {
+
+void PrepareSearches() {
+    using namespace engine;
+    // Memory for the blocks a search computes ahead of its record step, as
+    // much as a tester search of a few million combinations takes; a wider
+    // one touches the rest in its first search and keeps it.
+    constexpr size_t kBlocks = 8, kRecords = size_t{1} << 18, kSummaries = size_t{1} << 14;
+    // Tables for four rolling values over a season's games (at most 19
+    // weeks of 66) and a hundred-odd (offense, rushing) pairs.
+    constexpr size_t kRolling = 4, kSlots = 2048, kPairs = 128;
+    Readier::Get().Start([] {
+        try {
+            Spare<Counts<uint16_t>>::Stock(kRecords, kBlocks);
+            Spare<Stretch>::Stock(kSummaries, kBlocks);
+            RollingStore::Stock(kRolling, kSlots, kPairs);
+        } catch (const std::bad_alloc&) {
+            // The first search allocates what is missing.
+        }
+    });
+}
+
+}  // namespace kvx

@@ -431,6 +431,22 @@ TEST_F(Sameness, ASearchStartedInsideAnothersHandlerGivesTheSameResults) {
     ExpectSame(straight, inner);
 }
 
+// A window readies the kept memory as it opens; a search started at once
+// computes in it while it is being readied.
+TEST_F(Sameness, SearchesStartedAsTheyAreReadiedGiveTheSameResults) {
+    SharedTables& t = Tables();
+    std::mt19937 rng(5);
+    for (int i = 0; i < 12; ++i) {
+        Request q = RandomRequest(rng, t);
+        q.quick = false;
+        SCOPED_TRACE("request " + std::to_string(i));
+        const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
+        PrepareSearches();
+        ExpectSame(straight, RunSearch(t, q, SearchEvaluator::Fast, 1 + i % 4));
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST_F(Sameness, AutomaticChoiceSearchesWithTheFastEvaluator) {
     SharedTables& t = Tables();
     std::mt19937 rng(99);

@@ -1,6 +1,7 @@
 #include "season/loader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "season/procedures.h"
@@ -153,6 +154,15 @@ LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
 
     // 4. Oldest season first.
     long loaded = 0;
+    // The splash's repaint and the messages it lets run cost far more than
+    // loading ten records: the progress is shown at the first report, then
+    // at most every kProgressInterval of wall time, when it reaches 100 and
+    // at the last report, whatever the number of records.
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kProgressInterval = std::chrono::milliseconds(15);
+    bool shownAny = false;
+    int shownValue = -1;
+    Clock::time_point shownAt{};
     int latestYear = 0;
     bool badTeamReported = false, weekZeroReported = false;
     std::string lastLabel;
@@ -171,10 +181,17 @@ LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
             ++loaded;
             if (s_.splash.IsVisible() && r % 10 == 0) {
                 const int value = static_cast<int>(RoundHalfEven(static_cast<double>(loaded) / total * 100.0));
-                const int p = static_cast<int>(static_cast<double>(r) / count * 100.0);
-                s_.splash.SetProgress(value, "Loading Data for Week " + std::to_string(rec.Week) + " of " +
-                                                 std::to_string(rec.Year) + "..." + std::to_string(p) + "%");
-                s_.shell.LetMessagesRun();
+                const bool last = k == 0 && r + 10 > count;
+                if (!shownAny || last || (value == 100 && shownValue != 100) ||
+                    Clock::now() - shownAt >= kProgressInterval) {
+                    const int p = static_cast<int>(static_cast<double>(r) / count * 100.0);
+                    s_.splash.SetProgress(value, "Loading Data for Week " + std::to_string(rec.Week) + " of " +
+                                                     std::to_string(rec.Year) + "..." + std::to_string(p) + "%");
+                    s_.shell.LetMessagesRun();
+                    shownAny = true;
+                    shownValue = value;
+                    shownAt = Clock::now();  // the interval counts from the end of the repaint
+                }
             } else if (!s_.splash.IsVisible() && r == 1) {
                 s_.splash.Show();
             }

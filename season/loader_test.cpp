@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "season/procedures.h"
 #include "season/season_file.h"
 #include "season/teams.h"
@@ -105,6 +107,28 @@ TEST_F(Loader, GeneratedSeasonsFillTablesAndChooser) {
     EXPECT_TRUE(messages.shown.empty());
     // Outside the calendar years of the rule the last loaded week is current.
     EXPECT_EQ(t.FormulaSettings[13], static_cast<float>(weeks.Count()));
+}
+
+// A repaint costs more than loading a record: however many records, the
+// splash is shown at most every 15 ms or so, and still at the start and at
+// the end as before.
+TEST_F(Loader, SplashProgressIsShownAtMostEveryFifteenMilliseconds) {
+    ASSERT_TRUE(tools::WriteSampleSeasons(dir.path(), 1983, 19));
+    const auto start = std::chrono::steady_clock::now();
+    LoadResult r = Load(19);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.seasonsLoaded, 19);
+    ASSERT_GT(r.recordsLoaded, 10000);
+    ASSERT_FALSE(splash.progress.empty());
+    EXPECT_LE(splash.progress.size(), 3 + static_cast<size_t>(ms / 15));
+    // Each report lets messages run once, and the end of the load once more.
+    EXPECT_EQ(shell.messageRuns, static_cast<int>(splash.progress.size()) + 1);
+    EXPECT_EQ(splash.progress[0].second.rfind("Loading Data for Week 1 of 1983...", 0), 0u);
+    const auto last = tools::GenerateSeason(2001);
+    const size_t r10 = last.size() / 10 * 10;
+    EXPECT_EQ(splash.progress.back(),
+              std::make_pair(100, "Loading Data for Week " + std::to_string(last[r10 - 1].Week) + " of 2001..." +
+                                      std::to_string(static_cast<int>(static_cast<double>(r10) / last.size() * 100.0)) + "%"));
 }
 
 TEST_F(Loader, MissingMiddleSeasonDropsItAndOlderOnes) {

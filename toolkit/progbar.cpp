@@ -82,9 +82,13 @@ void ProgBar::SetAddPercent(bool add) {
 }
 
 void ProgBar::SetCaption(const QString& caption) {
+    // Measuring the caption costs more than a progress report's other work:
+    // the same text keeps its place.
+    const bool same = caption == caption_;
     caption_ = caption;
     Changed("Caption");
-    Relayout();
+    if (same) Paint();
+    else Relayout();
 }
 
 void ProgBar::SetFont(const QFont& font) {
@@ -128,7 +132,7 @@ void ProgBar::SetValue(int32_t v) {
     if (v < min_) v = min_;
     value_ = v;
     Changed("Value");
-    Relayout();
+    Paint();  // the caption's place does not depend on the value
 }
 
 void ProgBar::SetBorderStyle(int32_t style) {

@@ -109,6 +109,9 @@ TSTFORM::TSTFORM(Main& frame, TesterServices services) : frame_(frame), services
     Build();
     vbaRE->writeRtf = services_.writeRtf;
     Form_Load();
+    // The search's memory is readied while the user sets it up, so that the
+    // first Start costs what later ones do.
+    PrepareSearches();
 }
 
 TSTFORM::~TSTFORM() {
