@@ -1,6 +1,7 @@
 #pragma once
 // The main frame: season, week and conference choosers, the two toolbars, one
 // child window at a time, themes, help, refresh and exit.
+#include "engine/windows/formula_editor_controls.h"
 #include "platform/qt/chooser.h"
 #include "platform/services.h"
 #include "platform/qt/messages.h"
@@ -53,6 +54,9 @@ struct ShellServices {
     std::function<bool(const QUrl&)> openUrl;
     // Colour count of the screen (2^depth); 0 asks the screen.
     double screenColours = 0;
+    // What the windows read of the formula editor: the program's one editor
+    // unless a test scripts it.
+    FormulaEditorControls* formulaEditor = &ProgramFormulaEditor();
 };
 
 class Main : public QMainWindow {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/windows/frm_formula.h"
 #include "output/core/grid_to_html.h"
 #include "output/grid_printing.h"
 #include "platform/files.h"
@@ -66,7 +65,8 @@ Power::Power(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
     seasonToDate = [this] {
         // The editor's box is the master copy; without an editor, the slot it
         // copies the box into.
-        if (frmFormula* editor = frmFormula::Instance()) return editor->STD->isChecked();
+        const FormulaEditorControls& editor = *main_.Services().formulaEditor;
+        if (editor.Live()) return editor.STD();
         return main_.Services().tables->FormulaSettings[12] != 0;
     };
 

@@ -8,7 +8,6 @@
 #include <QShowEvent>
 #include <filesystem>
 
-#include "engine/windows/frm_formula.h"
 #include "output/core/grid_to_html.h"
 #include "output/grid_printing.h"
 #include "platform/qt/colours.h"
@@ -111,7 +110,8 @@ FORM6::FORM6(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
         return chosen->data().toInt();
     };
     seasonToDate = [this] {
-        if (frmFormula* editor = frmFormula::Instance()) return editor->STD->isChecked();
+        const FormulaEditorControls& editor = *main_.Services().formulaEditor;
+        if (editor.Live()) return editor.STD();
         // Without the editor its box follows the rolling games, as a load of
         // the editor would set it.
         return Tables().FormulaSettings[9] == 0;

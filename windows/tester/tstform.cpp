@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "engine/windows/frm_formula.h"
+#include "engine/windows/formula_editor_controls.h"
 #include "engine/formula_file.h"
 #include "engine/windows/number_box.h"
 #include "output/core/replace_file.h"
@@ -771,10 +771,11 @@ void TSTFORM::RestoreAfterTest() {
     SharedTables& t = Tables();
     UpdateRunControls();
     t.FormulaSettings[13] = static_cast<float>(frame_.cboWeek->currentIndex() + 1);
-    if (frmFormula* editor = frmFormula::Instance()) {
+    FormulaEditorControls& editor = Editor();
+    if (editor.Live()) {
         for (size_t k = 0; k < 9; ++k)
-            t.FormulaSettings[k] = static_cast<float>(LeadingNumber(editor->txtFla[k]->text().toStdString()));
-        if (ChkSaveFormulas->isChecked()) editor->cmdRefresh->click();
+            t.FormulaSettings[k] = static_cast<float>(LeadingNumber(editor.txtFla(static_cast<int>(k))));
+        if (ChkSaveFormulas->isChecked()) editor.cmdRefresh();
     } else {
         // Without an editor the formula in force is the one the run began from.
         for (size_t k = 0; k < 9; ++k) t.FormulaSettings[k] = editorFormula_[k];
@@ -981,25 +982,6 @@ namespace {
 
 constexpr int32_t kHourglass = 11;
 
-// The editor's chooser keeps its names in order, so a name added here lands
-// where the editor's own save would put it.
-class SortedComboList : public ComboChooserList {
-public:
-    explicit SortedComboList(QComboBox* combo) : ComboChooserList(combo), combo_(combo) {}
-    void Add(std::string_view text) override {
-        const QString name = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        int at = 0;
-        while (at < combo_->count() && QString::compare(combo_->itemText(at), name, Qt::CaseInsensitive) <= 0) ++at;
-        const QSignalBlocker block(combo_);
-        const QString shown = combo_->currentText();
-        combo_->insertItem(at, name);
-        if (combo_->isEditable()) combo_->setEditText(shown);
-    }
-
-private:
-    QComboBox* combo_;
-};
-
 tester::FormulaBoxes ColumnTexts(const std::array<QLineEdit*, 13>& boxes) {
     tester::FormulaBoxes texts{};
     for (size_t n = 0; n < 13; ++n) texts[n] = boxes[n]->text().toStdString();
@@ -1024,11 +1006,9 @@ void TSTFORM::SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* sa
     }
     const std::optional<std::string> name = tester::SaveFormulaName(answer.value_or(""));
     if (!name) return;
-    frmFormula* editor = frmFormula::Instance();
-    auto ticked = [](const QCheckBox* box) { return box && box->isChecked(); };
+    const FormulaEditorControls& editor = Editor();
     FormulaVector& fs = Tables().FormulaSettings;
-    tester::TakeColumn(ColumnTexts(boxes), editor && ticked(editor->STD), editor && ticked(editor->DHL),
-                       editor && ticked(editor->ChkPowerRating), fs);
+    tester::TakeColumn(ColumnTexts(boxes), editor.STD(), editor.DHL(), editor.ChkPowerRating(), fs);
     const std::filesystem::path folder = frame_.Services().programFolder;
     // The editor lists the program folder only, and refuses names with a
     // folder part: a formula saved elsewhere could never be chosen.
@@ -1037,13 +1017,9 @@ void TSTFORM::SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* sa
         return;
     }
     Messages().Show(savedText, {}, MsgButtons::OK, MsgIcon::None);
-    if (!editor) return;
     // Only the file list: reloading the editor's formula would undo the
     // values this save leaves in the shared formula.
-    editor->File1->clear();
-    for (const auto& p : ListFilesNoCase(folder, "*.fla")) editor->File1->addItem(Q(p.filename().string()));
-    SortedComboList chooser(editor->Combo2);
-    ComboFindOrAdd(chooser, *name);
+    Editor().ListSavedFormula(folder, *name);
 }
 
 // ---------------------------------------------------------------- all formulas
@@ -1061,16 +1037,14 @@ void TSTFORM::cmdAllForm_Click() {
         allMouse_.emplace();
         allMouse_->SetPointer(kHourglass);
         SharedTables& t = Tables();
-        frmFormula* editor = frmFormula::Instance();
+        const FormulaEditorControls& editor = Editor();
         tester::AllFormulasJob job;
         job.folder = frame_.Services().programFolder;
         const int week = static_cast<int>(RoundHalfEven(t.FormulaSettings[13] - 1.0));
         const double today = services_.today ? services_.today() : TodayOleDate();
         job.title = tester::ReportTitle(frame_.cboWeek->itemText(week).toStdString(), today);
-        if (editor)
-            for (int i = 0; i < editor->File1->count(); ++i)
-                job.names.push_back(editor->File1->item(i)->text().toStdString());
-        job.seasonToDate = editor && editor->STD->isChecked() ? 1.0f : 0.0f;
+        job.names = editor.File1();
+        job.seasonToDate = editor.STD() ? 1.0f : 0.0f;
         job.otherFactors = chkOtherFactors->isChecked() ? 1.0f : 0.0f;
         job.beginWeek = cboBeginWeek->currentIndex();
         job.endWeek = cboEndWeek->currentIndex();
@@ -1133,14 +1107,14 @@ void TSTFORM::AllFormFinished(bool written, const std::string& path, bool failed
     states_.End();
     RestoreAfterTest();
     DEZarirar1->ClearBest();
-    frmFormula* editor = frmFormula::Instance();
-    if (editor) {
+    FormulaEditorControls& editor = Editor();
+    if (editor.Live()) {
         try {
-            editor->LoadFormulaSettings();
+            editor.LoadFormulaSettings();
         } catch (const FormulaBoxError&) {
             // The editor's own refresh reports a box that holds no number.
         }
-        editor->hide();
+        editor.Hide();
     }
     ProgBar1->SetCaption("Progress");
     ProgBar1->SetValue(0);

@@ -239,6 +239,7 @@ private:
     std::string CommaBox() const;
     std::string ProgramFile(const char* name) const;
     SharedTables& Tables() { return *frame_.Services().tables; }
+    FormulaEditorControls& Editor() { return *frame_.Services().formulaEditor; }
     MessageService& Messages();
     SettingsStore* Settings() { return frame_.Services().settings; }
 
