@@ -78,10 +78,30 @@ private:
     }
 };
 
+class NoEditor : public FormulaEditorControls {
+public:
+    bool Live() const override { return false; }
+    std::string txtFla(int) const override { return {}; }
+    bool STD() const override { return false; }
+    bool DHL() const override { return false; }
+    bool ChkPowerRating() const override { return false; }
+    std::string Combo2() const override { return {}; }
+    std::vector<std::string> File1() const override { return {}; }
+    void Hide() override {}
+    void LoadFormulaSettings() override {}
+    void cmdRefresh() override {}
+    void ListSavedFormula(const std::filesystem::path&, const std::string&) override {}
+};
+
 }  // namespace
 
 FormulaEditorControls& ProgramFormulaEditor() {
     static EditorOfProgram editor;
+    return editor;
+}
+
+FormulaEditorControls& NoFormulaEditor() {
+    static NoEditor editor;
     return editor;
 }
 

@@ -61,4 +61,10 @@ public:
 // not Live() before it is made and after it ends.
 FormulaEditorControls& ProgramFormulaEditor();
 
+// The seam with no editor behind it, for a window whose frame has none.
+FormulaEditorControls& NoFormulaEditor();
+inline FormulaEditorControls& EditorOrNone(FormulaEditorControls* controls) {
+    return controls ? *controls : NoFormulaEditor();
+}
+
 }  // namespace kvx

@@ -19,7 +19,7 @@ QWidget* MakePREDICT(Main& frame) {
     s.programFolder = sv.programFolder;
     s.frameConferences = &frame.ConfList();
     s.frameWeeks = &frame.WeekList();
-    s.editor = sv.formulaEditor;
+    s.editor = frame.EditorControls();
     s.picture = frame.Picture();
     s.backgroundPicture = frame.Theme().BackgroundPicture;
     s.showHelp = [&frame](int context) { frame.ShowHelp(context); };

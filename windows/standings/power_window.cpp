@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/windows/formula_editor_controls.h"
 #include "output/core/grid_to_html.h"
 #include "output/grid_printing.h"
 #include "platform/files.h"
@@ -65,7 +66,7 @@ Power::Power(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
     seasonToDate = [this] {
         // The editor's box is the master copy; without an editor, the slot it
         // copies the box into.
-        const FormulaEditorControls& editor = *main_.Services().formulaEditor;
+        const FormulaEditorControls& editor = EditorOrNone(main_.EditorControls());
         if (editor.Live()) return editor.STD();
         return main_.Services().tables->FormulaSettings[12] != 0;
     };

@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <filesystem>
 
+#include "engine/windows/formula_editor_controls.h"
 #include "output/core/grid_to_html.h"
 #include "output/grid_printing.h"
 #include "platform/qt/colours.h"
@@ -110,7 +111,7 @@ FORM6::FORM6(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
         return chosen->data().toInt();
     };
     seasonToDate = [this] {
-        const FormulaEditorControls& editor = *main_.Services().formulaEditor;
+        const FormulaEditorControls& editor = EditorOrNone(main_.EditorControls());
         if (editor.Live()) return editor.STD();
         // Without the editor its box follows the rolling games, as a load of
         // the editor would set it.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/dezarirar.h"
+#include "engine/windows/formula_editor_controls.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "output/core/print_surface.h"
@@ -239,7 +240,7 @@ private:
     std::string CommaBox() const;
     std::string ProgramFile(const char* name) const;
     SharedTables& Tables() { return *frame_.Services().tables; }
-    FormulaEditorControls& Editor() { return *frame_.Services().formulaEditor; }
+    FormulaEditorControls& Editor() { return EditorOrNone(frame_.EditorControls()); }
     MessageService& Messages();
     SettingsStore* Settings() { return frame_.Services().settings; }
 

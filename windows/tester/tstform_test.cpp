@@ -24,7 +24,7 @@
 #include "platform/values.h"
 #include "season/procedures.h"
 #include "season/teams.h"
-#include "shell/formula_windows.h"
+#include "windows/formula/formula_windows.h"
 #include "shell/opening.h"
 #include "shell/program_fixture_test.h"
 #include "tools/season_gen.h"
