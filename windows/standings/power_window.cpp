@@ -39,7 +39,7 @@ struct RedrawOn {
 
 }  // namespace
 
-Power::Power(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMessages_(this) {
+Power::Power(Main& main, QWidget* parent) : QWidget(parent), main_(main), messages_(main, this) {
     setObjectName("Power");
     setWindowTitle("Power Ratings / Strength of Schedule");
     setProperty("HelpContextID", kHelpPower);
@@ -100,11 +100,6 @@ Power::Power(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
 }
 
 Power::~Power() = default;
-
-MessageService& Power::Messages() {
-    MessageService* m = main_.Services().messages;
-    return m ? *m : ownMessages_;
-}
 
 SettingsStore* Power::Settings() const { return main_.Services().settings; }
 

@@ -28,7 +28,7 @@ namespace {
 constexpr double kGridTop = 480;
 }  // namespace
 
-FORM6::FORM6(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMessages_(this) {
+FORM6::FORM6(Main& main, QWidget* parent) : QWidget(parent), main_(main), messages_(main, this) {
     setObjectName("FORM6");
     setWindowTitle("Statistics");
     setProperty("HelpContextID", kHelpStatistics);
@@ -152,11 +152,6 @@ FORM6::FORM6(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
 }
 
 FORM6::~FORM6() = default;
-
-MessageService& FORM6::Messages() {
-    MessageService* m = main_.Services().messages;
-    return m ? *m : ownMessages_;
-}
 
 const SharedTables& FORM6::Tables() const { return *main_.Services().tables; }
 

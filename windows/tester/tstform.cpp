@@ -44,12 +44,6 @@ constexpr int64_t kRed = 0xFF;
 constexpr int64_t kDarkBlue = 0x800000;
 constexpr int64_t kGrey = 0x808080;
 
-int Px(double twips, const QWidget* w) { return static_cast<int>(RoundHalfEven(twips / TwipsPerPixel(w))); }
-
-void Place(QWidget* control, int x, int y, int w, int h) {
-    control->setGeometry(Px(x, control), Px(y, control), Px(w, control), Px(h, control));
-}
-
 struct Twips {
     int x = 0, y = 0, w = 0, h = 0;
 };
@@ -68,7 +62,7 @@ T* Make(QWidget* parent, const char* name, const QString& text = {}, Twips at = 
     } else {
         w->setText(text);
     }
-    if (at.w > 0) Place(w, at.x, at.y, at.w, at.h);
+    if (at.w > 0) PlaceInTwips(w, at.x, at.y, at.w, at.h);
     return w;
 }
 
@@ -118,11 +112,6 @@ TSTFORM::~TSTFORM() {
 
 void TSTFORM::JoinWorker() { job_.Wait(); }
 
-MessageService& TSTFORM::Messages() {
-    static QtMessageService fallback;
-    return frame_.Services().messages ? *frame_.Services().messages : fallback;
-}
-
 std::string TSTFORM::ProgramFile(const char* name) const {
     return (std::filesystem::path(frame_.Services().programFolder) / name).string();
 }
@@ -140,7 +129,7 @@ void TSTFORM::Build() {
     small.setPointSizeF(8);
     form->setFont(small);
     layout->addWidget(form);
-    resize(Px(9600, this), Px(5600, this));
+    resize(TwipsToPixels(9600, this), TwipsToPixels(5600, this));
 
     cmdStart = Make<QPushButton>(form, "cmdStart", "Start", {225, 60, 1400, 285});
     cmdStop = Make<QPushButton>(form, "cmdStop", "Stop", {1710, 60, 1400, 285});
@@ -165,8 +154,8 @@ void TSTFORM::Build() {
         auto& to = Text2[static_cast<size_t>(n)];
         from = Make<QLineEdit>(form, ("Text1_" + std::to_string(n)).c_str());
         to = Make<QLineEdit>(form, ("Text2_" + std::to_string(n)).c_str());
-        Place(from, 1395, top, 555, 285);
-        Place(to, 2205, top, 555, 285);
+        PlaceInTwips(from, 1395, top, 555, 285);
+        PlaceInTwips(to, 2205, top, 555, 285);
         from->setProperty("Tag", rowTags[n]);
         to->setProperty("Tag", "to");
     }
@@ -182,13 +171,13 @@ void TSTFORM::Build() {
 
     ProgBar1 = new ProgBar(form);
     ProgBar1->setObjectName("ProgBar");
-    Place(ProgBar1, 0, 5175, 9480, 330);
+    PlaceInTwips(ProgBar1, 0, 5175, 9480, 330);
     ProgBar1->SetCaption("Progress");
     ProgBar1->hide();
 
     Tab1 = new TabStrip(form);
     Tab1->setObjectName("Tab1");
-    Place(Tab1, 3960, 450, 5460, 4515);
+    PlaceInTwips(Tab1, 3960, 450, 5460, 4515);
     vbaRE = new RichTextBox(form);
     Command1 = Make<QPushButton>(form, "Command1", "Command1");
     Command1->hide();
@@ -221,7 +210,7 @@ void TSTFORM::Build() {
     lblSelectConference->setEnabled(false);
     cboConf = Make<QComboBox>(fraLimitGamesTo, "cboConf");
     cboConf->setEditable(false);
-    Place(cboConf, 1700, 620, 1800, 315);
+    PlaceInTwips(cboConf, 1700, 620, 1800, 315);
     cboConf->setEnabled(false);
     struct Filter {
         QCheckBox** box;
@@ -238,10 +227,10 @@ void TSTFORM::Build() {
                               {&chkInConf, &Label5, "chkInConf", "Label5", "Intra - Conference", 1800, 1360}};
     for (const Filter& f : filters) {
         *f.box = Make<QCheckBox>(fraLimitGamesTo, f.boxName);
-        Place(*f.box, f.left, f.top, 255, 255);
+        PlaceInTwips(*f.box, f.left, f.top, 255, 255);
         *f.label = Make<QLabel>(fraLimitGamesTo, f.labelName, f.caption);
         // Ends short of the next box on its row.
-        Place(*f.label, f.left + 280, f.top, 1340, 255);
+        PlaceInTwips(*f.label, f.left + 280, f.top, 1340, 255);
     }
     for (QWidget* w : {static_cast<QWidget*>(Check3d1), static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Combo2),
                        static_cast<QWidget*>(chkSingConf), static_cast<QWidget*>(cboConf)})
@@ -269,7 +258,7 @@ void TSTFORM::Build() {
                            "Note: Setting the % or unit win too low can result in the saving of thousands of files to "
                            "your drive.");
     lblNote->setWordWrap(true);
-    Place(lblNote, 100, 2600, 5200, 600);
+    PlaceInTwips(lblNote, 100, 2600, 5200, 600);
     for (QLineEdit* box : {txtUnitLower, txtUnitUpper, txtPercentLower, txtPercentUpper}) box->setEnabled(false);
 
     // Page 3: best and worst.
@@ -280,8 +269,8 @@ void TSTFORM::Build() {
     for (size_t n = 0; n < 13; ++n) {
         best[n] = Make<QLineEdit>(p2, ("best" + std::to_string(n)).c_str());
         Worst[n] = Make<QLineEdit>(p2, ("Worst" + std::to_string(n)).c_str());
-        Place(best[n], 1800, 60 + 270 * static_cast<int>(n), 1400, 255);
-        Place(Worst[n], 3400, 60 + 270 * static_cast<int>(n), 1400, 255);
+        PlaceInTwips(best[n], 1800, 60 + 270 * static_cast<int>(n), 1400, 255);
+        PlaceInTwips(Worst[n], 3400, 60 + 270 * static_cast<int>(n), 1400, 255);
         best[n]->setProperty("Tag", valueTags[n]);
     }
     cmdSaveBest = Make<QPushButton>(p2, "cmdSaveBest", "Save Best", {1800, 3650, 1400, 330});
@@ -477,7 +466,7 @@ void TSTFORM::PlaceCaptions() {
         if (!c.label) continue;
         c.label->adjustSize();
         const QRect r = c.control->geometry();
-        c.label->move(r.left() - Px(c.gap, c.label) - c.label->width(), r.top() + (r.height() - c.label->height()) / 2);
+        c.label->move(r.left() - TwipsToPixels(c.gap, c.label) - c.label->width(), r.top() + (r.height() - c.label->height()) / 2);
     }
 }
 
@@ -551,7 +540,7 @@ void TSTFORM::Form_Unload() {
     m_Timer->stop();
 }
 
-QSize TSTFORM::sizeHint() const { return {Px(9600, this), Px(5600, this)}; }
+QSize TSTFORM::sizeHint() const { return {TwipsToPixels(9600, this), TwipsToPixels(5600, this)}; }
 
 void TSTFORM::Help_Click() { frame_.ShowHelp(kHelpContext); }
 

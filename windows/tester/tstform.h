@@ -29,6 +29,7 @@
 #include "platform/settings.h"
 #include "output/core/print_surface.h"
 #include "shell/child_window.h"
+#include "shell/frame_messages.h"
 #include "shell/main_frame.h"
 #include "shell/worker_job.h"
 #include "toolkit/ccommondialog.h"
@@ -241,10 +242,11 @@ private:
     std::string ProgramFile(const char* name) const;
     SharedTables& Tables() { return *frame_.Services().tables; }
     FormulaEditorControls& Editor() { return EditorOrNone(frame_.EditorControls()); }
-    MessageService& Messages();
+    MessageService& Messages() { return messages_.Get(); }
     SettingsStore* Settings() { return frame_.Services().settings; }
 
     Main& frame_;
+    FrameMessages messages_{frame_, this};
     TesterServices services_;
     cResizer* m_Resizer = nullptr;
     QTimer* m_Timer = nullptr;
