@@ -110,19 +110,14 @@ protected:
 
 TEST_F(StatisticsWindowTest, ViewStatsShowsTheMatchupTableWithTheWindowsMenus) {
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
-    EXPECT_EQ(frame->ActiveChild(), form);
-    EXPECT_EQ(frame->windowTitle(), "Korvex - [Statistics]");
-    EXPECT_EQ(form->property("HelpContextID").toInt(), 60);
+    EXPECT_TRUE(test::ShownAsChild(*frame, form, "Statistics", 60));
     EXPECT_EQ(form->RefreshButton(), form->Command2);
     EXPECT_FALSE(form->Command2->isVisible());
 
     std::vector<QString> bar;
     for (QAction* a : frame->menuBar()->actions()) bar.push_back(a->text());
     EXPECT_EQ(bar, (std::vector<QString>{"&File", "&View", "&Totals", "&Averages", "&Boxscores", ""}));
-    auto* right = qobject_cast<QMenuBar*>(frame->menuBar()->cornerWidget(Qt::TopRightCorner));
-    ASSERT_NE(right, nullptr);
-    ASSERT_EQ(right->actions().size(), 1);
-    EXPECT_EQ(right->actions()[0]->menu(), form->Help);
+    EXPECT_EQ(test::RightEndMenu(*frame), form->Help);
     EXPECT_TRUE(form->Teams->actions().isEmpty());
     // Opening Help asks for this window's topic.
     emit form->Help->aboutToShow();
@@ -321,13 +316,7 @@ TEST_F(StatisticsWindowTest, SimplifiedStatsTogglesSwitchTheMatchupView) {
     EXPECT_TRUE(messages.shown.empty());
 
     // Over a theme's background picture the values view shades no row.
-    fs::create_directories(folder / "images");
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "images" / "3.gif").string()), "PNG"));
-    frame->ApplyTheme(3);
-    frame->UpdateBackground();
-    ASSERT_FALSE(frame->Theme().BackgroundPicture.empty());
+    ASSERT_TRUE(ApplyThemeWithPicture(3));
     form->mnuStats->trigger();
     expectView(StatsRoute::MatchupValues, false, false);
     EXPECT_EQ(form->grdStats->CellBackColor(6, 2), -1);
