@@ -214,6 +214,13 @@ protected:
 
 private:
     void Build();
+    void BuildRunControls();
+    void BuildPages();
+    void BuildOptionsPage();
+    void BuildSavingPage();
+    void BuildBestWorstPage();
+    void BuildMenus();
+    void ConnectEvents();
     void AddCaptions(QWidget* container, int gap, const QList<QWidget*>& controls);
     void PlaceCaptions();
     void DisableDuringTest();
