@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QProcess>
 #include <QTest>
 #include <filesystem>
@@ -40,6 +42,20 @@ inline ShellServices ProgramServices(SharedTables& tables, ScriptedMessages& mes
     s.today = [] { return 37165.0; };  // 1 Oct 2001
     return s;
 }
+
+// A window in the first window's place, for the tests of another one: the
+// frame shows it at load, and the user switches from it as from Standings,
+// without the test linking that window.
+class FirstWindowStandIn : public QWidget, public ChildWindow {
+public:
+    FirstWindowStandIn() : refresh_(new QPushButton(this)) { refresh_->hide(); }
+    QAbstractButton* RefreshButton() override { return refresh_; }
+    void ApplyThemeColours(const ThemeState&, bool) override {}
+    void SetBackgroundPicture(const std::string&) override {}
+
+private:
+    QPushButton* refresh_;
+};
 
 // How the frame shows a child window it opened: the active one, its caption
 // in the frame's title, and its own help topic.

@@ -27,7 +27,6 @@
 #include "toolkit/screen_checks_test.h"
 #include "toolkit/grid_parts.h"
 #include "tools/season_gen.h"
-#include "windows/standings/standings_window.h"
 
 namespace kvx {
 namespace {
@@ -42,7 +41,7 @@ protected:
         ProgramFixture::SetUp();
         if (HasFatalFailure()) return;
         StartFrame([](Main& m) {
-            m.SetChildFactory(ChildId::Form1, [](Main& m) { return new Form1(m); });
+            m.SetChildFactory(ChildId::Form1, [](Main&) { return new test::FirstWindowStandIn; });
             m.SetChildFactory(ChildId::FORM6, [](Main& m) { return new FORM6(m); });
             m.resize(1200, 800);
         });
