@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "engine/sample_season_test.h"
+#include "engine/windows/scripted_editor_test.h"
 #include "platform/qt/colours.h"
 #include "platform/values.h"
 #include "season/teams.h"
@@ -26,24 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace predict;
-
-struct ScriptedEditor : FormulaEditorControls {
-    std::array<std::string, 9> boxes{"6", "2", "9", "50", "50", "50", "50", "5", "1"};
-    bool std_ = false, power = false;
-    std::string formula = "best.fla";
-    int hidden = 0;
-    bool Live() const override { return true; }
-    std::string txtFla(int i) const override { return boxes[static_cast<size_t>(i)]; }
-    bool STD() const override { return std_; }
-    bool DHL() const override { return false; }
-    bool ChkPowerRating() const override { return power; }
-    std::string Combo2() const override { return formula; }
-    std::vector<std::string> File1() const override { return {}; }
-    void Hide() override { ++hidden; }
-    void LoadFormulaSettings() override {}
-    void cmdRefresh() override {}
-    void ListSavedFormula(const std::filesystem::path&, const std::string&) override {}
-};
 
 // One HTTP answer per connection; the requests are kept as they came.
 struct OneShotServer {
@@ -74,7 +57,7 @@ struct OneShotServer {
 struct PredictFixture : ::testing::Test {
     SharedTables t;
     MemoryChooserList confs, weeks;
-    ScriptedEditor editor;
+    test::ScriptedFormulaEditor editor;
     ScriptedMessages messages;
     MemorySettings settings;
     fs::path folder;

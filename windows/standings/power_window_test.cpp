@@ -15,6 +15,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "engine/windows/scripted_editor_test.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
 #include "shell/help_viewer.h"
@@ -120,6 +121,19 @@ TEST_F(PowerWindowTest, OpensOnItsButtonWithTheStoredChoiceAndTheEnginesRows) {
     EXPECT_NEAR(form->grid1->Height(), PowerGridHeight(form->grid1->Rows(), form->grid1->RowHeight(1),
                                                        PixelsToTwips(form->height(), form)),
                 TwipsPerPixel(form));
+}
+
+// The basis is the editor's Season To Date box, read through its seam; with
+// no editor, or none made yet, the formula in force (slot 12).
+TEST_F(PowerWindowTest, TheBasisFollowsTheEditorsSeasonToDateBox) {
+    Start();
+    const std::vector<test::SeasonToDateCase> cases = {
+        {false, false, false, 1, true}, {false, false, true, 0, false}, {true, true, true, 0, true},
+        {true, true, false, 1, false},  {true, false, true, 0, false},  {true, false, false, 1, true}};
+    EXPECT_THAT(test::SeasonToDateMismatches(
+                    cases, [this](FormulaEditorControls* seam) { frame->SetFormulaEditorControls(seam); },
+                    tables.FormulaSettings[12], [this] { return form->seasonToDate(); }),
+                ::testing::IsEmpty());
 }
 
 TEST_F(PowerWindowTest, ChoicesAreStoredButTheConferenceViewAndARefreshReturnsToTheStoredOne) {

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "engine/windows/scripted_editor_test.h"
 #include "platform/qt/twips.h"
 #include "platform/values.h"
 #include "toolkit/current_printer.h"
@@ -440,6 +441,18 @@ TEST_F(StatisticsWindowTest, PrintsTheGridUnderItsHeadingWithTodaysDate) {
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(messages.shown.empty());
     CurrentPrinter().setOutputFileName(QString());
+}
+
+// Season to date is the editor's box, read through its seam; with no editor,
+// or none made yet, it follows the rolling games (none in slot 9).
+TEST_F(StatisticsWindowTest, SeasonToDateFollowsTheEditorsBox) {
+    const std::vector<test::SeasonToDateCase> cases = {
+        {false, false, false, 0, true}, {false, false, true, 4, false}, {true, true, true, 4, true},
+        {true, true, false, 0, false},  {true, false, true, 4, false},  {true, false, false, 0, true}};
+    EXPECT_THAT(test::SeasonToDateMismatches(
+                    cases, [this](FormulaEditorControls* seam) { frame->SetFormulaEditorControls(seam); },
+                    tables.FormulaSettings[9], [this] { return form->seasonToDate(); }),
+                ::testing::IsEmpty());
 }
 
 TEST_F(StatisticsWindowTest, FailuresAreShownAndAWeekOutsideTheTablesGivesAnEmptyTable) {
