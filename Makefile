@@ -25,7 +25,7 @@ build: configure
 
 # Only what make run starts: Korvex and the sample season generator.
 build-run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target korvex_shell_program korvex_tools_program
+	@cmake --build $(BUILD) -j $(JOBS) --target korvex_app_program korvex_tools_program
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 900 -j $(JOBS)

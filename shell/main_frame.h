@@ -35,6 +35,7 @@
 
 namespace kvx {
 
+class FormulaEditorControls;
 
 // What the frame is given by the program (or by a test).
 struct ShellServices {
@@ -99,6 +100,10 @@ public:
     // Reads the formula editor's controls into FormulaSettings; without an
     // editor only the current week (slot 13) is taken from cboWeek.
     void SetFormulaSettingsLoader(std::function<void()> loader);
+    // What the windows read of the formula editor; null while the frame has
+    // none (a window tested on its own).
+    void SetFormulaEditorControls(FormulaEditorControls* controls) { formulaEditorControls_ = controls; }
+    FormulaEditorControls* EditorControls() const { return formulaEditorControls_; }
     // The week chooser as a chooser list, for the loader and the windows.
     ChooserList& WeekList() { return weekList_; }
     ChooserList& ConfList() { return confList_; }
@@ -230,6 +235,7 @@ private:
     DialogFactory importFactory_;
     DialogFactory singleGameFactory_;
     std::function<void()> formulaSettingsLoader_;
+    FormulaEditorControls* formulaEditorControls_ = nullptr;
     QMenuBar* rightBar_ = nullptr;  // the menus at the right end of the bar
     QPixmap picture1_;
     QPointer<QWidget> formulaEditor_;

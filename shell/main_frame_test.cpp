@@ -1,6 +1,6 @@
 #include "engine/windows/frm_formula.h"
 #include "shell/application.h"
-#include "shell/formula_windows.h"
+#include "windows/formula/formula_windows.h"
 #include "shell/main_frame.h"
 #include "toolkit/ccommondialog.h"
 #include "tools/season_gen.h"

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QHeaderView>
+#include <QImage>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QProcess>
 #include <QTest>
 #include <filesystem>
@@ -37,6 +41,40 @@ inline ShellServices ProgramServices(SharedTables& tables, ScriptedMessages& mes
     s.currentYear = currentYear;
     s.today = [] { return 37165.0; };  // 1 Oct 2001
     return s;
+}
+
+// A window in the first window's place, for the tests of another one: the
+// frame shows it at load, and the user switches from it as from Standings,
+// without the test linking that window.
+class FirstWindowStandIn : public QWidget, public ChildWindow {
+public:
+    FirstWindowStandIn() : refresh_(new QPushButton(this)) { refresh_->hide(); }
+    QAbstractButton* RefreshButton() override { return refresh_; }
+    void ApplyThemeColours(const ThemeState&, bool) override {}
+    void SetBackgroundPicture(const std::string&) override {}
+
+private:
+    QPushButton* refresh_;
+};
+
+// How the frame shows a child window it opened: the active one, its caption
+// in the frame's title, and its own help topic.
+inline ::testing::AssertionResult ShownAsChild(const Main& frame, const QWidget* window, const std::string& caption,
+                                               int helpContext) {
+    if (frame.ActiveChild() != window) return ::testing::AssertionFailure() << "not the active child";
+    const std::string title = frame.windowTitle().toStdString();
+    if (title != "Korvex - [" + caption + "]") return ::testing::AssertionFailure() << "frame title \"" << title << "\"";
+    if (const int help = window->property("HelpContextID").toInt(); help != helpContext)
+        return ::testing::AssertionFailure() << "help context " << help;
+    return ::testing::AssertionSuccess();
+}
+
+// The one menu at the right end of the frame's menu bar (a window's Help);
+// null when there is not exactly one.
+inline const QMenu* RightEndMenu(const Main& frame) {
+    auto* right = qobject_cast<const QMenuBar*>(frame.menuBar()->cornerWidget(Qt::TopRightCorner));
+    if (!right || right->actions().size() != 1) return nullptr;
+    return right->actions()[0]->menu();
 }
 
 class ProgramFixture : public ::testing::Test {
@@ -80,6 +118,19 @@ protected:
         windows(*frame);
         frame->Form_Load();
         QApplication::processEvents();
+    }
+
+    // A theme whose background picture the program folder holds (a small
+    // green square); true when the frame shows it.
+    bool ApplyThemeWithPicture(int theme) {
+        std::filesystem::create_directories(folder / "images");
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const std::filesystem::path file = folder / "images" / (std::to_string(theme) + ".gif");
+        if (!picture.save(QString::fromStdString(file.string()), "PNG")) return false;
+        frame->ApplyTheme(theme);
+        frame->UpdateBackground();
+        return !frame->Theme().BackgroundPicture.empty();
     }
 
     // The shown texts, a row a line.

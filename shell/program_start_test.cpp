@@ -1,7 +1,7 @@
 #include "shell/program_start.h"
 
 #include "platform/qt/messages.h"
-#include "shell/formula_windows.h"
+#include "windows/formula/formula_windows.h"
 #include "platform/settings.h"
 #include "tools/season_gen.h"
 

@@ -8,12 +8,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -114,6 +117,29 @@ inline std::vector<std::string> OutsideScreen(const std::vector<const QWidget*>&
             out.push_back(Describe(w) + " at " + std::to_string(w->frameGeometry().x()) + "," +
                           std::to_string(w->frameGeometry().y()) + " " + std::to_string(w->frameGeometry().width()) +
                           "x" + std::to_string(w->frameGeometry().height()));
+    return out;
+}
+
+// The contrast ratio of two colours, 1 (none) to 21 (black on white); text
+// reads from 3 up.
+inline double ContrastRatio(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// Captions of a window whose corner, just inside, is not painted `behind` in
+// the window's shot: on a theme's gradient, captions in the light colour
+// must stand on the dark one.
+inline std::vector<std::string> CaptionsNotOn(const QImage& shot, const std::vector<const QWidget*>& captions,
+                                              const QColor& behind) {
+    std::vector<std::string> out;
+    for (const QWidget* c : captions)
+        if (const QColor at = shot.pixelColor(c->geometry().topLeft() + QPoint(1, 1)); at != behind)
+            out.push_back(Describe(c) + " on " + at.name().toStdString());
     return out;
 }
 

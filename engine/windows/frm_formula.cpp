@@ -49,15 +49,6 @@ std::string BoxErrorText(int box, const std::string& text) {
     return "The box \"" + tag + "\" holds \"" + text + "\", which is not a number.";
 }
 
-int Px(double twips, const QWidget* w, bool vertical) {
-    (void)vertical;  // one twips-per-pixel figure serves both directions
-    return static_cast<int>(RoundHalfEven(twips / TwipsPerPixel(w)));
-}
-
-void Place(QWidget* control, const QWidget* form, int x, int y, int w, int h) {
-    control->setGeometry(Px(x, form, false), Px(y, form, true), Px(w, form, false), Px(h, form, true));
-}
-
 bool IsTextOrCombo(const QWidget* w) {
     for (const QWidget* p = w; p; p = p->parentWidget())
         if (qobject_cast<const QLineEdit*>(p) || qobject_cast<const QComboBox*>(p)) return true;
@@ -77,7 +68,7 @@ frmFormula::frmFormula(FormulaEditorServices services, QWidget* parent)
     g_editor = this;
     setObjectName("frmFormula");
     setWindowTitle("Formula");
-    resize(Px(7455, this, false), Px(3285, this, true));
+    resize(TwipsToPixels(7455, this), TwipsToPixels(3285, this));
     // The layout is measured for a small Arial; the desktop's default sans
     // font is wider and would cut the captions. Where Arial itself is missing
     // the font system puts a face of the same metrics in its place.
@@ -98,18 +89,18 @@ frmFormula::frmFormula(FormulaEditorServices services, QWidget* parent)
     Combo2->setEditable(true);
     Combo2->setInsertPolicy(QComboBox::NoInsert);
     Combo2->setProperty("Tag", "Formula:");
-    Place(Combo2, this, 840, 120, 1800, 315);
+    PlaceInTwips(Combo2, 840, 120, 1800, 315);
     File1 = new QListWidget(this);
     File1->setObjectName("File1");
     File1->hide();
     chkExcludeBestWorst = check(this, "chkExcludeBestWorst", "Exclude Good/Bad");
-    Place(chkExcludeBestWorst, this, 120, 510, 2520, 255);
+    PlaceInTwips(chkExcludeBestWorst, 120, 510, 2520, 255);
     cmdDelete = new QPushButton("Delete", this);
     cmdDelete->setObjectName("cmdDelete");
-    Place(cmdDelete, this, 120, 840, 1200, 330);
+    PlaceInTwips(cmdDelete, 120, 840, 1200, 330);
     cmdSave = new QPushButton("Save", this);
     cmdSave->setObjectName("cmdSave");
-    Place(cmdSave, this, 1440, 840, 1200, 330);
+    PlaceInTwips(cmdSave, 1440, 840, 1200, 330);
     // Enter on the button that has the focus presses it, as Space does.
     cmdDelete->setAutoDefault(true);
     cmdSave->setAutoDefault(true);
@@ -129,7 +120,7 @@ frmFormula::frmFormula(FormulaEditorServices services, QWidget* parent)
         box->setProperty("Index", i);
         box->setProperty("Tag", kBoxTags[static_cast<size_t>(i)]);
         box->setText("0");
-        Place(box, this, kColumnX[kGrid[i][0]], kRowY[kGrid[i][1]], 600, 300);
+        PlaceInTwips(box, kColumnX[kGrid[i][0]], kRowY[kGrid[i][1]], 600, 300);
         box->installEventFilter(this);
         txtFla[static_cast<size_t>(i)] = box;
     }
@@ -137,54 +128,54 @@ frmFormula::frmFormula(FormulaEditorServices services, QWidget* parent)
     // "Database": rolling average and the statistics options.
     fraDatabase = new QGroupBox("Database", this);
     fraDatabase->setObjectName("fraDatabase");
-    Place(fraDatabase, this, 45, 1260, 2985, 1965);
+    PlaceInTwips(fraDatabase, 45, 1260, 2985, 1965);
     Label1 = new QLabel("Rolling Average:", fraDatabase);
     Label1->setObjectName("Label1");
-    Place(Label1, this, 120, 270, 1320, 255);
+    PlaceInTwips(Label1, 120, 270, 1320, 255);
     Combo1 = new QComboBox(fraDatabase);
     Combo1->setObjectName("Combo1");
-    Place(Combo1, this, 1440, 225, 1500, 315);
+    PlaceInTwips(Combo1, 1440, 225, 1500, 315);
     STD = check(fraDatabase, "STD", "Season To Date");
-    Place(STD, this, 120, 585, 2800, 255);
+    PlaceInTwips(STD, 120, 585, 2800, 255);
     SHA = check(fraDatabase, "SHA", "Separate Home / Away");
-    Place(SHA, this, 120, 840, 2800, 255);
+    PlaceInTwips(SHA, 120, 840, 2800, 255);
     DHL = check(fraDatabase, "DHL", "Discard High / Low");
-    Place(DHL, this, 120, 1095, 2800, 255);
+    PlaceInTwips(DHL, 120, 1095, 2800, 255);
     chkInConf = check(fraDatabase, "chkInConf", "Intra-Conference");
     // Short of the years box, which reaches up beside its last line.
-    Place(chkInConf, this, 120, 1350, 2480, 255);
+    PlaceInTwips(chkInConf, 120, 1350, 2480, 255);
     lblYearstoload = new QLabel("Number of years to load at startup:", fraDatabase);
     lblYearstoload->setObjectName("lblYearstoload");
-    Place(lblYearstoload, this, 90, 1635, 2550, 255);
+    PlaceInTwips(lblYearstoload, 90, 1635, 2550, 255);
     txtYears = new QLineEdit(fraDatabase);
     txtYears->setObjectName("txtYears");
-    Place(txtYears, this, 2640, 1590, 300, 300);
+    PlaceInTwips(txtYears, 2640, 1590, 300, 300);
     txtYears->installEventFilter(this);
 
     // "Limit Predictions To:": three pairs, one of each pair at most.
     fraLimits = new QGroupBox("Limit Predictions To:", this);
     fraLimits->setObjectName("fraLimits");
-    Place(fraLimits, this, 3075, 1260, 2550, 1965);
+    PlaceInTwips(fraLimits, 3075, 1260, 2550, 1965);
     chkHome = check(fraLimits, "chkHome", "Home Teams");
     chkAway = check(fraLimits, "chkAway", "Away Teams");
     chkFav = check(fraLimits, "chkFav", "Favorites");
     chkDog = check(fraLimits, "chkDog", "UnderDogs");
     chkOver = check(fraLimits, "chkOver", "Overs");
     chkUnder = check(fraLimits, "chkUnder", "Unders");
-    Place(chkHome, this, 90, 330, 1200, 255);
-    Place(chkAway, this, 1320, 330, 1200, 255);
-    Place(chkFav, this, 90, 840, 1200, 255);
-    Place(chkDog, this, 1320, 840, 1200, 255);
-    Place(chkOver, this, 90, 1350, 1200, 255);
-    Place(chkUnder, this, 1320, 1350, 1200, 255);
+    PlaceInTwips(chkHome, 90, 330, 1200, 255);
+    PlaceInTwips(chkAway, 1320, 330, 1200, 255);
+    PlaceInTwips(chkFav, 90, 840, 1200, 255);
+    PlaceInTwips(chkDog, 1320, 840, 1200, 255);
+    PlaceInTwips(chkOver, 90, 1350, 1200, 255);
+    PlaceInTwips(chkUnder, 1320, 1350, 1200, 255);
 
     fraOther = new QGroupBox("Other", this);
     fraOther->setObjectName("fraOther");
-    Place(fraOther, this, 5670, 1260, 1740, 1965);
+    PlaceInTwips(fraOther, 5670, 1260, 1740, 1965);
     ChkPowerRating = check(fraOther, "ChkPowerRating", "Use Power Rating");
-    Place(ChkPowerRating, this, 90, 330, 1620, 255);
+    PlaceInTwips(ChkPowerRating, 90, 330, 1620, 255);
     ChkNoLine = check(fraOther, "ChkNoLine", "Don't use Line");
-    Place(ChkNoLine, this, 90, 840, 1620, 255);
+    PlaceInTwips(ChkNoLine, 90, 840, 1620, 255);
 
     setTabOrder(Combo2, chkExcludeBestWorst);
     setTabOrder(chkExcludeBestWorst, cmdDelete);
@@ -242,8 +233,8 @@ void frmFormula::Form_Load() {
     };
     // The user sizes the window only within these bounds.
     step([&] {
-        setMinimumSize(Px(2900, this, false), Px(940, this, true));
-        setMaximumSize(Px(7755, this, false), Px(3705, this, true));
+        setMinimumSize(TwipsToPixels(2900, this), TwipsToPixels(940, this));
+        setMaximumSize(TwipsToPixels(7755, this), TwipsToPixels(3705, this));
     });
     step([&] {
         lastYears_ = std::to_string(services_.getYearsToLoad ? services_.getYearsToLoad() : 2);

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/windows/formula_editor_controls.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "season/tables.h"
@@ -44,17 +45,6 @@ struct FormulaEditorServices {
         inputBox;
     int64_t themeForeColour = 0x800000;       // 0x00BBGGRR
     int64_t themeBackColour = 0xFFFFC0;
-};
-
-// A formula box whose text is no number: the copy into FormulaSettings stops
-// before any slot is written.
-class FormulaBoxError : public std::runtime_error {
-public:
-    FormulaBoxError(int box, const std::string& text);
-    int Box() const { return box_; }
-
-private:
-    int box_;
 };
 
 class frmFormula : public QWidget {

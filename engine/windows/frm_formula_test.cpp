@@ -486,6 +486,53 @@ TEST_F(EditorFixture, ShowFormulaSetsEachLimitBoxFromItsOwnSlot) {
     }
 }
 
+// The other windows see the editor only through its seam: nothing while no
+// editor lives, then its controls; a formula saved elsewhere joins the lists
+// in its sorted place and leaves the chosen formula and the vector alone.
+TEST_F(EditorFixture, TheSeamShowsTheLiveEditorOnly) {
+    FormulaEditorControls& seam = ProgramFormulaEditor();
+    ASSERT_EQ(frmFormula::Instance(), nullptr);
+    EXPECT_FALSE(seam.Live());
+    EXPECT_EQ(seam.txtFla(0), "");
+    EXPECT_FALSE(seam.STD() || seam.DHL() || seam.ChkPowerRating());
+    EXPECT_EQ(seam.Combo2(), "");
+    EXPECT_TRUE(seam.File1().empty());
+    seam.Hide();
+    seam.LoadFormulaSettings();
+    seam.cmdRefresh();
+    seam.ListSavedFormula(folder.path(), "x.fla");
+
+    Write("b.fla", kSample);
+    Write("d.fla", kSample);
+    Open();
+    Choose("d.fla");
+    ASSERT_TRUE(seam.Live());
+    editor->txtFla[2]->setText("17");
+    editor->STD->setChecked(true);
+    editor->DHL->setChecked(false);
+    editor->ChkPowerRating->setChecked(true);
+    EXPECT_EQ(seam.txtFla(2), "17");
+    EXPECT_TRUE(seam.STD());
+    EXPECT_FALSE(seam.DHL());
+    EXPECT_TRUE(seam.ChkPowerRating());
+    EXPECT_EQ(seam.Combo2(), "d.fla");
+    EXPECT_EQ(seam.File1(), (std::vector<std::string>{"b.fla", "d.fla"}));
+
+    const auto before = tables.FormulaSettings;
+    Write("c.fla", kSample);
+    seam.ListSavedFormula(folder.path(), "c.fla");
+    EXPECT_EQ(Listed(), (QStringList{"b.fla", "c.fla", "d.fla"}));
+    EXPECT_EQ(seam.Combo2(), "d.fla");
+    EXPECT_EQ(seam.File1(), (std::vector<std::string>{"b.fla", "c.fla", "d.fla"}));
+    EXPECT_EQ(tables.FormulaSettings, before);
+
+    // A box without a number reaches the caller as the editor's own error.
+    editor->txtFla[2]->setText("abc");
+    EXPECT_THROW(seam.LoadFormulaSettings(), FormulaBoxError);
+    editor.reset();
+    EXPECT_FALSE(seam.Live());
+}
+
 TEST_F(EditorFixture, TheCloseBoxOnlyHides) {
     Open();
     editor->show();

@@ -23,12 +23,6 @@ namespace {
 constexpr const char* kMissingTeam =
     "You must select a team for both home and away\r\nYou should also enter a line, or I will use zero for both.";
 
-int Px(double twips, const QWidget* w) { return static_cast<int>(RoundHalfEven(twips / TwipsPerPixel(w))); }
-
-void Place(QWidget* control, const QWidget* form, int x, int y, int w, int h) {
-    control->setGeometry(Px(x, form), Px(y, form), Px(w, form), Px(h, form));
-}
-
 QLabel* Caption(QWidget* parent, const char* name, const char* text) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
@@ -80,42 +74,42 @@ Singleg::Singleg(SingleGameServices services, QWidget* parent)
     setWindowTitle("Single Game Prediction");
     setProperty("HelpContextID", 120);
     setModal(true);
-    setFixedSize(Px(7440, this), Px(3435, this));
+    setFixedSize(TwipsToPixels(7440, this), TwipsToPixels(3435, this));
 
     lblHomeTeam = Caption(this, "lblHomeTeam", "Home Team");
-    Place(lblHomeTeam, this, 240, 120, 2880, 255);
+    PlaceInTwips(lblHomeTeam, 240, 120, 2880, 255);
     cboHome = new QComboBox(this);
     cboHome->setObjectName("cboHome");
     cboHome->setProperty("Tag", "Home Team");
-    Place(cboHome, this, 240, 420, 2880, 315);
+    PlaceInTwips(cboHome, 240, 420, 2880, 315);
     lblAwayTeam = Caption(this, "lblAwayTeam", "Away Team");
-    Place(lblAwayTeam, this, 4320, 120, 2880, 255);
+    PlaceInTwips(lblAwayTeam, 4320, 120, 2880, 255);
     cboAway = new QComboBox(this);
     cboAway->setObjectName("cboAway");
     cboAway->setProperty("Tag", "Away Team");
-    Place(cboAway, this, 4320, 420, 2880, 315);
+    PlaceInTwips(cboAway, 4320, 420, 2880, 315);
     for (QComboBox* c : {cboHome, cboAway}) {
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
     }
 
     lblLine = Caption(this, "lblLine", "Line");
-    Place(lblLine, this, 3240, 900, 960, 255);
+    PlaceInTwips(lblLine, 3240, 900, 960, 255);
     Text1 = new QLineEdit(this);
     Text1->setObjectName("Text1");
     Text1->setProperty("Tag", "Line");
-    Place(Text1, this, 3240, 1170, 960, 315);
+    PlaceInTwips(Text1, 3240, 1170, 960, 315);
     Text1->installEventFilter(this);
     lblTotal = Caption(this, "lblTotal", "Total");
-    Place(lblTotal, this, 3240, 1590, 960, 255);
+    PlaceInTwips(lblTotal, 3240, 1590, 960, 255);
     txtOU = new QLineEdit(this);
     txtOU->setObjectName("txtOU");
-    Place(txtOU, this, 3240, 1860, 960, 315);
+    PlaceInTwips(txtOU, 3240, 1860, 960, 315);
 
     for (int i = 0; i < 2; ++i) {
         lblPredictedScore[static_cast<size_t>(i)] =
             Caption(this, i == 0 ? "lblPredictedScore_0" : "lblPredictedScore_1", "Predicted Score");
-        Place(lblPredictedScore[static_cast<size_t>(i)], this, i == 0 ? 240 : 4320, 960, 2880, 255);
+        PlaceInTwips(lblPredictedScore[static_cast<size_t>(i)], i == 0 ? 240 : 4320, 960, 2880, 255);
     }
     QFont big = font();
     big.setPointSizeF(17.25);
@@ -132,15 +126,15 @@ Singleg::Singleg(SingleGameServices services, QWidget* parent)
         l->setPalette(pal);
         Mark(l, false);
     }
-    Place(lblHome, this, 600, 1260, 2160, 915);
-    Place(lblAway, this, 4680, 1260, 2160, 915);
+    PlaceInTwips(lblHome, 600, 1260, 2160, 915);
+    PlaceInTwips(lblAway, 4680, 1260, 2160, 915);
 
     Command3d1 = new QPushButton("Predict", this);
     Command3d1->setObjectName("Command3d1");
-    Place(Command3d1, this, 3120, 2400, 1200, 375);
+    PlaceInTwips(Command3d1, 3120, 2400, 1200, 375);
     Command3d2 = new QPushButton("Exit", this);
     Command3d2->setObjectName("Command3d2");
-    Place(Command3d2, this, 3120, 2880, 1200, 375);
+    PlaceInTwips(Command3d2, 3120, 2880, 1200, 375);
     // Neither button is the default: Enter in the total box or a list does
     // nothing. Enter on the button that has the focus presses it.
     Command3d1->setAutoDefault(false);

@@ -11,6 +11,7 @@
 #include "season/temp_folder_test.h"
 #include "tools/season_gen.h"
 #include "toolkit/fit_captions.h"
+#include "toolkit/screen_checks_test.h"
 
 namespace kvx {
 namespace {
@@ -236,10 +237,6 @@ TEST_F(SingleGameFixture, TheScoreLabelsAreReadable) {
 // The captions stand on the painted gradient: whatever the theme, each one's
 // text must stand out from the colour actually painted behind it.
 TEST_F(SingleGameFixture, CaptionsReadOnTheGradientOfEveryTheme) {
-    auto luminance = [](const QColor& c) {
-        auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
-    };
     const struct {
         const char* name;
         int64_t fore, back;
@@ -253,8 +250,7 @@ TEST_F(SingleGameFixture, CaptionsReadOnTheGradientOfEveryTheme) {
         for (QLabel* l : {w.lblHomeTeam, w.lblAwayTeam, w.lblLine, w.lblTotal, w.lblPredictedScore[0],
                           w.lblPredictedScore[1]}) {
             const QColor behind = shot.pixelColor(l->x() + 2, l->geometry().center().y());
-            const double a = luminance(behind), b = luminance(l->palette().color(QPalette::WindowText));
-            EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0)
+            EXPECT_GE(test::ContrastRatio(behind, l->palette().color(QPalette::WindowText)), 3.0)
                 << t.name << " " << l->objectName().toStdString() << " on " << behind.name().toStdString();
         }
     }

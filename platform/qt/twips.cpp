@@ -26,4 +26,9 @@ int TwipsToPixels(double twips, const QWidget* widget) {
 
 double PixelsToTwips(int pixels, const QWidget* widget) { return pixels * TwipsPerPixel(widget); }
 
+void PlaceInTwips(QWidget* control, int x, int y, int w, int h) {
+    control->setGeometry(TwipsToPixels(x, control), TwipsToPixels(y, control), TwipsToPixels(w, control),
+                         TwipsToPixels(h, control));
+}
+
 }  // namespace kvx

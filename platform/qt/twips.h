@@ -10,5 +10,7 @@ namespace kvx {
 double TwipsPerPixel(const QWidget* widget = nullptr);
 int TwipsToPixels(double twips, const QWidget* widget = nullptr);
 double PixelsToTwips(int pixels, const QWidget* widget = nullptr);
+// Puts a control at a design place given in twips, measured on its screen.
+void PlaceInTwips(QWidget* control, int x, int y, int w, int h);
 
 }  // namespace kvx

@@ -122,7 +122,7 @@ EntryLocale FORM2::UserLocale() {
     return l;
 }
 
-FORM2::FORM2(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMessages_(this) {
+FORM2::FORM2(Main& main, QWidget* parent) : QWidget(parent), main_(main), messages_(main, this) {
     setObjectName("FORM2");
     setWindowTitle("Input Stats");
     setProperty("HelpContextID", kHelpInputStats);
@@ -270,11 +270,6 @@ FORM2::FORM2(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
 }
 
 FORM2::~FORM2() = default;
-
-MessageService& FORM2::Messages() {
-    MessageService* m = main_.Services().messages;
-    return m ? *m : ownMessages_;
-}
 
 SharedTables& FORM2::Tables() { return *main_.Services().tables; }
 

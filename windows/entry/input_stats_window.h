@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/qt/messages.h"
+#include "shell/frame_messages.h"
 #include "shell/child_window.h"
 #include "windows/entry/core/input_stats.h"
 
@@ -111,7 +112,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    MessageService& Messages();
+    MessageService& Messages() { return messages_.Get(); }
     SharedTables& Tables();
     void Navigate(Step step);
     void AddOrDelete(bool insert);
@@ -124,7 +125,7 @@ private:
     void FitLabelFonts();
 
     Main& main_;
-    QtMessageService ownMessages_;
+    FrameMessages messages_;
     std::unique_ptr<cResizer> resizer_;
     WeekRecords week_;
     std::optional<ShownGame> shown_;

@@ -96,8 +96,7 @@ protected:
 TEST_F(InputStatsWindowTest, ButtonOpensTheWeeksFirstGameWithItsMenus) {
     Start();
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
-    EXPECT_EQ(frame->windowTitle(), "Korvex - [Input Stats]");
-    EXPECT_EQ(form->property("HelpContextID").toInt(), 110);
+    EXPECT_TRUE(test::ShownAsChild(*frame, form, "Input Stats", 110));
     EXPECT_EQ(frame->menuBar()->actions()[0]->menu(), form->mnuFile);
     EXPECT_EQ(frame->menuBar()->actions()[1]->menu(), form->mnuNavigate);
 

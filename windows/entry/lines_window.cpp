@@ -25,7 +25,7 @@ constexpr double kGridTop = 375;        // twips
 constexpr double kGridShare = 0.6;      // of the frame's width
 }  // namespace
 
-lines::lines(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMessages_(this) {
+lines::lines(Main& main, QWidget* parent) : QWidget(parent), main_(main), messages_(main, this) {
     setObjectName("lines");
     setWindowTitle("Enter Lines");
     setProperty("HelpContextID", kHelpLines);
@@ -73,11 +73,6 @@ lines::lines(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
 }
 
 lines::~lines() = default;
-
-MessageService& lines::Messages() {
-    MessageService* m = main_.Services().messages;
-    return m ? *m : ownMessages_;
-}
 
 SharedTables& lines::Tables() { return *main_.Services().tables; }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/qt/messages.h"
+#include "shell/frame_messages.h"
 #include "shell/child_window.h"
 #include "toolkit/grid.h"
 #include "windows/entry/core/lines.h"
@@ -89,7 +90,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    MessageService& Messages();
+    MessageService& Messages() { return messages_.Get(); }
     SharedTables& Tables();
     void QueueTab();
     void PlaceGrid();
@@ -99,7 +100,7 @@ private:
     double ScaleWidth() const;
 
     Main& main_;
-    QtMessageService ownMessages_;
+    FrameMessages messages_;
     WeekRecords shown_;
     int rowHeight_ = 20;
     QPointer<QMdiSubWindow> sub_;

@@ -96,16 +96,11 @@ protected:
 TEST_F(LinesWindowTest, LinesButtonOpensTheCurrentWeekWithItsMenus) {
     Start();
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
-    EXPECT_EQ(frame->ActiveChild(), form);
-    EXPECT_EQ(frame->windowTitle(), "Korvex - [Enter Lines]");
-    EXPECT_EQ(form->property("HelpContextID").toInt(), 40);
+    EXPECT_TRUE(test::ShownAsChild(*frame, form, "Enter Lines", 40));
     ASSERT_EQ(frame->menuBar()->actions().size(), 2);
     EXPECT_EQ(frame->menuBar()->actions()[0]->menu(), form->file);
     EXPECT_EQ(frame->menuBar()->actions()[1]->menu(), form->week);
-    auto* right = qobject_cast<QMenuBar*>(frame->menuBar()->cornerWidget(Qt::TopRightCorner));
-    ASSERT_NE(right, nullptr);
-    ASSERT_EQ(right->actions().size(), 1);
-    EXPECT_EQ(right->actions()[0]->menu(), form->Hlp);
+    EXPECT_EQ(test::RightEndMenu(*frame), form->Hlp);
     EXPECT_EQ(form->w1[1]->text(), "Week 01");
     EXPECT_EQ(form->w1[22]->text(), "Week 22");
 
@@ -134,13 +129,7 @@ TEST_F(LinesWindowTest, LinesButtonOpensTheCurrentWeekWithItsMenus) {
 
     // Over a theme's background picture the rows take no colour of their own.
     EXPECT_EQ(form->grid1->CellBackColor(1, kLinesLine), kLinesOddRow);
-    fs::create_directories(folder / "images");
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "images" / "3.gif").string()), "PNG"));
-    frame->ApplyTheme(3);
-    frame->UpdateBackground();
-    ASSERT_FALSE(frame->Theme().BackgroundPicture.empty());
+    ASSERT_TRUE(ApplyThemeWithPicture(3));
     frame->cboWeek->setCurrentIndex(frame->cboWeek->currentIndex() + 1);
     ASSERT_GE(form->grid1->Rows(), 2);
     for (int row : {1, 2}) EXPECT_EQ(form->grid1->CellBackColor(row, kLinesLine), -1) << row;

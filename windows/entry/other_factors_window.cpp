@@ -29,7 +29,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-INJURIES::INJURIES(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMessages_(this) {
+INJURIES::INJURIES(Main& main, QWidget* parent) : QWidget(parent), main_(main), messages_(main, this) {
     setObjectName("INJURIES");
     setWindowTitle("Other Factors");
     setProperty("HelpContextID", kHelpOtherFactors);
@@ -111,11 +111,6 @@ INJURIES::Row& INJURIES::HomeRow(int f) {
 INJURIES::Row& INJURIES::AwayRow(int f) {
     Row* rows[] = {&inja3d, &weata3d, &sita3d, &psya3d};
     return *rows[f];
-}
-
-MessageService& INJURIES::Messages() {
-    MessageService* m = main_.Services().messages;
-    return m ? *m : ownMessages_;
 }
 
 SharedTables& INJURIES::Tables() { return *main_.Services().tables; }

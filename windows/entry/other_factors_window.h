@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/qt/messages.h"
+#include "shell/frame_messages.h"
 #include "shell/child_window.h"
 #include "windows/entry/core/input_stats.h"
 #include "windows/entry/core/other_factors.h"
@@ -90,7 +91,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    MessageService& Messages();
+    MessageService& Messages() { return messages_.Get(); }
     SharedTables& Tables();
     void Box_Click(int factor, FactorSide side, int index);
     void ShowFactor(int factor);
@@ -103,7 +104,7 @@ private:
     void FitCommentCaption();
 
     Main& main_;
-    QtMessageService ownMessages_;
+    FrameMessages messages_;
     std::unique_ptr<cResizer> Resize_;
     WeekRecords week_;
     std::optional<ShownGame> shown_;

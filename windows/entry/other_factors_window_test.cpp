@@ -90,8 +90,7 @@ protected:
 TEST_F(OtherFactorsWindowTest, ButtonOpensTheWeeksFirstGame) {
     Start();
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
-    EXPECT_EQ(frame->windowTitle(), "Korvex - [Other Factors]");
-    EXPECT_EQ(form->property("HelpContextID").toInt(), 90);
+    EXPECT_TRUE(test::ShownAsChild(*frame, form, "Other Factors", 90));
     const ShownGame g = *form->Shown();
     EXPECT_EQ(g.record, tables.WeekFirstRecord);
     EXPECT_EQ(tables.CurrentGameOffset, 0);
@@ -435,12 +434,11 @@ TEST_F(OtherFactorsWindowTest, CaptionsStayReadableOnAThemesGradient) {
     frame->ApplyTheme(3);  // Black/White
     frame->UpdateBackground();
     Settle();
-    const QImage shot = form->grab().toImage();
-    const QColor dark = ColorFromWin(frame->Theme().ThemeForeColour);
-    for (QLabel* label : {form->lblAway, form->lblHome, form->lblInjuries, form->lblPsycological, form->lblComment}) {
-        ASSERT_FALSE(label->text().isEmpty());
-        EXPECT_EQ(shot.pixelColor(label->geometry().topLeft() + QPoint(1, 1)), dark) << label->objectName().toStdString();
-    }
+    const std::vector<const QWidget*> captions = {form->lblAway, form->lblHome, form->lblInjuries,
+                                                  form->lblPsycological, form->lblComment};
+    for (const QWidget* c : captions) ASSERT_FALSE(static_cast<const QLabel*>(c)->text().isEmpty());
+    EXPECT_THAT(test::CaptionsNotOn(form->grab().toImage(), captions, ColorFromWin(frame->Theme().ThemeForeColour)),
+                ::testing::IsEmpty());
 }
 
 TEST_F(OtherFactorsWindowTest, Screenshot) {

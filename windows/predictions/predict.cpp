@@ -427,14 +427,15 @@ void PREDICT::RunPrediction() {
         CurrentGame = 0;
         RunChoices c;
         c.pool = chkPool->isChecked();
-        if (services_.editor) {
-            c.powerRatings = static_cast<float>(services_.editor->ChkPowerRating());
-            c.seasonToDate = static_cast<float>(services_.editor->STD());
+        if (EditorLive()) {
+            c.powerRatings = services_.editor->ChkPowerRating() ? 1.0f : 0.0f;
+            c.seasonToDate = services_.editor->STD() ? 1.0f : 0.0f;
             c.minText = services_.editor->txtFla(1);
             c.maxText = services_.editor->txtFla(2);
         } else {
-            c.powerRatings = t_.FormulaSettings[16];
-            c.seasonToDate = t_.FormulaSettings[12];
+            // The formula in force stands in for the editor's boxes.
+            c.powerRatings = t_.FormulaSettings[16] == 1 ? 1.0f : 0.0f;
+            c.seasonToDate = t_.FormulaSettings[12] == 1 ? 1.0f : 0.0f;
             c.minText = FloatText(t_.FormulaSettings[1]);
             c.maxText = FloatText(t_.FormulaSettings[2]);
         }
@@ -580,7 +581,9 @@ std::string PREDICT::CurrentWeekText() const {
     return services_.frameWeeks->Text(i);
 }
 
-std::string PREDICT::FormulaText() const { return services_.editor ? services_.editor->Combo2() : std::string(); }
+std::string PREDICT::FormulaText() const {
+    return EditorLive() ? services_.editor->Combo2() : t_.CurrentFormulaName;
+}
 
 void PREDICT::HTML_Click() {
     if (!services_.messages) return;

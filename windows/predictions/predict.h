@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/dezarirar.h"
+#include "engine/windows/formula_editor_controls.h"
 #include "output/core/print_surface.h"
 #include "output/core/clshtml.h"
 #include "platform/services.h"
@@ -42,17 +43,6 @@
 namespace kvx {
 
 class Main;
-
-// The formula editor's controls that the run and the pages read. The program
-// reads the editor itself; tests script these.
-class FormulaEditorControls {
-public:
-    virtual ~FormulaEditorControls() = default;
-    virtual std::string txtFla(int index) const = 0;  // the text of box `index`
-    virtual int STD() const = 0;                     // 0 or 1
-    virtual int ChkPowerRating() const = 0;          // 0 or 1
-    virtual std::string Combo2() const = 0;          // the current formula file
-};
 
 // The HTTP read of the predictions document: one read at a time, its end
 // reported through exactly one of the two callbacks.
@@ -78,6 +68,7 @@ struct PredictServices {
     std::filesystem::path programFolder;
     const ChooserList* frameConferences = nullptr;  // the frame's conference chooser
     const ChooserList* frameWeeks = nullptr;        // the frame's week chooser
+    // The formula editor; null, or not live, leaves the formula in force.
     FormulaEditorControls* editor = nullptr;
     QPixmap picture;                                // the frame's button picture
     std::string backgroundPicture;                  // the theme's picture, empty for none
@@ -92,8 +83,6 @@ struct PredictServices {
     std::unique_ptr<PredictionsFetch> fetcher;  // null: the program's fetch component
     // Long work: the frame's busy state, held until the token goes.
     std::function<std::shared_ptr<void>()> holdBusy;
-    std::function<void()> hideEditor;            // the formula editor window
-    std::function<void()> loadFormulaSettings;   // the editor's formula back into FormulaSettings
     // A report printout on the current printer; unset: the program's, which
     // reports a missing printer or a failed job and aborts it.
     std::function<void(const std::function<void(PrintSurface&)>& body)> print;
@@ -254,6 +243,8 @@ private:
     std::string WeekText() const;           // the frame's current week caption
     std::string CurrentWeekText() const;    // the week caption of slot 13
     std::string FormulaText() const;
+    // A live editor holds the formula in force; otherwise the tables do.
+    bool EditorLive() const { return services_.editor && services_.editor->Live(); }
     void Message(const std::string& text, const std::string& title = {});
 
     // Long work: the worker runs `work` with the run's stop flag; `done` runs

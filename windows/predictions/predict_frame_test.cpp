@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "engine/windows/frm_formula.h"
-#include "shell/formula_windows.h"
+#include "windows/formula/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
 #include "shell/program_fixture_test.h"

@@ -149,7 +149,7 @@ void PREDICT::StartReport(ReportKind kind) {
     in.week = std::isfinite(slot) ? static_cast<int>(RoundHalfEven(slot)) : 0;
     in.totals = chkOU->isChecked();
     in.otherFactors = otherfac->isChecked();
-    in.seasonToDate = services_.editor ? services_.editor->STD() == 1 : t_.FormulaSettings[12] == 1;
+    in.seasonToDate = EditorLive() ? services_.editor->STD() : t_.FormulaSettings[12] == 1;
     in.limits = t_.SaveLimits;
 
     ReportContext c;
@@ -209,7 +209,7 @@ void PREDICT::StartReport(ReportKind kind) {
             Message(PageMissingMessage(file.string()), kProgramTitle);
             return;
         }
-        if (services_.hideEditor) services_.hideEditor();
+        if (services_.editor) services_.editor->Hide();
         if (services_.openInBrowser) services_.openInBrowser(file.string(), kind == ReportKind::RangePage);
     };
     BeginRun(QStringLiteral("Running formula 1 of %1").arg(n), ReportJobName(kind), std::move(work), std::move(done));
@@ -262,7 +262,7 @@ void PREDICT::SmartPredict(bool totals) {
         SmartRunning = false;
         // Finished rows stay, also after Stop or a failure.
         try {
-            if (services_.loadFormulaSettings) services_.loadFormulaSettings();
+            if (services_.editor) services_.editor->LoadFormulaSettings();
         } catch (const std::exception& e) {
             // A box of the editor that holds no number: told as the editor
             // tells it, once (the box goes back to the value in force).

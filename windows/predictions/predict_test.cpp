@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "engine/sample_season_test.h"
+#include "engine/windows/scripted_editor_test.h"
 #include "platform/qt/colours.h"
 #include "platform/values.h"
 #include "season/teams.h"
@@ -26,16 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace predict;
-
-struct ScriptedEditor : FormulaEditorControls {
-    std::array<std::string, 9> boxes{"6", "2", "9", "50", "50", "50", "50", "5", "1"};
-    int std_ = 0, power = 0;
-    std::string formula = "best.fla";
-    std::string txtFla(int i) const override { return boxes[static_cast<size_t>(i)]; }
-    int STD() const override { return std_; }
-    int ChkPowerRating() const override { return power; }
-    std::string Combo2() const override { return formula; }
-};
 
 // One HTTP answer per connection; the requests are kept as they came.
 struct OneShotServer {
@@ -66,7 +57,7 @@ struct OneShotServer {
 struct PredictFixture : ::testing::Test {
     SharedTables t;
     MemoryChooserList confs, weeks;
-    ScriptedEditor editor;
+    test::ScriptedFormulaEditor editor;
     ScriptedMessages messages;
     MemorySettings settings;
     fs::path folder;
@@ -74,7 +65,7 @@ struct PredictFixture : ::testing::Test {
     int runs = 0;
     std::vector<std::string> opened, viewed, printed;
     std::vector<int> helpTopics;
-    int busyHeld = 0, busyNow = 0, editorHidden = 0;
+    int busyHeld = 0, busyNow = 0;
     std::vector<std::vector<std::string>> printouts;  // the texts of each report printout
 
     void SetUp() override {
@@ -117,7 +108,6 @@ struct PredictFixture : ::testing::Test {
             ++busyNow;
             return std::shared_ptr<void>(nullptr, [this](void*) { --busyNow; });
         };
-        s.hideEditor = [this] { ++editorHidden; };
         s.print = [this](const std::function<void(PrintSurface&)>& body) {
             RecordingSurface r;
             body(r);
@@ -495,7 +485,7 @@ TEST_F(PredictFixture, ConsensusReportsRunOnAWorkerAndLeaveTheFormulaAlone) {
     EXPECT_TRUE(p.CmdConsensus->isEnabled());
     EXPECT_FALSE(p.cmdStop->isVisible());
     ASSERT_EQ(opened, (std::vector<std::string>{(folder / "Consensus.htm").string()}));
-    EXPECT_EQ(editorHidden, 1);
+    EXPECT_EQ(editor.hidden, 1);
     EXPECT_EQ(t.FormulaSettings, before);
     EXPECT_EQ(p.grid->Rows(), rows);
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/windows/frm_formula.h"
+#include "engine/windows/formula_editor_controls.h"
 #include "output/core/grid_to_html.h"
 #include "output/grid_printing.h"
 #include "platform/files.h"
@@ -39,7 +39,7 @@ struct RedrawOn {
 
 }  // namespace
 
-Power::Power(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMessages_(this) {
+Power::Power(Main& main, QWidget* parent) : QWidget(parent), main_(main), messages_(main, this) {
     setObjectName("Power");
     setWindowTitle("Power Ratings / Strength of Schedule");
     setProperty("HelpContextID", kHelpPower);
@@ -66,7 +66,8 @@ Power::Power(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
     seasonToDate = [this] {
         // The editor's box is the master copy; without an editor, the slot it
         // copies the box into.
-        if (frmFormula* editor = frmFormula::Instance()) return editor->STD->isChecked();
+        const FormulaEditorControls& editor = EditorOrNone(main_.EditorControls());
+        if (editor.Live()) return editor.STD();
         return main_.Services().tables->FormulaSettings[12] != 0;
     };
 
@@ -99,11 +100,6 @@ Power::Power(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
 }
 
 Power::~Power() = default;
-
-MessageService& Power::Messages() {
-    MessageService* m = main_.Services().messages;
-    return m ? *m : ownMessages_;
-}
 
 SettingsStore* Power::Settings() const { return main_.Services().settings; }
 

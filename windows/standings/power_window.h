@@ -15,6 +15,7 @@
 #include "engine/dezarirar.h"
 #include "output/print_document.h"
 #include "platform/qt/messages.h"
+#include "shell/frame_messages.h"
 #include "platform/settings.h"
 #include "shell/child_window.h"
 #include "toolkit/grid.h"
@@ -77,14 +78,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    MessageService& Messages();
+    MessageService& Messages() { return messages_.Get(); }
     SettingsStore* Settings() const;
     std::vector<std::string> FrameCodes() const;
     double ScaleWidth() const;
     double ScaleHeight() const;
 
     Main& main_;
-    QtMessageService ownMessages_;
+    FrameMessages messages_;
     std::unique_ptr<PowerLister> lister_;
 };
 

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "engine/windows/scripted_editor_test.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
 #include "shell/help_viewer.h"
@@ -84,19 +85,14 @@ TEST_F(PowerWindowTest, OpensOnItsButtonWithTheStoredChoiceAndTheEnginesRows) {
     settings.SaveSetting("Korvex", "Preference", "Conf", "2");
     Start();
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
-    EXPECT_EQ(frame->ActiveChild(), form);
-    EXPECT_EQ(frame->windowTitle(), "Korvex - [Power Ratings / Strength of Schedule]");
-    EXPECT_EQ(form->property("HelpContextID").toInt(), 80);
+    EXPECT_TRUE(test::ShownAsChild(*frame, form, "Power Ratings / Strength of Schedule", 80));
     EXPECT_FALSE(form->Command1->isVisible());
     EXPECT_EQ(form->cboConf->toolTip(), "Select a Conference");
     EXPECT_EQ(form->lblConf->text(), "Select Conference:");
     // File in the bar, Help at its right end.
     ASSERT_EQ(frame->menuBar()->actions().size(), 1);
     EXPECT_EQ(frame->menuBar()->actions()[0]->menu(), form->file);
-    auto* right = qobject_cast<QMenuBar*>(frame->menuBar()->cornerWidget(Qt::TopRightCorner));
-    ASSERT_NE(right, nullptr);
-    ASSERT_EQ(right->actions().size(), 1);
-    EXPECT_EQ(right->actions()[0]->menu(), form->Hlp);
+    EXPECT_EQ(test::RightEndMenu(*frame), form->Hlp);
     EXPECT_EQ(form->Hlp->title(), "Help");
     // The theme pair is the window's; the theme's own colours stay.
     EXPECT_EQ(frame->Theme().ThemeColour1, 0xFF0000);
@@ -125,6 +121,19 @@ TEST_F(PowerWindowTest, OpensOnItsButtonWithTheStoredChoiceAndTheEnginesRows) {
     EXPECT_NEAR(form->grid1->Height(), PowerGridHeight(form->grid1->Rows(), form->grid1->RowHeight(1),
                                                        PixelsToTwips(form->height(), form)),
                 TwipsPerPixel(form));
+}
+
+// The basis is the editor's Season To Date box, read through its seam; with
+// no editor, or none made yet, the formula in force (slot 12).
+TEST_F(PowerWindowTest, TheBasisFollowsTheEditorsSeasonToDateBox) {
+    Start();
+    const std::vector<test::SeasonToDateCase> cases = {
+        {false, false, false, 1, true}, {false, false, true, 0, false}, {true, true, true, 0, true},
+        {true, true, false, 1, false},  {true, false, true, 0, false},  {true, false, false, 1, true}};
+    EXPECT_THAT(test::SeasonToDateMismatches(
+                    cases, [this](FormulaEditorControls* seam) { frame->SetFormulaEditorControls(seam); },
+                    tables.FormulaSettings[12], [this] { return form->seasonToDate(); }),
+                ::testing::IsEmpty());
 }
 
 TEST_F(PowerWindowTest, ChoicesAreStoredButTheConferenceViewAndARefreshReturnsToTheStoredOne) {
@@ -273,14 +282,13 @@ TEST_F(PowerWindowTest, CaptionsStayReadableOnAThemesGradient) {
     frame->ApplyTheme(17);  // Orange/White
     frame->UpdateBackground();
     QApplication::processEvents();
-    const QImage shot = form->grab().toImage();
-    const QColor dark = ColorFromWin(frame->Theme().ThemeForeColour);
     for (QLabel* label : {form->lblConf, form->lblDatabase}) {
         ASSERT_FALSE(label->text().isEmpty());
         EXPECT_EQ(label->palette().color(QPalette::WindowText), ColorFromWin(frame->Theme().ThemeBackColour));
-        const QPoint corner = label->geometry().topLeft() + QPoint(1, 1);
-        EXPECT_EQ(shot.pixelColor(corner), dark) << label->objectName().toStdString();
     }
+    EXPECT_THAT(test::CaptionsNotOn(form->grab().toImage(), {form->lblConf, form->lblDatabase},
+                                    ColorFromWin(frame->Theme().ThemeForeColour)),
+                ::testing::IsEmpty());
 }
 
 // The grid keeps the width it was given at the last refresh; a frame made

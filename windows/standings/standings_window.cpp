@@ -35,7 +35,7 @@ int CheckValue(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
 std::string Today() { return FormatMmDdYyyy(TodayOleDate()); }
 }  // namespace
 
-Form1::Form1(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMessages_(this) {
+Form1::Form1(Main& main, QWidget* parent) : QWidget(parent), main_(main), messages_(main, this) {
     setObjectName("Form1");
     setWindowTitle("Standings");
     setProperty("HelpContextID", kHelpStandings);
@@ -121,11 +121,6 @@ Form1::Form1(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
 }
 
 Form1::~Form1() = default;
-
-MessageService& Form1::Messages() {
-    MessageService* m = main_.Services().messages;
-    return m ? *m : ownMessages_;
-}
 
 SettingsStore* Form1::Settings() const { return main_.Services().settings; }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/qt/messages.h"
+#include "shell/frame_messages.h"
 #include "platform/settings.h"
 #include "shell/child_window.h"
 #include "toolkit/chart.h"
@@ -116,7 +117,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    MessageService& Messages();
+    MessageService& Messages() { return messages_.Get(); }
     SettingsStore* Settings() const;
     const SharedTables& Tables() const;
     void ShowSchedule();
@@ -131,7 +132,7 @@ private:
     double ScaleWidth() const;
 
     Main& main_;
-    QtMessageService ownMessages_;
+    FrameMessages messages_;
     std::unique_ptr<cResizer> resizer_;
 };
 

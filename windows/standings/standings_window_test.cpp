@@ -88,17 +88,12 @@ protected:
 TEST_F(StandingsWindowTest, StartsOnStandingsAndFollowsTheChooserFiltersAndHeaders) {
     Start();
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
-    EXPECT_EQ(frame->ActiveChild(), form);
-    EXPECT_EQ(frame->windowTitle(), "Korvex - [Standings]");
-    EXPECT_EQ(form->property("HelpContextID").toInt(), 30);
+    EXPECT_TRUE(test::ShownAsChild(*frame, form, "Standings", 30));
     EXPECT_TRUE(frame->ToolbarButton(1, 0)->isEnabled());
     // The window's menus in the frame's bar, Help at the right end.
     ASSERT_EQ(frame->menuBar()->actions().size(), 1);
     EXPECT_EQ(frame->menuBar()->actions()[0]->menu(), form->file);
-    auto* right = qobject_cast<QMenuBar*>(frame->menuBar()->cornerWidget(Qt::TopRightCorner));
-    ASSERT_NE(right, nullptr);
-    ASSERT_EQ(right->actions().size(), 1);
-    EXPECT_EQ(right->actions()[0]->menu(), form->help);
+    EXPECT_EQ(test::RightEndMenu(*frame), form->help);
     EXPECT_EQ(form->help->title(), "&Help");
 
     // "All Conferences", then the frame's codes; the first code is chosen.

@@ -8,7 +8,7 @@
 #include <QShowEvent>
 #include <filesystem>
 
-#include "engine/windows/frm_formula.h"
+#include "engine/windows/formula_editor_controls.h"
 #include "output/core/grid_to_html.h"
 #include "output/grid_printing.h"
 #include "platform/qt/colours.h"
@@ -28,7 +28,7 @@ namespace {
 constexpr double kGridTop = 480;
 }  // namespace
 
-FORM6::FORM6(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMessages_(this) {
+FORM6::FORM6(Main& main, QWidget* parent) : QWidget(parent), main_(main), messages_(main, this) {
     setObjectName("FORM6");
     setWindowTitle("Statistics");
     setProperty("HelpContextID", kHelpStatistics);
@@ -111,7 +111,8 @@ FORM6::FORM6(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
         return chosen->data().toInt();
     };
     seasonToDate = [this] {
-        if (frmFormula* editor = frmFormula::Instance()) return editor->STD->isChecked();
+        const FormulaEditorControls& editor = EditorOrNone(main_.EditorControls());
+        if (editor.Live()) return editor.STD();
         // Without the editor its box follows the rolling games, as a load of
         // the editor would set it.
         return Tables().FormulaSettings[9] == 0;
@@ -151,11 +152,6 @@ FORM6::FORM6(Main& main, QWidget* parent) : QWidget(parent), main_(main), ownMes
 }
 
 FORM6::~FORM6() = default;
-
-MessageService& FORM6::Messages() {
-    MessageService* m = main_.Services().messages;
-    return m ? *m : ownMessages_;
-}
 
 const SharedTables& FORM6::Tables() const { return *main_.Services().tables; }
 

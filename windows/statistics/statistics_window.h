@@ -16,6 +16,7 @@
 
 #include "engine/dezarirar.h"
 #include "platform/qt/messages.h"
+#include "shell/frame_messages.h"
 #include "shell/child_window.h"
 #include "toolkit/grid.h"
 #include "windows/statistics/core/statistics.h"
@@ -142,7 +143,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    MessageService& Messages();
+    MessageService& Messages() { return messages_.Get(); }
     const SharedTables& Tables() const;
     // Runs a handler: a failure is shown, and the grid draws again.
     template <class F>
@@ -161,7 +162,7 @@ private:
     int RowHeight() const;
 
     Main& main_;
-    QtMessageService ownMessages_;
+    FrameMessages messages_;
     bool statsArrived_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "engine/windows/scripted_editor_test.h"
 #include "platform/qt/twips.h"
 #include "platform/values.h"
 #include "toolkit/current_printer.h"
@@ -27,7 +28,6 @@
 #include "toolkit/screen_checks_test.h"
 #include "toolkit/grid_parts.h"
 #include "tools/season_gen.h"
-#include "windows/standings/standings_window.h"
 
 namespace kvx {
 namespace {
@@ -42,7 +42,7 @@ protected:
         ProgramFixture::SetUp();
         if (HasFatalFailure()) return;
         StartFrame([](Main& m) {
-            m.SetChildFactory(ChildId::Form1, [](Main& m) { return new Form1(m); });
+            m.SetChildFactory(ChildId::Form1, [](Main&) { return new test::FirstWindowStandIn; });
             m.SetChildFactory(ChildId::FORM6, [](Main& m) { return new FORM6(m); });
             m.resize(1200, 800);
         });
@@ -110,19 +110,14 @@ protected:
 
 TEST_F(StatisticsWindowTest, ViewStatsShowsTheMatchupTableWithTheWindowsMenus) {
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
-    EXPECT_EQ(frame->ActiveChild(), form);
-    EXPECT_EQ(frame->windowTitle(), "Korvex - [Statistics]");
-    EXPECT_EQ(form->property("HelpContextID").toInt(), 60);
+    EXPECT_TRUE(test::ShownAsChild(*frame, form, "Statistics", 60));
     EXPECT_EQ(form->RefreshButton(), form->Command2);
     EXPECT_FALSE(form->Command2->isVisible());
 
     std::vector<QString> bar;
     for (QAction* a : frame->menuBar()->actions()) bar.push_back(a->text());
     EXPECT_EQ(bar, (std::vector<QString>{"&File", "&View", "&Totals", "&Averages", "&Boxscores", ""}));
-    auto* right = qobject_cast<QMenuBar*>(frame->menuBar()->cornerWidget(Qt::TopRightCorner));
-    ASSERT_NE(right, nullptr);
-    ASSERT_EQ(right->actions().size(), 1);
-    EXPECT_EQ(right->actions()[0]->menu(), form->Help);
+    EXPECT_EQ(test::RightEndMenu(*frame), form->Help);
     EXPECT_TRUE(form->Teams->actions().isEmpty());
     // Opening Help asks for this window's topic.
     emit form->Help->aboutToShow();
@@ -321,13 +316,7 @@ TEST_F(StatisticsWindowTest, SimplifiedStatsTogglesSwitchTheMatchupView) {
     EXPECT_TRUE(messages.shown.empty());
 
     // Over a theme's background picture the values view shades no row.
-    fs::create_directories(folder / "images");
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "images" / "3.gif").string()), "PNG"));
-    frame->ApplyTheme(3);
-    frame->UpdateBackground();
-    ASSERT_FALSE(frame->Theme().BackgroundPicture.empty());
+    ASSERT_TRUE(ApplyThemeWithPicture(3));
     form->mnuStats->trigger();
     expectView(StatsRoute::MatchupValues, false, false);
     EXPECT_EQ(form->grdStats->CellBackColor(6, 2), -1);
@@ -452,6 +441,18 @@ TEST_F(StatisticsWindowTest, PrintsTheGridUnderItsHeadingWithTodaysDate) {
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(messages.shown.empty());
     CurrentPrinter().setOutputFileName(QString());
+}
+
+// Season to date is the editor's box, read through its seam; with no editor,
+// or none made yet, it follows the rolling games (none in slot 9).
+TEST_F(StatisticsWindowTest, SeasonToDateFollowsTheEditorsBox) {
+    const std::vector<test::SeasonToDateCase> cases = {
+        {false, false, false, 0, true}, {false, false, true, 4, false}, {true, true, true, 4, true},
+        {true, true, false, 0, false},  {true, false, true, 4, false},  {true, false, false, 0, true}};
+    EXPECT_THAT(test::SeasonToDateMismatches(
+                    cases, [this](FormulaEditorControls* seam) { frame->SetFormulaEditorControls(seam); },
+                    tables.FormulaSettings[9], [this] { return form->seasonToDate(); }),
+                ::testing::IsEmpty());
 }
 
 TEST_F(StatisticsWindowTest, FailuresAreShownAndAWeekOutsideTheTablesGivesAnEmptyTable) {

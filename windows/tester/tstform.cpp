@@ -10,8 +10,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <initializer_list>
+#include <variant>
 
-#include "engine/windows/frm_formula.h"
+#include "engine/windows/formula_editor_controls.h"
 #include "engine/formula_file.h"
 #include "engine/windows/number_box.h"
 #include "output/core/replace_file.h"
@@ -44,12 +46,6 @@ constexpr int64_t kRed = 0xFF;
 constexpr int64_t kDarkBlue = 0x800000;
 constexpr int64_t kGrey = 0x808080;
 
-int Px(double twips, const QWidget* w) { return static_cast<int>(RoundHalfEven(twips / TwipsPerPixel(w))); }
-
-void Place(QWidget* control, int x, int y, int w, int h) {
-    control->setGeometry(Px(x, control), Px(y, control), Px(w, control), Px(h, control));
-}
-
 struct Twips {
     int x = 0, y = 0, w = 0, h = 0;
 };
@@ -68,8 +64,28 @@ T* Make(QWidget* parent, const char* name, const QString& text = {}, Twips at = 
     } else {
         w->setText(text);
     }
-    if (at.w > 0) Place(w, at.x, at.y, at.w, at.h);
+    if (at.w > 0) PlaceInTwips(w, at.x, at.y, at.w, at.h);
     return w;
+}
+
+// One control of a page as the window's design gives it: made in the order of
+// the rows, which is also the order the focus moves in.
+struct ControlRow {
+    std::variant<QPushButton**, QCheckBox**, QRadioButton**, QLineEdit**, QLabel**, QComboBox**, QGroupBox**> slot;
+    const char* name;
+    const char* text;
+    Twips at;
+    const char* tag = nullptr;             // the caption shown beside it
+    QGroupBox* const* frame = nullptr;     // made inside this frame (made by an earlier row)
+};
+
+void MakeRows(QWidget* page, std::initializer_list<ControlRow> rows) {
+    for (const ControlRow& r : rows) {
+        QWidget* parent = r.frame ? *r.frame : page;
+        QWidget* made = std::visit(
+            [&]<class T>(T** slot) -> QWidget* { return *slot = Make<T>(parent, r.name, r.text, r.at); }, r.slot);
+        if (r.tag) made->setProperty("Tag", r.tag);
+    }
 }
 
 void SetTextColour(QWidget* w, int64_t colour) {
@@ -121,11 +137,6 @@ TSTFORM::~TSTFORM() {
 
 void TSTFORM::JoinWorker() { job_.Wait(); }
 
-MessageService& TSTFORM::Messages() {
-    static QtMessageService fallback;
-    return frame_.Services().messages ? *frame_.Services().messages : fallback;
-}
-
 std::string TSTFORM::ProgramFile(const char* name) const {
     return (std::filesystem::path(frame_.Services().programFolder) / name).string();
 }
@@ -143,55 +154,60 @@ void TSTFORM::Build() {
     small.setPointSizeF(8);
     form->setFont(small);
     layout->addWidget(form);
-    resize(Px(9600, this), Px(5600, this));
+    resize(TwipsToPixels(9600, this), TwipsToPixels(5600, this));
 
-    cmdStart = Make<QPushButton>(form, "cmdStart", "Start", {225, 60, 1400, 285});
-    cmdStop = Make<QPushButton>(form, "cmdStop", "Stop", {1710, 60, 1400, 285});
-    chkOU = Make<QCheckBox>(form, "chkOU", "Test Totals", {3510, 60, 1800, 285});
-    chkOtherFactors = Make<QCheckBox>(form, "chkOtherFactors", "Other Factors", {5625, 60, 1500, 285});
-    cmdAllForm = Make<QPushButton>(form, "cmdAllForm", "All Formulas", {7290, 60, 1400, 285});
+    BuildRunControls();
+    BuildPages();
+    BuildOptionsPage();
+    BuildSavingPage();
+    BuildBestWorstPage();
+    BuildMenus();
+    ConnectEvents();
+}
 
-    cboBeginWeek = Make<QComboBox>(form, "cboBeginWeek", "Begin Week", {450, 405, 1500, 315});
-    cboEndWeek = Make<QComboBox>(form, "cboEndWeek", "EndWeek", {2205, 405, 1500, 315});
-    cboEndWeek->setProperty("Tag", "to");
-    const char* rolaNames[2] = {"txtrola0", "txtrola1"};
-    for (int i = 0; i < 2; ++i) {
-        txtrola[static_cast<size_t>(i)] = Make<QLineEdit>(form, rolaNames[i], i == 0 ? "2" : "10", {i == 0 ? 1395 : 2205, 810, 555, 285});
-    }
-    txtrola[0]->setProperty("Tag", "Rolling Average");
-    txtrola[1]->setProperty("Tag", "to");
+// The buttons, week choosers, ranges and sort choice left of the pages.
+void TSTFORM::BuildRunControls() {
+    MakeRows(form, {
+        {&cmdStart, "cmdStart", "Start", {225, 60, 1400, 285}},
+        {&cmdStop, "cmdStop", "Stop", {1710, 60, 1400, 285}},
+        {&chkOU, "chkOU", "Test Totals", {3510, 60, 1800, 285}},
+        {&chkOtherFactors, "chkOtherFactors", "Other Factors", {5625, 60, 1500, 285}},
+        {&cmdAllForm, "cmdAllForm", "All Formulas", {7290, 60, 1400, 285}},
+        {&cboBeginWeek, "cboBeginWeek", "Begin Week", {450, 405, 1500, 315}},
+        {&cboEndWeek, "cboEndWeek", "EndWeek", {2205, 405, 1500, 315}, "to"},
+        {&txtrola[0], "txtrola0", "2", {1395, 810, 555, 285}, "Rolling Average"},
+        {&txtrola[1], "txtrola1", "10", {2205, 810, 555, 285}, "to"},
+    });
     const char* rowTags[10] = {"", "Min. Point Diff.", "Max. Point Diff.", "Home Field Adv.", "% Offense",
                                "% Defense", "% Rushing", "% Passing", "Turnover Value", "Score Multiplier"};
     for (int n = 1; n <= 9; ++n) {
         const int top = 1170 + 360 * (n - 1);
-        auto& from = Text1[static_cast<size_t>(n)];
-        auto& to = Text2[static_cast<size_t>(n)];
-        from = Make<QLineEdit>(form, ("Text1_" + std::to_string(n)).c_str());
-        to = Make<QLineEdit>(form, ("Text2_" + std::to_string(n)).c_str());
-        Place(from, 1395, top, 555, 285);
-        Place(to, 2205, top, 555, 285);
-        from->setProperty("Tag", rowTags[n]);
-        to->setProperty("Tag", "to");
+        const std::string from = "Text1_" + std::to_string(n), to = "Text2_" + std::to_string(n);
+        MakeRows(form, {
+            {&Text1[static_cast<size_t>(n)], from.c_str(), "", {1395, top, 555, 285}, rowTags[n]},
+            {&Text2[static_cast<size_t>(n)], to.c_str(), "", {2205, top, 555, 285}, "to"},
+        });
     }
-    const char* bestNames[3] = {"txtBest0", "txtBest1", "txtBest2"};
-    const char* bestTexts[3] = {"0-0-0", "100%", "0"};
-    const int bestLefts[3] = {270, 1305, 2385};
-    for (size_t i = 0; i < 3; ++i) {
-        txtBest[i] = Make<QLineEdit>(form, bestNames[i], bestTexts[i], {bestLefts[i], 4410, 1000, 285});
-    }
-    SortByW = Make<QRadioButton>(form, "SortByW", "Win %", {1350, 4770, 900, 285});
-    SortByW->setProperty("Tag", "Sort based on:");
-    sortbyu = Make<QRadioButton>(form, "sortbyu", "Unit Win", {2340, 4770, 1200, 285});
+    MakeRows(form, {
+        {&txtBest[0], "txtBest0", "0-0-0", {270, 4410, 1000, 285}},
+        {&txtBest[1], "txtBest1", "100%", {1305, 4410, 1000, 285}},
+        {&txtBest[2], "txtBest2", "0", {2385, 4410, 1000, 285}},
+        {&SortByW, "SortByW", "Win %", {1350, 4770, 900, 285}, "Sort based on:"},
+        {&sortbyu, "sortbyu", "Unit Win", {2340, 4770, 1200, 285}},
+    });
+}
 
+// The progress bar, the tab strip and its three pages.
+void TSTFORM::BuildPages() {
     ProgBar1 = new ProgBar(form);
     ProgBar1->setObjectName("ProgBar");
-    Place(ProgBar1, 0, 5175, 9480, 330);
+    PlaceInTwips(ProgBar1, 0, 5175, 9480, 330);
     ProgBar1->SetCaption("Progress");
     ProgBar1->hide();
 
     Tab1 = new TabStrip(form);
     Tab1->setObjectName("Tab1");
-    Place(Tab1, 3960, 450, 5460, 4515);
+    PlaceInTwips(Tab1, 3960, 450, 5460, 4515);
     vbaRE = new RichTextBox(form);
     Command1 = Make<QPushButton>(form, "Command1", "Command1");
     Command1->hide();
@@ -202,29 +218,34 @@ void TSTFORM::Build() {
         picTab[i]->setAutoFillBackground(true);
         picTab[i]->setPalette(QApplication::palette());
     }
+}
 
-    // Page 1: options.
-    QWidget* p0 = picTab[0];
-    fraSpeedOptions = Make<QGroupBox>(p0, "fraSpeedOptions", "Speed Options", {100, 60, 5200, 700});
-    chkLinear = Make<QCheckBox>(fraSpeedOptions, "chkLinear", "Quick Mode", {150, 300, 2000, 285});
-    chkFast = Make<QCheckBox>(fraSpeedOptions, "chkFast", "Show Weekly Breakdown", {2300, 300, 2800, 285});
-    fraSingleGame = Make<QGroupBox>(p0, "fraSingleGame", "Single Game", {100, 830, 5200, 1350});
-    Check3d1 = Make<QCheckBox>(fraSingleGame, "Check3d1", "Test Formula for a  Single Game", {150, 280, 4000, 285});
-    Combo1 = Make<QComboBox>(fraSingleGame, "Combo1", "None", {2550, 620, 2500, 315});
+// Page 1: speed, a single game, and the games the test is limited to.
+void TSTFORM::BuildOptionsPage() {
+    MakeRows(picTab[0], {
+        {&fraSpeedOptions, "fraSpeedOptions", "Speed Options", {100, 60, 5200, 700}},
+        {&chkLinear, "chkLinear", "Quick Mode", {150, 300, 2000, 285}, nullptr, &fraSpeedOptions},
+        {&chkFast, "chkFast", "Show Weekly Breakdown", {2300, 300, 2800, 285}, nullptr, &fraSpeedOptions},
+        {&fraSingleGame, "fraSingleGame", "Single Game", {100, 830, 5200, 1350}},
+        {&Check3d1, "Check3d1", "Test Formula for a  Single Game", {150, 280, 4000, 285}, nullptr, &fraSingleGame},
+        {&Combo1, "Combo1", "None", {2550, 620, 2500, 315}, nullptr, &fraSingleGame},
+        {&Combo2, "Combo2", "None", {2550, 960, 2500, 315}, nullptr, &fraSingleGame},
+    });
     Combo1->setProperty("Tag", QString("Home Team") + QString(21, ' '));
-    Combo2 = Make<QComboBox>(fraSingleGame, "Combo2", "None", {2550, 960, 2500, 315});
     Combo2->setProperty("Tag", QString("Away Team") + QString(18, ' '));
     for (QComboBox* c : {Combo1, Combo2}) {
         c->setEditable(false);
         c->setEnabled(false);
     }
-    fraLimitGamesTo = Make<QGroupBox>(p0, "fraLimitGamesTo", "Limit Games To:", {100, 2230, 5200, 1750});
-    chkSingConf = Make<QCheckBox>(fraLimitGamesTo, "chkSingConf", "Test for a Single Conference", {150, 280, 3000, 285});
-    lblSelectConference = Make<QLabel>(fraLimitGamesTo, "lblSelectConference", "Select Conference", {150, 660, 1500, 255});
+    MakeRows(picTab[0], {
+        {&fraLimitGamesTo, "fraLimitGamesTo", "Limit Games To:", {100, 2230, 5200, 1750}},
+        {&chkSingConf, "chkSingConf", "Test for a Single Conference", {150, 280, 3000, 285}, nullptr, &fraLimitGamesTo},
+        {&lblSelectConference, "lblSelectConference", "Select Conference", {150, 660, 1500, 255}, nullptr,
+         &fraLimitGamesTo},
+        {&cboConf, "cboConf", "", {1700, 620, 1800, 315}, nullptr, &fraLimitGamesTo},
+    });
     lblSelectConference->setEnabled(false);
-    cboConf = Make<QComboBox>(fraLimitGamesTo, "cboConf");
     cboConf->setEditable(false);
-    Place(cboConf, 1700, 620, 1800, 315);
     cboConf->setEnabled(false);
     struct Filter {
         QCheckBox** box;
@@ -240,11 +261,11 @@ void TSTFORM::Build() {
                               {&chkDog, &lblDog, "chkDog", "lblDog", "Underdogs", 150, 1360},
                               {&chkInConf, &Label5, "chkInConf", "Label5", "Intra - Conference", 1800, 1360}};
     for (const Filter& f : filters) {
-        *f.box = Make<QCheckBox>(fraLimitGamesTo, f.boxName);
-        Place(*f.box, f.left, f.top, 255, 255);
-        *f.label = Make<QLabel>(fraLimitGamesTo, f.labelName, f.caption);
-        // Ends short of the next box on its row.
-        Place(*f.label, f.left + 280, f.top, 1340, 255);
+        // The caption ends short of the next box on its row.
+        MakeRows(fraLimitGamesTo, {
+            {f.box, f.boxName, "", {f.left, f.top, 255, 255}},
+            {f.label, f.labelName, f.caption, {f.left + 280, f.top, 1340, 255}},
+        });
     }
     for (QWidget* w : {static_cast<QWidget*>(Check3d1), static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Combo2),
                        static_cast<QWidget*>(chkSingConf), static_cast<QWidget*>(cboConf)})
@@ -253,43 +274,52 @@ void TSTFORM::Build() {
     // are ticked; on the theme's colour, which the pages let through, those
     // would not read, so the boxes keep the ordinary background of a page.
     for (QCheckBox* b : {Check3d1, chkSingConf}) b->setAutoFillBackground(true);
+}
 
-    // Page 2: saving formulas.
-    QWidget* p1 = picTab[1];
-    cmdLog = Make<QPushButton>(p1, "cmdLog", "View Log", {100, 100, 1400, 350});
-    ChkSaveFormulas = Make<QCheckBox>(p1, "ChkSaveFormulas", "Enable saving formulas to disk", {100, 560, 4000, 285});
-    Label1 = Make<QLabel>(p1, "Label1", "Save all formulas that meet the following criteria:", {100, 940, 5200, 255});
-    lblAUnitWinOfAtLeast = Make<QLabel>(p1, "lblAUnitWinOfAtLeast", "A unit Win of at least", {100, 1330, 2000, 255});
-    txtUnitLower = Make<QLineEdit>(p1, "txtUnitLower", "0", {2150, 1300, 600, 285});
-    lblButNotMoreThan[0] = Make<QLabel>(p1, "lblButNotMoreThan0", "but not more than", {2850, 1330, 1500, 255});
-    txtUnitUpper = Make<QLineEdit>(p1, "txtUnitUpper", "100", {4400, 1300, 600, 285});
-    lblAND = Make<QLabel>(p1, "lblAND", "and", {100, 1720, 600, 255});
-    lblAWinningPercentageOfAtLea = Make<QLabel>(p1, "lblAWinningPercentageOfAtLea", "A winning percentage of at least", {100, 2130, 2500, 255});
-    txtPercentLower = Make<QLineEdit>(p1, "txtPercentLower", "0", {2650, 2100, 600, 285});
-    lblButNotMoreThan[1] = Make<QLabel>(p1, "lblButNotMoreThan1", "but not more than", {3300, 2130, 1450, 255});
-    txtPercentUpper = Make<QLineEdit>(p1, "txtPercentUpper", "100", {4750, 2100, 600, 285});
-    lblNote = Make<QLabel>(p1, "lblNote",
-                           "Note: Setting the % or unit win too low can result in the saving of thousands of files to "
-                           "your drive.");
+// Page 2: saving the formulas a test finds within limits.
+void TSTFORM::BuildSavingPage() {
+    MakeRows(picTab[1], {
+        {&cmdLog, "cmdLog", "View Log", {100, 100, 1400, 350}},
+        {&ChkSaveFormulas, "ChkSaveFormulas", "Enable saving formulas to disk", {100, 560, 4000, 285}},
+        {&Label1, "Label1", "Save all formulas that meet the following criteria:", {100, 940, 5200, 255}},
+        {&lblAUnitWinOfAtLeast, "lblAUnitWinOfAtLeast", "A unit Win of at least", {100, 1330, 2000, 255}},
+        {&txtUnitLower, "txtUnitLower", "0", {2150, 1300, 600, 285}},
+        {&lblButNotMoreThan[0], "lblButNotMoreThan0", "but not more than", {2850, 1330, 1500, 255}},
+        {&txtUnitUpper, "txtUnitUpper", "100", {4400, 1300, 600, 285}},
+        {&lblAND, "lblAND", "and", {100, 1720, 600, 255}},
+        {&lblAWinningPercentageOfAtLea, "lblAWinningPercentageOfAtLea", "A winning percentage of at least",
+         {100, 2130, 2500, 255}},
+        {&txtPercentLower, "txtPercentLower", "0", {2650, 2100, 600, 285}},
+        {&lblButNotMoreThan[1], "lblButNotMoreThan1", "but not more than", {3300, 2130, 1450, 255}},
+        {&txtPercentUpper, "txtPercentUpper", "100", {4750, 2100, 600, 285}},
+        {&lblNote, "lblNote",
+         "Note: Setting the % or unit win too low can result in the saving of thousands of files to your drive.",
+         {100, 2600, 5200, 600}},
+    });
     lblNote->setWordWrap(true);
-    Place(lblNote, 100, 2600, 5200, 600);
     for (QLineEdit* box : {txtUnitLower, txtUnitUpper, txtPercentLower, txtPercentUpper}) box->setEnabled(false);
+}
 
-    // Page 3: best and worst.
-    QWidget* p2 = picTab[2];
+// Page 3: the best and the worst formula found, and their save buttons.
+void TSTFORM::BuildBestWorstPage() {
     const char* valueTags[13] = {"Min. Point Diff.", "Max. Point Diff.", "H.F.A.", "% Offense", "% Defense",
                                  "% Rushing", "% Passing", "Turnovers", "Score Multiplier", "W-L-T", "Win %",
                                  "Unit Win", "Rolling Ave."};
     for (size_t n = 0; n < 13; ++n) {
-        best[n] = Make<QLineEdit>(p2, ("best" + std::to_string(n)).c_str());
-        Worst[n] = Make<QLineEdit>(p2, ("Worst" + std::to_string(n)).c_str());
-        Place(best[n], 1800, 60 + 270 * static_cast<int>(n), 1400, 255);
-        Place(Worst[n], 3400, 60 + 270 * static_cast<int>(n), 1400, 255);
-        best[n]->setProperty("Tag", valueTags[n]);
+        const int top = 60 + 270 * static_cast<int>(n);
+        const std::string bestName = "best" + std::to_string(n), worstName = "Worst" + std::to_string(n);
+        MakeRows(picTab[2], {
+            {&best[n], bestName.c_str(), "", {1800, top, 1400, 255}, valueTags[n]},
+            {&Worst[n], worstName.c_str(), "", {3400, top, 1400, 255}},
+        });
     }
-    cmdSaveBest = Make<QPushButton>(p2, "cmdSaveBest", "Save Best", {1800, 3650, 1400, 330});
-    cmdSaveWorst = Make<QPushButton>(p2, "cmdSaveWorst", "Save Worst", {3400, 3650, 1400, 330});
+    MakeRows(picTab[2], {
+        {&cmdSaveBest, "cmdSaveBest", "Save Best", {1800, 3650, 1400, 330}},
+        {&cmdSaveWorst, "cmdSaveWorst", "Save Worst", {3400, 3650, 1400, 330}},
+    });
+}
 
+void TSTFORM::BuildMenus() {
     file = new QMenu("&File", this);
     file->setObjectName("file");
     mnuLTT = file->addAction("Load Test Template");
@@ -305,8 +335,9 @@ void TSTFORM::Build() {
     m_Timer->setSingleShot(true);
     deliveryTimer_ = new QTimer(this);
     deliveryTimer_->setSingleShot(true);
+}
 
-    // ---- events ----
+void TSTFORM::ConnectEvents() {
     connect(cmdStart, &QPushButton::clicked, this, &TSTFORM::cmdStart_Click);
     connect(cmdStop, &QPushButton::clicked, this, &TSTFORM::cmdStop_Click);
     connect(Command1, &QPushButton::clicked, this, &TSTFORM::Command1_Click);
@@ -480,7 +511,7 @@ void TSTFORM::PlaceCaptions() {
         if (!c.label) continue;
         c.label->adjustSize();
         const QRect r = c.control->geometry();
-        c.label->move(r.left() - Px(c.gap, c.label) - c.label->width(), r.top() + (r.height() - c.label->height()) / 2);
+        c.label->move(r.left() - TwipsToPixels(c.gap, c.label) - c.label->width(), r.top() + (r.height() - c.label->height()) / 2);
     }
 }
 
@@ -554,7 +585,7 @@ void TSTFORM::Form_Unload() {
     m_Timer->stop();
 }
 
-QSize TSTFORM::sizeHint() const { return {Px(9600, this), Px(5600, this)}; }
+QSize TSTFORM::sizeHint() const { return {TwipsToPixels(9600, this), TwipsToPixels(5600, this)}; }
 
 void TSTFORM::Help_Click() { frame_.ShowHelp(kHelpContext); }
 
@@ -774,10 +805,11 @@ void TSTFORM::RestoreAfterTest() {
     SharedTables& t = Tables();
     UpdateRunControls();
     t.FormulaSettings[13] = static_cast<float>(frame_.cboWeek->currentIndex() + 1);
-    if (frmFormula* editor = frmFormula::Instance()) {
+    FormulaEditorControls& editor = Editor();
+    if (editor.Live()) {
         for (size_t k = 0; k < 9; ++k)
-            t.FormulaSettings[k] = static_cast<float>(LeadingNumber(editor->txtFla[k]->text().toStdString()));
-        if (ChkSaveFormulas->isChecked()) editor->cmdRefresh->click();
+            t.FormulaSettings[k] = static_cast<float>(LeadingNumber(editor.txtFla(static_cast<int>(k))));
+        if (ChkSaveFormulas->isChecked()) editor.cmdRefresh();
     } else {
         // Without an editor the formula in force is the one the run began from.
         for (size_t k = 0; k < 9; ++k) t.FormulaSettings[k] = editorFormula_[k];
@@ -984,25 +1016,6 @@ namespace {
 
 constexpr int32_t kHourglass = 11;
 
-// The editor's chooser keeps its names in order, so a name added here lands
-// where the editor's own save would put it.
-class SortedComboList : public ComboChooserList {
-public:
-    explicit SortedComboList(QComboBox* combo) : ComboChooserList(combo), combo_(combo) {}
-    void Add(std::string_view text) override {
-        const QString name = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        int at = 0;
-        while (at < combo_->count() && QString::compare(combo_->itemText(at), name, Qt::CaseInsensitive) <= 0) ++at;
-        const QSignalBlocker block(combo_);
-        const QString shown = combo_->currentText();
-        combo_->insertItem(at, name);
-        if (combo_->isEditable()) combo_->setEditText(shown);
-    }
-
-private:
-    QComboBox* combo_;
-};
-
 tester::FormulaBoxes ColumnTexts(const std::array<QLineEdit*, 13>& boxes) {
     tester::FormulaBoxes texts{};
     for (size_t n = 0; n < 13; ++n) texts[n] = boxes[n]->text().toStdString();
@@ -1027,11 +1040,9 @@ void TSTFORM::SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* sa
     }
     const std::optional<std::string> name = tester::SaveFormulaName(answer.value_or(""));
     if (!name) return;
-    frmFormula* editor = frmFormula::Instance();
-    auto ticked = [](const QCheckBox* box) { return box && box->isChecked(); };
+    const FormulaEditorControls& editor = Editor();
     FormulaVector& fs = Tables().FormulaSettings;
-    tester::TakeColumn(ColumnTexts(boxes), editor && ticked(editor->STD), editor && ticked(editor->DHL),
-                       editor && ticked(editor->ChkPowerRating), fs);
+    tester::TakeColumn(ColumnTexts(boxes), editor.STD(), editor.DHL(), editor.ChkPowerRating(), fs);
     const std::filesystem::path folder = frame_.Services().programFolder;
     // The editor lists the program folder only, and refuses names with a
     // folder part: a formula saved elsewhere could never be chosen.
@@ -1040,13 +1051,9 @@ void TSTFORM::SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* sa
         return;
     }
     Messages().Show(savedText, {}, MsgButtons::OK, MsgIcon::None);
-    if (!editor) return;
     // Only the file list: reloading the editor's formula would undo the
     // values this save leaves in the shared formula.
-    editor->File1->clear();
-    for (const auto& p : ListFilesNoCase(folder, "*.fla")) editor->File1->addItem(Q(p.filename().string()));
-    SortedComboList chooser(editor->Combo2);
-    ComboFindOrAdd(chooser, *name);
+    Editor().ListSavedFormula(folder, *name);
 }
 
 // ---------------------------------------------------------------- all formulas
@@ -1064,16 +1071,14 @@ void TSTFORM::cmdAllForm_Click() {
         allMouse_.emplace();
         allMouse_->SetPointer(kHourglass);
         SharedTables& t = Tables();
-        frmFormula* editor = frmFormula::Instance();
+        const FormulaEditorControls& editor = Editor();
         tester::AllFormulasJob job;
         job.folder = frame_.Services().programFolder;
         const int week = static_cast<int>(RoundHalfEven(t.FormulaSettings[13] - 1.0));
         const double today = services_.today ? services_.today() : TodayOleDate();
         job.title = tester::ReportTitle(frame_.cboWeek->itemText(week).toStdString(), today);
-        if (editor)
-            for (int i = 0; i < editor->File1->count(); ++i)
-                job.names.push_back(editor->File1->item(i)->text().toStdString());
-        job.seasonToDate = editor && editor->STD->isChecked() ? 1.0f : 0.0f;
+        job.names = editor.File1();
+        job.seasonToDate = editor.STD() ? 1.0f : 0.0f;
         job.otherFactors = chkOtherFactors->isChecked() ? 1.0f : 0.0f;
         job.beginWeek = cboBeginWeek->currentIndex();
         job.endWeek = cboEndWeek->currentIndex();
@@ -1136,14 +1141,14 @@ void TSTFORM::AllFormFinished(bool written, const std::string& path, bool failed
     states_.End();
     RestoreAfterTest();
     DEZarirar1->ClearBest();
-    frmFormula* editor = frmFormula::Instance();
-    if (editor) {
+    FormulaEditorControls& editor = Editor();
+    if (editor.Live()) {
         try {
-            editor->LoadFormulaSettings();
+            editor.LoadFormulaSettings();
         } catch (const FormulaBoxError&) {
             // The editor's own refresh reports a box that holds no number.
         }
-        editor->hide();
+        editor.Hide();
     }
     ProgBar1->SetCaption("Progress");
     ProgBar1->SetValue(0);

@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "engine/dezarirar.h"
+#include "engine/windows/formula_editor_controls.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "output/core/print_surface.h"
 #include "shell/child_window.h"
+#include "shell/frame_messages.h"
 #include "shell/main_frame.h"
 #include "shell/worker_job.h"
 #include "toolkit/ccommondialog.h"
@@ -212,6 +214,13 @@ protected:
 
 private:
     void Build();
+    void BuildRunControls();
+    void BuildPages();
+    void BuildOptionsPage();
+    void BuildSavingPage();
+    void BuildBestWorstPage();
+    void BuildMenus();
+    void ConnectEvents();
     void AddCaptions(QWidget* container, int gap, const QList<QWidget*>& controls);
     void PlaceCaptions();
     void DisableDuringTest();
@@ -239,10 +248,12 @@ private:
     std::string CommaBox() const;
     std::string ProgramFile(const char* name) const;
     SharedTables& Tables() { return *frame_.Services().tables; }
-    MessageService& Messages();
+    FormulaEditorControls& Editor() { return EditorOrNone(frame_.EditorControls()); }
+    MessageService& Messages() { return messages_.Get(); }
     SettingsStore* Settings() { return frame_.Services().settings; }
 
     Main& frame_;
+    FrameMessages messages_{frame_, this};
     TesterServices services_;
     cResizer* m_Resizer = nullptr;
     QTimer* m_Timer = nullptr;

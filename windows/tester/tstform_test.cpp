@@ -24,7 +24,7 @@
 #include "platform/values.h"
 #include "season/procedures.h"
 #include "season/teams.h"
-#include "shell/formula_windows.h"
+#include "windows/formula/formula_windows.h"
 #include "shell/opening.h"
 #include "shell/program_fixture_test.h"
 #include "tools/season_gen.h"
@@ -192,14 +192,6 @@ TEST_F(TesterWindowTest, OpensFromTheToolbarFilledFromTheFrame) {
 TEST_F(TesterWindowTest, RecolouredCaptionsReadOnEveryTheme) {
     TSTFORM* w = Open();
     ASSERT_NE(w, nullptr);
-    auto luminance = [](QColor c) {
-        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-    };
-    auto contrast = [&](QColor a, QColor b) {
-        const double la = luminance(a), lb = luminance(b);
-        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-    };
     for (int theme : {1, 4, 17}) {  // None, Black/Yellow, Orange/White
         frame->ApplyTheme(theme);
         frame->UpdateBackground();
@@ -211,7 +203,7 @@ TEST_F(TesterWindowTest, RecolouredCaptionsReadOnEveryTheme) {
                 // The right end of the control, past its caption.
                 const QPoint behind = b->mapTo(w, QPoint(b->width() - 3, b->height() / 2));
                 const QColor text = b->palette().color(QPalette::WindowText);
-                EXPECT_GE(contrast(text, shot.pixelColor(behind)), 3.0)
+                EXPECT_GE(test::ContrastRatio(text, shot.pixelColor(behind)), 3.0)
                     << "theme " << theme << " " << b->objectName().toStdString() << (ticked ? " ticked" : "");
             }
         }

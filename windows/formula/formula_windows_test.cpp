@@ -1,4 +1,4 @@
-#include "shell/formula_windows.h"
+#include "windows/formula/formula_windows.h"
 
 #include <QApplication>
 #include <QTest>

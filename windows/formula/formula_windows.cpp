@@ -1,7 +1,8 @@
-#include "shell/formula_windows.h"
+#include "windows/formula/formula_windows.h"
 
 #include <QShortcut>
 
+#include "engine/windows/formula_editor_controls.h"
 #include "engine/windows/frm_formula.h"
 #include "engine/windows/singleg.h"
 #include "shell/child_window.h"
@@ -47,6 +48,7 @@ frmFormula* EnsureEditor(Main& m) {
 }  // namespace
 
 void WireFormulaWindows(Main& frame) {
+    frame.SetFormulaEditorControls(&ProgramFormulaEditor());
     frame.SetFormulaEditorFactory([](Main& m) -> QWidget* { return EnsureEditor(m); });
     frame.SetFormulaSettingsLoader([&frame] {
         if (frmFormula* editor = EnsureEditor(frame)) editor->LoadFormulaSettings();
