@@ -215,7 +215,10 @@ void BM_SearchFastFirst(benchmark::State& state) {
     env.push_back(nullptr);
     char self[] = "/proc/self/exe";
     char filter[] = "--benchmark_filter=^BM_FirstSearchChild/";
-    char* argv[] = {self, filter, nullptr};
+    // Its report, the machine's description included, goes to the discarded
+    // output rather than beside this run's: only its failures are shown.
+    char format[] = "--benchmark_format=json";
+    char* argv[] = {self, filter, format, nullptr};
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

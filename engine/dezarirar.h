@@ -208,7 +208,8 @@ private:
 // Readies the memory the fast search keeps from one search to the next, its
 // pages touched once, on a thread of its own, so that the first search of the
 // program costs what later ones do. A window that searches calls it as it
-// opens; it returns at once.
+// opens; it returns at once, or once an earlier call's readying (a few
+// milliseconds) has ended.
 void PrepareSearches();
 
 }  // namespace kvx

@@ -337,6 +337,12 @@ std::function<void(float rolling)>& PrepareProbe();
 enum class FastKernel { Baseline, Avx2, Avx512 };
 FastKernel& FastKernelCap();
 FastKernel FastKernelInUse();
+// The grid keys the kernel in use gives games with these predicted points
+// and spreads (the edge is home - away + spread), on the grid of whole
+// thresholds from gridLo to gridHi; a NaN edge takes nanKey. Tests hold
+// every build to one key for every edge.
+std::vector<int32_t> FastGridKeys(const std::vector<float>& home, const std::vector<float>& away,
+                                  const std::vector<float>& spread, double gridLo, double gridHi, int32_t nanKey);
 
 // The two evaluators.
 void RunStraight(RunState& rs);

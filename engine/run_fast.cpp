@@ -1384,6 +1384,19 @@ FastKernel& FastKernelCap() {
 
 FastKernel FastKernelInUse() { return std::min(Widest(), FastKernelCap()); }
 
+std::vector<int32_t> FastGridKeys(const std::vector<float>& home, const std::vector<float>& away,
+                                  const std::vector<float>& spread, double gridLo, double gridHi, int32_t nanKey) {
+    // A multiplier of one and no other term: the points are the ones given.
+    const size_t n = home.size();
+    const std::vector<float> zeros(n, 0.0f);
+    const std::vector<double> none(n, 0.0);
+    SideInput in{n,           home.data(), away.data(), zeros.data(), zeros.data(), spread.data(), none.data(),
+                 none.data(), none.data(), 1.0,         0.0,          gridLo - 1.0, gridHi + 1.0,  static_cast<double>(nanKey)};
+    std::vector<int32_t> keys(n);
+    SideKernel()(in, keys.data(), nullptr);
+    return keys;
+}
+
 size_t& FastBlockLimit() {
     static size_t limit = size_t{1} << 24;
     return limit;

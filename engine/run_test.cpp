@@ -9,6 +9,7 @@
 
 #include "engine/dezarirar.h"
 #include "engine/fixture_test.h"
+#include "engine/number_text.h"
 #include "engine/run.h"
 #include "engine/sample_season_test.h"
 #include "platform/services.h"
@@ -613,6 +614,34 @@ TEST(RunRecordStep, ARecordTyingBestsFirstRateIsNeverPassedOver) {
         c.hfa = 1;
         rs.RecordTally(c, k.tie);
         EXPECT_NE(std::memcmp(&before, &e.BestFormula, sizeof before), 0) << "the tie did not take best";
+    }
+}
+
+// The percentage a long run's Progress carries is the rounded share of the
+// run done at every event, however seldom it is formatted. An event comes
+// every 20th combination, so a total of 20 T gives the shares k / T of every
+// count k: each count of runs of T combinations, T as below, and a few more
+// counts than the total (a run may count past it).
+TEST(RunProgressText, EveryCountCarriesItsOwnRoundedShare) {
+    SharedTables t;
+    DEZarirar e(t);
+    for (const int64_t runOf : {int64_t{101}, int64_t{137}, int64_t{9999}, int64_t{10000}, int64_t{10001},
+                                int64_t{20003}, int64_t{187110}, int64_t{3742200}}) {
+        SCOPED_TRACE(runOf);
+        const int64_t total = 20 * runOf;
+        int64_t events = 0, wrong = 0;
+        e.Progress = [&](const FormulaRecord&, const FormulaRecord&, const std::string& p, const std::string&) {
+            ++events;
+            const std::string expected = engine::PercentText(static_cast<double>(e.CombinationCount) / total);
+            if (p != expected && ++wrong <= 3) ADD_FAILURE() << e.CombinationCount << ": " << p << " not " << expected;
+        };
+        engine::RunState rs(e, false, 0, 0, FormulaVector{}, FormulaVector{}, false, LimitsArray{0, 100, 0, 100, 0},
+                            false, false, false);
+        e.CombinationCount = 0;
+        e.CombinationTotal = total;
+        ASSERT_TRUE(rs.Pass(total + 400));
+        EXPECT_EQ(events, runOf + 20);
+        EXPECT_EQ(wrong, 0);
     }
 }
 

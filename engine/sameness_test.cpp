@@ -3,9 +3,11 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <random>
@@ -252,6 +254,65 @@ TEST_F(Sameness, EveryKernelBuildGivesTheSameResults) {
     }
     engine::FastKernelCap() = engine::FastKernel::Baseline;
     EXPECT_EQ(engine::FastKernelInUse(), engine::FastKernel::Baseline);
+}
+
+// The grid key of every edge a game can have, in every build of the kernel:
+// whole and fractional edges on both sides of zero, just off the whole
+// numbers, at and beyond the grid's widened ends, infinite and NaN ones, on
+// a narrow grid and on the widest the search makes. The key is twice the
+// edge's whole part counted from the widened low end, plus one for a
+// fraction; a NaN edge takes its own key.
+TEST(SamenessKernel, EveryBuildKeysEveryEdgeAlike) {
+    struct Restore {
+        ~Restore() { engine::FastKernelCap() = engine::FastKernel::Avx512; }
+    } restore;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const double g : {40.0, 32768.0}) {
+        SCOPED_TRACE("grid to " + std::to_string(g));
+        const double lo1 = -g - 1, hi1 = g + 1;
+        const int32_t nanKey = static_cast<int32_t>(2 * (2 * g + 1 + 2));
+        // The edge is (home - away) + spread, the points never below zero.
+        std::vector<float> home, away, spread;
+        auto add = [&](float h, float a, float sp) { home.push_back(h), away.push_back(a), spread.push_back(sp); };
+        for (double x = lo1 - 3; x <= hi1 + 3; ++x) {
+            const float w = static_cast<float>(x);
+            add(0, 0, w);
+            add(0, 0, w + 0.5f);
+            add(1e-9f, 0, w);           // just above a whole number
+            add(0, 1e-9f, w);           // just below one
+            add(0.99999994f, 0, w);     // just below the next
+            add(0.75f, 0.5f, w);
+            add(13.0f, 40.5f, w);
+        }
+        for (float sp : {-inf, inf, -1e30f, 1e30f, -3e9f, 3e9f}) add(0, 0, sp);
+        add(inf, inf, 0);
+        add(nan, 0, 0);
+        add(0, nan, 3);
+        std::vector<int32_t> expected;
+        for (size_t j = 0; j < home.size(); ++j) {
+            const double he = (static_cast<double>(home[j]) - away[j]) + spread[j];
+            if (he != he) {
+                expected.push_back(nanKey);
+                continue;
+            }
+            const double c = std::min(std::max(he, lo1), hi1), f = std::floor(c);
+            expected.push_back(static_cast<int32_t>(2 * (f - lo1) + (c != f ? 1 : 0)));
+        }
+        for (engine::FastKernel k : {engine::FastKernel::Baseline, engine::FastKernel::Avx2, engine::FastKernel::Avx512}) {
+            engine::FastKernelCap() = k;
+            if (engine::FastKernelInUse() != k) continue;  // not on this machine
+            SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(k)));
+            const std::vector<int32_t> keys = engine::FastGridKeys(home, away, spread, -g, g, nanKey);
+            ASSERT_EQ(keys.size(), expected.size());
+            int wrong = 0;
+            for (size_t j = 0; j < keys.size() && wrong < 5; ++j)
+                if (keys[j] != expected[j]) {
+                    ++wrong;
+                    ADD_FAILURE() << "edge (" << home[j] << " - " << away[j] << ") + " << spread[j] << ": key "
+                                  << keys[j] << ", not " << expected[j];
+                }
+        }
+    }
 }
 
 // A power-rated run computes each side's statistics its ratings read once;

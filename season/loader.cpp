@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "season/procedures.h"
 #include "season/season_file.h"
@@ -96,7 +97,38 @@ void FillGameSlot(SharedTables& t, int w, int g, const GameRecord& r) {
 
 LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
     LoadResult result;
+    // The splash's repaint and the messages it lets run cost far more than
+    // loading ten records: a report is shown at the first, then at most every
+    // kProgressInterval of wall time and when it reaches 100, whatever the
+    // number of records. The latest report passed over is shown before any
+    // message of the load and at its end, so that the user meets each message,
+    // and the end, with the splash where every report would have left it.
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kProgressInterval = std::chrono::milliseconds(15);
+    struct Report {
+        int value, week, year, percent;
+    };
+    bool shownAny = false;
+    int shownValue = -1;
+    Clock::time_point shownAt{};
+    std::optional<Report> passedOver;
+    auto show = [&](const Report& p) {
+        s_.splash.SetProgress(p.value, "Loading Data for Week " + std::to_string(p.week) + " of " +
+                                           std::to_string(p.year) + "..." + std::to_string(p.percent) + "%");
+        s_.shell.LetMessagesRun();
+        shownAny = true;
+        shownValue = p.value;
+        shownAt = Clock::now();  // the interval counts from the end of the repaint
+    };
+    // A splash the user closed in the meantime stays closed.
+    auto catchUp = [&] {
+        if (!passedOver) return;
+        const Report p = *passedOver;
+        passedOver.reset();
+        if (s_.splash.IsVisible()) show(p);
+    };
     auto report = [&](const std::string& text, const std::string& title, MsgIcon icon) {
+        catchUp();
         result.problems.push_back(text);
         s_.messages.Show(text, title, MsgButtons::OK, icon);
     };
@@ -154,15 +186,6 @@ LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
 
     // 4. Oldest season first.
     long loaded = 0;
-    // The splash's repaint and the messages it lets run cost far more than
-    // loading ten records: the progress is shown at the first report, then
-    // at most every kProgressInterval of wall time, when it reaches 100 and
-    // at the last report, whatever the number of records.
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kProgressInterval = std::chrono::milliseconds(15);
-    bool shownAny = false;
-    int shownValue = -1;
-    Clock::time_point shownAt{};
     int latestYear = 0;
     bool badTeamReported = false, weekZeroReported = false;
     std::string lastLabel;
@@ -180,17 +203,14 @@ LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
             const GameRecord& rec = records[static_cast<size_t>(r - 1)];
             ++loaded;
             if (s_.splash.IsVisible() && r % 10 == 0) {
-                const int value = static_cast<int>(RoundHalfEven(static_cast<double>(loaded) / total * 100.0));
-                const bool last = k == 0 && r + 10 > count;
-                if (!shownAny || last || (value == 100 && shownValue != 100) ||
+                const Report now{static_cast<int>(RoundHalfEven(static_cast<double>(loaded) / total * 100.0)), rec.Week,
+                                 rec.Year, static_cast<int>(static_cast<double>(r) / count * 100.0)};
+                if (!shownAny || (now.value == 100 && shownValue != 100) ||
                     Clock::now() - shownAt >= kProgressInterval) {
-                    const int p = static_cast<int>(static_cast<double>(r) / count * 100.0);
-                    s_.splash.SetProgress(value, "Loading Data for Week " + std::to_string(rec.Week) + " of " +
-                                                     std::to_string(rec.Year) + "..." + std::to_string(p) + "%");
-                    s_.shell.LetMessagesRun();
-                    shownAny = true;
-                    shownValue = value;
-                    shownAt = Clock::now();  // the interval counts from the end of the repaint
+                    passedOver.reset();
+                    show(now);
+                } else {
+                    passedOver = now;
                 }
             } else if (!s_.splash.IsVisible() && r == 1) {
                 s_.splash.Show();
@@ -287,6 +307,7 @@ LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
             if (rec.HScore + rec.AScore < 1) {
                 gap = true;
             } else if (gap) {
+                catchUp();
                 s_.shell.ShowSelfClosingNotice("Stats appear to missing from Week " + std::to_string(rec.Week) +
                                                    " of " + std::to_string(rec.Year) +
                                                    "\r\nCheck this date and re-import if necessarry"
@@ -303,6 +324,7 @@ LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
         if (firstWeekIndex < 0) t_.SeasonStart[static_cast<size_t>(k)] = s_.weekChooser.Count();
         ++result.seasonsLoaded;
     }
+    catchUp();  // the last report
     n = 0;
 
     // 6. Default current week.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "season/procedures.h"
 #include "season/season_file.h"
@@ -129,6 +131,67 @@ TEST_F(Loader, SplashProgressIsShownAtMostEveryFifteenMilliseconds) {
     EXPECT_EQ(splash.progress.back(),
               std::make_pair(100, "Loading Data for Week " + std::to_string(last[r10 - 1].Week) + " of 2001..." +
                                       std::to_string(static_cast<int>(static_cast<double>(r10) / last.size() * 100.0)) + "%"));
+}
+
+// A message met mid-load finds the splash at the report before its record,
+// as when every report was shown; so does the end of the load, even when the
+// chosen season is too short for a report of its own.
+TEST_F(Loader, MessagesAndTheEndFindTheSplashAtTheirLatestReport) {
+    std::vector<GameRecord> s1999 = Season(1999, 19, 30), s2000 = Season(2000, 19, 30);
+    s1999[122].Line = Currency::FromDouble(5000);  // record 123: a line beyond any book
+    s2000[346].HomeTeam = 300;                     // record 347: a team outside the table
+    s2000[453].HScore = s2000[453].AScore = 0;     // record 454 unplayed, 455 scored: a notice
+    Write(1999, s1999);
+    Write(2000, s2000);
+    Write(2001, Season(2001, 2, 4));  // 8 records: no report of its own
+    // Every shown report, message and notice in the order the user meets them.
+    std::vector<std::string> seen;
+    struct Splash : ScriptedSplash {
+        std::vector<std::string>* seen;
+        void SetProgress(int value, std::string_view caption) override {
+            ScriptedSplash::SetProgress(value, caption);
+            seen->push_back(std::to_string(value) + " " + std::string(caption));
+        }
+    } logged;
+    logged.seen = &seen;
+    struct Messages : ScriptedMessages {
+        std::vector<std::string>* seen;
+        MsgAnswer Show(std::string_view text, std::string_view title, MsgButtons b, MsgIcon i) override {
+            seen->push_back("message " + std::string(text.substr(0, 11)));
+            return ScriptedMessages::Show(text, title, b, i);
+        }
+    } messagesLogged;
+    messagesLogged.seen = &seen;
+    struct Shell : ScriptedShell {
+        std::vector<std::string>* seen;
+        void ShowSelfClosingNotice(std::string_view, std::string_view title) override {
+            seen->push_back("notice " + std::string(title));
+        }
+    } shellLogged;
+    shellLogged.seen = &seen;
+    SeasonLoader logging{t, LoadServices{messagesLogged, weeks, logged, shellLogged}};
+    int16_t n = 3;
+    ASSERT_EQ(logging.LOAD_ARRAY(n, LoadRequest{dir.path(), "2001", [] { return 0.0; }}).outcome,
+              LoadResult::Loaded);
+    // The last report before each of them, as every report is written.
+    auto report = [](int loaded, int year, int r, int count) {
+        const int value = static_cast<int>(RoundHalfEven(loaded / 1148.0 * 100.0));
+        return std::to_string(value) + " Loading Data for Week " + std::to_string((r - 1) / 30 + 1) + " of " +
+               std::to_string(year) + "..." + std::to_string(static_cast<int>(static_cast<double>(r) / count * 100.0)) +
+               "%";
+    };
+    auto before = [&](const std::string& what) {
+        const auto at = std::find(seen.begin(), seen.end(), what);
+        EXPECT_NE(at, seen.end()) << what;
+        const auto shown = std::find_if(std::make_reverse_iterator(at), seen.rend(),
+                                        [](const std::string& x) { return x.find(" Loading") != std::string::npos; });
+        return shown == seen.rend() ? std::string() : *shown;
+    };
+    EXPECT_EQ(before("message Week 5 of 1"), report(120, 1999, 120, 570));
+    EXPECT_EQ(before("message Week 12 of "), report(570 + 340, 2000, 340, 570));
+    EXPECT_EQ(before("notice Missing Stats"), report(570 + 450, 2000, 450, 570));
+    EXPECT_EQ(seen.back(), report(1140, 2000, 570, 570));
+    EXPECT_EQ(seen.front(), report(10, 1999, 10, 570));
 }
 
 TEST_F(Loader, MissingMiddleSeasonDropsItAndOlderOnes) {
