@@ -95,250 +95,316 @@ void FillGameSlot(SharedTables& t, int w, int g, const GameRecord& r) {
     f[kRecordByte] = r.Byte16;
 }
 
-LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) {
-    LoadResult result;
-    // The splash's repaint and the messages it lets run cost far more than
-    // loading ten records: a report is shown at the first, then at most every
-    // kProgressInterval of wall time and when it reaches 100, whatever the
-    // number of records. The latest report passed over is shown before any
-    // message of the load and at its end, so that the user meets each message,
-    // and the end, with the splash where every report would have left it.
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kProgressInterval = std::chrono::milliseconds(15);
-    struct Report {
+namespace {
+
+// The splash's repaint and the messages it lets run cost far more than
+// loading ten records: a report is shown at the first, then at most every
+// kProgressInterval of wall time and when it reaches 100, whatever the
+// number of records. The latest report passed over is shown before any
+// message of the load and at its end, so that the user meets each message,
+// and the end, with the splash where every report would have left it.
+using Clock = std::chrono::steady_clock;
+constexpr auto kProgressInterval = std::chrono::milliseconds(15);
+
+}  // namespace
+
+// What the steps of one load share, for the length of the load.
+class SeasonLoader::Pass {
+public:
+    Pass(SeasonLoader& loader, int16_t& n, const LoadRequest& req)
+        : t_(loader.t_), s_(loader.s_), n_(n), req_(req),
+          chosen_(static_cast<int>(LeadingNumber(req.seasonChooserText))) {}
+
+    LoadResult Run() {
+        if (n_ < 1) n_ = 1;  // the chosen season at least
+        ClearTables();
+        if (!DropMissingSeasons()) return result_;
+        ReadSeasonFiles();
+        SizeTables();
+        for (int k = seasons_ - 1; k >= 0; --k, --n_) LoadSeason(k);  // oldest season first
+        CatchUp();  // the last report
+        n_ = 0;
+        ChooseCurrentWeek();
+        s_.shell.LetMessagesRun();
+        if (s_.shell.ActiveWindowCaption() == "Korvex") s_.splash.Unload();
+        result_.outcome = LoadResult::Loaded;
+        return result_;
+    }
+
+private:
+    // What a season's records share while it loads.
+    struct Season {
+        int k = 0, year = 0;
+        int prevWeekIndex = -1, slot = -1;
+        bool gap = false;  // a game without a score, not yet followed by a scored one
+        int firstWeekIndex = -1;
+        int weeksInSeason = 0;
+        bool weekOverflowReported = false, slotOverflowReported = false, badLineReported = false;
+    };
+
+    // One progress report as the splash shows it.
+    struct ProgressReport {
         int value, week, year, percent;
     };
-    bool shownAny = false;
-    int shownValue = -1;
-    Clock::time_point shownAt{};
-    std::optional<Report> passedOver;
-    auto show = [&](const Report& p) {
-        s_.splash.SetProgress(p.value, "Loading Data for Week " + std::to_string(p.week) + " of " +
-                                           std::to_string(p.year) + "..." + std::to_string(p.percent) + "%");
-        s_.shell.LetMessagesRun();
-        shownAny = true;
-        shownValue = p.value;
-        shownAt = Clock::now();  // the interval counts from the end of the repaint
-    };
-    // A splash the user closed in the meantime stays closed.
-    auto catchUp = [&] {
-        if (!passedOver) return;
-        const Report p = *passedOver;
-        passedOver.reset();
-        if (s_.splash.IsVisible()) show(p);
-    };
-    auto report = [&](const std::string& text, const std::string& title, MsgIcon icon) {
-        catchUp();
-        result.problems.push_back(text);
+
+    void Report(const std::string& text, const std::string& title, MsgIcon icon) {
+        CatchUp();
+        result_.problems.push_back(text);
         s_.messages.Show(text, title, MsgButtons::OK, icon);
-    };
-    const int chosen = static_cast<int>(LeadingNumber(req.seasonChooserText));
-
-    if (n < 1) n = 1;  // the chosen season at least
-
-    // 1. Fresh tables and an empty week chooser.
-    t_.SeasonStart.assign(static_cast<size_t>(std::max<int>(n, 0)) + 1, 0);
-    t_.Games.clear();
-    t_.GameLines.clear();
-    t_.WeekLabels.clear();
-    s_.weekChooser.Clear();
-
-    // 2. A missing season file drops itself and every older season.
-    for (int i = n - 1; i >= 0; --i) {
-        while (n >= 1 && !FileExists(SeasonFilePath(req.folder, chosen - i))) {
-            --n;
-            i = n - 1;
-        }
-        if (n < 1) break;
     }
-    if (n < 1) {
+
+    // Fresh tables and an empty week chooser.
+    void ClearTables() {
+        t_.SeasonStart.assign(static_cast<size_t>(std::max<int>(n_, 0)) + 1, 0);
+        t_.Games.clear();
+        t_.GameLines.clear();
+        t_.WeekLabels.clear();
+        s_.weekChooser.Clear();
+    }
+
+    // A missing season file drops itself and every older season; false when
+    // none is left.
+    bool DropMissingSeasons() {
+        for (int i = n_ - 1; i >= 0; --i) {
+            while (n_ >= 1 && !FileExists(SeasonFilePath(req_.folder, chosen_ - i))) {
+                --n_;
+                i = n_ - 1;
+            }
+            if (n_ < 1) break;
+        }
+        if (n_ >= 1) return true;
         // Nothing to show: empty tables that agree with each other, and the
         // user learns which file is missing.
         t_.WeekCount = 0;
         t_.Games.assign(kWeekStride, 0);
         t_.GameLines.assign(1952, 0.0f);
         t_.FormulaSettings[13] = 0;
-        n = 0;
-        report("The season file " + SeasonFilePath(req.folder, chosen).string() +
+        n_ = 0;
+        Report("The season file " + SeasonFilePath(req_.folder, chosen_).string() +
                    " was not found, so no season is loaded.",
                "File not found", MsgIcon::Exclamation);
-        return result;
-    }
-    const int seasons = n;
-    std::vector<std::vector<GameRecord>> files(static_cast<size_t>(seasons));
-    long total = 0;
-    for (int k = seasons - 1; k >= 0; --k) {
-        const fs::path file = SeasonFilePath(req.folder, chosen - k);
-        bool partial = false;
-        FileStatus st = ReadAllRecords(file, files[static_cast<size_t>(k)], &partial);
-        if (!st) report(st.message, "Error", MsgIcon::Exclamation);
-        if (partial)
-            report("The season file " + file.string() +
-                       " ends in a damaged part that is not a whole game record; that part was not loaded.",
-                   "Damaged season file", MsgIcon::Exclamation);
-        total += static_cast<long>(files[static_cast<size_t>(k)].size());
+        return false;
     }
 
-    // 3. Table sizes are known before the first record.
-    t_.WeekCount = seasons * kWeeksPerSeason;
-    t_.Games.assign(static_cast<size_t>(t_.WeekCount) * kWeekStride + kWeekStride, 0);
-    t_.GameLines.assign(static_cast<size_t>(t_.WeekCount) * kLineStride + 1952, 0.0f);
+    void ReadSeasonFiles() {
+        seasons_ = n_;
+        files_.resize(static_cast<size_t>(seasons_));
+        for (int k = seasons_ - 1; k >= 0; --k) {
+            const fs::path file = SeasonFilePath(req_.folder, chosen_ - k);
+            bool partial = false;
+            FileStatus st = ReadAllRecords(file, files_[static_cast<size_t>(k)], &partial);
+            if (!st) Report(st.message, "Error", MsgIcon::Exclamation);
+            if (partial)
+                Report("The season file " + file.string() +
+                           " ends in a damaged part that is not a whole game record; that part was not loaded.",
+                       "Damaged season file", MsgIcon::Exclamation);
+            total_ += static_cast<long>(files_[static_cast<size_t>(k)].size());
+        }
+    }
 
-    // 4. Oldest season first.
-    long loaded = 0;
-    int latestYear = 0;
-    bool badTeamReported = false, weekZeroReported = false;
-    std::string lastLabel;
-    int lastLabelIndex = -1;
-    for (int k = seasons - 1; k >= 0; --k, --n) {
-        const std::vector<GameRecord>& records = files[static_cast<size_t>(k)];
+    // Table sizes are known before the first record.
+    void SizeTables() {
+        t_.WeekCount = seasons_ * kWeeksPerSeason;
+        t_.Games.assign(static_cast<size_t>(t_.WeekCount) * kWeekStride + kWeekStride, 0);
+        t_.GameLines.assign(static_cast<size_t>(t_.WeekCount) * kLineStride + 1952, 0.0f);
+    }
+
+    void LoadSeason(int k) {
+        const std::vector<GameRecord>& records = files_[static_cast<size_t>(k)];
         const int count = static_cast<int>(records.size());
-        const int year = chosen - k;
-        int prevWeekIndex = -1, slot = -1;
-        bool gap = false;  // a game without a score, not yet followed by a scored one
-        int firstWeekIndex = -1;
-        int weeksInSeason = 0;
-        bool weekOverflowReported = false, slotOverflowReported = false, badLineReported = false;
+        Season season;
+        season.k = k;
+        season.year = chosen_ - k;
         for (int r = 1; r <= count; ++r) {
             const GameRecord& rec = records[static_cast<size_t>(r - 1)];
-            ++loaded;
-            if (s_.splash.IsVisible() && r % 10 == 0) {
-                const Report now{static_cast<int>(RoundHalfEven(static_cast<double>(loaded) / total * 100.0)), rec.Week,
-                                 rec.Year, static_cast<int>(static_cast<double>(r) / count * 100.0)};
-                if (!shownAny || (now.value == 100 && shownValue != 100) ||
-                    Clock::now() - shownAt >= kProgressInterval) {
-                    passedOver.reset();
-                    show(now);
-                } else {
-                    passedOver = now;
-                }
-            } else if (!s_.splash.IsVisible() && r == 1) {
-                s_.splash.Show();
-            }
-
-            if (rec.Week == 0) {
-                if (!weekZeroReported)
-                    report("Season " + std::to_string(year) + " holds a game without a week (record " +
-                               std::to_string(r) + "); such games were not loaded.",
-                           "Korvex", MsgIcon::Exclamation);
-                weekZeroReported = true;
-                continue;
-            }
-
-            // 3. The week's label and index; records of a week are contiguous, so
-            // the chooser is searched only when the label changes.
-            std::string label = WeekLabel(rec.Week, rec.Year);
-            int w;
-            if (label == lastLabel) {
-                w = lastLabelIndex;
-            } else {
-                w = s_.weekChooser.FindExact(label);
-                if (w < 0) {
-                    // A season owns 19 week blocks; a further week would run into
-                    // the next season's blocks.
-                    if (weeksInSeason >= kWeeksPerSeason) {
-                        if (!weekOverflowReported)
-                            report("Season " + std::to_string(year) + " has more than 19 weeks; week " +
-                                       std::to_string(rec.Week) + " and the weeks after it were not loaded.",
-                                   "Korvex", MsgIcon::Exclamation);
-                        weekOverflowReported = true;
-                        continue;
-                    }
-                    s_.weekChooser.Add(label);
-                    t_.WeekLabels.push_back(label);
-                    w = s_.weekChooser.Count() - 1;
-                    ++weeksInSeason;
-                }
-                lastLabel = label;
-                lastLabelIndex = w;
-            }
-            if (w < 0 || w > t_.WeekCount) continue;  // a chooser that refused the label
-
-            // 4. The first week of the newest year seen is the season's start.
-            if (rec.Year > latestYear) {
-                latestYear = rec.Year;
-                t_.SeasonStart[static_cast<size_t>(k)] = static_cast<int>(w);
-            }
-            if (firstWeekIndex < 0) firstWeekIndex = w;
-
-            // 5. Game slot.
-            const int g = w > prevWeekIndex ? 0 : slot + 1;
-            if (g >= kSlotsPerWeek) {
-                if (!slotOverflowReported)
-                    report("Week " + std::to_string(rec.Week) + " of " + std::to_string(year) +
-                               " has more than 66 games; the games after the 66th were not loaded.",
-                           "Korvex", MsgIcon::Exclamation);
-                slotOverflowReported = true;
-                continue;
-            }
-            slot = g;
-            prevWeekIndex = w;
-
-            if (rec.HomeTeam < 0 || rec.HomeTeam >= kTeamCount || rec.AwayTeam < 0 || rec.AwayTeam >= kTeamCount) {
-                if (!badTeamReported)
-                    report("Week " + std::to_string(rec.Week) + " of " + std::to_string(rec.Year) +
-                               " holds a game with a team number outside 0 to 277 (record " + std::to_string(r) +
-                               " of " + std::to_string(year) + ".kvx); such games were not loaded.",
-                           "Korvex", MsgIcon::Exclamation);
-                badTeamReported = true;
-                // Its week and its slot stay taken, empty, so every later game
-                // keeps the slot that matches its place in the file.
-                continue;
-            }
-
-            // 6.-10.
-            FillGameSlot(t_, w, g, rec);
-            t_.TeamNames[static_cast<size_t>(rec.HomeTeam)] = TeamName(rec.HomeTeam);
-            t_.TeamNames[static_cast<size_t>(rec.AwayTeam)] = TeamName(rec.AwayTeam);
-            t_.TeamConference[static_cast<size_t>(rec.HomeTeam)] = TeamConferenceCode(rec.HomeTeam, t_.SeasonYear);
-            t_.TeamConference[static_cast<size_t>(rec.AwayTeam)] = TeamConferenceCode(rec.AwayTeam, t_.SeasonYear);
-            if (!PlausibleLine(rec.Line) || !PlausibleLine(rec.OU)) {
-                if (!badLineReported)
-                    report("Week " + std::to_string(rec.Week) + " of " + std::to_string(rec.Year) +
-                               " holds a line or total beyond 1000 points (record " + std::to_string(r) + " of " +
-                               std::to_string(year) + ".kvx); the file is damaged and such games were loaded "
-                               "without a line.",
-                           "Korvex", MsgIcon::Exclamation);
-                badLineReported = true;
-            } else if (!(rec.Line + rec.OU).IsZero()) {
-                t_.Spread(w, g) = rec.Line.ToFloat();
-                t_.Total(w, g) = rec.OU.ToFloat();
-            }
-            if (rec.HScore + rec.AScore < 1) {
-                gap = true;
-            } else if (gap) {
-                catchUp();
-                s_.shell.ShowSelfClosingNotice("Stats appear to missing from Week " + std::to_string(rec.Week) +
-                                                   " of " + std::to_string(rec.Year) +
-                                                   "\r\nCheck this date and re-import if necessarry"
-                                                   "\r\nClick this message to close, or it will close "
-                                                   "automatically soon",
-                                               "Missing Stats");
-                gap = false;
-            }
-            ++result.recordsLoaded;
+            ++loaded_;
+            ShowProgress(rec, r, count);
+            if (LoadRecord(season, rec, r)) ++result_.recordsLoaded;
         }
         // A season without a loaded game (an empty file, say a new season's)
         // starts where its weeks would begin; left at 0 it would claim every
         // older week, and their records would be looked up in its file.
-        if (firstWeekIndex < 0) t_.SeasonStart[static_cast<size_t>(k)] = s_.weekChooser.Count();
-        ++result.seasonsLoaded;
+        if (season.firstWeekIndex < 0) t_.SeasonStart[static_cast<size_t>(k)] = s_.weekChooser.Count();
+        ++result_.seasonsLoaded;
     }
-    catchUp();  // the last report
-    n = 0;
 
-    // 6. Default current week.
-    std::string chosenText = req.seasonChooserText;
-    chosenText.erase(0, chosenText.find_first_not_of(' '));
-    chosenText.erase(chosenText.find_last_not_of(' ') + 1);
-    t_.FormulaSettings[13] =
-        DefaultCurrentWeek(req.today(), t_.SeasonStart[0], s_.weekChooser.Count(), chosenText == "2001");
+    void ShowProgress(const GameRecord& rec, int r, int count) {
+        if (s_.splash.IsVisible() && r % 10 == 0) {
+            const ProgressReport now{static_cast<int>(RoundHalfEven(static_cast<double>(loaded_) / total_ * 100.0)),
+                                     rec.Week, rec.Year, static_cast<int>(static_cast<double>(r) / count * 100.0)};
+            if (!shownAny_ || (now.value == 100 && shownValue_ != 100) ||
+                Clock::now() - shownAt_ >= kProgressInterval) {
+                passedOver_.reset();
+                Show(now);
+            } else {
+                passedOver_ = now;
+            }
+        } else if (!s_.splash.IsVisible() && r == 1) {
+            s_.splash.Show();
+        }
+    }
 
-    // 7.
-    s_.shell.LetMessagesRun();
-    if (s_.shell.ActiveWindowCaption() == "Korvex") s_.splash.Unload();
-    result.outcome = LoadResult::Loaded;
-    return result;
-}
+    void Show(const ProgressReport& p) {
+        s_.splash.SetProgress(p.value, "Loading Data for Week " + std::to_string(p.week) + " of " +
+                                           std::to_string(p.year) + "..." + std::to_string(p.percent) + "%");
+        s_.shell.LetMessagesRun();
+        shownAny_ = true;
+        shownValue_ = p.value;
+        shownAt_ = Clock::now();  // the interval counts from the end of the repaint
+    }
+
+    // The latest report passed over; a splash the user closed in the
+    // meantime stays closed.
+    void CatchUp() {
+        if (!passedOver_) return;
+        const ProgressReport p = *passedOver_;
+        passedOver_.reset();
+        if (s_.splash.IsVisible()) Show(p);
+    }
+
+    // Record r of a season into its week and slot; false when it is not
+    // loaded (told once a season, or once a load, as each fault says).
+    bool LoadRecord(Season& season, const GameRecord& rec, int r) {
+        if (rec.Week == 0) {
+            if (!weekZeroReported_)
+                Report("Season " + std::to_string(season.year) + " holds a game without a week (record " +
+                           std::to_string(r) + "); such games were not loaded.",
+                       "Korvex", MsgIcon::Exclamation);
+            weekZeroReported_ = true;
+            return false;
+        }
+        const int w = WeekIndex(season, rec);
+        if (w < 0 || w > t_.WeekCount) return false;  // too many weeks, or a chooser that refused the label
+
+        // The first week of the newest year seen is the season's start.
+        if (rec.Year > latestYear_) {
+            latestYear_ = rec.Year;
+            t_.SeasonStart[static_cast<size_t>(season.k)] = static_cast<int>(w);
+        }
+        if (season.firstWeekIndex < 0) season.firstWeekIndex = w;
+
+        const int g = GameSlot(season, rec, w);
+        if (g < 0) return false;
+        if (rec.HomeTeam < 0 || rec.HomeTeam >= kTeamCount || rec.AwayTeam < 0 || rec.AwayTeam >= kTeamCount) {
+            if (!badTeamReported_)
+                Report("Week " + std::to_string(rec.Week) + " of " + std::to_string(rec.Year) +
+                           " holds a game with a team number outside 0 to 277 (record " + std::to_string(r) +
+                           " of " + std::to_string(season.year) + ".kvx); such games were not loaded.",
+                       "Korvex", MsgIcon::Exclamation);
+            badTeamReported_ = true;
+            // Its week and its slot stay taken, empty, so every later game
+            // keeps the slot that matches its place in the file.
+            return false;
+        }
+        FillGame(season, rec, r, w, g);
+        return true;
+    }
+
+    // The week's index in the chooser, added when new; -1 past a season's
+    // 19 week blocks. Records of a week are contiguous, so the chooser is
+    // searched only when the label changes.
+    int WeekIndex(Season& season, const GameRecord& rec) {
+        std::string label = WeekLabel(rec.Week, rec.Year);
+        if (label == lastLabel_) return lastLabelIndex_;
+        int w = s_.weekChooser.FindExact(label);
+        if (w < 0) {
+            // A season owns 19 week blocks; a further week would run into
+            // the next season's blocks.
+            if (season.weeksInSeason >= kWeeksPerSeason) {
+                if (!season.weekOverflowReported)
+                    Report("Season " + std::to_string(season.year) + " has more than 19 weeks; week " +
+                               std::to_string(rec.Week) + " and the weeks after it were not loaded.",
+                           "Korvex", MsgIcon::Exclamation);
+                season.weekOverflowReported = true;
+                return -1;
+            }
+            s_.weekChooser.Add(label);
+            t_.WeekLabels.push_back(label);
+            w = s_.weekChooser.Count() - 1;
+            ++season.weeksInSeason;
+        }
+        lastLabel_ = std::move(label);
+        lastLabelIndex_ = w;
+        return w;
+    }
+
+    // The game's slot in week block w, taken; -1 past the week's 66 slots.
+    int GameSlot(Season& season, const GameRecord& rec, int w) {
+        const int g = w > season.prevWeekIndex ? 0 : season.slot + 1;
+        if (g >= kSlotsPerWeek) {
+            if (!season.slotOverflowReported)
+                Report("Week " + std::to_string(rec.Week) + " of " + std::to_string(season.year) +
+                           " has more than 66 games; the games after the 66th were not loaded.",
+                       "Korvex", MsgIcon::Exclamation);
+            season.slotOverflowReported = true;
+            return -1;
+        }
+        season.slot = g;
+        season.prevWeekIndex = w;
+        return g;
+    }
+
+    // The game's fields, its teams' names and conferences, its line, and the
+    // notice of a scored game after games without scores.
+    void FillGame(Season& season, const GameRecord& rec, int r, int w, int g) {
+        FillGameSlot(t_, w, g, rec);
+        t_.TeamNames[static_cast<size_t>(rec.HomeTeam)] = TeamName(rec.HomeTeam);
+        t_.TeamNames[static_cast<size_t>(rec.AwayTeam)] = TeamName(rec.AwayTeam);
+        t_.TeamConference[static_cast<size_t>(rec.HomeTeam)] = TeamConferenceCode(rec.HomeTeam, t_.SeasonYear);
+        t_.TeamConference[static_cast<size_t>(rec.AwayTeam)] = TeamConferenceCode(rec.AwayTeam, t_.SeasonYear);
+        if (!PlausibleLine(rec.Line) || !PlausibleLine(rec.OU)) {
+            if (!season.badLineReported)
+                Report("Week " + std::to_string(rec.Week) + " of " + std::to_string(rec.Year) +
+                           " holds a line or total beyond 1000 points (record " + std::to_string(r) + " of " +
+                           std::to_string(season.year) + ".kvx); the file is damaged and such games were loaded "
+                           "without a line.",
+                       "Korvex", MsgIcon::Exclamation);
+            season.badLineReported = true;
+        } else if (!(rec.Line + rec.OU).IsZero()) {
+            t_.Spread(w, g) = rec.Line.ToFloat();
+            t_.Total(w, g) = rec.OU.ToFloat();
+        }
+        if (rec.HScore + rec.AScore < 1) {
+            season.gap = true;
+        } else if (season.gap) {
+            CatchUp();
+            s_.shell.ShowSelfClosingNotice("Stats appear to missing from Week " + std::to_string(rec.Week) +
+                                               " of " + std::to_string(rec.Year) +
+                                               "\r\nCheck this date and re-import if necessarry"
+                                               "\r\nClick this message to close, or it will close "
+                                               "automatically soon",
+                                           "Missing Stats");
+            season.gap = false;
+        }
+    }
+
+    void ChooseCurrentWeek() {
+        std::string chosenText = req_.seasonChooserText;
+        chosenText.erase(0, chosenText.find_first_not_of(' '));
+        chosenText.erase(chosenText.find_last_not_of(' ') + 1);
+        t_.FormulaSettings[13] =
+            DefaultCurrentWeek(req_.today(), t_.SeasonStart[0], s_.weekChooser.Count(), chosenText == "2001");
+    }
+
+    SharedTables& t_;
+    LoadServices& s_;
+    int16_t& n_;
+    const LoadRequest& req_;
+    const int chosen_;
+    LoadResult result_;
+    int seasons_ = 0;
+    std::vector<std::vector<GameRecord>> files_;
+    long total_ = 0, loaded_ = 0;
+    bool shownAny_ = false;
+    int shownValue_ = -1;
+    Clock::time_point shownAt_{};
+    std::optional<ProgressReport> passedOver_;
+    int latestYear_ = 0;
+    bool badTeamReported_ = false, weekZeroReported_ = false;
+    std::string lastLabel_;
+    int lastLabelIndex_ = -1;
+};
+
+LoadResult SeasonLoader::Load(int16_t& n, const LoadRequest& req) { return Pass(*this, n, req).Run(); }
 
 }  // namespace kvx

@@ -49,6 +49,7 @@ public:
     bool IsLoading() const { return loading_; }
 
 private:
+    class Pass;  // one load, in its named steps
     LoadResult Load(int16_t& n, const LoadRequest& request);
     SharedTables& t_;
     LoadServices s_;

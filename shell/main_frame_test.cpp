@@ -1,6 +1,4 @@
-#include "engine/windows/frm_formula.h"
 #include "shell/application.h"
-#include "windows/formula/formula_windows.h"
 #include "shell/main_frame.h"
 #include "toolkit/ccommondialog.h"
 #include "tools/season_gen.h"
@@ -134,7 +132,6 @@ protected:
                 frame->SetChildFactory(ChildId::lines, [](Main&) { return new FakeChild(40); });
                 frame->SetChildFactory(ChildId::Power, [](Main&) { return new FakeChild(80); });
             }
-            if (wireFormulaWindows) WireFormulaWindows(*frame);
             frame->AdoptSplash(splashPtr);
             frame->Form_Load();
         });
@@ -158,7 +155,6 @@ protected:
     bool splashShownAtStart = false;
     bool realLoader = false;
     bool loaderFails = false;
-    bool wireFormulaWindows = false;
 };
 
 TEST_F(MainFrameTest, StartUpLoadsTheLatestSeasonAndShowsStandings) {
@@ -542,9 +538,10 @@ TEST_F(MainFrameTest, ThemeChoiceReachesTheActiveChild) {
     EXPECT_EQ(child->fore, 0x800000);
 }
 
-TEST_F(MainFrameTest, TheChildsGradientRunsFromTheBackColourDownAndTheEditorsTheOtherWay) {
+// The formula editor's gradient, the other way, is checked with the editor
+// (windows/formula/).
+TEST_F(MainFrameTest, TheChildsGradientRunsFromTheBackColourDown) {
     Touch("2001.kvx");
-    wireFormulaWindows = true;
     Start();
     frame->ApplyTheme(7);  // Blue/White: navy fore, white back
     frame->UpdateBackground();
@@ -554,11 +551,6 @@ TEST_F(MainFrameTest, TheChildsGradientRunsFromTheBackColourDownAndTheEditorsThe
     const QColor top = image.pixelColor(image.width() / 2, 2), bottom = image.pixelColor(image.width() / 2, image.height() - 3);
     EXPECT_GT(top.lightness(), 200) << top.name().toStdString();
     EXPECT_LT(bottom.lightness(), 100) << bottom.name().toStdString();
-    frmFormula* editor = frmFormula::Instance();
-    ASSERT_NE(editor, nullptr);
-    const QImage e = editor->grab().toImage();
-    EXPECT_LT(e.pixelColor(e.width() / 2, 2).lightness(), 100);
-    EXPECT_GT(e.pixelColor(e.width() / 2, e.height() - 3).lightness(), 200);
 }
 
 TEST_F(MainFrameTest, AnActivationAsThePopupClosesKeepsTheChoice) {
@@ -844,7 +836,6 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainFrame) {
     ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3));
     settings.SaveSetting("Korvex", "Settings", "Theme", "7");
     realLoader = true;
-    wireFormulaWindows = true;
     Start();
     frame->resize(1000, 700);
     frame->ActiveChild()->parentWidget()->resize(520, 320);

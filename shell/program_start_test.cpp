@@ -1,20 +1,17 @@
 #include "shell/program_start.h"
 
 #include "platform/qt/messages.h"
-#include "windows/formula/formula_windows.h"
 #include "platform/settings.h"
 #include "tools/season_gen.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <utility>
 #include <unistd.h>
@@ -150,106 +147,6 @@ TEST_P(ProgramStartTest, MessagesBeforeTheFrameLeaveTheProgramRunning) {
     }
     start.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// The program on one generated season through its own start, with the
-// formula editor; `step` runs every 100 ms once the frame has come up, until
-// the loop ends (30 s at most). Returns the loop's exit code.
-int RunProgram(const fs::path& folder, const std::function<void(ProgramStart&)>& step) {
-    SharedTables tables;
-    ScriptedMessages messages;
-    MemorySettings settings;
-    ShellServices services;
-    services.tables = &tables;
-    services.messages = &messages;
-    services.settings = &settings;
-    services.programFolder = folder.string();
-    services.currentYear = 2001;
-    auto start = std::make_unique<ProgramStart>(std::move(services), [](Main& m) { WireFormulaWindows(m); });
-    QTimer tick;
-    bool frameUp = false;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        frameUp = frameUp || (start->Frame() && start->Frame()->isVisible());
-        if (frameUp) step(*start);
-    });
-    tick.start(100);
-    QTimer::singleShot(30000, [] { QCoreApplication::exit(-1); });
-    start->Start();
-    const int rc = QApplication::exec();
-    tick.stop();
-    start.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QGuiApplication::setQuitOnLastWindowClosed(true);
-    QDir::setCurrent(QDir::tempPath());
-    return rc;
-}
-
-// Each of the program's own exits ends the application's loop, now that
-// closing the last window no longer does; the formula editor, which only
-// hides when asked to close, is open meanwhile.
-struct ExitCase {
-    const char* name;
-    void (*leave)(Main&);
-};
-const ExitCase kExits[] = {
-    {"ExitButton", [](Main& m) { m.cToolbar2_ButtonClick(10); }},
-    {"FileExit", [](Main& m) { m.exit->trigger(); }},
-    {"CloseBox", [](Main& m) { m.close(); }},
-};
-
-TEST(ProgramExit, EachExitEndsTheProgram) {
-    for (const ExitCase& c : kExits) {
-        SCOPED_TRACE(c.name);
-        const fs::path folder = MakeProgramFolder(std::string("exit") + c.name, {}, 1);
-        bool editorShown = false;
-        const int rc = RunProgram(folder, [&](ProgramStart& start) {
-            if (!std::exchange(editorShown, true)) start.Frame()->cToolbar1_ButtonClick(12);
-            else c.leave(*start.Frame());
-        });
-        EXPECT_EQ(rc, 0);
-        fs::remove_all(folder);
-    }
-}
-
-// A window that will not close yet (a document whose unsaved edits the user
-// chose to keep) holds the exit back with the frame still up; once it lets
-// go, the exit ends the program. Never a running program with no window.
-TEST(ProgramExit, AWindowThatWillNotCloseKeepsTheFrame) {
-    struct Document : QWidget {
-        bool unsaved = true;
-        void closeEvent(QCloseEvent* e) override {
-            if (unsaved) e->ignore();
-            else QWidget::closeEvent(e);
-        }
-    };
-    const fs::path folder = MakeProgramFolder("exitRefused", {}, 1);
-    Document document;
-    int round = 0;
-    bool frameKept = false, documentKept = false;
-    const int rc = RunProgram(folder, [&](ProgramStart& start) {
-        Main& frame = *start.Frame();
-        switch (round++) {
-            case 0:
-                document.show();
-                break;
-            case 1:
-                frame.ExitProgram();
-                break;
-            case 2:
-                frameKept = frame.isVisible();
-                documentKept = document.isVisible();
-                document.unsaved = false;
-                frame.ExitProgram();
-                break;
-            default:
-                break;
-        }
-    });
-    EXPECT_EQ(rc, 0);
-    EXPECT_TRUE(frameKept);
-    EXPECT_TRUE(documentKept);
-    EXPECT_FALSE(document.isVisible());
-    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,7 +12,7 @@
 
 #include "engine/formula_file.h"
 #include "engine/ini_file.h"
-#include "engine/windows/number_box.h"
+#include "engine/number_box.h"
 #include "toolkit/fit_captions.h"
 #include "platform/files.h"
 #include "platform/qt/colours.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "engine/ini_file.h"
-#include "engine/windows/number_box.h"
+#include "engine/number_box.h"
 #include "platform/qt/colours.h"
 #include "toolkit/fit_captions.h"
 #include "season/temp_folder_test.h"

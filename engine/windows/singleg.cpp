@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "engine/tables_access.h"
-#include "engine/windows/number_box.h"
+#include "engine/number_box.h"
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
 #include "platform/values.h"

@@ -95,6 +95,19 @@ TEST_F(FormulaWindowsTest, TheFirstRefreshMakesTheEditorHiddenAndLoadsItsFormula
     EXPECT_TRUE(editor->isVisible());
 }
 
+// Against the frame's windows, whose theme gradient runs from the back colour
+// at the top down to the fore colour, the editor's runs the other way.
+TEST_F(FormulaWindowsTest, TheEditorsGradientRunsFromTheForeColourDown) {
+    Start();
+    frame->ApplyTheme(7);  // Blue/White: navy fore, white back
+    frame->UpdateBackground();
+    frmFormula* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    const QImage e = editor->grab().toImage();
+    EXPECT_LT(e.pixelColor(e.width() / 2, 2).lightness(), 100);
+    EXPECT_GT(e.pixelColor(e.width() / 2, e.height() - 3).lightness(), 200);
+}
+
 TEST_F(FormulaWindowsTest, TheSingleGameButtonOpensTheWindowModally) {
     Start();
     bool seen = false;

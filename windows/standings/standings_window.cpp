@@ -215,7 +215,7 @@ void Form1::wl() {
     const std::string& picture = main_.Theme().BackgroundPicture;
     if (!picture.empty() && FileExists(picture)) grdTeam->LoadBackgroundPicture(QString::fromStdString(picture));
     grdTeam->SetForeColor(0);
-    const int px = static_cast<int>(RoundHalfEven(grdTeam->Width() / TwipsPerPixel(this)));
+    const int px = TwipsToPixels(grdTeam->Width(), this);
     SetupStandingsColumns(*grdTeam, px);
     for (QCheckBox* b : {Home, Away, Fav, adog}) {
         QPalette pal = b->palette();

@@ -15,7 +15,7 @@
 
 #include "engine/windows/formula_editor_controls.h"
 #include "engine/formula_file.h"
-#include "engine/windows/number_box.h"
+#include "engine/number_box.h"
 #include "output/core/replace_file.h"
 #include "output/qt_print_surface.h"
 #include "platform/files.h"

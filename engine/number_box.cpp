@@ -1,4 +1,4 @@
-#include "engine/windows/number_box.h"
+#include "engine/number_box.h"
 
 #include <algorithm>
 #include <cctype>
