@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -21,7 +23,9 @@
 #include "engine/ini_file.h"
 #include "output/core/download_state.h"
 #include "output/core/html2text.h"
+#include "output/core/rich_text.h"
 #include "output/core/rtf.h"
+#include "output/core/tsget_core.h"
 #include "output/core/version_file.h"
 #include "platform/services.h"
 #include "platform/shell.h"
@@ -31,7 +35,9 @@
 #include "season/procedures.h"
 #include "season/season_file.h"
 #include "season/tables.h"
+#include "toolkit/core/registry_store.h"
 #include "tools/season_gen.h"
+#include "windows/tester/core/tester_files.h"
 
 namespace kvx::fuzz {
 
@@ -334,6 +340,86 @@ void CheckerLoad(const uint8_t* data, size_t size) {
     (void)mendar::BuildReport(file.string(), machine, prompts);
 }
 
+// The settings store's file for one root, as a later start finds it. Whatever
+// it holds, reading it gives the keys or a refusal naming the damage; a store
+// that could be read takes a new value and reads back with the keys it had; a
+// damaged one is never written over.
+void SettingsStore(const uint8_t* data, size_t size) {
+    const fs::path folder = FreshScratch() / "registry";
+    fs::create_directories(folder);
+    WriteBytes(folder / "HKEY_CURRENT_USER.reg", Text(data, size));
+    RegistryStore store(folder.string());
+    std::vector<std::string> keys, values;
+    const long read = store.EnumKeys(reg::HKEY_CURRENT_USER, "", keys);
+    Check(read == reg::OK || read == reg::InvalidData);
+    Check((read == reg::InvalidData) == !store.Problem().empty());
+    for (const std::string& key : keys) {
+        (void)store.EnumValues(reg::HKEY_CURRENT_USER, key, values);
+        for (const std::string& v : values) {
+            RegistryValue out;
+            Check(store.QueryValue(reg::HKEY_CURRENT_USER, key, v, out) == reg::OK);
+        }
+    }
+    // A write is synced to the disk and costs far more than a read: one input
+    // in four (by its last byte) is written to.
+    if (size == 0 || data[size - 1] % 4 != 0) return;
+    RegistryValue value{"Fuzzed", reg::REG_SZ, {'y', 0}};
+    const long written = store.SetValue(reg::HKEY_CURRENT_USER, "", value);
+    if (read != reg::OK) {
+        // A damaged file is never written over.
+        Check(written == reg::InvalidData);
+        Check(ReadBytes(folder / "HKEY_CURRENT_USER.reg") == Text(data, size));
+        return;
+    }
+    Check(written == reg::OK);
+    std::vector<std::string> again;
+    Check(store.EnumKeys(reg::HKEY_CURRENT_USER, "", again) == reg::OK);
+    Check(again == keys);
+    RegistryValue back;
+    Check(store.QueryValue(reg::HKEY_CURRENT_USER, "", "fuzzed", back) == reg::OK && back.data == value.data);
+}
+
+// A tester template as the Test Formula window opens it: the first byte gives
+// the entries of the two team lists. A template that was read is written and
+// read again to the same line.
+void TesterTemplate(const uint8_t* data, size_t size) {
+    const int teams = size ? data[0] % 64 : 0;
+    const tester::TemplateParse first = tester::ParseTemplate(Text(data, size), teams, teams / 2 + 1);
+    Check(first.fields.has_value() == (first.badField < 0));
+    if (!first.fields) return;
+    const std::string line = tester::TemplateLine(*first.fields);
+    const tester::TemplateParse second = tester::ParseTemplate(line, teams, teams / 2 + 1);
+    Check(second.fields.has_value());
+    Check(tester::TemplateLine(*second.fields) == line);
+}
+
+// A plain-text file opened in the viewer and saved from it: what is saved
+// reads back as the same document.
+void PlainText(const uint8_t* data, size_t size) {
+    rich::TextEncoding encoding;
+    const rich::Document doc = rich::ReadPlainText(Text(data, size), encoding);
+    for (const rich::Paragraph& p : doc.paragraphs)
+        for (const rich::Run& r : p.runs) Check(IsValidUtf8(r.text));
+    const std::string saved = rich::WritePlainText(doc, rich::EncodingFor(doc));
+    rich::TextEncoding again;
+    Check(rich::ReadPlainText(saved, again) == doc);
+}
+
+// Fetched bytes turned into text by the charset the server names (the first
+// byte picks one, the rest are the body): always valid UTF-8, and text that
+// was UTF-8 already comes through as it was.
+void FetchedText(const uint8_t* data, size_t size) {
+    static const char* const charsets[] = {"",         "utf-8",    "UTF8",         "\"utf-8\"", "iso-8859-1",
+                                           "latin1",   "windows-1252", "cp1252",   "us-ascii",  "koi8-r",
+                                           "x-unknown", "utf-16"};
+    const std::string_view charset = size ? charsets[data[0] % std::size(charsets)] : "";
+    const std::string_view body = size ? Text(data + 1, size - 1) : std::string_view();
+    const std::string text = DecodeFetchedText(body, charset);
+    Check(IsValidUtf8(text));
+    if (IsValidUtf8(body) && !body.starts_with("\xEF\xBB\xBF") && (charset.empty() || charset == "utf-8"))
+        Check(text == body);
+}
+
 }  // namespace
 
 const std::vector<NamedTarget>& Targets() {
@@ -343,6 +429,8 @@ const std::vector<NamedTarget>& Targets() {
         {"ini_file", IniFile},        {"checker_list", CheckerList},     {"registry_export", RegistryExport},
         {"version_data", VersionData},     {"rtf", Rtf},                      {"html2text", Html2Text},
         {"version_file", VersionFile},   {"ftp_listing", FtpListing},       {"checker_load", CheckerLoad},
+        {"settings_store", SettingsStore}, {"tester_template", TesterTemplate}, {"plain_text", PlainText},
+        {"fetched_text", FetchedText},
     };
     return targets;
 }

@@ -202,6 +202,7 @@ void frmDownload::cmdGetFile_Click() {
             if (!Ftp1) return;
             Ftp1->Control().RemoteFile = Trimmed(txtServerFile);
             Ftp1->Control().LocalFile = Trimmed(txtLocalFile);
+            Ftp1->Control().MaxFileBytes = servers_.maxFileBytes;
             fetching_.push_back(Ftp1->Control().LocalFile);
             Show();
             Ftp1->Control().GetFile();

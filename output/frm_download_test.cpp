@@ -26,7 +26,9 @@ public:
     void Connect() override { calls_.push_back("connect " + Host + " " + UserName + " " + Password); }
     void ChangeDirectory() override { calls_.push_back("cd " + RemoteDirectory); }
     void ListDirectory(const std::string& pattern) override { calls_.push_back("list " + pattern); }
-    void GetFile() override { calls_.push_back("get " + RemoteFile + " " + LocalFile); }
+    void GetFile() override {
+        calls_.push_back("get " + RemoteFile + " " + LocalFile + " " + std::to_string(MaxFileBytes));
+    }
     void Disconnect() override { calls_.push_back("disconnect"); }
     FtpEvents& events;
 
@@ -179,7 +181,7 @@ TEST_F(DownloadWindowTest, ConnectListSelectGetAndImport) {
 
     calls.clear();
     QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
-    EXPECT_EQ(calls, std::vector<std::string>{"get week3.C01 " + local});
+    EXPECT_EQ(calls, std::vector<std::string>{"get week3.C01 " + local + " 4194304"});
     EXPECT_EQ(Status(), "Retrieving File. Bytes Received = 0");
     ExpectButtons(false, false, "fetching");
     Raise([](FtpEvents& e) { e.Progress(2048); });
@@ -205,6 +207,33 @@ TEST_F(DownloadWindowTest, ConnectListSelectGetAndImport) {
 
 // The box keeps the text as typed: the listed names differ from the opening
 // text in letter case only, and that text picks the first server.
+// A listing cut at its bound: the names kept are shown, the reason comes in a
+// box, and a kept name can still be fetched, with the file bound of the
+// settings.
+TEST_F(DownloadWindowTest, ACutListingKeepsItsNamesAndTheFileBoundComesFromTheSettings) {
+    settings.SaveSetting("Korvex", "Download", "MaxFileMB", "2");
+    Open();
+    QTest::mouseClick(window->cmdConnect, Qt::LeftButton);
+    Raise([&](FtpEvents& e) {
+        e.Connected();
+        e.Done(kFtpChangeDirectory, 0, {});
+        e.DirItem("w1.C01");
+        e.DirItem("w2.C01");
+        e.Done(kFtpList, kFtpListingCut, "The server's list was cut short after 2 names");
+    });
+    EXPECT_EQ(ListTexts(), (std::vector<std::string>{"w1.C01", "w2.C01"}));
+    EXPECT_EQ(Status(), "The server's list was cut short after 2 names");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The server's list was cut short after 2 names");
+    ExpectButtons(false, true, "cut");
+    ClickEntry(1);
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    EXPECT_EQ(calls.back(), "get w2.C01 " + (folder / "w2.C01").string() + " 2097152");
+    Raise([&](FtpEvents& e) { e.Done(kFtpGet, kFtpFileTooLarge, "The file w2.C01 is larger than 2 MB"); });
+    EXPECT_EQ(Status(), "63 - The file w2.C01 is larger than 2 MB");
+    EXPECT_TRUE(imports.empty());
+}
+
 TEST_F(DownloadWindowTest, ServerTextIsNeverCompletedToAListedName) {
     Open();
     QLineEdit* edit = window->cmbServer->lineEdit();

@@ -9,6 +9,9 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <optional>
+
+#include "platform/replace_file.h"
 #include "platform/settings.h"
 
 namespace kvx {
@@ -50,6 +53,39 @@ int TransferTimeoutMs(const SettingsStore* settings) {
     return ok && seconds > 0 && seconds <= 3600 ? seconds * 1000 : kDefault;
 }
 
+namespace {
+
+std::optional<long long> SettingNumber(const SettingsStore* settings, const char* key, long long low, long long high) {
+    if (!settings) return std::nullopt;
+    bool ok = false;
+    const QString text = QString::fromStdString(settings->GetSetting("Korvex", "Internet", key));
+    const long long n = text.trimmed().toLongLong(&ok);
+    if (!ok || n < low || n > high) return std::nullopt;
+    return n;
+}
+
+std::string SizeText(qint64 bytes) {
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// A reply's own buffer between the network and OnReadyRead: without a bound Qt
+// keeps whatever arrives while the event loop is busy.
+constexpr qint64 kReplyBufferBytes = 256 * 1024;
+
+}  // namespace
+
+int ReadDeadlineMs(const SettingsStore* settings) {
+    const auto seconds = SettingNumber(settings, "Deadline", 1, 3600);
+    return seconds ? static_cast<int>(*seconds * 1000) : kDefaultReadDeadlineMs;
+}
+
+int64_t MaxDownloadBytes(const SettingsStore* settings) {
+    const auto mb = SettingNumber(settings, "MaxDownloadMB", 1, 4096);
+    return mb ? static_cast<int64_t>(*mb) * 1024 * 1024 : kDefaultMaxDownloadBytes;
+}
+
 HttpRead::HttpRead(QNetworkAccessManager* manager, FetchRequest request, int timeoutMs, QObject* parent)
     : QObject(parent), manager_(manager), request_(std::move(request)), timeoutMs_(timeoutMs) {}
 
@@ -62,6 +98,17 @@ void HttpRead::Start() {
         origin_ = QUrl(QString::fromStdString(request_.url), QUrl::StrictMode);
         emit Progress(FetchStatus::FindingResource, 0, 0);
         if (done_) return;
+        if (request_.deadlineMs > 0) {
+            // The transfer timeout sees only silence; a byte every few seconds
+            // would keep a read alive for ever.
+            deadline_ = new QTimer(this);
+            deadline_->setSingleShot(true);
+            connect(deadline_, &QTimer::timeout, this, [this] {
+                const int seconds = (request_.deadlineMs + 999) / 1000;
+                Refuse("no whole answer within " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds"));
+            });
+            deadline_->start(request_.deadlineMs);
+        }
         if (!origin_.isValid() || !IsHttp(origin_) || origin_.host().isEmpty()) {
             FetchResult r;
             r.failedPhase = FetchStatus::FindingResource;
@@ -70,6 +117,8 @@ void HttpRead::Start() {
         }
         if (request_.as == ReadAs::File) {
             QFileInfo target(QString::fromStdString(request_.target.string()));
+            // What an earlier read into this file left when it was killed.
+            RemoveStaleFetchFiles(target.absolutePath().toStdString(), target.fileName().toStdString() + ".", ".part");
             temp_ = std::make_unique<QTemporaryFile>(target.absoluteDir().filePath(target.fileName() + ".XXXXXX.part"));
             if (!temp_->open()) {
                 FetchResult r;
@@ -94,6 +143,7 @@ void HttpRead::Send(const QUrl& url) {
         req.setRawHeader("Authorization", "Basic " + pair.toBase64());
     }
     reply_ = manager_->get(req);
+    reply_->setReadBufferSize(kReplyBufferBytes);
     connect(reply_, &QNetworkReply::socketStartedConnecting, this,
             [this] { emit Progress(FetchStatus::Connecting, received_, 0); });
     connect(reply_, &QNetworkReply::readyRead, this, &HttpRead::OnReadyRead);
@@ -103,7 +153,18 @@ void HttpRead::Send(const QUrl& url) {
 void HttpRead::OnReadyRead() {
     if (!reply_ || done_ || !reply_->isReadable()) return;
     int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (status >= 200 && status < 300 && announced > request_.maxBytes) {
+        Refuse("larger than " + SizeText(request_.maxBytes));
+        return;
+    }
+    // No more than the reply's bounded buffer holds.
     QByteArray chunk = reply_->readAll();
+    bodyBytes_ += chunk.size();
+    if (bodyBytes_ > request_.maxBytes) {
+        Refuse("larger than " + SizeText(request_.maxBytes));
+        return;
+    }
     // Bodies of redirects and error pages are not the document.
     if (status < 200 || status >= 300 || chunk.isEmpty()) return;
     if (temp_) {
@@ -212,19 +273,37 @@ void HttpRead::OnFinished() {
 
 void HttpRead::Finish(FetchResult result) {
     done_ = true;
+    if (deadline_) deadline_->stop();
     temp_.reset();  // removes a partial file
     emit Finished(result);
 }
 
+void HttpRead::DropReply() {
+    if (!reply_) return;
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    // Nothing it still raises reaches this read.
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void HttpRead::Refuse(std::string bound) {
+    if (done_) return;
+    DropReply();
+    FetchResult r;
+    // Failed in the receiving phase when bytes came (its own last status),
+    // else while waiting for the answer.
+    r.failedPhase = sawBytes_ ? 0 : FetchStatus::BeginReceiving;
+    r.bound = std::move(bound);
+    bytes_.clear();
+    Finish(std::move(r));
+}
+
 void HttpRead::Cancel() {
     done_ = true;
-    if (reply_) {
-        QNetworkReply* reply = reply_;
-        reply_ = nullptr;
-        disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
-    }
+    if (deadline_) deadline_->stop();
+    DropReply();
     temp_.reset();
 }
 

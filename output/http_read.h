@@ -3,7 +3,9 @@
 // need it: always from the server, basic authorization in a header (never in
 // the URL), redirects followed by hand so that an https page never leads to
 // http and credentials never follow a redirect to another server, and a
-// transfer timeout for a server that stops answering.
+// transfer timeout for a server that stops answering. The request's bounds
+// hold whatever the server does: a body beyond maxBytes (announced or not) and
+// a read past its deadline end as failures, with nothing kept.
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
@@ -17,6 +19,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTemporaryFile;
+class QTimer;
 
 namespace kvx {
 
@@ -25,6 +28,12 @@ class SettingsStore;
 // The transfer timeout of reads: settings "Korvex"/"Internet"/"Timeout" in
 // seconds, 30 when unset or not a positive number.
 int TransferTimeoutMs(const SettingsStore* settings);
+// The overall deadline of a read: "Korvex"/"Internet"/"Deadline" in seconds
+// (1 to 3600), kDefaultReadDeadlineMs otherwise.
+int ReadDeadlineMs(const SettingsStore* settings);
+// The largest file a read into a file may bring: "Korvex"/"Internet"/
+// "MaxDownloadMB" (1 to 4096), kDefaultMaxDownloadBytes otherwise.
+int64_t MaxDownloadBytes(const SettingsStore* settings);
 
 // A redirect is followed only to http or https, and never from https to http.
 bool RedirectAllowed(const QUrl& from, const QUrl& to);
@@ -56,6 +65,10 @@ private:
     void OnReadyRead();
     void OnFinished();
     void Finish(FetchResult result);
+    // Ends the read at one of its bounds.
+    void Refuse(std::string bound);
+    // Aborts the reply under way, if any; it raises nothing more here.
+    void DropReply();
 
     QNetworkAccessManager* manager_;
     FetchRequest request_;
@@ -65,7 +78,9 @@ private:
     std::unique_ptr<QTemporaryFile> temp_;
     QByteArray bytes_;
     QImage picture_;
+    QTimer* deadline_ = nullptr;
     qint64 received_ = 0;
+    qint64 bodyBytes_ = 0;  // every body byte of every answer, error pages too
     int redirects_ = 0;
     bool sawBytes_ = false;
     bool writeFailed_ = false;

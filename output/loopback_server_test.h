@@ -25,6 +25,12 @@ public:
         QByteArray body;
         int cutAfter = -1;   // close the connection after this many body bytes
         bool stall = false;  // never answer
+        // A hostile server: a body that never ends, in chunks of this many
+        // bytes, announced as 1 GB or not announced at all; or the body sent
+        // one byte every dripMs milliseconds.
+        int endlessChunk = 0;
+        bool announceEndless = false;
+        int dripMs = 0;
     };
 
     LoopbackServer() {
@@ -79,6 +85,30 @@ private:
         auto it = routes_.find(r.path);
         Answer a = it == routes_.end() ? Status("404 Not Found") : it->second(r);
         if (a.stall) return;
+        if (a.endlessChunk > 0) {
+            socket->write(a.head + (a.announceEndless ? "\r\nContent-Length: 1073741824" : "\r\nConnection: close") +
+                          "\r\n\r\n");
+            auto chunk = std::make_shared<QByteArray>(a.endlessChunk, 'A');
+            // Written as the client takes it: the server itself stays small.
+            auto feed = [socket, chunk] {
+                while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk->size())
+                    socket->write(*chunk);
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+            feed();
+            return;
+        }
+        if (a.dripMs > 0) {
+            socket->write(a.head + "\r\nContent-Length: " + QByteArray::number(a.body.size()) + "\r\n\r\n");
+            auto* timer = new QTimer(socket);
+            auto at = std::make_shared<int>(0);
+            const QByteArray body = a.body;
+            QObject::connect(timer, &QTimer::timeout, socket, [socket, at, body] {
+                if (*at < body.size()) socket->write(body.mid((*at)++, 1));
+            });
+            timer->start(a.dripMs);
+            return;
+        }
         QByteArray body = a.cutAfter >= 0 ? a.body.left(a.cutAfter) : a.body;
         socket->write(a.head + "\r\nContent-Length: " + QByteArray::number(a.body.size()) + "\r\n\r\n" + body);
         if (a.cutAfter >= 0) {

@@ -85,7 +85,11 @@ TSGet::TSGet(const SettingsStore* settings, QObject* parent)
       backend_(std::make_unique<Backend>(*this)),
       events_(std::make_unique<Events>(*this)),
       core_(std::make_unique<TSGetCore>(*backend_, *events_, ProgramFolder())),
-      timeoutMs_(TransferTimeoutMs(settings)) {}
+      timeoutMs_(TransferTimeoutMs(settings)) {
+    core_->SetReadBounds(MaxDownloadBytes(settings), ReadDeadlineMs(settings));
+}
+
+void TSGet::SetReadBounds(qint64 maxFileBytes, int deadlineMs) { core_->SetReadBounds(maxFileBytes, deadlineMs); }
 
 TSGet::~TSGet() = default;
 

@@ -33,7 +33,8 @@ class TSGet : public QObject {
     Q_OBJECT
 public:
     // settings gives the transfer timeout ("Korvex"/"Internet"/"Timeout",
-    // seconds); null keeps the default of 30 s. The component starts with file
+    // seconds; null keeps the default of 30 s) and the read bounds
+    // (MaxDownloadBytes, ReadDeadlineMs). The component starts with file
     // type 1, the product's web address as URL and an empty file name.
     explicit TSGet(const SettingsStore* settings = nullptr, QObject* parent = nullptr);
     ~TSGet() override;
@@ -69,6 +70,10 @@ public:
     void SetCredentials(const QString& user, const QString& password);
     // The transfer timeout of reads started afterwards.
     void SetTransferTimeout(int ms) { timeoutMs_ = ms; }
+    // The bounds of reads started afterwards (from the settings unless set):
+    // the largest file a read into a file may bring, and every read's
+    // deadline. Text, pages and pictures are held to kMaxDocumentBytes.
+    void SetReadBounds(qint64 maxFileBytes, int deadlineMs);
 
 signals:
     void DownloadProgress(const QString& status, qint16 code, qint32 bytesRead, qint32 bytesTotal);

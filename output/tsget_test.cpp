@@ -3,14 +3,19 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "output/http_read.h"
 #include "output/loopback_server_test.h"
+#include "platform/peak_memory_test.h"
+#include "platform/settings.h"
 #include "season/temp_folder_test.h"
 
 namespace kvx {
@@ -277,6 +282,85 @@ TEST_F(TSGetTest, CancelledReadRaisesNothingMore) {
     ASSERT_TRUE(WaitForOutcomes(1));
     ASSERT_EQ(docs.size(), 1u) << "the key is free again";
     EXPECT_EQ(docs[0].document, "fine");
+}
+
+// A server that never stops sending: a text read ends at the documents' bound,
+// a read into a file at the download bound (the setting), each as a failure
+// saying which bound, with nothing kept, no partial file left and the memory
+// no larger than the bound.
+TEST_F(TSGetTest, AnswersBeyondTheirBoundFailAndKeepNothing) {
+    LoopbackServer::Answer endless = LoopbackServer::Ok({}, "text/plain");
+    endless.endlessChunk = 256 * 1024;
+    server.Route("/endless.txt", endless);
+    LoopbackServer::Answer announced = endless;
+    announced.announceEndless = true;
+    server.Route("/announced.exe", announced);
+    server.Route("/endless.exe", [endless](const LoopbackServer::Request&) {
+        LoopbackServer::Answer a = endless;
+        a.head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream";
+        return a;
+    });
+    // A temporary file an earlier, killed read into the same file left.
+    std::ofstream(dir / "endless.exe.Ab12Cd.part") << "half";
+
+    get->SetReadBounds(1024 * 1024, 60000);
+    testing::PeakGrowth peak;
+    const auto start = std::chrono::steady_clock::now();
+    get->GetURL(server.Url("/endless.txt"), "text", 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Outcomes() >= 1; }, 20000));
+    get->GetURL(server.Url("/endless.exe"), "file", 3);
+    ASSERT_TRUE(WaitForOutcomes(2));
+    get->GetURL(server.Url("/announced.exe"), "announced", 3);
+    ASSERT_TRUE(WaitForOutcomes(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(docs.empty());
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0].first.toStdString(), "Trouble receiving data (larger than 16 MB)");
+    EXPECT_EQ(errors[1].first.toStdString(), "Trouble receiving data (larger than 1 MB)");
+    EXPECT_EQ(errors[2].first.toStdString(), "Trouble while receiving (larger than 1 MB)");
+    // The 16 MB document and Qt's own buffers, nothing near the gigabyte.
+    std::cout << "peak memory growth: " << peak.Kb() << " KB\n";
+    EXPECT_LT(peak.Kb(), 96 * 1024);
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "neither a file nor a partial one is left";
+}
+
+// A server that drips a byte every few hundred milliseconds never falls
+// silent long enough for the transfer timeout; the deadline ends the read.
+TEST_F(TSGetTest, ADrippingServerMeetsTheDeadline) {
+    LoopbackServer::Answer drip = LoopbackServer::Ok(QByteArray(1000, 'd'), "text/plain");
+    drip.dripMs = 200;
+    server.Route("/drip.txt", drip);
+    server.Route("/drip.exe", drip);
+    get->SetTransferTimeout(2000);
+    get->SetReadBounds(1024 * 1024, 1000);
+    const auto start = std::chrono::steady_clock::now();
+    get->GetURL(server.Url("/drip.txt"), "text", 1);
+    get->GetURL(server.Url("/drip.exe"), "file", 3);
+    ASSERT_TRUE(WaitForOutcomes(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_TRUE(docs.empty());
+    ASSERT_EQ(errors.size(), 2u);
+    for (const auto& e : errors) EXPECT_EQ(e.first.toStdString(), "Trouble receiving data (no whole answer within 1 second)");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(HttpRead, BoundsComeFromTheSettingsWithinTheirRanges) {
+    EXPECT_EQ(ReadDeadlineMs(nullptr), 300000);
+    EXPECT_EQ(MaxDownloadBytes(nullptr), 64 * 1024 * 1024);
+    MemorySettings s;
+    for (const auto& [text, ms, bytes] : std::vector<std::tuple<std::string, int, int64_t>>{
+             {"", 300000, 64 * 1024 * 1024},
+             {" 20 ", 20000, 20 * 1024 * 1024},
+             {"0", 300000, 64 * 1024 * 1024},
+             {"3600", 3600000, 3600LL * 1024 * 1024},
+             {"4096", 300000, 4096LL * 1024 * 1024},
+             {"5000", 300000, 64 * 1024 * 1024},
+             {"soon", 300000, 64 * 1024 * 1024}}) {
+        s.SaveSetting("Korvex", "Internet", "Deadline", text);
+        s.SaveSetting("Korvex", "Internet", "MaxDownloadMB", text);
+        EXPECT_EQ(ReadDeadlineMs(&s), ms) << text;
+        EXPECT_EQ(MaxDownloadBytes(&s), bytes) << text;
+    }
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 namespace kvx {
 
 UpdateChecker::UpdateChecker(const SettingsStore* settings, QObject* parent)
-    : QObject(parent), manager_(new QNetworkAccessManager(this)), timeoutMs_(TransferTimeoutMs(settings)) {
+    : QObject(parent),
+      manager_(new QNetworkAccessManager(this)),
+      timeoutMs_(TransferTimeoutMs(settings)),
+      deadlineMs_(ReadDeadlineMs(settings)) {
     std::string url = settings ? settings->GetSetting("Korvex", "Internet", "UpdateURL") : std::string();
     downloadURL_ = url.empty() ? QStringLiteral("http://") : QString::fromStdString(url);
 }
@@ -21,6 +24,10 @@ void UpdateChecker::Check() {
     request.url = split.url;
     request.user = split.user;
     request.password = split.password;
+    // The notice is a few lines of text; a server that sends more, or drips
+    // it, gets no answer but NoConnection.
+    request.maxBytes = kMaxUpdateNoticeBytes;
+    request.deadlineMs = deadlineMs_;
     auto* read = new HttpRead(manager_, request, timeoutMs_, this);
     connect(read, &HttpRead::Finished, this, [this, read](const FetchResult& result) {
         read->deleteLater();

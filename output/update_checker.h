@@ -17,7 +17,9 @@ class UpdateChecker : public QObject {
 public:
     // The notice's address comes from settings ("Korvex"/"Internet"/
     // "UpdateURL"); without it "http://", which names no server, so a check
-    // ends in NoConnection.
+    // ends in NoConnection. A notice beyond kMaxUpdateNoticeBytes, or one not
+    // whole within the read deadline ("Korvex"/"Internet"/"Deadline"), ends
+    // in NoConnection too.
     explicit UpdateChecker(const SettingsStore* settings = nullptr, QObject* parent = nullptr);
 
     // Starts a read of the notice, always from the server, and returns at
@@ -41,6 +43,7 @@ private:
     QString downloadURL_;
     QString currentVersion_;
     int timeoutMs_;
+    int deadlineMs_;
 };
 
 }  // namespace kvx

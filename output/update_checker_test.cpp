@@ -1,10 +1,14 @@
 #include "output/update_checker.h"
 
 #include <QTest>
+#include <chrono>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
+#include "output/core/tsget_core.h"
 #include "output/loopback_server_test.h"
+#include "platform/peak_memory_test.h"
 #include "platform/settings.h"
 
 namespace kvx {
@@ -81,6 +85,46 @@ TEST(UpdateChecker, WithoutAnAddressThereIsNoConnection) {
     EXPECT_EQ(a.Count(), 0) << "the answer comes later, never from inside Check";
     ASSERT_TRUE(QTest::qWaitFor([&] { return a.Count() > 0; }, 5000));
     EXPECT_EQ(a.noConnection, 1);
+}
+
+// A notice is a few lines: a server that answers with a gigabyte (announced or
+// not) or drips its answer gets NoConnection, soon, without the memory
+// following it.
+TEST(UpdateChecker, AHostileServerGetsNoConnection) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.Listening());
+    LoopbackServer::Answer endless = LoopbackServer::Ok({});
+    endless.endlessChunk = 64 * 1024;
+    server.Route("/endless.txt", endless);
+    endless.announceEndless = true;
+    server.Route("/announced.txt", endless);
+    LoopbackServer::Answer drip = LoopbackServer::Ok("Version = 9.9.9\n");
+    drip.dripMs = 300;
+    server.Route("/drip.txt", drip);
+    // Just within the bound: read.
+    server.Route("/full.txt", LoopbackServer::Ok("Version = 1.0.0\nOtherData = " +
+                                                 QByteArray(kMaxUpdateNoticeBytes - 40, 'o') + "\n--end--\n"));
+
+    MemorySettings settings;
+    settings.SaveSetting("Korvex", "Internet", "Deadline", "1");
+    UpdateChecker checker(&settings);
+    checker.SetCurrentVersion("1.0.0");
+    Answers a;
+    Record(checker, a);
+    kvx::testing::PeakGrowth peak;
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* path : {"/endless.txt", "/announced.txt", "/drip.txt", "/full.txt"}) {
+        const int before = a.Count();
+        checker.SetDownloadURL(server.Url(path));
+        checker.Check();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return a.Count() > before; }, 10000)) << path;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_EQ(a.noConnection, 3);
+    ASSERT_EQ(a.upToDate.size(), 1u);
+    EXPECT_EQ(a.upToDate[0][1].size(), kMaxUpdateNoticeBytes - 40 + 1);
+    std::cout << "peak memory growth: " << peak.Kb() << " KB\n";
+    EXPECT_LT(peak.Kb(), 32 * 1024);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <vector>
+
+#include "platform/files.h"
 
 namespace kvx {
 
@@ -71,6 +74,77 @@ bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileFai
         return false;
     }
     return true;
+}
+
+namespace {
+
+bool IsRandomPart(std::string_view s) {
+    if (s.size() != 6) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && EqualsNoCase(s.substr(s.size() - end.size()), end);
+}
+
+}  // namespace
+
+bool IsStaleTemporaryName(std::string_view name) {
+    if (name.size() > 5 && name.ends_with(".~tmp")) return true;
+    if (name.size() > 5 && name.ends_with(".tmp~")) return true;
+    if (name == "~temp.tmp") return true;
+    // "~update.rtf.tmp", as the update page was once written.
+    if (name.size() > 5 && name.starts_with("~") && name.ends_with(".tmp") &&
+        EndsWithNoCase(name.substr(0, name.size() - 4), ".rtf"))
+        return true;
+    // ".week1.C01.Ab12Cd": a fetched statistics file.
+    if (name.size() > 12 && name[0] == '.' && name[name.size() - 7] == '.' &&
+        IsRandomPart(name.substr(name.size() - 6)) && EndsWithNoCase(name.substr(0, name.size() - 7), ".C01"))
+        return true;
+    // "setup.exe.Ab12Cd.part": a download.
+    if (name.size() > 12 && name.ends_with(".part") && name[name.size() - 12] == '.' &&
+        IsRandomPart(name.substr(name.size() - 11, 6)))
+        return true;
+    return false;
+}
+
+int RemoveStaleTemporaryFiles(const fs::path& folder) {
+    int removed = 0;
+    auto sweep = [&](const fs::path& dir) {
+        std::error_code ec;
+        std::vector<fs::path> stale;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code kind;
+            if (it->is_regular_file(kind) && IsStaleTemporaryName(it->path().filename().string()))
+                stale.push_back(it->path());
+        }
+        for (const fs::path& p : stale)
+            if (fs::remove(p, ec)) ++removed;
+    };
+    sweep(folder);
+    std::error_code ec;
+    std::vector<fs::path> inside;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_directory(kind) && !it->is_symlink(kind)) inside.push_back(it->path());
+    }
+    for (const fs::path& dir : inside) sweep(dir);
+    return removed;
+}
+
+void RemoveStaleFetchFiles(const fs::path& folder, std::string_view prefix, std::string_view suffix) {
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    const fs::path dir = folder.empty() ? fs::path(".") : folder;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix) &&
+            IsRandomPart(std::string_view(name).substr(prefix.size(), 6)))
+            stale.push_back(it->path());
+    }
+    for (const fs::path& p : stale) fs::remove(p, ec);
 }
 
 }  // namespace kvx

@@ -29,4 +29,28 @@ bool RenameSynced(const std::filesystem::path& from, const std::filesystem::path
 // temporary file is left behind.
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileFailure* error = nullptr);
 
+// ---- Temporary files a kill left behind --------------------------------------
+// A write killed before its rename leaves its temporary file. The next write of
+// the same file replaces or removes it; the next start removes every one of
+// them from the program folder.
+
+// The temporary names of the program's writers:
+//   "<file>.~tmp"            every synced replace (ReplaceFileAtomically)
+//   "~temp.tmp"              the season file's insert and delete
+//   ".<name>.C01.XXXXXX"     a statistics file being fetched (FTP)
+//   "<name>.XXXXXX.part"     a download being read (HTTP)
+// and those of earlier versions ("<file>.tmp~" of report pages, "~<file>.tmp"
+// of the update page). XXXXXX stands for six letters or digits.
+bool IsStaleTemporaryName(std::string_view name);
+
+// Removes the temporary files of that kind from `folder` and from the folders
+// directly inside it (formula sets, Downloads); returns how many went.
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
+
+// Removes the temporary files an earlier fetch of `file` left beside it: the
+// names prefix + six letters or digits + suffix, where prefix and suffix
+// already include the file's own name (".week1.C01." and "" for FTP,
+// "week1.C01." and ".part" for HTTP).
+void RemoveStaleFetchFiles(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix);
+
 }  // namespace kvx

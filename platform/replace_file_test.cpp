@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -68,6 +69,46 @@ TEST(ReplaceFileAtomically, FailuresLeaveTheOldFileAndNoTemporary) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(Read(p), "old");
     EXPECT_FALSE(fs::exists(p.string() + ".~tmp"));
+}
+
+// The temporary files a kill leaves are known by name; the sweep at start
+// takes them from the folder and the folders directly inside it, and nothing
+// else.
+TEST(StaleTemporaryFiles, TheSweepTakesTheWritersTemporaryFilesOnly) {
+    for (const char* name : {"2001.kvx.~tmp", "Consensus.htm.tmp~", "~temp.tmp", "~update.rtf.tmp", ".week1.C01.Ab12Cd",
+                             ".WEEK1.c01.000000", "setup.exe.aB3dE9.part"})
+        EXPECT_TRUE(IsStaleTemporaryName(name)) << name;
+    for (const char* name : {"2001.kvx", "~tmp", ".~tmp", "~other.tmp", "~WRL0001.tmp", ".bashrc.Ab12Cd", ".week1.C01.Ab12C",
+                             ".week1.C01.Ab12C!", "setup.exe.part", "setup.exe.Ab12C.part", "notes.txt"})
+        EXPECT_FALSE(IsStaleTemporaryName(name)) << name;
+
+    Folder f;
+    fs::create_directories(f.path / "All" / "deeper");
+    fs::create_directories(f.path / "Downloads");
+    for (const fs::path& p : {f.path / "2001.kvx.~tmp", f.path / "~temp.tmp", f.path / "All" / "a.fla.~tmp",
+                             f.path / "Downloads" / "k.exe.Ab12Cd.part", f.path / ".w.C01.Ab12Cd"})
+        std::ofstream(p) << "stale";
+    for (const fs::path& p : {f.path / "2001.kvx", f.path / "All" / "a.fla", f.path / "All" / "deeper" / "b.fla.~tmp"})
+        std::ofstream(p) << "kept";
+    EXPECT_EQ(RemoveStaleTemporaryFiles(f.path), 5);
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(f.path))
+        if (e.is_regular_file()) left.push_back(e.path().lexically_relative(f.path).generic_string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"2001.kvx", "All/a.fla", "All/deeper/b.fla.~tmp"}));
+    EXPECT_EQ(RemoveStaleTemporaryFiles(f.path / "none"), 0);
+}
+
+// A fetch removes what an earlier fetch of the same file left, and only that.
+TEST(StaleTemporaryFiles, AFetchRemovesItsOwnFilesOnly) {
+    Folder f;
+    for (const char* name : {".w.C01.Ab12Cd", ".w.C01.zzzzzz", ".v.C01.Ab12Cd", ".w.C01.Ab12C", "w.C01"})
+        std::ofstream(f.path / name) << "x";
+    RemoveStaleFetchFiles(f.path, ".w.C01.", "");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(f.path)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".v.C01.Ab12Cd", ".w.C01.Ab12C", "w.C01"}));
 }
 
 }  // namespace

@@ -302,7 +302,8 @@ std::optional<double> ReadLeadingNumber(std::string_view text) {
             long long exponent = 0;
             if (std::from_chars(eb, clean.data() + clean.size(), exponent).ec != std::errc())
                 exponent = clean[ePos + 1] == '-' ? -100000 : 100000;
-            order += exponent;
+            // Any exponent this far out decides alone, and the sum cannot overflow.
+            order += std::clamp<long long>(exponent, -100000, 100000);
         }
         if (order < 0) return negative ? -0.0 : 0.0;
         return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
@@ -567,23 +568,34 @@ void WriteLine(std::ostream& out, std::string_view line) {
 }
 
 bool ReadLine(std::istream& in, std::string& line) {
+    return ReadBoundedLine(in, line, std::string::npos) != LineRead::End;
+}
+
+LineRead ReadBoundedLine(std::istream& in, std::string& line, size_t maxLength) {
     line.clear();
     std::istream::sentry guard(in, true);
-    if (!guard) return false;
+    if (!guard) return LineRead::End;
     std::streambuf* sb = in.rdbuf();
-    bool any = false;
+    bool any = false, tooLong = false;
+    const auto ended = [&] { return tooLong ? LineRead::TooLong : LineRead::Line; };
     for (;;) {
         int c = sb->sbumpc();
         if (c == std::char_traits<char>::eof()) {
             in.setstate(std::ios::eofbit);
             if (!any) in.setstate(std::ios::failbit);
-            return any;
+            return any ? ended() : LineRead::End;
         }
         any = true;
-        if (c == '\n') return true;
+        if (c == '\n') return ended();
         if (c == '\r') {
             if (sb->sgetc() == '\n') sb->sbumpc();
-            return true;
+            return ended();
+        }
+        if (tooLong) continue;
+        if (line.size() >= maxLength) {
+            tooLong = true;
+            std::string().swap(line);
+            continue;
         }
         line += static_cast<char>(c);
     }

@@ -147,5 +147,11 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 void WriteLine(std::ostream& out, std::string_view line = {});
 // Reads one line; takes LF, CR LF or a lone CR as its end. False at end of input.
 bool ReadLine(std::istream& in, std::string& line);
+// The same with a bound on the line's length, for text from outside: a line
+// longer than maxLength bytes is passed over to its end without being kept
+// (line is left empty) and reported as TooLong, so no line costs more memory
+// than the bound.
+enum class LineRead { Line, TooLong, End };
+LineRead ReadBoundedLine(std::istream& in, std::string& line, size_t maxLength);
 
 }  // namespace kvx

@@ -117,9 +117,11 @@ TEST(Values, LeadingNumberOfText) {
                    {"0.000001E-320", 0}, {"123456E-330", 0}})
         EXPECT_DOUBLE_EQ(LeadingNumber(c.in), c.out) << c.in;
     const double inf = std::numeric_limits<double>::infinity();
-    for (auto c : {Case{"1E400", inf}, {"-1E400", -inf}, {"0.01E311", inf}, {"1E99999999999999999999", inf}})
+    for (auto c : {Case{"1E400", inf}, {"-1E400", -inf}, {"0.01E311", inf}, {"1E99999999999999999999", inf},
+                   {"12E9223372036854775807", inf}, {"-12E9223372036854775807", -inf}})
         EXPECT_EQ(LeadingNumber(c.in), c.out) << c.in;
     EXPECT_EQ(LeadingNumber("1E-99999999999999999999"), 0.0);
+    EXPECT_EQ(LeadingNumber("0.00012E-9223372036854775808"), 0.0);
     EXPECT_GT(LeadingNumber("4E-320"), 0.0);  // a subnormal is still a number
 }
 
@@ -162,4 +164,22 @@ TEST(Values, LinesEndWithCrLfAndReadAnyEnd) {
     std::vector<std::string> got;
     while (ReadLine(in, line)) got.push_back(line);
     EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+TEST(Values, ABoundedLineReadPassesOverWhatIsTooLongWithoutKeepingIt) {
+    std::istringstream in("abcd\r\nabcde\nabc" + std::string(100000, 'x') + "\r\n\nlast");
+    std::string line;
+    std::vector<std::pair<LineRead, std::string>> got;
+    for (LineRead r; (r = ReadBoundedLine(in, line, 4)) != LineRead::End;) {
+        got.emplace_back(r, line);
+        if (r == LineRead::TooLong) EXPECT_LT(line.capacity(), 64u);
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<LineRead, std::string>>{{LineRead::Line, "abcd"},
+                                                                    {LineRead::TooLong, ""},
+                                                                    {LineRead::TooLong, ""},
+                                                                    {LineRead::Line, ""},
+                                                                    {LineRead::Line, "last"}}));
+    std::istringstream endless(std::string(5000, 'y'));
+    EXPECT_EQ(ReadBoundedLine(endless, line, 4096), LineRead::TooLong);
+    EXPECT_EQ(ReadBoundedLine(endless, line, 4096), LineRead::End);
 }

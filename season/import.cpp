@@ -283,7 +283,10 @@ private:
         return s_.messages.Show(text, title, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes;
     }
     void Skip(int lineNo, const std::string& why) {
-        result_.skipped.push_back("Line " + std::to_string(lineNo) + ": " + why);
+        // A hostile file of millions of bad lines must not cost a text each.
+        ++result_.skippedLines;
+        if (result_.skipped.size() < kMaxSkippedKept)
+            result_.skipped.push_back("Line " + std::to_string(lineNo) + ": " + why);
     }
 
     SharedTables& t_;
@@ -327,10 +330,26 @@ ImportResult Importer::Run(const std::string& fileName) {
         return result_;
     }
 
+    // Refused before anything is read: the season file stays as it was.
+    std::error_code sizeError;
+    const std::uintmax_t size = fs::file_size(onDisk, sizeError);
+    if (!sizeError && size > kMaxImportFileBytes) {
+        s_.messages.Show("The file " + fileName + " holds " + std::to_string(size / (1024 * 1024)) +
+                             " MB; a statistics file is never larger than " +
+                             std::to_string(kMaxImportFileBytes / (1024 * 1024)) + " MB. Nothing was imported.",
+                         "Invalid Format", MsgButtons::OK, MsgIcon::Exclamation);
+        return result_;
+    }
+
     std::string text;
     int lineNo = 0;
-    while (ReadLine(in, text)) {
+    for (LineRead read; (read = ReadBoundedLine(in, text, kMaxImportLineBytes)) != LineRead::End;) {
         ++lineNo;
+        if (read == LineRead::TooLong) {
+            Skip(lineNo, "it is longer than " + std::to_string(kMaxImportLineBytes) +
+                             " characters, which no line of a statistics file is");
+            continue;
+        }
         if (text.find_first_not_of(" \t") == std::string::npos) continue;
         StatsImportLine line;
         std::string why;
@@ -376,17 +395,18 @@ ImportResult Importer::Run(const std::string& fileName) {
     }
     result_.outcome = ImportResult::Completed;
     std::ostringstream msg;
-    const bool clean = result_.skipped.empty();
+    const bool clean = result_.skippedLines == 0;
     // The import ran to its end: lines it left out are listed below, but a
     // declined or unmatched line does not make the import a failure.
     msg << "Import of Week " << result_.week << " Completed";
     msg << "\r\n\r\nGames updated: " << result_.merged << "\r\nGames added: " << result_.inserted
         << "\r\nGames removed: " << result_.removed;
     if (!clean) {
-        msg << "\r\nLines skipped: " << result_.skipped.size();
+        msg << "\r\nLines skipped: " << result_.skippedLines;
         const size_t shown = std::min<size_t>(result_.skipped.size(), 15);
         for (size_t i = 0; i < shown; ++i) msg << "\r\n" << result_.skipped[i];
-        if (shown < result_.skipped.size()) msg << "\r\n... and " << result_.skipped.size() - shown << " more";
+        if (shown < static_cast<size_t>(result_.skippedLines))
+            msg << "\r\n... and " << static_cast<size_t>(result_.skippedLines) - shown << " more";
     }
     s_.messages.Show(msg.str(), "Import Complete!", MsgButtons::OK, MsgIcon::Exclamation);
     ReloadIfNeeded();

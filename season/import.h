@@ -16,6 +16,16 @@
 
 namespace kvx {
 
+// What an import reads at most. A weekly statistics file is a few kilobytes
+// (some 150 bytes a game) and a whole season well under a megabyte: a file
+// beyond 16 MB is refused before anything is read. A line of 43 values needs
+// a few hundred bytes; one beyond 4 KB is no line of a statistics file and is
+// skipped without being kept.
+inline constexpr std::uintmax_t kMaxImportFileBytes = 16u * 1024 * 1024;
+inline constexpr size_t kMaxImportLineBytes = 4096;
+// The reasons of skipped lines that are kept (the rest are only counted).
+inline constexpr size_t kMaxSkippedKept = 1000;
+
 struct ImportServices {
     MessageService& messages;
     const ChooserList& weekChooser;      // its entries name the weeks in the questions' titles
@@ -32,7 +42,8 @@ struct ImportResult {
     Outcome outcome = Refused;   // Stopped: the user said No to a question
     int week = 1;                // the week named in the final message
     int merged = 0, inserted = 0, removed = 0;
-    std::vector<std::string> skipped{};  // one text per line not applied, with its reason
+    std::vector<std::string> skipped{};  // one text per line not applied, with its reason (the first kMaxSkippedKept)
+    int skippedLines = 0;                // every line not applied
     bool reloaded = false;
     std::filesystem::path backup{};    // the season file as it was before the import
 };

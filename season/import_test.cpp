@@ -1,10 +1,13 @@
 #include "season/import.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
+#include "platform/peak_memory_test.h"
 #include "season/loader.h"
 #include "season/procedures.h"
 #include "season/teams.h"
@@ -373,6 +376,80 @@ TEST_F(Importing, BadLineInTheMiddleIsSkippedWhole) {
     EXPECT_EQ(s[1].HScore, 0);
     EXPECT_EQ(s[1].HRY, 0);
     EXPECT_NE(FinalText().find("Line 2: the away points"), std::string::npos);
+}
+
+// A file beyond the size bound (here 2 GB, sparse) is refused before a byte
+// of it is read: at once, without memory, the season file as it was.
+TEST_F(Importing, AFileBeyondTheSizeBoundIsRefusedUnread) {
+    const std::vector<GameRecord> before = Stored();
+    const fs::path file = dir / "huge.C01";
+    { std::ofstream(file, std::ios::binary) << tools::ImportLineOf(Result(2001, 1, 3, 4, 17, 14)) << "\r\n"; }
+    fs::resize_file(file, 2ull * 1024 * 1024 * 1024);
+    kvx::testing::PeakGrowth peak;
+    const auto start = std::chrono::steady_clock::now();
+    ImportResult r = Import(t, file.string(), dir.path(), services);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    std::cout << "peak memory growth: " << peak.Kb() << " KB\n";
+    EXPECT_LT(peak.Kb(), 1024);
+    EXPECT_EQ(r.outcome, ImportResult::Refused);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The file " + file.string() +
+                                          " holds 2048 MB; a statistics file is never larger than 16 MB. Nothing was imported.");
+    EXPECT_EQ(Stored(), before);
+    EXPECT_FALSE(fs::exists(dir / "2001.kvx.bak"));
+    // Just at the bound the file is read.
+    fs::resize_file(file, kMaxImportFileBytes);
+    messages.shown.clear();
+    EXPECT_EQ(Import(t, file.string(), dir.path(), services).outcome, ImportResult::Completed);
+}
+
+// A line beyond the line bound is passed over without being kept: one of 16 MB
+// (no line break at all) costs no memory of its size; around such a line the
+// others are imported; a file of nothing but bad lines keeps the reasons of the
+// first thousand and counts the rest.
+TEST_F(Importing, LinesBeyondTheLineBoundAreSkippedWithoutBeingKept) {
+    const std::vector<GameRecord> before = Stored();
+    {
+        std::ofstream out(dir / "one.C01", std::ios::binary);
+        const std::string block(1024 * 1024, 'x');
+        for (int i = 0; i < 16; ++i) out << block;
+        out << "xyz";  // just beyond 16 MB: refused unread
+    }
+    ImportResult r = Import(t, (dir / "one.C01").string(), dir.path(), services);
+    EXPECT_EQ(r.outcome, ImportResult::Refused);
+    fs::resize_file(dir / "one.C01", kMaxImportFileBytes);
+    kvx::testing::PeakGrowth peak;
+    messages.shown.clear();
+    r = Import(t, (dir / "one.C01").string(), dir.path(), services);
+    std::cout << "peak memory growth: " << peak.Kb() << " KB\n";
+    EXPECT_LT(peak.Kb(), 4 * 1024);
+    EXPECT_EQ(r.outcome, ImportResult::Completed);
+    EXPECT_EQ(r.skippedLines, 1);
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(r.skipped[0], "Line 1: it is longer than 4096 characters, which no line of a statistics file is");
+    EXPECT_EQ(Stored(), before);
+    EXPECT_FALSE(fs::exists(dir / "2001.kvx.bak"));
+
+    const std::string longLine(100000, ',');
+    r = Import(t, File({tools::ImportLineOf(Result(2001, 2, 7, 8, 24, 20)), longLine,
+                        tools::ImportLineOf(Result(2001, 2, 9, 10, 21, 3))}),
+               dir.path(), services);
+    EXPECT_EQ(r.outcome, ImportResult::Completed);
+    EXPECT_EQ(r.merged, 2);
+    EXPECT_EQ(r.skippedLines, 1);
+    EXPECT_EQ(Stored()[3].HScore, 24);
+
+    // 300,000 bad lines.
+    {
+        std::ofstream out(dir / "bad.C01", std::ios::binary);
+        for (int i = 0; i < 300000; ++i) out << "x\r\n";
+    }
+    messages.shown.clear();
+    r = Import(t, (dir / "bad.C01").string(), dir.path(), services);
+    EXPECT_EQ(r.skippedLines, 300000);
+    EXPECT_EQ(r.skipped.size(), kMaxSkippedKept);
+    EXPECT_NE(FinalText().find("Lines skipped: 300000"), std::string::npos);
+    EXPECT_NE(FinalText().find("... and 299985 more"), std::string::npos);
 }
 
 TEST_F(Importing, OneSeasonPerFile) {

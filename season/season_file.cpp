@@ -1,6 +1,9 @@
 #include "season/season_file.h"
 
 #include "platform/files.h"
+#include "platform/replace_file.h"
+
+#include <unistd.h>
 
 #include <array>
 #include <bit>
@@ -216,25 +219,45 @@ FileStatus ReadRecord(const fs::path& file, int record, GameRecord& rec) {
     return {};
 }
 
-FileStatus WriteRecord(const fs::path& file, int record, const GameRecord& rec) {
-    int count = 0;
-    if (FileStatus st = CountRecords(file, count); !st) return st;
-    if (record < 1 || record > count + 1)
-        return FileStatus::Fail(FileStatus::BadRecordNumber,
-                                "Record " + std::to_string(record) + " is not in " + Name(file));
-    std::array<uint8_t, kRecordSize> buf{};
-    EncodeGameRecord(rec, buf);
-    errno = 0;
-    std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
-    // The reason tells the user what to mend (a read-only file, a full disk).
-    if (!io)
+namespace {
+
+// Changes records of the file's bytes and replaces the whole file at once. A
+// damaged tail shorter than a record stays as it was, unless a record is
+// appended over it (as a write at that place always did).
+FileStatus ReplaceRecords(const fs::path& file, const std::vector<NumberedRecord>& records, bool appendAllowed) {
+    std::string bytes;
+    if (FileStatus st = ReadWholeFile(file, bytes); !st) return st;
+    // A file the user made read-only stays unwritten, as an in-place write
+    // would have found it; the rename alone would not ask.
+    if (::access(file.c_str(), W_OK) != 0)
         return FileStatus::Fail(FileStatus::WriteError,
                                 "Cannot write " + Name(file) + (errno ? ": " + std::string(std::strerror(errno)) : ""));
-    io.seekp(static_cast<std::streamoff>(record - 1) * kRecordSize);
-    io.write(reinterpret_cast<const char*>(buf.data()), kRecordSize);
-    io.flush();
-    if (!io) return FileStatus::Fail(FileStatus::WriteError, "Cannot write " + Name(file));
+    const size_t count = bytes.size() / kRecordSize;
+    for (const NumberedRecord& r : records) {
+        const bool append = appendAllowed && static_cast<size_t>(r.record) == count + 1;
+        if (r.record < 1 || (static_cast<size_t>(r.record) > count && !append))
+            return FileStatus::Fail(FileStatus::BadRecordNumber,
+                                    "Record " + std::to_string(r.record) + " is not in " + Name(file));
+        const size_t at = static_cast<size_t>(r.record - 1) * kRecordSize;
+        if (append) bytes.resize(at + kRecordSize);
+        EncodeGameRecord(r.rec,
+                         std::span<uint8_t, kRecordSize>(reinterpret_cast<uint8_t*>(bytes.data() + at), kRecordSize));
+    }
+    FileFailure failure;
+    if (!ReplaceFileAtomically(file, bytes, &failure))
+        return FileStatus::Fail(FileStatus::WriteError, failure.description);
     return {};
+}
+
+}  // namespace
+
+FileStatus WriteRecord(const fs::path& file, int record, const GameRecord& rec) {
+    return ReplaceRecords(file, {NumberedRecord{record, rec}}, true);
+}
+
+FileStatus WriteRecords(const fs::path& file, const std::vector<NumberedRecord>& records) {
+    if (records.empty()) return {};
+    return ReplaceRecords(file, records, false);
 }
 
 FileStatus ReadWholeFile(const fs::path& file, std::string& bytes) {

@@ -92,9 +92,19 @@ std::filesystem::path SeasonFilePath(const std::filesystem::path& folder, int ye
 // game; partialTail tells the caller it is there.
 FileStatus CountRecords(const std::filesystem::path& file, int& count, bool* partialTail = nullptr);
 FileStatus ReadRecord(const std::filesystem::path& file, int record, GameRecord& rec);
-// Rewrites record 1..count in place or appends record count + 1; the file must
-// exist (a write never creates a season file or leaves a gap in one).
+// Rewrites record 1..count or appends record count + 1; the file must exist (a
+// write never creates a season file or leaves a gap in one). The whole file is
+// replaced through the shared synced write and rename, so a kill or a full disk
+// leaves it old or new, never a record half written.
 FileStatus WriteRecord(const std::filesystem::path& file, int record, const GameRecord& rec);
+// Several records (numbered 1..count) of one file in one replace of the whole
+// file: all of them are written or none. A number outside the file writes
+// nothing and is returned as an error.
+struct NumberedRecord {
+    int record = 0;
+    GameRecord rec;
+};
+FileStatus WriteRecords(const std::filesystem::path& file, const std::vector<NumberedRecord>& records);
 // The file's bytes in one read.
 FileStatus ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
 // The whole file in one read.

@@ -121,6 +121,35 @@ TEST(GameRecordCodec, RoundTripsThroughAFileAndPadsOrCutsTheComment) {
     EXPECT_FALSE(std::filesystem::exists(dir / "1999.kvx"));
 }
 
+// Several records in one replace of the whole file: all or none, a damaged
+// tail kept, and the temporary file of an interrupted earlier write gone.
+TEST(SeasonFile, SeveralRecordsAreWrittenInOneReplace) {
+    TempFolder dir;
+    const auto file = dir / "2000.kvx";
+    ASSERT_TRUE(WriteAllRecords(file, {Game(1, 1, 2), Game(1, 3, 4), Game(2, 5, 6)}));
+    std::ofstream(file, std::ios::app | std::ios::binary) << "tail";
+    std::ofstream(file.string() + ".~tmp", std::ios::binary) << "half of an earlier write";
+    const auto bytes = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string before = bytes();
+    GameRecord a = Game(1, 1, 2), c = Game(2, 5, 6);
+    a.HScore = 44, c.AScore = 9;
+    EXPECT_EQ(WriteRecords(file, {{1, a}, {4, c}}).code, FileStatus::BadRecordNumber);  // no appending here
+    EXPECT_EQ(bytes(), before);
+    ASSERT_TRUE(WriteRecords(file, {{1, a}, {3, c}}));
+    std::vector<GameRecord> back;
+    bool partial = false;
+    ASSERT_TRUE(ReadAllRecords(file, back, &partial));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_TRUE(partial);
+    EXPECT_EQ(back[0].HScore, 44);
+    EXPECT_EQ(back[2].AScore, 9);
+    EXPECT_EQ(bytes().substr(3 * kRecordSize), "tail");
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".~tmp"));
+}
+
 TEST(SeasonFile, PartialTailIsNeverReadAsAGame) {
     TempFolder dir;
     auto file = dir / "2000.kvx";

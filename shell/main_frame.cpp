@@ -9,6 +9,7 @@
 
 #include "engine/ini_file.h"
 #include "platform/files.h"
+#include "platform/replace_file.h"
 #include "platform/values.h"
 #include "toolkit/mouse.h"
 
@@ -397,6 +398,8 @@ void Main::Form_Load() {
     };
     const std::string folder = services_.programFolder;
     step([&] { InstallFaultHandlers(folder); });
+    // Temporary files of writes a kill or a power cut interrupted.
+    step([&] { RemoveStaleTemporaryFiles(folder); });
     InitHelp(this);
     step([&] { FitToScreen(); });
     step([&] {

@@ -206,6 +206,25 @@ TEST_F(MainFrameTest, StartUpLoadsTheLatestSeasonAndShowsStandings) {
     EXPECT_EQ(tables.FormulaSettings[13], static_cast<float>(frame->cboWeek->currentIndex() + 1));
 }
 
+// The temporary files of writes a kill interrupted go at the next start, and
+// nothing else does.
+TEST_F(MainFrameTest, StartUpRemovesTheTemporaryFilesOfInterruptedWrites) {
+    ASSERT_TRUE(tools::WriteSampleSeasons(folder, 2001, 1));
+    Touch("Korvex.ini", "[Korvex]\r\nYear to Load=1\r\n");
+    Touch("2001.kvx.~tmp", "half a season");
+    Touch("~update.rtf.tmp", "half a page");
+    Touch("Consensus.htm.tmp~", "half a report");
+    Touch("notes.tmp", "the user's own");
+    fs::create_directories(folder / "All");
+    std::ofstream(folder / "All" / "a.fla.~tmp") << "half a formula";
+    realLoader = true;
+    Start();
+    for (const char* gone : {"2001.kvx.~tmp", "~update.rtf.tmp", "Consensus.htm.tmp~", "All/a.fla.~tmp"})
+        EXPECT_FALSE(fs::exists(folder / gone)) << gone;
+    EXPECT_TRUE(fs::exists(folder / "notes.tmp"));
+    EXPECT_TRUE(fs::exists(folder / "2001.kvx"));
+}
+
 TEST_F(MainFrameTest, ImportMergesAndRefreshesTheActiveWindow) {
     ASSERT_TRUE(tools::WriteSampleSeasons(folder, 2000, 2));
     realLoader = true;

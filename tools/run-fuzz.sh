@@ -15,8 +15,11 @@ for program in "$build"/fuzz_*; do
   mkdir -p "$corpus" "$crashes"
   echo "== $name: ${seconds}s"
   log="$build/$name.log"
+  # The seeds, and the inputs it once failed on: the run starts from both.
+  inputs=("$root/fuzz/seeds/$name")
+  [ -d "$root/fuzz/regressions/$name" ] && inputs+=("$root/fuzz/regressions/$name")
   if ! "$program" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="$crashes/" "$corpus" "$root/fuzz/seeds/$name" >"$log" 2>&1; then
+       -artifact_prefix="$crashes/" "$corpus" "${inputs[@]}" >"$log" 2>&1; then
     tail -40 "$log"
     echo "== $name FAILED (inputs under $crashes)"
     status=1

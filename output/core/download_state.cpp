@@ -1,5 +1,7 @@
 #include "output/core/download_state.h"
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 
 #include "output/core/ftp_client.h"
@@ -17,6 +19,13 @@ DownloadServers ReadDownloadServers(const SettingsStore& settings) {
     s.second = settings.GetSetting(kApp, kSection, "Server2", "stats2.example.com");
     s.secondAddress = settings.GetSetting(kApp, kSection, "Server2Address", s.second);
     s.password = settings.GetSetting(kApp, kSection, "Password", "stats@example.com");
+    s.maxFileBytes = kDefaultFtpMaxFileBytes;
+    const std::string mb = TrimBlanks(settings.GetSetting(kApp, kSection, "MaxFileMB", ""));
+    int value = 0;
+    const auto [end, ec] = std::from_chars(mb.data(), mb.data() + mb.size(), value);
+    if (ec == std::errc() && end == mb.data() + mb.size() && value >= 1 &&
+        static_cast<std::uintmax_t>(value) * 1024 * 1024 <= kMaxImportFileBytes)
+        s.maxFileBytes = static_cast<int64_t>(value) * 1024 * 1024;
     return s;
 }
 
@@ -46,8 +55,10 @@ std::string ListableEntry(std::string_view entry) {
 std::string ImportStatus(const ImportResult& result) {
     switch (result.outcome) {
         case ImportResult::Completed:
-            if (result.skipped.empty()) return "File imported successfully!";
-            return "File imported; " + std::to_string(result.skipped.size()) + " lines were skipped.";
+            if (result.skippedLines == 0 && result.skipped.empty()) return "File imported successfully!";
+            return "File imported; " +
+                   std::to_string(std::max<size_t>(static_cast<size_t>(result.skippedLines), result.skipped.size())) +
+                   " lines were skipped.";
         case ImportResult::Stopped: return "Import stopped before the end of the file.";
         case ImportResult::Refused: break;
     }
@@ -107,6 +118,13 @@ void DownloadState::Progress(int64_t bytes) { status = "Retrieving File. Bytes R
 
 DownloadState::DoneAction DownloadState::Done(int code, long error, std::string_view description,
                                               std::string_view currentDirectory, std::string_view localFile) {
+    if ((code == kFtpList || code == kFtpListOther) && error == kFtpListingCut) {
+        connect = false;
+        disconnect = true;
+        status = std::string(description);
+        if (list.empty()) list.emplace_back(kNoFiles);
+        return DoneAction::ShowStatus;
+    }
     if (error != 0 && code != kFtpDisconnect) {
         status = std::to_string(error) + " - " + std::string(description);
         if (code == kFtpGet) {

@@ -20,6 +20,10 @@ struct DownloadServers {
     std::string second;         // name shown first in the list
     std::string secondAddress;  // what Connect uses for the second server
     std::string password;       // default password for anonymous login
+    // The largest file a Get keeps: "MaxFileMB", 4 (kDefaultFtpMaxFileBytes)
+    // when unset or not a whole number from 1 to 16 (the import's own bound,
+    // kMaxImportFileBytes: a larger file would be refused there anyway).
+    int64_t maxFileBytes = 0;
 };
 DownloadServers ReadDownloadServers(const SettingsStore& settings);
 
@@ -72,7 +76,9 @@ public:
     void Disconnected();
     void Progress(int64_t bytes);
     enum class DoneAction { None, ShowStatus, Import };
-    // ShowStatus: a failed connect step, to be shown in an information box.
+    // ShowStatus: a failed connect step, or a listing cut short at its bound
+    // (its names stay listed and the connection in use), to be shown in an
+    // information box.
     // Import: a file arrived whole under a local name ending in ".C01".
     DoneAction Done(int code, long error, std::string_view description, std::string_view currentDirectory,
                     std::string_view localFile);

@@ -85,6 +85,13 @@ TEST(DownloadStateTest, EventSequencesGiveStatusButtonsAndList) {
          {"425 - Can't open data connection.", true, false, {}, A::ShowStatus}},
         {"transfer failed", with({{S::Done, kFtpList}, {S::Get}, {S::Progress, 10}, {S::Done, kFtpGet, 18, "Transferred a partial file"}}),
          {"18 - Transferred a partial file", false, true, {"a.C01", "c.C01"}, A::None}},
+        // A listing cut at its bound keeps its names and the connection.
+        {"list cut", with({{S::Done, kFtpList, kFtpListingCut, "The server's list was cut short after 3 names"}}),
+         {"The server's list was cut short after 3 names", false, true, {"a.C01", "c.C01"}, A::ShowStatus}},
+        {"list cut before a name", {{S::Connect}, {S::Connected}, {S::Done, kFtpList, kFtpListingCut, "cut"}},
+         {"cut", false, true, {"No Files Found"}, A::ShowStatus}},
+        {"file too large", with({{S::Done, kFtpList}, {S::Get}, {S::Done, kFtpGet, kFtpFileTooLarge, "The file a.C01 is larger than 4 MB"}}),
+         {"63 - The file a.C01 is larger than 4 MB", false, true, {"a.C01", "c.C01"}, A::None}},
     };
     for (const Case& c : cases) {
         const Expect got = Feed(c.steps);
@@ -155,6 +162,19 @@ TEST(DownloadStateTest, SettingsNameTheServersWithPlaceholdersForTheMissing) {
     EXPECT_EQ(set.second, "stats two");
     EXPECT_EQ(set.secondAddress, "127.0.0.1:2121");
     EXPECT_EQ(blank.first, set.first);
+}
+
+// The largest file a Get keeps: 4 MB unless set, a whole number of megabytes
+// from 1 to the import's own bound.
+TEST(DownloadStateTest, TheFileBoundComesFromTheSettingsWithinItsRange) {
+    MemorySettings settings;
+    EXPECT_EQ(ReadDownloadServers(settings).maxFileBytes, 4 * 1024 * 1024);
+    for (const auto& [text, bytes] : std::vector<std::pair<std::string, int64_t>>{
+             {"1", 1024 * 1024}, {" 16 ", 16 * 1024 * 1024}, {"17", 4 * 1024 * 1024}, {"0", 4 * 1024 * 1024},
+             {"-3", 4 * 1024 * 1024}, {"2.5", 4 * 1024 * 1024}, {"lots", 4 * 1024 * 1024}}) {
+        settings.SaveSetting("Korvex", "Download", "MaxFileMB", text);
+        EXPECT_EQ(ReadDownloadServers(settings).maxFileBytes, bytes) << text;
+    }
 }
 
 TEST(DownloadStateTest, OnlyPlainStatsFileNamesAreListed) {

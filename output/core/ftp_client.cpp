@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <new>
 #include <system_error>
 #include <vector>
+
+#include "platform/replace_file.h"
 
 namespace kvx {
 
@@ -37,6 +40,12 @@ std::string Escape(const std::string& s) {
         }
     }
     return out;
+}
+
+std::string SizeText(int64_t bytes) {
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KB";
+    return std::to_string(bytes) + " bytes";
 }
 
 bool IsLoopback(const std::string& host) {
@@ -86,9 +95,17 @@ struct CurlFtpControl::Session {
     std::atomic<bool>* abort = nullptr;
     FtpEvents* events = nullptr;
     curl_off_t reported = -1;
-    std::string listing;
+    // The listing: whole names kept so far, the line still arriving, and
+    // whether a bound ended it.
+    std::vector<std::string> entries;
+    std::string partial;
+    size_t listingBytes = 0;
+    bool listingCut = false;
     FILE* out = nullptr;
+    int64_t maxFileBytes = kDefaultFtpMaxFileBytes;
+    int64_t written = 0;
     bool writeFailed = false;
+    bool tooLarge = false;
 
     ~Session() {
         if (curl) curl_easy_cleanup(curl);
@@ -139,7 +156,7 @@ std::string CurlFtpControl::CurrentDirectory() const {
 void CurlFtpControl::Queue(Op::Kind kind) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(Op{kind, Host, UserName, Password, RemoteDirectory, RemoteFile, LocalFile});
+        queue_.push_back(Op{kind, Host, UserName, Password, RemoteDirectory, RemoteFile, LocalFile, MaxFileBytes});
     }
     wake_.notify_all();
 }
@@ -202,13 +219,42 @@ int OnProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
     return 0;
 }
 
+// Splits the listing into names as it arrives; past either bound the rest is
+// refused, which ends the transfer.
 size_t OnListing(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
+    auto* s = static_cast<CurlFtpControl::Session*>(user);
+    const size_t bytes = size * n;
+    if (s->listingBytes + bytes > kMaxFtpListingBytes) {
+        s->listingCut = true;
+        return 0;
+    }
+    s->listingBytes += bytes;
+    for (size_t i = 0; i < bytes; ++i) {
+        if (data[i] != '\n') {
+            s->partial += data[i];
+            continue;
+        }
+        if (!s->partial.empty() && s->partial.back() == '\r') s->partial.pop_back();
+        if (!s->partial.empty()) {
+            if (s->entries.size() >= kMaxFtpListingEntries) {
+                s->listingCut = true;
+                return 0;
+            }
+            s->entries.push_back(std::move(s->partial));
+        }
+        s->partial.clear();
+    }
+    return bytes;
 }
 
 size_t OnFileData(char* data, size_t size, size_t n, void* user) {
     auto* s = static_cast<CurlFtpControl::Session*>(user);
+    // A server may send more than the size it announced, or announce none.
+    if (s->written + static_cast<int64_t>(size * n) > s->maxFileBytes) {
+        s->tooLarge = true;
+        return 0;
+    }
+    s->written += static_cast<int64_t>(size * n);
     if (std::fwrite(data, 1, size * n, s->out) != size * n) {
         s->writeFailed = true;
         return 0;
@@ -277,9 +323,18 @@ void CurlFtpControl::Perform(const Op& op) {
     CURL* c = s.curl;
     s.lastReply.clear();
     s.error[0] = 0;
-    s.listing.clear();
+    s.entries.clear();
+    s.partial.clear();
+    s.listingBytes = 0;
+    s.listingCut = false;
     s.reported = -1;
+    s.written = 0;
+    s.maxFileBytes = std::max<int64_t>(0, op.maxFileBytes);
     s.writeFailed = false;
+    s.tooLarge = false;
+    // A server that announces the size is refused before the transfer.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
+                     op.kind == Op::Get ? static_cast<curl_off_t>(s.maxFileBytes) : curl_off_t{0});
     curl_easy_setopt(c, CURLOPT_NOBODY, op.kind == Op::Connect || op.kind == Op::ChangeDirectory ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_DIRLISTONLY, op.kind == Op::List ? 1L : 0L);
 
@@ -295,11 +350,14 @@ void CurlFtpControl::Perform(const Op& op) {
         case Op::List:
             curl_easy_setopt(c, CURLOPT_URL, FtpUrl(s.host, directory).c_str());
             curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnListing);
-            curl_easy_setopt(c, CURLOPT_WRITEDATA, &s.listing);
+            curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
             break;
         case Op::Get: {
             // The file appears under its own name only once it is whole.
             const std::filesystem::path local(op.localFile);
+            // What an earlier fetch of this file left when it was killed.
+            if (!op.localFile.empty())
+                RemoveStaleFetchFiles(local.parent_path(), "." + local.filename().string() + ".", "");
             std::string pattern =
                 (local.parent_path() / ("." + local.filename().string() + ".XXXXXX")).string();
             std::vector<char> name(pattern.begin(), pattern.end());
@@ -341,6 +399,33 @@ void CurlFtpControl::Perform(const Op& op) {
         }
     }
 
+    if (op.kind == Op::List && rc == CURLE_OK) {
+        // A last name without a line end.
+        if (!s.partial.empty() && s.partial.back() == '\r') s.partial.pop_back();
+        if (!s.partial.empty()) {
+            if (s.entries.size() < kMaxFtpListingEntries) s.entries.push_back(std::move(s.partial));
+            else s.listingCut = true;
+        }
+    }
+    if (op.kind == Op::List && s.listingCut) {
+        // The names kept are shown; the connection stays for a Get of one.
+        for (const std::string& entry : s.entries) {
+            if (!live()) break;
+            events_.DirItem(entry);
+        }
+        done(code, kFtpListingCut,
+             "The server's list was cut short after " + std::to_string(s.entries.size()) +
+                 " names: a list may hold at most " + std::to_string(kMaxFtpListingEntries) + " names in " +
+                 std::to_string(kMaxFtpListingBytes / 1024) + " KB.");
+        return;
+    }
+    if (op.kind == Op::Get && (s.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)) {
+        done(code, kFtpFileTooLarge,
+             "The file " + op.remoteFile + " is larger than " + SizeText(s.maxFileBytes) +
+                 ", more than any statistics file; it was not kept.");
+        return;
+    }
+
     if (rc != CURLE_OK) {
         long reply = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply);
@@ -374,14 +459,9 @@ void CurlFtpControl::Perform(const Op& op) {
             done(code, 0, {});
             break;
         case Op::List: {
-            size_t start = 0;
-            while (start < s.listing.size() && live()) {
-                size_t end = s.listing.find('\n', start);
-                if (end == std::string::npos) end = s.listing.size();
-                std::string entry = s.listing.substr(start, end - start);
-                if (!entry.empty() && entry.back() == '\r') entry.pop_back();
-                if (!entry.empty()) events_.DirItem(entry);
-                start = end + 1;
+            for (const std::string& entry : s.entries) {
+                if (!live()) break;
+                events_.DirItem(entry);
             }
             done(code, 0, {});
             break;

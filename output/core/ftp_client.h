@@ -6,6 +6,7 @@
 // file fetched afterwards.
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -23,6 +24,19 @@ constexpr int kFtpDisconnect = 9;
 constexpr int kFtpList = 11;
 constexpr int kFtpListOther = 13;  // never raised here; the window treats it as a list
 constexpr int kFtpGet = 12;
+
+// The control's own bounds on what a server sends. A weekly statistics file is
+// a few kilobytes: a fetched file is refused beyond MaxFileBytes (a setting,
+// kDefaultFtpMaxFileBytes unless set) with error kFtpFileTooLarge, and the
+// partial file is removed. A listing is refused beyond a megabyte or ten
+// thousand names (a statistics folder holds a few hundred files at most): the
+// names kept so far are delivered and the list ends with kFtpListingCut, the
+// connection still in use.
+constexpr int64_t kDefaultFtpMaxFileBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxFtpListingBytes = 1024 * 1024;
+constexpr size_t kMaxFtpListingEntries = 10000;
+constexpr long kFtpFileTooLarge = 63;  // libcurl's own number for it
+constexpr long kFtpListingCut = -2;    // no server or libcurl number
 
 // What the control reports. A real client calls these on its worker thread;
 // error 0 in Done means success, anything else is the server's reply code
@@ -48,6 +62,7 @@ public:
     std::string RemoteDirectory;
     std::string RemoteFile;
     std::string LocalFile;
+    int64_t MaxFileBytes = kDefaultFtpMaxFileBytes;  // a Get beyond it fails with kFtpFileTooLarge
 
     virtual std::string CurrentDirectory() const = 0;
     virtual void Connect() = 0;
@@ -80,6 +95,7 @@ public:
     struct Op {
         enum Kind { Connect, ChangeDirectory, List, Get, Disconnect } kind;
         std::string host, user, password, directory, remoteFile, localFile;
+        int64_t maxFileBytes = kDefaultFtpMaxFileBytes;
     };
 
 private:

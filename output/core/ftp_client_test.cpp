@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "output/core/ftp_test_server_test.h"
+#include "platform/peak_memory_test.h"
 
 namespace kvx {
 namespace {
@@ -317,6 +319,107 @@ TEST_F(FtpClientTest, DestroyingMidTransferAbortsAtOnceWithoutLateEvents) {
     EXPECT_EQ(rec.Events().size(), before);
     for (const Event& e : rec.Events()) EXPECT_NE(e.code, kFtpGet);
     EXPECT_TRUE(LocalFiles().empty());
+}
+
+// A file beyond the bound is refused whether the server announces its size
+// (refused before the transfer) or announces none and never stops sending (cut
+// at the bound): the partial file is removed, the message says why, the
+// memory stays small, and the connection still fetches a proper file. A
+// server that announces less than it sends gets no more than it announced,
+// and the read fails.
+TEST_F(FtpClientTest, AFileBeyondTheBoundIsRefusedAndNothingIsLeft) {
+    WriteTestFile(root_ / "pub/stats/big.C01", 5 * 1024 * 1024);
+    WriteTestFile(root_ / "pub/stats/endless.C01", 10);        // announced: none
+    WriteTestFile(root_ / "pub/stats/endless-small.C01", 10);  // announced: 10 bytes
+    FtpTestServer server(root_, 0, 60, true);
+    Recorder rec;
+    CurlFtpControl ftp(rec);
+    Login(ftp, server);
+    ConnectAndList(ftp, "/pub/stats");
+    ASSERT_TRUE(rec.WaitDone(kFtpList));
+    auto gets = [&](size_t n) {
+        std::vector<Event> out;
+        for (int i = 0; i < 800 && out.size() < n; ++i) {
+            out.clear();
+            for (const Event& e : rec.Events())
+                if (e.code == kFtpGet) out.push_back(e);
+            if (out.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return out;
+    };
+    // A stale temporary file of an earlier, killed fetch of the same file.
+    std::ofstream(local_ / ".endless.C01.Ab12Cd") << "half";
+    testing::PeakGrowth peak;
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* name : {"big.C01", "endless.C01", "endless-small.C01", "week1.C01"}) Get(ftp, name);
+    std::vector<Event> got = gets(4);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    for (int i : {0, 1}) {
+        EXPECT_EQ(got[i].error, kFtpFileTooLarge) << got[i].text;
+        EXPECT_NE(got[i].text.find("is larger than 4 MB, more than any statistics file; it was not kept."),
+                  std::string::npos)
+            << got[i].text;
+    }
+    EXPECT_EQ(got[0].text.rfind("The file big.C01 ", 0), 0u) << got[0].text;
+    EXPECT_EQ(got[1].text.rfind("The file endless.C01 ", 0), 0u) << got[1].text;
+    EXPECT_NE(got[2].error, 0);
+    EXPECT_EQ(got[3].error, 0) << got[3].text;
+    std::cout << "peak memory growth: " << peak.Kb() << " KB\n";
+    EXPECT_LT(peak.Kb(), 32 * 1024);
+    EXPECT_EQ(LocalFiles(), std::vector<std::string>{"week1.C01"});
+
+    // The bound is the control's role: a smaller one refuses a smaller file.
+    ftp.MaxFileBytes = 1000;
+    Get(ftp, "week1.C01");
+    got = gets(5);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[4].error, kFtpFileTooLarge) << got[4].text;
+    EXPECT_NE(got[4].text.find("larger than 1000 bytes"), std::string::npos) << got[4].text;
+    EXPECT_EQ(ReadWholeFile(local_ / "week1.C01"), week1_);  // the earlier copy stays
+}
+
+// A listing that never ends is cut at its bound: by names (ten thousand kept
+// and shown) or by bytes (one line without end: nothing kept). The connection
+// stays in use.
+TEST_F(FtpClientTest, AListingBeyondTheBoundIsCutAndTheNamesKeptAreShown) {
+    fs::create_directories(root_ / "pub/endless");
+    fs::create_directories(root_ / "pub/endless-line");
+    FtpTestServer server(root_, 0, 60, true);
+    struct Case {
+        const char* dir;
+        size_t names;
+    } cases[] = {{"/pub/endless", kMaxFtpListingEntries}, {"/pub/endless-line", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        Recorder rec;
+        CurlFtpControl ftp(rec);
+        Login(ftp, server);
+        testing::PeakGrowth peak;
+        ConnectAndList(ftp, c.dir);
+        const Event* list = rec.WaitDone(kFtpList);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->error, kFtpListingCut);
+        EXPECT_EQ(list->text, "The server's list was cut short after " + std::to_string(c.names) +
+                                  " names: a list may hold at most 10000 names in 1024 KB.");
+        const auto items = rec.Items();
+        ASSERT_EQ(items.size(), c.names);
+        if (c.names) {
+            EXPECT_EQ(items.front(), "w000001000.C01");
+            EXPECT_EQ(items.back(), "w000010999.C01");
+        }
+        std::cout << "peak memory growth: " << peak.Kb() << " KB\n";
+        EXPECT_LT(peak.Kb(), 32 * 1024);
+        // Still logged in: a file of another folder comes whole.
+        ftp.RemoteDirectory = "/pub/stats";
+        ftp.ChangeDirectory();
+        Get(ftp, "week1.C01");
+        const Event* got = rec.WaitDone(kFtpGet);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->error, 0) << got->text;
+        EXPECT_EQ(ReadWholeFile(local_ / "week1.C01"), week1_);
+        fs::remove(local_ / "week1.C01");
+    }
 }
 
 }  // namespace

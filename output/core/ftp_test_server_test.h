@@ -3,6 +3,12 @@
 // python3 on 127.0.0.1, port chosen by the system, serving a folder read-only
 // to anonymous and to the user "stats" with password "secret". It stops itself
 // after a bound, when the test's end closes its input, or when killed.
+//
+// A hostile server besides: a file whose name starts with "endless" never
+// ends; the server announces no size for it, except for "endless-small*",
+// for which it announces the file's size on disk. The list of a folder
+// whose name starts with "endless" never ends either: "endless-line" is one
+// line without end, any other such folder names without end.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,13 +26,39 @@ import logging, os, sys, threading
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, FileProducer
 from pyftpdlib.servers import FTPServer
-root, lifetime, throttle = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
+root, lifetime, throttle, hostile = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1"
 logging.disable(logging.CRITICAL)
 auth = DummyAuthorizer()
 auth.add_user("stats", "secret", root, perm="elr")
 auth.add_anonymous(root, perm="elr")
+class Endless(object):
+    def __init__(self, make):
+        self.make, self.n = make, 0
+    def more(self):
+        self.n += 1
+        return self.make(self.n)
+def names(n):
+    return b"".join(b"w%09d.C01\r\n" % (n * 1000 + i) for i in range(1000))
 class Handler(FTPHandler):
-    pass
+    def ftp_RETR(self, file):
+        if hostile and os.path.basename(file).startswith("endless"):
+            self.push_dtp_data(Endless(lambda n: b"A" * 65536), isproducer=True, cmd="RETR")
+            return file
+        return FTPHandler.ftp_RETR(self, file)
+    def ftp_SIZE(self, path):
+        # No size announced, except for "endless-small", which lies.
+        name = os.path.basename(path)
+        if hostile and name.startswith("endless") and not name.startswith("endless-small"):
+            self.respond("502 SIZE not implemented.")
+            return
+        return FTPHandler.ftp_SIZE(self, path)
+    def ftp_NLST(self, path):
+        name = os.path.basename(path.rstrip("/"))
+        if hostile and name.startswith("endless"):
+            make = (lambda n: b"x" * 65536) if name == "endless-line" else names
+            self.push_dtp_data(Endless(make), isproducer=True, cmd="NLST")
+            return path
+        return FTPHandler.ftp_NLST(self, path)
 Handler.authorizer = auth
 Handler.banner = "test server ready"
 if throttle > 0:
@@ -48,7 +80,8 @@ server.serve_forever()
 class FtpTestServer {
 public:
     // throttle: bytes per second sent on a transfer, 0 for full speed.
-    explicit FtpTestServer(const std::filesystem::path& root, int throttle = 0, int lifetimeSeconds = 60) {
+    explicit FtpTestServer(const std::filesystem::path& root, int throttle = 0, int lifetimeSeconds = 60,
+                           bool hostile = false) {
         script_ = root.parent_path() / ("ftp_server_" + std::to_string(::getpid()) + ".py");
         std::ofstream(script_) << kFtpServerScript;
         int out[2], in[2];
@@ -64,7 +97,7 @@ public:
             const std::string life = std::to_string(lifetimeSeconds), rate = std::to_string(throttle);
             // Debian's interpreter: one found earlier on PATH may not see Debian's modules.
             execl("/usr/bin/python3", "python3", script_.c_str(), root.c_str(), life.c_str(), rate.c_str(),
-                  static_cast<char*>(nullptr));
+                  hostile ? "1" : "0", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);

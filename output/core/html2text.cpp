@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/replace_file.h"
 #include "platform/values.h"
 
 namespace kvx {
@@ -396,27 +397,11 @@ std::string HtmlEntityChar(std::string_view name) {
 }
 
 bool WriteConvertedText(const std::filesystem::path& file, std::string_view text, std::string* error) {
-    namespace fs = std::filesystem;
-    fs::path temp = file;
-    temp += ".~tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out << Utf8ToCp1252(text) << kLineEnd;
-            out.flush();
-        }
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            if (error) *error = "Cannot write " + file.string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        if (error) *error = "Cannot replace " + file.string();
+    std::string bytes = Utf8ToCp1252(text);
+    bytes += kLineEnd;
+    FileFailure failure;
+    if (!ReplaceFileAtomically(file, bytes, &failure)) {
+        if (error) *error = failure.description;
         return false;
     }
     return true;

@@ -20,8 +20,9 @@ std::string HTML2Text(std::string_view html, const std::filesystem::path& output
 std::string HtmlEntityChar(std::string_view name);
 
 // Writes text the way HTML2Text's output file is written (code page 1252, one
-// line end after it) through a temporary file renamed over the target; false
-// with the reason in *error when it could not be written.
+// line end after it) through the shared synced write and rename
+// ("<file>.~tmp"); false with the reason in *error when it could not be
+// written, the old file then as it was.
 bool WriteConvertedText(const std::filesystem::path& file, std::string_view text, std::string* error = nullptr);
 
 }  // namespace kvx

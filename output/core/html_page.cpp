@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/replace_file.h"
 #include "platform/services.h"
 #include "platform/values.h"
 
@@ -135,31 +136,26 @@ HtmlPage::~HtmlPage() { Discard(); }
 void HtmlPage::Open(const fs::path& file) {
     Discard();
     file_ = file;
+    // The page is kept in memory and reaches the disk at Close, through the
+    // shared synced write and rename ("<file>.~tmp"). The temporary file is
+    // made now, so a page that cannot be written is known at once; making it
+    // also clears one an interrupted earlier write left.
     temp_ = file;
-    temp_ += ".tmp~";
+    temp_ += ".~tmp";
     errno = 0;
-    out_.open(temp_, std::ios::binary | std::ios::trunc);
-    if (!out_.is_open()) {
+    std::ofstream probe(temp_, std::ios::binary | std::ios::trunc);
+    if (!probe.is_open()) {
         const int err = errno;
+        temp_.clear();
         throw PageWriteError(file_, err ? std::strerror(err) : "the file cannot be created");
     }
-}
-
-void HtmlPage::Check(const char* what) {
-    if (out_) return;
-    const int err = errno;
-    const std::string reason = err ? std::strerror(err) : what;
-    const fs::path file = file_;
-    Discard();
-    throw PageWriteError(file, reason);
+    open_ = true;
+    bytes_.clear();
 }
 
 void HtmlPage::Write(std::string_view html) {
-    if (!out_.is_open()) throw PageWriteError(file_, "no page is open");
-    errno = 0;
-    const std::string bytes = PageBytes(html);
-    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    Check("the write failed");
+    if (!open_) throw PageWriteError(file_, "no page is open");
+    bytes_ += PageBytes(html);
 }
 
 void HtmlPage::Item(std::string_view html) {
@@ -168,26 +164,17 @@ void HtmlPage::Item(std::string_view html) {
 }
 
 void HtmlPage::Close() {
-    if (!out_.is_open()) throw PageWriteError(file_, "no page is open");
-    errno = 0;
-    out_.flush();
-    Check("the write failed");
-    out_.close();
-    Check("the file could not be closed");
-    std::error_code ec;
-    fs::rename(temp_, file_, ec);
-    if (ec) {
-        const std::string reason = ec.message();
-        fs::remove(temp_, ec);
-        temp_.clear();
-        throw PageWriteError(file_, reason);
-    }
-    temp_.clear();
+    if (!open_) throw PageWriteError(file_, "no page is open");
+    FileFailure failure;
+    const bool written = ReplaceFileAtomically(file_, bytes_, &failure);
+    const fs::path file = file_;
+    Discard();  // the temporary file is renamed by now, or removed here
+    if (!written) throw PageWriteError(file, std::strerror(failure.number));
 }
 
 void HtmlPage::Discard() {
-    if (out_.is_open()) out_.close();
-    out_.clear();
+    open_ = false;
+    std::string().swap(bytes_);
     if (!temp_.empty()) {
         std::error_code ec;
         fs::remove(temp_, ec);

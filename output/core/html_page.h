@@ -82,7 +82,7 @@ public:
     // Starts a new page for `file`. A page still open is discarded first.
     // Throws PageWriteError when the temporary file cannot be created.
     void Open(const std::filesystem::path& file);
-    bool IsOpen() const { return out_.is_open(); }
+    bool IsOpen() const { return open_; }
     // The file the open page will become.
     const std::filesystem::path& File() const { return file_; }
 
@@ -90,16 +90,16 @@ public:
     // Throws PageWriteError when no page is open or the write fails.
     void Item(std::string_view html);
     void Write(std::string_view html);
-    // Finishes the page and puts it in place of the old one. Throws
-    // PageWriteError (the temporary file removed, the old page kept).
+    // Finishes the page and puts it in place of the old one through the shared
+    // synced write and rename. Throws PageWriteError (the temporary file
+    // removed, the old page kept).
     void Close();
     // Drops the open page, leaving the old file as it was.
     void Discard();
 
 private:
-    void Check(const char* what);
-
-    std::ofstream out_;
+    bool open_ = false;
+    std::string bytes_;  // the page so far, as it will be stored
     std::filesystem::path file_, temp_;
 };
 

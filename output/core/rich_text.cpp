@@ -68,8 +68,12 @@ Document ReadPlainText(std::string_view bytes, TextEncoding& encoding) {
     };
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\r' || c == '\n') {
+        // The Unicode line separator ends a line too: kept as a character, it
+        // would stand for the document's own line break and be saved as one.
+        const bool separator = text.compare(i, kLineBreak.size(), kLineBreak) == 0;
+        if (c == '\r' || c == '\n' || separator) {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (separator) i += kLineBreak.size() - 1;
             flush();
             doc.paragraphs.emplace_back();
         } else {
@@ -89,14 +93,24 @@ std::string WritePlainText(const Document& doc, TextEncoding encoding) {
         for (size_t at; (at = p.find(kLineBreak)) != std::string::npos;) p.replace(at, kLineBreak.size(), "\r\n");
         text += p;
     }
-    return encoding == TextEncoding::Utf8 ? text : Utf8ToCp1252(text);
+    if (encoding != TextEncoding::Utf8) return Utf8ToCp1252(text);
+    // Text that begins with U+FEFF would lose it as a byte-order mark when
+    // read again: a mark of its own goes first.
+    if (text.starts_with("\xEF\xBB\xBF")) text.insert(0, "\xEF\xBB\xBF");
+    return text;
 }
 
 TextEncoding EncodingFor(const Document& doc) {
+    bool ascii = true;
     for (const Paragraph& p : doc.paragraphs)
         for (const Run& r : p.runs)
-            for (char32_t c : Utf8Decode(r.text))
+            for (char32_t c : Utf8Decode(r.text)) {
                 if (c >= 0x80 && Cp1252Byte(c) < 0) return TextEncoding::Utf8;
+                ascii = ascii && c < 0x80;
+            }
+    // Text whose code page 1252 bytes happen to form UTF-8 ("\u00C3\u00A9")
+    // would read back as other text ("\u00E9"): it is saved as UTF-8.
+    if (!ascii && IsValidUtf8(WritePlainText(doc, TextEncoding::Cp1252))) return TextEncoding::Utf8;
     return TextEncoding::Cp1252;
 }
 

@@ -56,7 +56,8 @@ bool IsRichText(std::string_view firstBytes);
 enum class TextEncoding { Cp1252, Utf8 };
 
 // Plain text is read as UTF-8 when it is valid UTF-8 (a leading byte-order
-// mark is dropped), else as code page 1252; line ends CR LF, LF or CR.
+// mark is dropped), else as code page 1252; line ends CR LF, LF, CR or the
+// Unicode line separator U+2028.
 Document ReadPlainText(std::string_view bytes, TextEncoding& encoding);
 // Lines end in CR LF; characters with no code page 1252 form are written as "?"
 // in that encoding.

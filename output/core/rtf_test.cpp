@@ -245,6 +245,10 @@ TEST(PlainText, EncodingsAndLineEnds) {
     EXPECT_EQ(e, TextEncoding::Cp1252);
     d.Append("\xE2\x80\x99", {});
     EXPECT_EQ(EncodingFor(d), TextEncoding::Cp1252);  // the right quote is in the code page
+    // Text whose code page bytes would read back as UTF-8 of other text.
+    d = ReadPlainText("\xC3\x83\xC2\xA9 looks like UTF-8", e);
+    EXPECT_EQ(EncodingFor(d), TextEncoding::Utf8);
+    EXPECT_EQ(ReadPlainText(WritePlainText(d, EncodingFor(d)), e), d);
 
     // Random bytes open as text without loss of their length in lines.
     std::string binary;

@@ -235,6 +235,8 @@ void TSGetCore::GetURL(const std::string& url, const std::string& key, int32_t f
     request.password = split.user.empty() ? password_ : split.password;
     request.as = currentType_ == 3 ? ReadAs::File : currentType_ == 5 ? ReadAs::Picture : ReadAs::Bytes;
     if (request.as == ReadAs::File) request.target = currentName_;
+    request.maxBytes = request.as == ReadAs::File ? maxFileBytes_ : kMaxDocumentBytes;
+    request.deadlineMs = deadlineMs_;
     backend_.StartRead(request);
 }
 
@@ -301,7 +303,9 @@ void TSGetCore::OnComplete(const std::string& key, FetchResult result) {
     if (!result.transportOk || read.status != FetchStatus::Finished) {
         dropTemp();
         int16_t code = !result.transportOk && result.failedPhase != 0 ? result.failedPhase : read.status;
-        events_.Error(std::string(FetchErrorText(code)), code);
+        std::string message(FetchErrorText(code));
+        if (!result.bound.empty()) message += " (" + result.bound + ")";
+        events_.Error(message, code);
         return;
     }
 

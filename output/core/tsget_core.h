@@ -40,12 +40,28 @@ std::string_view FetchErrorText(int status);
 // How a read hands over what it received.
 enum class ReadAs { Bytes, File, Picture };
 
+// What one read may take; beyond either bound it fails like any failed read.
+// The update notice is a few lines of text: 256 KB is far beyond any real one.
+// Documents held in memory (text, pages turned into text, pictures) are web
+// pages and small pictures: 16 MB, beyond which the page's conversion would
+// cost several times as much again. A read into a file (a program download)
+// may take what the setting "Korvex"/"Internet"/"MaxDownloadMB" allows, 64 MB
+// unless set. Every read has an overall deadline besides the transfer
+// timeout, which only sees silence: "Korvex"/"Internet"/"Deadline" seconds,
+// 300 unless set, ends a server that drips a byte at a time.
+inline constexpr int64_t kMaxUpdateNoticeBytes = 256 * 1024;
+inline constexpr int64_t kMaxDocumentBytes = 16 * 1024 * 1024;
+inline constexpr int64_t kDefaultMaxDownloadBytes = 64 * 1024 * 1024;
+inline constexpr int kDefaultReadDeadlineMs = 300 * 1000;
+
 struct FetchRequest {
     std::string key;
     std::string url;  // without user and password
     std::string user, password;  // sent as basic authorization when user is not empty
     ReadAs as = ReadAs::Bytes;
     std::filesystem::path target;  // File reads: the file the read ends up as
+    int64_t maxBytes = kMaxDocumentBytes;     // of the body, whatever its status
+    int deadlineMs = kDefaultReadDeadlineMs;  // from the start to the whole answer
 };
 
 // How a read ended. The backend reports transport failures by the phase they
@@ -60,6 +76,7 @@ struct FetchResult {
     std::filesystem::path file; // File reads: a temporary file holding the whole body
     bool pictureOk = false;     // Picture reads: the body decoded as a picture
     std::string localError;     // the received data could not be stored locally
+    std::string bound;          // the bound that ended the read ("larger than 16 MB"), empty when none did
 };
 
 // What the state machine needs of the network. Both calls return at once;
@@ -138,6 +155,12 @@ public:
     // Used for reads started afterwards whose URL carries no user of its own;
     // an empty user sends none.
     void SetCredentials(std::string user, std::string password);
+    // The bounds of reads started afterwards: the largest file a read into a
+    // file may bring, and the deadline of every read.
+    void SetReadBounds(int64_t maxFileBytes, int deadlineMs) {
+        maxFileBytes_ = maxFileBytes;
+        deadlineMs_ = deadlineMs;
+    }
 
     // fileType 0 keeps the current file type; an empty target derives a name
     // in the program folder from the URL (types 3 and 4). A refusal raises Error.
@@ -171,6 +194,8 @@ private:
     std::string currentName_;
     int16_t lastStatus_ = 0;
     std::string user_, password_;
+    int64_t maxFileBytes_ = kDefaultMaxDownloadBytes;
+    int deadlineMs_ = kDefaultReadDeadlineMs;
 };
 
 }  // namespace kvx

@@ -64,11 +64,13 @@ std::string cRegistry::ExpandEnvironmentValue(const std::string& s) {
     return out;
 }
 
+std::string cRegistry::Damage() const { return store_.Problem().empty() ? std::string() : ". " + store_.Problem(); }
+
 std::string cRegistry::KeyText() const { return "'" + Decimal(classKey_) + "',Section: '" + sectionKey_; }
 
 std::string cRegistry::SetFailureText(const RegValue& v) const {
     return "Failed to set registry value Key: " + KeyText() + "',Key: '" + valueKey_ + "' to value: '" +
-           RegValueText(v) + "'";
+           RegValueText(v) + "'" + Damage();
 }
 
 RegValue cRegistry::Value() {
@@ -144,7 +146,7 @@ bool cRegistry::KeyExists() const { return store_.OpenKey(classKey_, sectionKey_
 
 bool cRegistry::CreateKey() {
     if (store_.CreateKey(classKey_, sectionKey_) != reg::OK)
-        throw RaisedError(kErrorNumber, Source(), "Failed to create registry Key: '" + sectionKey_);
+        throw RaisedError(kErrorNumber, Source(), "Failed to create registry Key: '" + sectionKey_ + Damage());
     return true;
 }
 

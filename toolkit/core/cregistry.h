@@ -35,12 +35,13 @@ public:
     const RegValue& Default() const { return default_; }
     void SetDefault(RegValue v) { default_ = std::move(v); }
 
-    // Reading never raises: whatever cannot be read gives Default. A read sets
-    // ValueType to the stored type.
+    // Reading never raises: whatever cannot be read (a damaged store file
+    // too) gives Default. A read sets ValueType to the stored type.
     RegValue Value();
     // Writes in the current ValueType: 1 text, 2 text with environment
     // references, 3 byte array, 4 number, 5 number stored big-endian. A value
-    // that cannot be written in that type raises, as does a failed write.
+    // that cannot be written in that type raises, as does a failed write; a
+    // damaged store file is never written over, and the error says why.
     void SetValue(const RegValue& v);
 
     bool KeyExists() const;
@@ -68,6 +69,7 @@ private:
     RegValue default_;
 
     std::string KeyText() const;
+    std::string Damage() const;  // the store's report of a damaged file, or nothing
     std::string SetFailureText(const RegValue& v) const;
 };
 

@@ -1,8 +1,15 @@
 #include "toolkit/core/cregistry.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
+#include <iostream>
+
+#include "platform/peak_memory_test.h"
 
 using namespace kvx;
 
@@ -219,6 +226,114 @@ TEST_F(RegistryTest, AStoreFileThatCannotBeReadIsNotReplaced) {
     EXPECT_THROW(Reg("Other", "y").CreateKey(), RaisedError);
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(r.Value(), RegValue(std::string("kept")));
+}
+
+// A key path nested a million deep (one 2 MB line) once crashed the program
+// when the tree it built was destroyed. It is refused as damage when read: the
+// defaults are used, a write says why it failed, and the file stays as it was.
+TEST_F(RegistryTest, AKeyNestedBeyondTheBoundIsDamageReportedWithDefaultsUsed) {
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "HKEY_CURRENT_USER.reg";
+    std::string deep = "[";
+    for (int i = 0; i < 1000000; ++i) deep += i ? "\\a" : "a";
+    deep += "]\nx=1:6100\n";
+    std::ofstream(file, std::ios::binary) << deep;
+    kvx::testing::PeakGrowth peak;
+    auto r = Reg("a", "x");
+    r.SetDefault(std::string("default"));
+    EXPECT_EQ(r.Value(), RegValue(std::string("default")));
+    EXPECT_FALSE(r.KeyExists());
+    r.SetValueType(reg::REG_SZ);
+    const RaisedError e = Raised([&] { r.SetValue(std::string("y")); });
+    EXPECT_NE(e.Description().find("The settings file " + file.string() + " is damaged (line 1: keys nested deeper than 512 levels)"),
+              std::string::npos)
+        << e.Description();
+    // The line itself and a copy of it, no tree of a million keys.
+    std::cout << "peak memory growth: " << peak.Kb() << " KB\n";
+    EXPECT_LT(peak.Kb(), 16 * 1024);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), deep);
+
+    // 512 levels is the bound: 511 separators still read, and that tree is
+    // written back and read again.
+    std::string edge = "[";
+    for (size_t i = 0; i < kMaxRegistryDepth; ++i) edge += i ? "\\k" : "k";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << edge << "]\n";
+    std::string path;
+    for (size_t i = 0; i < kMaxRegistryDepth; ++i) path += i ? "\\K" : "K";
+    auto edgeKey = Reg(path, "v");
+    EXPECT_TRUE(edgeKey.KeyExists());
+    edgeKey.SetValueType(reg::REG_SZ);
+    edgeKey.SetValue(std::string("kept"));
+    EXPECT_EQ(edgeKey.Value(), RegValue(std::string("kept")));
+    // A key one level deeper is never created.
+    EXPECT_THROW(Reg(path + "\\one more").CreateKey(), RaisedError);
+}
+
+TEST_F(RegistryTest, TooManyKeysOrTooLargeAFileIsDamage) {
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "HKEY_CURRENT_USER.reg";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (size_t i = 0; i <= kMaxRegistryKeys; ++i) out << "[k" << i << "]\n";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Reg("k1").KeyExists());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    auto r = Reg("k1", "x");
+    r.SetValueType(reg::REG_SZ);
+    EXPECT_NE(Raised([&] { r.SetValue(std::string("y")); }).Description().find("more than 10000 keys"), std::string::npos);
+
+    std::filesystem::resize_file(file, kMaxRegistryFileBytes + 1);
+    kvx::testing::PeakGrowth peak;
+    EXPECT_FALSE(Reg("k1").KeyExists());
+    EXPECT_NE(Raised([&] { r.SetValue(std::string("y")); }).Description().find("more than the 4194304 a settings file may"),
+              std::string::npos);
+    std::cout << "peak memory growth: " << peak.Kb() << " KB\n";
+    EXPECT_LT(peak.Kb(), 2 * 1024);  // refused before reading
+    EXPECT_EQ(std::filesystem::file_size(file), kMaxRegistryFileBytes + 1);
+
+    // A change that would take the file beyond a bound is refused unwritten.
+    std::filesystem::remove(file);
+    RegistryStore store(dir.string());
+    ASSERT_EQ(store.CreateKey(reg::HKEY_CURRENT_USER, "Big"), reg::OK);
+    const auto kept = std::filesystem::file_size(file);
+    EXPECT_EQ(store.SetValue(reg::HKEY_CURRENT_USER, "Big", {"blob", reg::REG_BINARY, std::vector<uint8_t>(3 << 20, 7)}),
+              reg::InvalidData);
+    EXPECT_EQ(std::filesystem::file_size(file), kept);
+}
+
+// However a tree was built, taking it apart needs no stack of its depth.
+TEST(RegistryKeys, ADeepTreeIsDestroyedWithoutRecursion) {
+    RegistryStore::Key top("top");
+    RegistryStore::Key* k = &top;
+    for (int i = 0; i < 1000000; ++i) {
+        k->subkeys.emplace_back("a");
+        k = &k->subkeys.back();
+    }
+    RegistryStore::Key copy("other");
+    copy.subkeys.emplace_back("b");
+    copy = std::move(top);  // the old tree of `copy` goes, then the deep one
+    EXPECT_EQ(copy.name, "top");
+}
+
+// A write killed before its rename leaves "<root>.reg.<pid>.tmp"; the next
+// write removes it once that process is gone, and never another's.
+TEST_F(RegistryTest, TheNextWriteRemovesATemporaryFileOfAGoneWriter) {
+    auto r = Reg("Software", "x");
+    r.SetValueType(reg::REG_SZ);
+    r.SetValue(std::string("1"));
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const auto stale = dir / ("HKEY_CURRENT_USER.reg." + std::to_string(gone) + ".tmp");
+    const auto live = dir / ("HKEY_CURRENT_USER.reg." + std::to_string(::getppid()) + ".tmp");
+    std::ofstream(stale) << "half";
+    std::ofstream(live) << "another program's";
+    r.SetValue(std::string("2"));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_EQ(r.Value(), RegValue(std::string("2")));
 }
 
 TEST(RegistryHelpers, SwapsBytesAndExpandsKnownVariablesOnly) {

@@ -5,6 +5,7 @@
 // back whole through a temporary file, so a failed write never leaves a half
 // file behind. Key and value names are matched without regard to case and
 // keep the spelling they were created with.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,16 @@ struct RegistryValue {
     std::vector<uint8_t> data;
 };
 
+// What a store file may hold. The program's own settings are a few dozen keys
+// in a few kilobytes; these bounds are far beyond that and keep a damaged or
+// hostile file from costing more than a moment and a few megabytes:
+// 512 levels is the nesting the Windows registry itself allows. A file beyond
+// them is damaged; a change that would take the file beyond them is refused
+// (InvalidData) and nothing is written.
+inline constexpr size_t kMaxRegistryDepth = 512;
+inline constexpr size_t kMaxRegistryKeys = 10000;
+inline constexpr std::uintmax_t kMaxRegistryFileBytes = 4u * 1024 * 1024;
+
 class RegistryStore {
 public:
     explicit RegistryStore(std::string folder);
@@ -48,14 +59,29 @@ public:
 
     static std::optional<std::string> RootName(uint32_t root);
 
+    // Why the last call found its root's file damaged (InvalidData), naming
+    // the file and the line; empty when it was not. A damaged file is never
+    // written over: reads give nothing (the caller's defaults), writes fail.
+    const std::string& Problem() const { return problem_; }
+
     struct Key {
         std::string name;
         std::vector<RegistryValue> values;
         std::vector<Key> subkeys;  // in case-blind name order, as the registry lists them
+
+        Key() = default;
+        explicit Key(std::string n) : name(std::move(n)) {}
+        Key(const Key&) = default;
+        Key(Key&&) noexcept = default;
+        Key& operator=(const Key& other);
+        Key& operator=(Key&& other) noexcept;
+        // Takes a tree of any depth apart without recursion.
+        ~Key();
     };
 
 private:
     std::string folder_;
+    mutable std::string problem_;
     long Load(uint32_t root, Key& top) const;
     long Save(uint32_t root, const Key& top) const;
 };

@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTextCursor>
+
+#include "output/core/replace_file.h"
 
 namespace kvx {
 
@@ -75,10 +76,9 @@ void RichTextBox::Insert(const QString& text, bool bold, bool underline) {
 
 bool RichTextBox::SaveFile(const std::string& path, Format format) {
     if (format == Rtf) return writeRtf && writeRtf(*document(), path);
-    QSaveFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(toPlainText().replace("\n", "\r\n").toLocal8Bit());
-    return f.commit();
+    // The shared synced write and rename, as every file the program rewrites.
+    rich::FileError error;
+    return rich::ReplaceFile(path, toPlainText().replace("\n", "\r\n").toLocal8Bit().toStdString(), error);
 }
 
 void RichTextBox::contextMenuEvent(QContextMenuEvent* event) {

@@ -140,6 +140,14 @@ std::optional<Currency> ParseLineEntry(std::string_view text, std::string_view d
 
 FileStatus SaveLines(const GridModel& grid, SharedTables& t, const WeekRecords& week) {
     if (week.file.empty()) return {};
+    std::vector<GameRecord> stored;
+    if (FileStatus st = ReadAllRecords(week.file, stored); !st) return st;
+    std::vector<NumberedRecord> changed;
+    struct Slot {
+        int slot;
+        Currency line, total;
+    };
+    std::vector<Slot> slots;
     for (int row = 1; row <= grid.Rows(); ++row) {
         const GridValue& countCell = grid.CellValue(row, kLinesCount);
         if (!countCell.IsNumber()) continue;
@@ -147,8 +155,11 @@ FileStatus SaveLines(const GridModel& grid, SharedTables& t, const WeekRecords& 
         // A row always belongs to the week it was read from; one that does not
         // is never written to a game it does not show.
         if (n < 1 || n > week.Count()) continue;
-        GameRecord rec;
-        if (FileStatus st = ReadRecord(week.file, week.RecordOf(n), rec); !st) return st;
+        const int record = week.RecordOf(n);
+        if (record < 1 || static_cast<size_t>(record) > stored.size())
+            return FileStatus::Fail(FileStatus::BadRecordNumber,
+                                    "Record " + std::to_string(record) + " is not in " + week.file.string());
+        GameRecord rec = stored[static_cast<size_t>(record - 1)];
         // The file may have been rewritten since the rows were read (an
         // import, a game added or deleted): a line typed for one game must
         // never land on whichever game now holds its record number.
@@ -156,7 +167,7 @@ FileStatus SaveLines(const GridModel& grid, SharedTables& t, const WeekRecords& 
         if (rec.Week != shown.Week || rec.HomeTeam != shown.HomeTeam || rec.AwayTeam != shown.AwayTeam)
             return FileStatus::Fail(FileStatus::BadRecordNumber,
                                     "The games of " + week.file.string() +
-                                        " have changed since they were shown; nothing more was saved. "
+                                        " have changed since they were shown; nothing was saved. "
                                         "Choose the week again to enter its lines.");
         Currency line, total;
         try {
@@ -167,15 +178,20 @@ FileStatus SaveLines(const GridModel& grid, SharedTables& t, const WeekRecords& 
         }
         rec.Line = line;
         rec.OU = total;
-        if (FileStatus st = WriteRecord(week.file, week.RecordOf(n), rec); !st) return st;
+        changed.push_back({record, rec});
+        slots.push_back({n - 1, line, total});
+    }
+    // The week is written whole in one replace of the season file: a kill or a
+    // failure leaves every game old or every game new.
+    if (FileStatus st = WriteRecords(week.file, changed); !st) return st;
+    for (const Slot& s : slots) {
         // The tables hold 66 games a week; a longer week's extra games live in
         // the file only.
-        const int slot = n - 1;
-        if (week.block >= 0 && slot < kSlotsPerWeek) {
-            const size_t g = static_cast<size_t>(week.block) * kLineStride + static_cast<size_t>(slot) * 2;
+        if (week.block >= 0 && s.slot < kSlotsPerWeek) {
+            const size_t g = static_cast<size_t>(week.block) * kLineStride + static_cast<size_t>(s.slot) * 2;
             if (g + 1 < t.GameLines.size()) {
-                t.GameLines[g] = line.ToFloat();
-                t.GameLines[g + 1] = total.ToFloat();
+                t.GameLines[g] = s.line.ToFloat();
+                t.GameLines[g + 1] = s.total.ToFloat();
             }
         }
     }

@@ -51,9 +51,11 @@ void SortLinesByColumn(GridModel& grid, int column);
 std::optional<Currency> ParseLineEntry(std::string_view text, std::string_view decimalSeparator);
 
 // Writes every row's line and total to its own game: the record of the shown
-// week's file that its Count names, read whole and written back whole, and
-// the shown week's GameLines slot while that slot exists. Stops at the first
-// failure, which it returns; rows before it stay written.
+// week's file that its Count names, and the shown week's GameLines slot while
+// that slot exists. The week is saved all or nothing: every row is checked
+// first, then the season file is replaced once through the shared synced
+// write and rename. A failure is returned and leaves the file and the tables
+// as they were.
 FileStatus SaveLines(const GridModel& grid, SharedTables& t, const WeekRecords& week);
 
 // "Korvex Lines for " and the week chooser's label of the shown week.

@@ -242,6 +242,34 @@ TEST_F(LinesCore, SaveNeverWritesToAGameTheFileMovedUnderTheRows) {
     EXPECT_EQ(t.Spread(1, 1), -99.0f);
 }
 
+// The week is saved all or nothing: a row whose game moved after the rows were
+// read stops the save before anything is written, even when the rows before
+// it were fine; a save that goes through leaves no temporary file, and clears
+// one an interrupted earlier save left.
+TEST_F(LinesCore, TheWeekIsSavedWholeOrNotAtAll) {
+    Write({Game(1, 1, 2), Game(2, 3, 4, 1, 60), Game(2, 5, 6, 2, 40), Game(2, 7, 8, 3, 50), Game(3, 9, 10)});
+    const WeekRecords w = Locate(2);
+    GridModel g;
+    Fill(g, w);
+    for (int row = 1; row <= 3; ++row) g.SetCellText(row, kLinesLine, 10.5 + row);
+    // The week's last game replaced by another after the rows were read.
+    Write({Game(1, 1, 2), Game(2, 3, 4, 1, 60), Game(2, 5, 6, 2, 40), Game(2, 17, 18, 3, 50), Game(3, 9, 10)});
+    const std::string before = Bytes();
+    EXPECT_FALSE(SaveLines(g, t, w));
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(t.Spread(1, 0), -99.0f);
+
+    Write({Game(1, 1, 2), Game(2, 3, 4, 1, 60), Game(2, 5, 6, 2, 40), Game(2, 7, 8, 3, 50), Game(3, 9, 10)});
+    std::ofstream(File().string() + ".~tmp", std::ios::binary) << "half of an earlier save";
+    ASSERT_TRUE(SaveLines(g, t, w));
+    for (int record = 2; record <= 4; ++record) {
+        GameRecord rec;
+        ASSERT_TRUE(ReadRecord(File(), record, rec));
+        EXPECT_EQ(rec.Line, Currency::FromDouble(10.5 + record - 1)) << record;
+    }
+    EXPECT_FALSE(fs::exists(File().string() + ".~tmp"));
+}
+
 TEST_F(LinesCore, LongWeekIsWrittenToTheFileButNotPastTheTablesSlots) {
     std::vector<GameRecord> games(67, Game(19, 1, 2));
     Write(games);

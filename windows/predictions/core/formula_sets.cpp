@@ -1,8 +1,12 @@
 #include "windows/predictions/core/formula_sets.h"
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/replace_file.h"
 
 namespace kvx::predict {
 
@@ -35,25 +39,31 @@ namespace {
 
 std::string Reason(const std::error_code& ec) { return ec.message(); }
 
-// The copy goes to a temporary name beside the target first; only a complete
-// copy replaces what the set held.
+// The copy goes through the shared synced write and rename ("<file>.~tmp"):
+// only a complete copy replaces what the set held. A formula file is one
+// short line; anything beyond a megabyte is no formula file.
 bool CopyReplacing(const fs::path& from, const fs::path& to, std::string& why) {
     std::error_code ec;
     if (!fs::is_regular_file(from, ec)) {
         why = "not found in the formula library";
         return false;
     }
-    const fs::path temp = to.parent_path() / (to.filename().string() + ".~tmp");
-    if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) {
-        why = Reason(ec);
-        fs::remove(temp, ec);
+    constexpr std::uintmax_t kMaxFormulaFile = 1024 * 1024;
+    const std::uintmax_t size = fs::file_size(from, ec);
+    if (ec || size > kMaxFormulaFile) {
+        why = ec ? Reason(ec) : "larger than any formula file";
         return false;
     }
-    fs::rename(temp, to, ec);
-    if (ec) {
-        why = Reason(ec);
-        std::error_code ignored;
-        fs::remove(temp, ignored);
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes;
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (!in || in.bad() || bytes.size() != size) {
+        why = "cannot be read";
+        return false;
+    }
+    FileFailure failure;
+    if (!ReplaceFileAtomically(to, bytes, &failure)) {
+        why = std::strerror(failure.number);
         return false;
     }
     return true;

@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "platform/replace_file.h"
 #include "platform/values.h"
 #include "season/procedures.h"
 #include "season/teams.h"
@@ -398,30 +400,11 @@ std::string UpdateAvailablePage(std::string_view version, std::string_view downl
 std::string ReplaceFileContents(const std::string& path, std::string_view contents) {
     namespace fs = std::filesystem;
     const fs::path target(path);
-    const fs::path temp = target.parent_path() / ("~" + target.filename().string() + ".tmp");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return "the file cannot be created in " + target.parent_path().string();
-        }
-        out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return "the disk refused the file's contents";
-        }
-    }
+    // Earlier versions wrote through "~<name>.tmp"; one a kill left goes now.
     std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return ec.message();
-    }
+    fs::remove(target.parent_path() / ("~" + target.filename().string() + ".tmp"), ec);
+    FileFailure failure;
+    if (!ReplaceFileAtomically(target, contents, &failure)) return std::strerror(failure.number);
     return {};
 }
 
