@@ -172,7 +172,9 @@ TEST(Values, ABoundedLineReadPassesOverWhatIsTooLongWithoutKeepingIt) {
     std::vector<std::pair<LineRead, std::string>> got;
     for (LineRead r; (r = ReadBoundedLine(in, line, 4)) != LineRead::End;) {
         got.emplace_back(r, line);
-        if (r == LineRead::TooLong) EXPECT_LT(line.capacity(), 64u);
+        if (r == LineRead::TooLong) {
+            EXPECT_LT(line.capacity(), 64u);
+        }
     }
     EXPECT_EQ(got, (std::vector<std::pair<LineRead, std::string>>{{LineRead::Line, "abcd"},
                                                                     {LineRead::TooLong, ""},
