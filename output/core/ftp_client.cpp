@@ -101,11 +101,14 @@ struct CurlFtpControl::Session {
     std::string partial;
     size_t listingBytes = 0;
     bool listingCut = false;
+    // The file being fetched: written under a temporary name until whole.
     FILE* out = nullptr;
+    std::filesystem::path temp;
     int64_t maxFileBytes = kDefaultFtpMaxFileBytes;
     int64_t written = 0;
     bool writeFailed = false;
     bool tooLarge = false;
+    CURLcode result = CURLE_OK;  // the last transfer's
 
     ~Session() {
         if (curl) curl_easy_cleanup(curl);
@@ -262,64 +265,35 @@ size_t OnFileData(char* data, size_t size, size_t n, void* user) {
     return size * n;
 }
 
-}  // namespace
+using Session = CurlFtpControl::Session;
+using Op = CurlFtpControl::Op;
 
-void CurlFtpControl::Perform(const Op& op) {
-    // Events stop as soon as destruction begins: nobody is left to read them.
-    auto live = [this] { return !abort_.load(); };
-    auto done = [&](int code, long error, std::string text) {
-        if (!live()) return;
-        if (!op.password.empty())
-            for (size_t at; (at = text.find(op.password)) != std::string::npos;) text.replace(at, op.password.size(), "***");
-        events_.Done(code, error, text);
-    };
-    auto dropQueued = [this] {
-        std::lock_guard lock(mutex_);
-        queue_.clear();
-    };
+// Connection-wide options, set once per login: the timeouts, the way paths
+// are walked, and the callbacks that follow replies and progress.
+void ApplyConnectionOptions(Session& s) {
+    CURL* c = s.curl;
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_USERNAME, s.user.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, s.password.c_str());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+    // A transfer that stalls for a minute has failed.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    if (IsLoopback(s.host)) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, s.error);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnReply);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &s.lastReply);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &s);
+}
 
-    if (op.kind == Op::Disconnect) {
-        session_.reset();  // sends QUIT on a live connection
-        if (live()) events_.Disconnected();
-        done(kFtpDisconnect, 0, {});
-        return;
-    }
-
-    const int code = OpCode(op.kind);
-    if (op.kind == Op::Connect) {
-        session_.reset();
-        session_ = std::make_unique<Session>();
-        session_->curl = curl_easy_init();
-        session_->host = op.host;
-        session_->user = op.user;
-        session_->password = op.password;
-        session_->abort = &abort_;
-        session_->events = &events_;
-        CURL* c = session_->curl;
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_USERNAME, op.user.c_str());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, op.password.c_str());
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-        curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
-        // A transfer that stalls for a minute has failed.
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
-        curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-        if (IsLoopback(op.host)) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, session_->error);
-        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnReply);
-        curl_easy_setopt(c, CURLOPT_HEADERDATA, &session_->lastReply);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, session_.get());
-    } else if (!session_) {
-        done(code, kNotConnected, "Not connected.");
-        if (op.kind != Op::Get) dropQueued();
-        return;
-    }
-
-    Session& s = *session_;
+// Every operation starts from a clean slate: nothing of the last one's
+// listing, file or failure may leak into this one's outcome.
+void BeginTransfer(Session& s, const Op& op) {
     CURL* c = s.curl;
     s.lastReply.clear();
     s.error[0] = 0;
@@ -328,22 +302,113 @@ void CurlFtpControl::Perform(const Op& op) {
     s.listingBytes = 0;
     s.listingCut = false;
     s.reported = -1;
+    s.temp.clear();
     s.written = 0;
     s.maxFileBytes = std::max<int64_t>(0, op.maxFileBytes);
     s.writeFailed = false;
     s.tooLarge = false;
+    s.result = CURLE_OK;
     // A server that announces the size is refused before the transfer.
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
                      op.kind == Op::Get ? static_cast<curl_off_t>(s.maxFileBytes) : curl_off_t{0});
     curl_easy_setopt(c, CURLOPT_NOBODY, op.kind == Op::Connect || op.kind == Op::ChangeDirectory ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_DIRLISTONLY, op.kind == Op::List ? 1L : 0L);
+}
 
+// A last name without a line end.
+void TakeLastName(Session& s) {
+    if (!s.partial.empty() && s.partial.back() == '\r') s.partial.pop_back();
+    if (!s.partial.empty()) {
+        if (s.entries.size() < kMaxFtpListingEntries) s.entries.push_back(std::move(s.partial));
+        else s.listingCut = true;
+    }
+}
+
+struct Failure {
+    long number;
+    std::string text;
+};
+
+// The server's own reply says more than the library's summary of it, unless
+// the transfer was ended on our side.
+Failure DescribeFailure(const Session& s, const Op& op) {
+    long reply = 0;
+    curl_easy_getinfo(s.curl, CURLINFO_RESPONSE_CODE, &reply);
+    Failure f{s.result, s.error[0] ? s.error : curl_easy_strerror(s.result)};
+    if (s.writeFailed) {
+        f.text = "Cannot write " + op.localFile;
+    } else if (reply >= 400 && s.lastReply.rfind(std::to_string(reply), 0) == 0 &&
+               s.result != CURLE_ABORTED_BY_CALLBACK) {
+        f.number = reply;
+        f.text = s.lastReply.substr(3);
+        while (!f.text.empty() && (f.text.front() == ' ' || f.text.front() == '-')) f.text.erase(0, 1);
+    }
+    return f;
+}
+
+}  // namespace
+
+void CurlFtpControl::Perform(const Op& op) {
+    if (op.kind == Op::Disconnect) {
+        EndSession(op);
+        return;
+    }
+    if (op.kind == Op::Connect) {
+        OpenSession(op);
+    } else if (!session_) {
+        Report(op, OpCode(op.kind), kNotConnected, "Not connected.");
+        if (op.kind != Op::Get) DropQueued();
+        return;
+    }
+    BeginTransfer(*session_, op);
+    if (!SetTarget(op)) return;
+    if (!Transfer(op)) return;
+    ReportOutcome(op);
+}
+
+// Events stop as soon as destruction begins: nobody is left to read them.
+bool CurlFtpControl::Live() const { return !abort_.load(); }
+
+void CurlFtpControl::Report(const Op& op, int code, long error, std::string text) {
+    if (!Live()) return;
+    if (!op.password.empty())
+        for (size_t at; (at = text.find(op.password)) != std::string::npos;) text.replace(at, op.password.size(), "***");
+    events_.Done(code, error, text);
+}
+
+void CurlFtpControl::DropQueued() {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+}
+
+void CurlFtpControl::EndSession(const Op& op) {
+    session_.reset();  // sends QUIT on a live connection
+    if (Live()) events_.Disconnected();
+    Report(op, kFtpDisconnect, 0, {});
+}
+
+void CurlFtpControl::OpenSession(const Op& op) {
+    session_.reset();
+    session_ = std::make_unique<Session>();
+    session_->curl = curl_easy_init();
+    session_->host = op.host;
+    session_->user = op.user;
+    session_->password = op.password;
+    session_->abort = &abort_;
+    session_->events = &events_;
+    ApplyConnectionOptions(*session_);
+}
+
+// Points the handle at what this operation reads and where the data goes.
+// False when the operation already failed and was reported.
+bool CurlFtpControl::SetTarget(const Op& op) {
+    Session& s = *session_;
+    CURL* c = s.curl;
     std::string directory;
     {
         std::lock_guard lock(mutex_);
         directory = current_;
     }
-    std::filesystem::path temp;
     switch (op.kind) {
         case Op::Connect: curl_easy_setopt(c, CURLOPT_URL, FtpUrl(s.host, {}).c_str()); break;
         case Op::ChangeDirectory: curl_easy_setopt(c, CURLOPT_URL, FtpUrl(s.host, op.directory).c_str()); break;
@@ -352,121 +417,116 @@ void CurlFtpControl::Perform(const Op& op) {
             curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnListing);
             curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
             break;
-        case Op::Get: {
-            // The file appears under its own name only once it is whole.
-            const std::filesystem::path local(op.localFile);
-            // What an earlier fetch of this file left when it was killed.
-            if (!op.localFile.empty())
-                RemoveStaleFetchFiles(local.parent_path(), "." + local.filename().string() + ".", "");
-            std::string pattern =
-                (local.parent_path() / ("." + local.filename().string() + ".XXXXXX")).string();
-            std::vector<char> name(pattern.begin(), pattern.end());
-            name.push_back(0);
-            errno = ENOENT;  // what an empty local name amounts to
-            const int fd = op.localFile.empty() ? -1 : mkstemp(name.data());
-            if (fd < 0 || !(s.out = fdopen(fd, "wb"))) {
-                const std::string why = std::strerror(errno);
-                if (fd >= 0) {
-                    close(fd);
-                    std::remove(name.data());
-                }
-                done(kFtpGet, CURLE_WRITE_ERROR, "Cannot write " + op.localFile + ": " + why);
-                return;
-            }
-            temp = name.data();
+        case Op::Get:
+            if (!OpenFetchFile(op)) return false;
             curl_easy_setopt(c, CURLOPT_URL, FtpUrl(s.host, directory, op.remoteFile).c_str());
             curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnFileData);
             curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
             break;
-        }
         case Op::Disconnect: break;
     }
+    return true;
+}
 
-    CURLcode rc = curl_easy_perform(c);
-    if (s.out) {
-        if (std::fclose(s.out) != 0 && rc == CURLE_OK) rc = CURLE_WRITE_ERROR;
-        s.out = nullptr;
-        std::error_code ec;
-        if (rc == CURLE_OK) {
-            std::filesystem::rename(temp, op.localFile, ec);
-            if (ec) {
-                std::filesystem::remove(temp, ec);
-                done(kFtpGet, CURLE_WRITE_ERROR, "Cannot write " + op.localFile);
-                return;
-            }
-        } else {
-            std::filesystem::remove(temp, ec);
+// The file appears under its own name only once it is whole: the data goes
+// to a temporary file beside it.
+bool CurlFtpControl::OpenFetchFile(const Op& op) {
+    Session& s = *session_;
+    const std::filesystem::path local(op.localFile);
+    // What an earlier fetch of this file left when it was killed.
+    if (!op.localFile.empty()) RemoveStaleFetchFiles(local.parent_path(), "." + local.filename().string() + ".", "");
+    std::string pattern = (local.parent_path() / ("." + local.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    errno = ENOENT;  // what an empty local name amounts to
+    const int fd = op.localFile.empty() ? -1 : mkstemp(name.data());
+    if (fd < 0 || !(s.out = fdopen(fd, "wb"))) {
+        const std::string why = std::strerror(errno);
+        if (fd >= 0) {
+            close(fd);
+            std::remove(name.data());
         }
+        Report(op, kFtpGet, CURLE_WRITE_ERROR, "Cannot write " + op.localFile + ": " + why);
+        return false;
     }
+    s.temp = name.data();
+    return true;
+}
 
-    if (op.kind == Op::List && rc == CURLE_OK) {
-        // A last name without a line end.
-        if (!s.partial.empty() && s.partial.back() == '\r') s.partial.pop_back();
-        if (!s.partial.empty()) {
-            if (s.entries.size() < kMaxFtpListingEntries) s.entries.push_back(std::move(s.partial));
-            else s.listingCut = true;
-        }
+// Runs the transfer, then keeps a fetched file that arrived whole and removes
+// one that did not. False when the operation already failed and was reported.
+bool CurlFtpControl::Transfer(const Op& op) {
+    Session& s = *session_;
+    s.result = curl_easy_perform(s.curl);
+    if (!s.out) return true;
+    if (std::fclose(s.out) != 0 && s.result == CURLE_OK) s.result = CURLE_WRITE_ERROR;
+    s.out = nullptr;
+    std::error_code ec;
+    if (s.result != CURLE_OK) {
+        std::filesystem::remove(s.temp, ec);
+        return true;
     }
+    std::filesystem::rename(s.temp, op.localFile, ec);
+    if (ec) {
+        std::filesystem::remove(s.temp, ec);
+        Report(op, kFtpGet, CURLE_WRITE_ERROR, "Cannot write " + op.localFile);
+        return false;
+    }
+    return true;
+}
+
+void CurlFtpControl::ReportOutcome(const Op& op) {
+    Session& s = *session_;
+    const int code = OpCode(op.kind);
+    if (op.kind == Op::List && s.result == CURLE_OK) TakeLastName(s);
     if (op.kind == Op::List && s.listingCut) {
         // The names kept are shown; the connection stays for a Get of one.
-        for (const std::string& entry : s.entries) {
-            if (!live()) break;
-            events_.DirItem(entry);
-        }
-        done(code, kFtpListingCut,
-             "The server's list was cut short after " + std::to_string(s.entries.size()) +
-                 " names: a list may hold at most " + std::to_string(kMaxFtpListingEntries) + " names in " +
-                 std::to_string(kMaxFtpListingBytes / 1024) + " KB.");
+        DeliverListing();
+        Report(op, code, kFtpListingCut,
+               "The server's list was cut short after " + std::to_string(s.entries.size()) +
+                   " names: a list may hold at most " + std::to_string(kMaxFtpListingEntries) + " names in " +
+                   std::to_string(kMaxFtpListingBytes / 1024) + " KB.");
         return;
     }
-    if (op.kind == Op::Get && (s.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)) {
-        done(code, kFtpFileTooLarge,
-             "The file " + op.remoteFile + " is larger than " + SizeText(s.maxFileBytes) +
-                 ", more than any statistics file; it was not kept.");
+    if (op.kind == Op::Get && (s.tooLarge || s.result == CURLE_FILESIZE_EXCEEDED)) {
+        Report(op, code, kFtpFileTooLarge,
+               "The file " + op.remoteFile + " is larger than " + SizeText(s.maxFileBytes) +
+                   ", more than any statistics file; it was not kept.");
         return;
     }
-
-    if (rc != CURLE_OK) {
-        long reply = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply);
-        long number = rc;
-        std::string text = s.error[0] ? s.error : curl_easy_strerror(rc);
-        if (s.writeFailed) {
-            text = "Cannot write " + op.localFile;
-        } else if (reply >= 400 && s.lastReply.rfind(std::to_string(reply), 0) == 0 && rc != CURLE_ABORTED_BY_CALLBACK) {
-            number = reply;
-            text = s.lastReply.substr(3);
-            while (!text.empty() && (text.front() == ' ' || text.front() == '-')) text.erase(0, 1);
-        }
+    if (s.result != CURLE_OK) {
+        Failure failure = DescribeFailure(s, op);
         if (op.kind != Op::Get) {
             // A connect sequence that failed leaves nothing connected and
             // nothing of its later steps to run.
             session_.reset();
-            dropQueued();
+            DropQueued();
         }
-        done(code, number, text);
+        Report(op, code, failure.number, std::move(failure.text));
         return;
     }
-
     switch (op.kind) {
         case Op::Connect:
-            if (live()) events_.Connected();
+            if (Live()) events_.Connected();
             break;
         case Op::ChangeDirectory: {
             std::lock_guard lock(mutex_);
             current_ = op.directory;
         }
-            done(code, 0, {});
+            Report(op, code, 0, {});
             break;
-        case Op::List: {
-            for (const std::string& entry : s.entries) {
-                if (!live()) break;
-                events_.DirItem(entry);
-            }
-            done(code, 0, {});
+        case Op::List:
+            DeliverListing();
+            Report(op, code, 0, {});
             break;
-        }
-        default: done(code, 0, {}); break;
+        default: Report(op, code, 0, {}); break;
+    }
+}
+
+void CurlFtpControl::DeliverListing() {
+    for (const std::string& entry : session_->entries) {
+        if (!Live()) break;
+        events_.DirItem(entry);
     }
 }
 

@@ -102,6 +102,20 @@ private:
     void Queue(Op::Kind kind);
     void Run();
     void Perform(const Op& op);
+    // Perform's steps, in the order it takes them. A step that returns false
+    // has already reported the operation's failure.
+    void EndSession(const Op& op);
+    void OpenSession(const Op& op);
+    bool SetTarget(const Op& op);
+    bool OpenFetchFile(const Op& op);
+    bool Transfer(const Op& op);
+    void ReportOutcome(const Op& op);
+    // What the steps share: no event once destruction has begun, and no
+    // password in any message.
+    void DeliverListing();
+    void Report(const Op& op, int code, long error, std::string text);
+    bool Live() const;
+    void DropQueued();
     static int OpCode(Op::Kind kind);
 
     FtpEvents& events_;
