@@ -205,8 +205,6 @@ TEST_F(DownloadWindowTest, ConnectListSelectGetAndImport) {
     ExpectButtons(true, false, "disconnected");
 }
 
-// The box keeps the text as typed: the listed names differ from the opening
-// text in letter case only, and that text picks the first server.
 // A listing cut at its bound: the names kept are shown, the reason comes in a
 // box, and a kept name can still be fetched, with the file bound of the
 // settings.
@@ -234,6 +232,8 @@ TEST_F(DownloadWindowTest, ACutListingKeepsItsNamesAndTheFileBoundComesFromTheSe
     EXPECT_TRUE(imports.empty());
 }
 
+// The box keeps the text as typed: the listed names differ from the opening
+// text in letter case only, and that text picks the first server.
 TEST_F(DownloadWindowTest, ServerTextIsNeverCompletedToAListedName) {
     Open();
     QLineEdit* edit = window->cmbServer->lineEdit();

@@ -118,8 +118,12 @@ void HttpRead::Start() {
         if (request_.as == ReadAs::File) {
             QFileInfo target(QString::fromStdString(request_.target.string()));
             // What an earlier read into this file left when it was killed.
-            RemoveStaleFetchFiles(target.absolutePath().toStdString(), target.fileName().toStdString() + ".", ".part");
-            temp_ = std::make_unique<QTemporaryFile>(target.absoluteDir().filePath(target.fileName() + ".XXXXXX.part"));
+            // ".part" is how earlier versions named it.
+            for (const char* suffix : {".~tmp", ".part"})
+                RemoveStaleFetchFiles(target.absolutePath().toStdString(), target.fileName().toStdString() + ".", suffix);
+            // A name ending as every temporary file of the program does, which
+            // the next start's sweep knows and no file of a user's has.
+            temp_ = std::make_unique<QTemporaryFile>(target.absoluteDir().filePath(target.fileName() + ".XXXXXX.~tmp"));
             if (!temp_->open()) {
                 FetchResult r;
                 r.localError = "The download cannot be written to the folder " + target.absolutePath().toStdString() + ".";

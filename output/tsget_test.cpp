@@ -117,7 +117,7 @@ TEST_F(TSGetTest, EachFileTypeArrives) {
     EXPECT_EQ(docs[5].document, "");
     EXPECT_EQ(docs[5].read.picture.size(), QSize(4, 3));
     for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
-        EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << "no partial file left";
+        EXPECT_FALSE(e.path().string().ends_with(".~tmp")) << "no partial file left";
 
     // Every read went through finding, receiving and finishing, in that order.
     EXPECT_EQ(statuses.front(), 1);
@@ -300,8 +300,10 @@ TEST_F(TSGetTest, AnswersBeyondTheirBoundFailAndKeepNothing) {
         a.head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream";
         return a;
     });
-    // A temporary file an earlier, killed read into the same file left.
-    std::ofstream(dir / "endless.exe.Ab12Cd.part") << "half";
+    // Temporary files earlier, killed reads into the same file left (".part"
+    // as earlier versions named them).
+    std::ofstream(dir / "endless.exe.Ab12Cd.~tmp") << "half";
+    std::ofstream(dir / "endless.exe.xY34zW.part") << "half";
 
     get->SetReadBounds(1024 * 1024, 60000);
     testing::PeakGrowth peak;

@@ -93,19 +93,21 @@ bool EndsWithNoCase(std::string_view s, std::string_view end) {
 
 bool IsStaleTemporaryName(std::string_view name) {
     if (name.size() > 5 && name.ends_with(".~tmp")) return true;
-    if (name.size() > 5 && name.ends_with(".tmp~")) return true;
     if (name == "~temp.tmp") return true;
-    // "~update.rtf.tmp", as the update page was once written.
-    if (name.size() > 5 && name.starts_with("~") && name.ends_with(".tmp") &&
-        EndsWithNoCase(name.substr(0, name.size() - 4), ".rtf"))
-        return true;
+    // Names of earlier versions, matched no wider than they were written: an
+    // editor's backup of a user's "notes.tmp" is "notes.tmp~", and a user may
+    // keep a "~draft.rtf.tmp".
+    // "Consensus.htm.tmp~": a report page.
+    if (name.size() > 5 && name.ends_with(".tmp~")) {
+        const std::string_view page = name.substr(0, name.size() - 5);
+        if ((page.size() > 4 && EndsWithNoCase(page, ".htm")) || (page.size() > 5 && EndsWithNoCase(page, ".html")))
+            return true;
+    }
+    // "~update.rtf.tmp": the update page.
+    if (EqualsNoCase(name, "~update.rtf.tmp")) return true;
     // ".week1.C01.Ab12Cd": a fetched statistics file.
     if (name.size() > 12 && name[0] == '.' && name[name.size() - 7] == '.' &&
         IsRandomPart(name.substr(name.size() - 6)) && EndsWithNoCase(name.substr(0, name.size() - 7), ".C01"))
-        return true;
-    // "setup.exe.Ab12Cd.part": a download.
-    if (name.size() > 12 && name.ends_with(".part") && name[name.size() - 12] == '.' &&
-        IsRandomPart(name.substr(name.size() - 11, 6)))
         return true;
     return false;
 }

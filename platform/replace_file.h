@@ -36,11 +36,12 @@ bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view b
 
 // The temporary names of the program's writers:
 //   "<file>.~tmp"            every synced replace (ReplaceFileAtomically)
+//   "<name>.XXXXXX.~tmp"     a download being read (HTTP)
 //   "~temp.tmp"              the season file's insert and delete
 //   ".<name>.C01.XXXXXX"     a statistics file being fetched (FTP)
-//   "<name>.XXXXXX.part"     a download being read (HTTP)
-// and those of earlier versions ("<file>.tmp~" of report pages, "~<file>.tmp"
-// of the update page). XXXXXX stands for six letters or digits.
+// and those of earlier versions ("<page>.htm.tmp~" of report pages,
+// "~update.rtf.tmp" of the update page). XXXXXX stands for six letters or
+// digits. A name a user could have given a file of their own is none of them.
 bool IsStaleTemporaryName(std::string_view name);
 
 // Removes the temporary files of that kind from `folder` and from the folders
@@ -50,7 +51,7 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 // Removes the temporary files an earlier fetch of `file` left beside it: the
 // names prefix + six letters or digits + suffix, where prefix and suffix
 // already include the file's own name (".week1.C01." and "" for FTP,
-// "week1.C01." and ".part" for HTTP).
+// "week1.C01." and ".~tmp" for HTTP, or ".part" as earlier versions named it).
 void RemoveStaleFetchFiles(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix);
 
 }  // namespace kvx

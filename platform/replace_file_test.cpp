@@ -75,27 +75,32 @@ TEST(ReplaceFileAtomically, FailuresLeaveTheOldFileAndNoTemporary) {
 // takes them from the folder and the folders directly inside it, and nothing
 // else.
 TEST(StaleTemporaryFiles, TheSweepTakesTheWritersTemporaryFilesOnly) {
-    for (const char* name : {"2001.kvx.~tmp", "Consensus.htm.tmp~", "~temp.tmp", "~update.rtf.tmp", ".week1.C01.Ab12Cd",
-                             ".WEEK1.c01.000000", "setup.exe.aB3dE9.part"})
+    for (const char* name : {"2001.kvx.~tmp", "Consensus.htm.tmp~", "Picks.HTML.tmp~", "~temp.tmp", "~update.rtf.tmp",
+                             ".week1.C01.Ab12Cd", ".WEEK1.c01.000000", "setup.exe.aB3dE9.~tmp"})
         EXPECT_TRUE(IsStaleTemporaryName(name)) << name;
+    // Names a user may have given files of their own: an editor's backup, a
+    // word processor's draft, a part of something.
     for (const char* name : {"2001.kvx", "~tmp", ".~tmp", "~other.tmp", "~WRL0001.tmp", ".bashrc.Ab12Cd", ".week1.C01.Ab12C",
-                             ".week1.C01.Ab12C!", "setup.exe.part", "setup.exe.Ab12C.part", "notes.txt"})
+                             ".week1.C01.Ab12C!", "setup.exe.part", "setup.exe.aB3dE9.part", "season.backup.part",
+                             "notes.tmp~", ".htm.tmp~", "~draft.rtf.tmp", "notes.txt"})
         EXPECT_FALSE(IsStaleTemporaryName(name)) << name;
 
     Folder f;
     fs::create_directories(f.path / "All" / "deeper");
     fs::create_directories(f.path / "Downloads");
     for (const fs::path& p : {f.path / "2001.kvx.~tmp", f.path / "~temp.tmp", f.path / "All" / "a.fla.~tmp",
-                             f.path / "Downloads" / "k.exe.Ab12Cd.part", f.path / ".w.C01.Ab12Cd"})
+                             f.path / "Downloads" / "k.exe.Ab12Cd.~tmp", f.path / ".w.C01.Ab12Cd"})
         std::ofstream(p) << "stale";
-    for (const fs::path& p : {f.path / "2001.kvx", f.path / "All" / "a.fla", f.path / "All" / "deeper" / "b.fla.~tmp"})
+    for (const fs::path& p : {f.path / "2001.kvx", f.path / "All" / "a.fla", f.path / "All" / "deeper" / "b.fla.~tmp",
+                             f.path / "notes.tmp~", f.path / "Downloads" / "season.backup.part"})
         std::ofstream(p) << "kept";
     EXPECT_EQ(RemoveStaleTemporaryFiles(f.path), 5);
     std::vector<std::string> left;
     for (const auto& e : fs::recursive_directory_iterator(f.path))
         if (e.is_regular_file()) left.push_back(e.path().lexically_relative(f.path).generic_string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"2001.kvx", "All/a.fla", "All/deeper/b.fla.~tmp"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"2001.kvx", "All/a.fla", "All/deeper/b.fla.~tmp",
+                                              "Downloads/season.backup.part", "notes.tmp~"}));
     EXPECT_EQ(RemoveStaleTemporaryFiles(f.path / "none"), 0);
 }
 

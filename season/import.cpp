@@ -334,9 +334,11 @@ ImportResult Importer::Run(const std::string& fileName) {
     std::error_code sizeError;
     const std::uintmax_t size = fs::file_size(onDisk, sizeError);
     if (!sizeError && size > kMaxImportFileBytes) {
-        s_.messages.Show("The file " + fileName + " holds " + std::to_string(size / (1024 * 1024)) +
-                             " MB; a statistics file is never larger than " +
-                             std::to_string(kMaxImportFileBytes / (1024 * 1024)) + " MB. Nothing was imported.",
+        // Its size in whole megabytes would read "16 MB" for a file just
+        // beyond the bound: the message names the bound alone.
+        s_.messages.Show("The file " + fileName + " is larger than " +
+                             std::to_string(kMaxImportFileBytes / (1024 * 1024)) +
+                             " MB, more than any statistics file holds. Nothing was imported.",
                          "Invalid Format", MsgButtons::OK, MsgIcon::Exclamation);
         return result_;
     }

@@ -394,7 +394,8 @@ TEST_F(Importing, AFileBeyondTheSizeBoundIsRefusedUnread) {
     EXPECT_EQ(r.outcome, ImportResult::Refused);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "The file " + file.string() +
-                                          " holds 2048 MB; a statistics file is never larger than 16 MB. Nothing was imported.");
+                                          " is larger than 16 MB, more than any statistics file holds. Nothing was "
+                                          "imported.");
     EXPECT_EQ(Stored(), before);
     EXPECT_FALSE(fs::exists(dir / "2001.kvx.bak"));
     // Just at the bound the file is read.
@@ -417,6 +418,9 @@ TEST_F(Importing, LinesBeyondTheLineBoundAreSkippedWithoutBeingKept) {
     }
     ImportResult r = Import(t, (dir / "one.C01").string(), dir.path(), services);
     EXPECT_EQ(r.outcome, ImportResult::Refused);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find(" is larger than 16 MB, "), std::string::npos) << messages.shown[0].text;
+    EXPECT_EQ(Stored(), before);
     fs::resize_file(dir / "one.C01", kMaxImportFileBytes);
     kvx::testing::PeakGrowth peak;
     messages.shown.clear();

@@ -228,10 +228,17 @@ FileStatus ReplaceRecords(const fs::path& file, const std::vector<NumberedRecord
     std::string bytes;
     if (FileStatus st = ReadWholeFile(file, bytes); !st) return st;
     // A file the user made read-only stays unwritten, as an in-place write
-    // would have found it; the rename alone would not ask.
-    if (::access(file.c_str(), W_OK) != 0)
-        return FileStatus::Fail(FileStatus::WriteError,
-                                "Cannot write " + Name(file) + (errno ? ": " + std::string(std::strerror(errno)) : ""));
+    // would have found it; the rename alone would not ask. Its mode is looked
+    // at too: a process running as root passes every access check.
+    errno = 0;
+    std::error_code modeError;
+    const fs::perms mode = fs::status(file, modeError).permissions();
+    const bool noWriteBit = !modeError && (mode & (fs::perms::owner_write | fs::perms::group_write |
+                                                   fs::perms::others_write)) == fs::perms::none;
+    if (noWriteBit || ::access(file.c_str(), W_OK) != 0) {
+        const int why = noWriteBit || !errno ? EACCES : errno;
+        return FileStatus::Fail(FileStatus::WriteError, "Cannot write " + Name(file) + ": " + std::strerror(why));
+    }
     const size_t count = bytes.size() / kRecordSize;
     for (const NumberedRecord& r : records) {
         const bool append = appendAllowed && static_cast<size_t>(r.record) == count + 1;

@@ -150,6 +150,45 @@ TEST(SeasonFile, SeveralRecordsAreWrittenInOneReplace) {
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".~tmp"));
 }
 
+// A season file the user made read-only is never replaced, though the rename
+// alone would not ask, and whoever runs the program: a game's save and a
+// week's save are refused with the reason, and the file and its backups stay
+// as they were.
+TEST(SeasonFile, AReadOnlyFileIsRefusedAndKeptWithItsBackups) {
+    TempFolder dir;
+    const auto file = dir / "2000.kvx";
+    ASSERT_TRUE(WriteAllRecords(file, {Game(1, 1, 2), Game(1, 3, 4)}));
+    std::ofstream(file.string() + ".old", std::ios::binary) << "before the last insert";
+    std::ofstream(file.string() + ".bak", std::ios::binary) << "before the last import";
+    const auto bytes = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string before = bytes(file);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    GameRecord changed = Game(1, 1, 2);
+    changed.HScore = 30;
+    for (const FileStatus& st : {WriteRecord(file, 1, changed), WriteRecord(file, 3, changed),
+                                 WriteRecords(file, {{1, changed}, {2, changed}})}) {
+        EXPECT_EQ(st.code, FileStatus::WriteError);
+        EXPECT_NE(st.message.find(file.string() + ": Permission denied"), std::string::npos) << st.message;
+    }
+    EXPECT_EQ(bytes(file), before);
+    EXPECT_EQ(bytes(file.string() + ".old"), "before the last insert");
+    EXPECT_EQ(bytes(file.string() + ".bak"), "before the last import");
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".~tmp"));
+
+    // Writable again, a game's save replaces the file and leaves the backups.
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    ASSERT_TRUE(WriteRecord(file, 2, changed));
+    EXPECT_EQ(bytes(file.string() + ".old"), "before the last insert");
+    EXPECT_EQ(bytes(file.string() + ".bak"), "before the last import");
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+}
+
 TEST(SeasonFile, PartialTailIsNeverReadAsAGame) {
     TempFolder dir;
     auto file = dir / "2000.kvx";

@@ -484,8 +484,8 @@ void CurlFtpControl::ReportOutcome(const Op& op) {
         DeliverListing();
         Report(op, code, kFtpListingCut,
                "The server's list was cut short after " + std::to_string(s.entries.size()) +
-                   " names: a list may hold at most " + std::to_string(kMaxFtpListingEntries) + " names in " +
-                   std::to_string(kMaxFtpListingBytes / 1024) + " KB.");
+                   " names: Korvex reads at most " + std::to_string(kMaxFtpListingEntries) + " names or " +
+                   SizeText(static_cast<int64_t>(kMaxFtpListingBytes)) + " of a list.");
         return;
     }
     if (op.kind == Op::Get && (s.tooLarge || s.result == CURLE_FILESIZE_EXCEEDED)) {

@@ -401,7 +401,7 @@ TEST_F(FtpClientTest, AListingBeyondTheBoundIsCutAndTheNamesKeptAreShown) {
         ASSERT_TRUE(list);
         EXPECT_EQ(list->error, kFtpListingCut);
         EXPECT_EQ(list->text, "The server's list was cut short after " + std::to_string(c.names) +
-                                  " names: a list may hold at most 10000 names in 1024 KB.");
+                                  " names: Korvex reads at most 10000 names or 1 MB of a list.");
         const auto items = rec.Items();
         ASSERT_EQ(items.size(), c.names);
         if (c.names) {

@@ -140,8 +140,10 @@ std::optional<Currency> ParseLineEntry(std::string_view text, std::string_view d
 
 FileStatus SaveLines(const GridModel& grid, SharedTables& t, const WeekRecords& week) {
     if (week.file.empty()) return {};
+    // Read at the first row that names a game: a week without games writes
+    // nothing and asks nothing of the file, as a save row by row never did.
     std::vector<GameRecord> stored;
-    if (FileStatus st = ReadAllRecords(week.file, stored); !st) return st;
+    bool read = false;
     std::vector<NumberedRecord> changed;
     struct Slot {
         int slot;
@@ -155,6 +157,10 @@ FileStatus SaveLines(const GridModel& grid, SharedTables& t, const WeekRecords& 
         // A row always belongs to the week it was read from; one that does not
         // is never written to a game it does not show.
         if (n < 1 || n > week.Count()) continue;
+        if (!read) {
+            if (FileStatus st = ReadAllRecords(week.file, stored); !st) return st;
+            read = true;
+        }
         const int record = week.RecordOf(n);
         if (record < 1 || static_cast<size_t>(record) > stored.size())
             return FileStatus::Fail(FileStatus::BadRecordNumber,

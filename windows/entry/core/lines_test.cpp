@@ -306,8 +306,11 @@ TEST_F(LinesCore, SaveStopsAtAFileItCannotUseAndNeverCreatesOne) {
     EXPECT_EQ(st.code, FileStatus::Missing);
     EXPECT_FALSE(fs::exists(File()));
     EXPECT_EQ(t.Spread(0, 0), -99.0f);
+    // A week without games has nothing to save and asks nothing of the file.
+    EXPECT_TRUE(SaveLines(GridModel(), t, w));
+    EXPECT_FALSE(fs::exists(File()));
 
-    if (::geteuid() == 0) GTEST_SKIP() << "file modes do not bind root";
+    // A file made read-only is refused, whoever runs the program.
     Write({Game(1, 1, 2), Game(1, 3, 4)});
     ::chmod(File().c_str(), 0444);
     st = SaveLines(g, t, w);
