@@ -38,7 +38,18 @@ bool Read(const std::string& path, size_t limit, std::string& bytes, FileError& 
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, FileError& error) {
-    return Read(path, static_cast<size_t>(-1), bytes, error);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxDocumentBytes) return Fail(error, EFBIG, "Cannot read", path);
+    // A file that grows while it is read, or one whose size is not known
+    // ahead, stops one byte past the bound.
+    if (!Read(path, kMaxDocumentBytes + 1, bytes, error)) return false;
+    if (bytes.size() > kMaxDocumentBytes) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        return Fail(error, EFBIG, "Cannot read", path);
+    }
+    return true;
 }
 
 bool ReadFileStart(const std::string& path, size_t n, std::string& bytes, FileError& error) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -26,6 +28,24 @@ TEST(ReplaceFile, KeepsTheOldFilesPermissions) {
     ASSERT_TRUE(ReadWholeFile(p.string(), bytes, e));
     EXPECT_EQ(bytes, "new");
     EXPECT_FALSE(fs::exists(folder / "private.rtf.~tmp"));
+}
+
+// A document beyond the bound is refused before a byte of it is held, with
+// the system's text for a file too large; one at the bound opens.
+TEST(ReadWholeFile, RefusesADocumentBeyondItsBound) {
+    testing::TempFolder folder;
+    const fs::path big = folder / "big.txt", edge = folder / "edge.txt";
+    std::ofstream(big).close();
+    std::ofstream(edge).close();
+    fs::resize_file(big, kMaxDocumentBytes + 1);  // sparse: costs no disk
+    fs::resize_file(edge, kMaxDocumentBytes);
+    std::string bytes = "kept?";
+    FileError e;
+    EXPECT_FALSE(ReadWholeFile(big.string(), bytes, e));
+    EXPECT_EQ(e.number, EFBIG);
+    EXPECT_EQ(e.description, "Cannot read " + big.string() + ": " + std::strerror(EFBIG));
+    ASSERT_TRUE(ReadWholeFile(edge.string(), bytes, e)) << e.description;
+    EXPECT_EQ(bytes.size(), kMaxDocumentBytes);
 }
 
 }  // namespace
