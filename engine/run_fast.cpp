@@ -242,47 +242,44 @@ void SideBaseline(const SideInput& in, int32_t* keys, double* edges) {
 // maximum and minimum keep the scalar operands' order (a NaN or equal pair
 // takes the second); the keys are whole numbers, exact in any order. The
 // last games go through the scalar body.
+[[gnu::always_inline]] inline SideInput Rest(const SideInput& in, size_t j) {
+    SideInput r = in;
+    r.n = in.n - j;
+    r.hb += j, r.ab += j, r.g14 += j, r.g15 += j, r.spread += j, r.hfOn += j, r.turn += j, r.f2 += j;
+    return r;
+}
+
 [[gnu::target("avx2")]] void SideAvx2(const SideInput& in, int32_t* keys, double* edges) {
     if (!keys) {
         SideBody<false>(in, keys, edges);
         return;
     }
-    const size_t n = in.n;
-    const float* __restrict hb = in.hb;
-    const float* __restrict ab = in.ab;
-    const float* __restrict g14 = in.g14;
-    const float* __restrict g15 = in.g15;
-    const float* __restrict spread = in.spread;
-    const double* __restrict hfOn = in.hfOn;
-    const double* __restrict turns = in.turn;
-    const double* __restrict f2s = in.f2;
-    int32_t* __restrict out = keys;
+    // A copy whose address never leaves: the key stores cannot change it,
+    // so its pointers stay in registers.
+    const SideInput p = in;
+    const size_t n = p.n;
     const __m256d m = _mm256_set1_pd(in.m), hh = _mm256_set1_pd(in.hh), lo1 = _mm256_set1_pd(in.lo1),
                   hi1 = _mm256_set1_pd(in.hi1), nanKey = _mm256_set1_pd(in.nanKey), zero = _mm256_setzero_pd();
     const __m128 zeroF = _mm_setzero_ps();
     size_t j = 0;
     for (; j + 4 <= n; j += 4) {
-        const __m256d hf = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(hfOn + j), zero, _CMP_NEQ_UQ), hh);
-        const __m256d turn = _mm256_loadu_pd(turns + j), f2 = _mm256_loadu_pd(f2s + j);
-        __m256d home = _mm256_mul_pd(m, _mm256_cvtps_pd(_mm_loadu_ps(hb + j)));
+        const __m256d hf = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(p.hfOn + j), zero, _CMP_NEQ_UQ), hh);
+        const __m256d turn = _mm256_loadu_pd(p.turn + j), f2 = _mm256_loadu_pd(p.f2 + j);
+        __m256d home = _mm256_mul_pd(m, _mm256_cvtps_pd(_mm_loadu_ps(p.hb + j)));
         home = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(home, hf), turn), f2);
-        __m256d away = _mm256_mul_pd(m, _mm256_cvtps_pd(_mm_loadu_ps(ab + j)));
+        __m256d away = _mm256_mul_pd(m, _mm256_cvtps_pd(_mm_loadu_ps(p.ab + j)));
         away = _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(away, hf), turn), f2);
-        const __m128 h = _mm_max_ps(zeroF, _mm_add_ps(_mm256_cvtpd_ps(home), _mm_loadu_ps(g14 + j)));
-        const __m128 a = _mm_max_ps(zeroF, _mm_add_ps(_mm256_cvtpd_ps(away), _mm_loadu_ps(g15 + j)));
+        const __m128 h = _mm_max_ps(zeroF, _mm_add_ps(_mm256_cvtpd_ps(home), _mm_loadu_ps(p.g14 + j)));
+        const __m128 a = _mm_max_ps(zeroF, _mm_add_ps(_mm256_cvtpd_ps(away), _mm_loadu_ps(p.g15 + j)));
         const __m256d he = _mm256_add_pd(_mm256_sub_pd(_mm256_cvtps_pd(h), _mm256_cvtps_pd(a)),
-                                         _mm256_cvtps_pd(_mm_loadu_ps(spread + j)));
+                                         _mm256_cvtps_pd(_mm_loadu_ps(p.spread + j)));
         const __m256d c = _mm256_min_pd(_mm256_max_pd(he, lo1), hi1);
         const __m256d key = _mm256_add_pd(_mm256_sub_pd(_mm256_round_pd(c, _MM_FROUND_FLOOR), lo1),
                                           _mm256_sub_pd(_mm256_round_pd(c, _MM_FROUND_CEIL), lo1));
         const __m256d chosen = _mm256_blendv_pd(nanKey, key, _mm256_cmp_pd(he, he, _CMP_ORD_Q));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm256_cvttpd_epi32(chosen));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + j), _mm256_cvttpd_epi32(chosen));
     }
-    SideInput rest = in;
-    rest.n = n - j;
-    rest.hb += j, rest.ab += j, rest.g14 += j, rest.g15 += j, rest.spread += j, rest.hfOn += j, rest.turn += j,
-        rest.f2 += j;
-    SideBody<true, true>(rest, keys + j, nullptr);
+    SideBody<true, true>(Rest(in, j), keys + j, nullptr);
 }
 
 #define KVX_AVX512 [[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw")]]
@@ -291,16 +288,10 @@ KVX_AVX512 void SideAvx512(const SideInput& in, int32_t* keys, double* edges) {
         SideBody<false>(in, keys, edges);
         return;
     }
-    const size_t n = in.n;
-    const float* __restrict hb = in.hb;
-    const float* __restrict ab = in.ab;
-    const float* __restrict g14 = in.g14;
-    const float* __restrict g15 = in.g15;
-    const float* __restrict spread = in.spread;
-    const double* __restrict hfOn = in.hfOn;
-    const double* __restrict turns = in.turn;
-    const double* __restrict f2s = in.f2;
-    int32_t* __restrict out = keys;
+    // A copy whose address never leaves: the key stores cannot change it,
+    // so its pointers stay in registers.
+    const SideInput p = in;
+    const size_t n = p.n;
     const __m512d m = _mm512_set1_pd(in.m), hh = _mm512_set1_pd(in.hh), lo1 = _mm512_set1_pd(in.lo1),
                   hi1 = _mm512_set1_pd(in.hi1), zero = _mm512_setzero_pd();
     // The floor and the ceiling come straight out of the conversions to
@@ -310,29 +301,25 @@ KVX_AVX512 void SideAvx512(const SideInput& in, int32_t* keys, double* edges) {
     const __m256 zeroF = _mm256_setzero_ps();
     size_t j = 0;
     for (; j + 8 <= n; j += 8) {
-        const __m512d hf = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(_mm512_loadu_pd(hfOn + j), zero, _CMP_NEQ_UQ), hh);
-        const __m512d turn = _mm512_loadu_pd(turns + j), f2 = _mm512_loadu_pd(f2s + j);
-        __m512d home = _mm512_mul_pd(m, _mm512_cvtps_pd(_mm256_loadu_ps(hb + j)));
+        const __m512d hf = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(_mm512_loadu_pd(p.hfOn + j), zero, _CMP_NEQ_UQ), hh);
+        const __m512d turn = _mm512_loadu_pd(p.turn + j), f2 = _mm512_loadu_pd(p.f2 + j);
+        __m512d home = _mm512_mul_pd(m, _mm512_cvtps_pd(_mm256_loadu_ps(p.hb + j)));
         home = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(home, hf), turn), f2);
-        __m512d away = _mm512_mul_pd(m, _mm512_cvtps_pd(_mm256_loadu_ps(ab + j)));
+        __m512d away = _mm512_mul_pd(m, _mm512_cvtps_pd(_mm256_loadu_ps(p.ab + j)));
         away = _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(away, hf), turn), f2);
-        const __m256 h = _mm256_max_ps(zeroF, _mm256_add_ps(_mm512_cvtpd_ps(home), _mm256_loadu_ps(g14 + j)));
-        const __m256 a = _mm256_max_ps(zeroF, _mm256_add_ps(_mm512_cvtpd_ps(away), _mm256_loadu_ps(g15 + j)));
+        const __m256 h = _mm256_max_ps(zeroF, _mm256_add_ps(_mm512_cvtpd_ps(home), _mm256_loadu_ps(p.g14 + j)));
+        const __m256 a = _mm256_max_ps(zeroF, _mm256_add_ps(_mm512_cvtpd_ps(away), _mm256_loadu_ps(p.g15 + j)));
         const __m512d he = _mm512_add_pd(_mm512_sub_pd(_mm512_cvtps_pd(h), _mm512_cvtps_pd(a)),
-                                         _mm512_cvtps_pd(_mm256_loadu_ps(spread + j)));
+                                         _mm512_cvtps_pd(_mm256_loadu_ps(p.spread + j)));
         const __m512d c = _mm512_min_pd(_mm512_max_pd(he, lo1), hi1);
         const __m256i key = _mm256_sub_epi32(
             _mm256_add_epi32(_mm512_cvt_roundpd_epi32(c, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
                              _mm512_cvt_roundpd_epi32(c, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC)),
             twiceLo1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + j),
                             _mm256_mask_blend_epi32(_mm512_cmp_pd_mask(he, he, _CMP_ORD_Q), nanKey, key));
     }
-    SideInput rest = in;
-    rest.n = n - j;
-    rest.hb += j, rest.ab += j, rest.g14 += j, rest.g15 += j, rest.spread += j, rest.hfOn += j, rest.turn += j,
-        rest.f2 += j;
-    SideBody<true, true>(rest, keys + j, nullptr);
+    SideBody<true, true>(Rest(in, j), keys + j, nullptr);
 }
 #endif
 
