@@ -27,6 +27,15 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The header's conversions start from a register left undefined on
+// purpose, which the compiler's flow analysis takes for a fault.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
+
 #include "engine/run.h"
 
 namespace kvx::engine {
@@ -224,24 +233,93 @@ void SideBaseline(const SideInput& in, int32_t* keys, double* edges) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KVX_VECTOR_KERNEL 1
-// The same kernel for the 256-bit vector units of AVX2 machines and the
-// 512-bit ones of AVX-512 machines; no FMA, whose single rounding would
-// change values.
-[[gnu::target("avx2")]] void SideAvx2(const SideInput& in, int32_t* keys, double* edges) {
-    if (keys) SideBody<true, true>(in, keys, edges);
-    else SideBody<false>(in, keys, edges);
+// The same steps for the 256-bit vector units of AVX2 machines and the
+// 512-bit ones of AVX-512 machines, written out so that each game's doubles
+// stay in one register width: the compiler's own version mixes widths and
+// spends its time moving halves between registers. No FMA, whose single
+// rounding would change values. Each step is the scalar expression's own:
+// a float sum of two floats rounded from its double is the float sum; the
+// maximum and minimum keep the scalar operands' order (a NaN or equal pair
+// takes the second); the keys are whole numbers, exact in any order. The
+// last games go through the scalar body.
+[[gnu::always_inline]] inline SideInput Rest(const SideInput& in, size_t j) {
+    SideInput r = in;
+    r.n = in.n - j;
+    r.hb += j, r.ab += j, r.g14 += j, r.g15 += j, r.spread += j, r.hfOn += j, r.turn += j, r.f2 += j;
+    return r;
 }
-#if defined(__clang__)
-// Clang takes the vector width from an attribute of its own and rejects the
-// whole target list that names it.
-#define KVX_AVX512 [[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw"), clang::min_vector_width(512)]]
-#else
-#define KVX_AVX512 [[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=512")]]
-#endif
-KVX_AVX512 void SideAvx512(
-    const SideInput& in, int32_t* keys, double* edges) {
-    if (keys) SideBody<true, true>(in, keys, edges);
-    else SideBody<false>(in, keys, edges);
+
+[[gnu::target("avx2")]] void SideAvx2(const SideInput& in, int32_t* keys, double* edges) {
+    if (!keys) {
+        SideBody<false>(in, keys, edges);
+        return;
+    }
+    // A copy whose address never leaves: the key stores cannot change it,
+    // so its pointers stay in registers.
+    const SideInput p = in;
+    const size_t n = p.n;
+    const __m256d m = _mm256_set1_pd(in.m), hh = _mm256_set1_pd(in.hh), lo1 = _mm256_set1_pd(in.lo1),
+                  hi1 = _mm256_set1_pd(in.hi1), nanKey = _mm256_set1_pd(in.nanKey), zero = _mm256_setzero_pd();
+    const __m128 zeroF = _mm_setzero_ps();
+    size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const __m256d hf = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(p.hfOn + j), zero, _CMP_NEQ_UQ), hh);
+        const __m256d turn = _mm256_loadu_pd(p.turn + j), f2 = _mm256_loadu_pd(p.f2 + j);
+        __m256d home = _mm256_mul_pd(m, _mm256_cvtps_pd(_mm_loadu_ps(p.hb + j)));
+        home = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(home, hf), turn), f2);
+        __m256d away = _mm256_mul_pd(m, _mm256_cvtps_pd(_mm_loadu_ps(p.ab + j)));
+        away = _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(away, hf), turn), f2);
+        const __m128 h = _mm_max_ps(zeroF, _mm_add_ps(_mm256_cvtpd_ps(home), _mm_loadu_ps(p.g14 + j)));
+        const __m128 a = _mm_max_ps(zeroF, _mm_add_ps(_mm256_cvtpd_ps(away), _mm_loadu_ps(p.g15 + j)));
+        const __m256d he = _mm256_add_pd(_mm256_sub_pd(_mm256_cvtps_pd(h), _mm256_cvtps_pd(a)),
+                                         _mm256_cvtps_pd(_mm_loadu_ps(p.spread + j)));
+        const __m256d c = _mm256_min_pd(_mm256_max_pd(he, lo1), hi1);
+        const __m256d key = _mm256_add_pd(_mm256_sub_pd(_mm256_round_pd(c, _MM_FROUND_FLOOR), lo1),
+                                          _mm256_sub_pd(_mm256_round_pd(c, _MM_FROUND_CEIL), lo1));
+        const __m256d chosen = _mm256_blendv_pd(nanKey, key, _mm256_cmp_pd(he, he, _CMP_ORD_Q));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + j), _mm256_cvttpd_epi32(chosen));
+    }
+    SideBody<true, true>(Rest(in, j), keys + j, nullptr);
+}
+
+#define KVX_AVX512 [[gnu::target("avx2,avx512f,avx512vl,avx512dq,avx512bw")]]
+KVX_AVX512 void SideAvx512(const SideInput& in, int32_t* keys, double* edges) {
+    if (!keys) {
+        SideBody<false>(in, keys, edges);
+        return;
+    }
+    // A copy whose address never leaves: the key stores cannot change it,
+    // so its pointers stay in registers.
+    const SideInput p = in;
+    const size_t n = p.n;
+    const __m512d m = _mm512_set1_pd(in.m), hh = _mm512_set1_pd(in.hh), lo1 = _mm512_set1_pd(in.lo1),
+                  hi1 = _mm512_set1_pd(in.hi1), zero = _mm512_setzero_pd();
+    // The floor and the ceiling come straight out of the conversions to
+    // integers; the low end is a whole number the grid keeps small.
+    const __m256i nanKey = _mm256_set1_epi32(static_cast<int32_t>(in.nanKey)),
+                  twiceLo1 = _mm256_set1_epi32(2 * static_cast<int32_t>(in.lo1));
+    const __m256 zeroF = _mm256_setzero_ps();
+    size_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m512d hf = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(_mm512_loadu_pd(p.hfOn + j), zero, _CMP_NEQ_UQ), hh);
+        const __m512d turn = _mm512_loadu_pd(p.turn + j), f2 = _mm512_loadu_pd(p.f2 + j);
+        __m512d home = _mm512_mul_pd(m, _mm512_cvtps_pd(_mm256_loadu_ps(p.hb + j)));
+        home = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(home, hf), turn), f2);
+        __m512d away = _mm512_mul_pd(m, _mm512_cvtps_pd(_mm256_loadu_ps(p.ab + j)));
+        away = _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(away, hf), turn), f2);
+        const __m256 h = _mm256_max_ps(zeroF, _mm256_add_ps(_mm512_cvtpd_ps(home), _mm256_loadu_ps(p.g14 + j)));
+        const __m256 a = _mm256_max_ps(zeroF, _mm256_add_ps(_mm512_cvtpd_ps(away), _mm256_loadu_ps(p.g15 + j)));
+        const __m512d he = _mm512_add_pd(_mm512_sub_pd(_mm512_cvtps_pd(h), _mm512_cvtps_pd(a)),
+                                         _mm512_cvtps_pd(_mm256_loadu_ps(p.spread + j)));
+        const __m512d c = _mm512_min_pd(_mm512_max_pd(he, lo1), hi1);
+        const __m256i key = _mm256_sub_epi32(
+            _mm256_add_epi32(_mm512_cvt_roundpd_epi32(c, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                             _mm512_cvt_roundpd_epi32(c, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC)),
+            twiceLo1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + j),
+                            _mm256_mask_blend_epi32(_mm512_cmp_pd_mask(he, he, _CMP_ORD_Q), nanKey, key));
+    }
+    SideBody<true, true>(Rest(in, j), keys + j, nullptr);
 }
 #endif
 
@@ -650,7 +728,8 @@ private:
     std::vector<int> minAt_, maxAt_, negMinAt_, negMaxAt_;  // their positions
     // The kernel's key of an edge on the grid: twice its whole part counted
     // from gridLo_ - 1, plus one when it has a fraction; rowOf_ gives the
-    // key's histogram row (nanKey_ the row of a NaN edge).
+    // key's region's histogram row (nanKey_ the key of a NaN edge), from
+    // which the pairs' rows over keys are made.
     int32_t nanKey_ = 0;
     std::vector<int32_t> rowOf_;
     // Per (minimum, maximum) pair, the histogram offsets whose prefix
@@ -796,6 +875,18 @@ void FastRun::Thresholds() {
             span(std::max(lo, alo), std::min(hi, ahi), p.bothHi, p.bothLo);
             pairRows_.push_back(p);
         }
+    if (grid_) {
+        // On the grid the games are counted per key, not per region, so
+        // that the scatter needs no table. Regions grow with the key: the
+        // games of the regions below r are those of the keys whose region
+        // is below r, and each pair's prefix rows are renamed to those.
+        std::vector<int> keysBelow(2 * thresholds_.size() + 3, 0);
+        for (int32_t x = 0; x < nanKey_; ++x) ++keysBelow[static_cast<size_t>(rowOf_[static_cast<size_t>(x)] / kCols)];
+        for (size_t r = 1; r < keysBelow.size(); ++r) keysBelow[r] += keysBelow[r - 1];
+        for (auto& p : pairRows_)
+            for (int* off : {&p.homeHi, &p.homeLo, &p.awayHi, &p.awayLo, &p.bothHi, &p.bothLo})
+                *off = keysBelow[static_cast<size_t>(*off / kCols)] * kCols;
+    }
 }
 
 // Records of the (minimum, maximum) pairs of minimums a0 to a1 - 1 for one
@@ -843,11 +934,11 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
     SideInput in{n,      hb,     ab,     d.g14.data(), d.g15.data(), d.spread.data(), d.hfOn.data(),
                  d.turn.data() + static_cast<size_t>(ti) * n,   d.f2.data(), base.mult, base.hfa / 2.0,
                  gridLo_ - 1.0, gridHi_ + 1.0, static_cast<double>(nanKey_)};
-    // Row regions + 1 is past the prefix counts: it takes the games whose
-    // edge is NaN (no lean either way).
-    // The histograms come back zeroed by the prefix pass below; the prefix
-    // counts go to a third part of hist.
-    const size_t rowsLen = static_cast<size_t>(regions + 2) * kCols;
+    // Row r + 1 counts region r, or on the grid key r; the last row is past
+    // the prefix counts any pair reads: it takes the games whose edge is NaN
+    // (no lean either way). The histograms come back zeroed by the prefix
+    // pass below; the prefix counts go to a third part of hist.
+    const size_t rowsLen = static_cast<size_t>((grid_ ? nanKey_ + 1 : regions) + 2) * kCols;
     if (hist.size() != rowsLen * 3) hist.assign(rowsLen * 3, 0);
     N* h0 = hist.data();
     N* h1 = h0 + rowsLen;
@@ -860,14 +951,14 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
         // one region do not wait on each other's counts. The keys are read
         // through a pointer of their own: a histogram row's store may alias
         // anything, and the vector's would be read again for every game.
-        const int32_t* row = rowOf_.data();
         const int32_t* key = keys.data();
+        auto row = [](int32_t x) { return static_cast<size_t>(x + 1) * kCols; };
         size_t j = 0;
         for (; j + 1 < n; j += 2) {
-            AddRow(h0 + row[key[j]], mask[j]);
-            AddRow(h1 + row[key[j + 1]], mask[j + 1]);
+            AddRow(h0 + row(key[j]), mask[j]);
+            AddRow(h1 + row(key[j + 1]), mask[j + 1]);
         }
-        if (j < n) AddRow(h0 + row[key[j]], mask[j]);
+        if (j < n) AddRow(h0 + row(key[j]), mask[j]);
     } else {
         edges.resize(n);
         SideKernel()(in, nullptr, edges.data());
@@ -893,14 +984,15 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
             AddRow(&h0[static_cast<size_t>(region + 1) * kCols], mask[j]);
         }
     }
-    // Prefix row r + 1 is the count of regions 0..r (row 0 stays zero);
+    // Prefix row r + 1 is the count of regions (keys) 0..r (row 0 stays zero);
     // all eight columns, so that a row is one vector add, and the running
     // sum stays in registers. The same pass zeroes both histograms, the NaN
     // row too, for the next tuple: no separate clearing pass.
     using R = RowOps<N>;
     const typename R::V zero{};
     typename R::V acc{};
-    for (int r = 1; r <= regions + 1; ++r) {
+    const int rows = grid_ ? nanKey_ + 1 : regions + 1;
+    for (int r = 1; r <= rows; ++r) {
         const size_t x = static_cast<size_t>(r) * kCols;
         acc += R::Load(h0 + x) + R::Load(h1 + x);
         R::Store(pre + x, acc);
