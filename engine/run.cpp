@@ -366,7 +366,8 @@ void RunState::ProgressAt(int64_t count, bool clearStatus) {
         // lies well inside the last one's rounding interval round as it did,
         // and are told by the count alone, without dividing.
         if (count < sameFrom_ || count > sameTo_ || e.CombinationTotal != percentTotal_) UpdatePercent(count);
-        RaiseProgress(percent_);
+        const std::string& status = StatusText();
+        e.Progress(e.BestFormula, e.WorstFormula, percent_, status);
     }
     if (clearStatus) {
         statusPending_ = false;
