@@ -384,7 +384,7 @@ void RunState::UpdatePercent(int64_t count) {
     }
     const int64_t scaled = Currency::FromDouble(fraction).scaled;
     if (!hasPercent_ || scaled != percentScaled_) {
-        percent_ = PercentText(fraction);
+        percent_ = ScaledPercentText(scaled);
         percentScaled_ = scaled;
         hasPercent_ = true;
         sameBelow_ = (static_cast<double>(scaled) - 0.49) / 10000.0;
@@ -404,10 +404,10 @@ void RunState::SetSameCounts() {
     // The quotient never falls as the count grows, so the counts inside are
     // one stretch: its ends are found near the bounds times the total and
     // moved to the exact quotients the events compute.
-    int64_t from = static_cast<int64_t>(std::ceil(sameBelow_ * total));
+    auto from = static_cast<int64_t>(sameBelow_ * total);
     while (fraction(from) > sameBelow_) --from;
     while (!(fraction(from) > sameBelow_)) ++from;
-    int64_t to = static_cast<int64_t>(std::floor(sameAbove_ * total));
+    auto to = static_cast<int64_t>(sameAbove_ * total);
     while (fraction(to) < sameAbove_) ++to;
     while (!(fraction(to) < sameAbove_)) --to;
     sameFrom_ = from, sameTo_ = to;
