@@ -396,3 +396,28 @@ void BM_SearchSameness(benchmark::State& state) {
 BENCHMARK(BM_SearchSameness)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The engine's side of one Progress event, where a search passes over
+// combinations that record nothing: argument 0 without a handler, 1 with one
+// that does nothing, 2 with the tester window's. The time is per event.
+void BM_ProgressEvent(benchmark::State& state) {
+    SharedTables t;
+    DEZarirar e(t);
+    WindowProgress window;
+    if (state.range(0) == 1) e.Progress = [](const FormulaRecord&, const FormulaRecord&, const std::string&, const std::string&) {};
+    if (state.range(0) == 2) window.Attach(e);
+    engine::RunState rs(e, false, 0, 0, FormulaVector{}, FormulaVector{}, false, LimitsArray{0, 100, 0, 100, 0}, false,
+                        false, false);
+    constexpr int64_t kEvents = 187110;
+    e.CombinationTotal = 20 * kEvents;
+    for (auto _ : state) {
+        e.CombinationCount = 0;
+        rs.Pass(e.CombinationTotal);
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_ProgressEvent)->Arg(0)->Arg(1)->Arg(2);
+
+}  // namespace
