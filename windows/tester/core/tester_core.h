@@ -178,9 +178,9 @@ private:
     void Publish(const FormulaRecord& best, const FormulaRecord& worst, const std::string& percent,
                  bool recordsChanged, bool percentChanged, int64_t events);
 
-    // The values as the window reads them without a lock. version_ is odd
-    // while Put changes a record or the percent text; a reader that saw it
-    // change reads again. Every field is atomic so that no read races a write.
+    // The values, published without a lock. version_ is odd while Put
+    // changes a record or the percent text; a reader that saw it change
+    // reads again. Every field is atomic so that no read races a write.
     std::atomic<uint64_t> version_{0};
     RecordWords best_{}, worst_{};
     std::array<std::atomic<uint64_t>, kPercentWords> percent_{};
