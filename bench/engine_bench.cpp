@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "engine/run.h"
 #include "bench/search_setup.h"
 #include "engine/sample_season_test.h"
+#include "windows/tester/core/tester_core.h"
 
 namespace {
 
@@ -63,14 +66,51 @@ double ProcessCpuSeconds() {
     return sec(u.ru_utime) + sec(u.ru_stime);
 }
 
-// What the tester window keeps of each Progress: the handler copies it under
-// a lock, as the window's mailbox does.
-struct Shown {
-    std::mutex m;
-    FormulaRecord best{}, worst{};
-    std::string percent, status;
-    int64_t events = 0;
+// The tester window's side of Progress: its handler puts every event into
+// the window's mailbox, and a taker stands in for the window's paints,
+// taking the latest values every 10 ms (the window takes them at most ten
+// times a second, so this asks more of the mailbox than the window does).
+class WindowProgress {
+public:
+    void Attach(DEZarirar& e) {
+        e.Progress = [this](const FormulaRecord& b, const FormulaRecord& w, const std::string& p,
+                            const std::string& r) {
+            if (mailbox_.Put(b, w, p, r)) ++requests_;
+        };
+    }
+    int64_t Requests() const { return requests_; }
+
+private:
+    tester::ProgressMailbox mailbox_;
+    int64_t requests_ = 0;  // written only by the search's thread
+    std::jthread taker_{[this](std::stop_token stop) {
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock lock(m);
+        while (!stop.stop_requested()) {
+            cv.wait_for(lock, stop, std::chrono::milliseconds(10), [] { return false; });
+            if (auto d = mailbox_.Take()) benchmark::DoNotOptimize(d->best);
+        }
+    }};
 };
+
+double TimedSearch(DEZarirar& e, const SearchSetup& s) {
+    const auto t0 = std::chrono::steady_clock::now();
+    e.TestFormulas(false, 0, 0, s.from, s.to, false, s.limits, false, false);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Searches until two in a row take about the same time: the first searches
+// of a process pay for starting threads and touching fresh memory, and a
+// search right after one on fewer threads runs slow for a while.
+void Settle(DEZarirar& e, const SearchSetup& s) {
+    double before = TimedSearch(e, s);
+    for (int i = 0; i < 10; ++i) {
+        const double now = TimedSearch(e, s);
+        if (std::abs(now - before) < 0.03 * before) return;
+        before = now;
+    }
+}
 
 // full: the full workload rather than the reduced one; threads 0: one per
 // core.
@@ -79,22 +119,14 @@ void Search(benchmark::State& state, SearchEvaluator evaluator, bool progress, b
     DEZarirar e(s.t);
     e.Evaluator = evaluator;
     if (threads > 0) e.Threads = threads;
-    Shown shown;
-    if (progress)
-        e.Progress = [&](const FormulaRecord& b, const FormulaRecord& w, const std::string& p, const std::string& st) {
-            std::lock_guard lock(shown.m);
-            shown.best = b;
-            shown.worst = w;
-            shown.percent.assign(p);
-            if (!st.empty()) shown.status.assign(st);
-            ++shown.events;
-        };
-    // One search before the clock starts: a program searches again and
-    // again, and the first search of a process also pays for starting
-    // threads and touching fresh memory. The full workload's figures are
-    // the mean of five searches: one alone varies by a tenth on a shared
-    // machine.
-    if (full) e.TestFormulas(false, 0, 0, s.from, s.to, false, s.limits, false, false);
+    WindowProgress window;
+    if (progress) window.Attach(e);
+    // A program searches again and again: the full workload is timed once
+    // its searches have settled (the straight search, far slower, after one).
+    // Its figures are the mean of five searches: one alone varies by a tenth
+    // on a shared machine.
+    if (full && evaluator == SearchEvaluator::Fast) Settle(e, s);
+    else if (full) TimedSearch(e, s);
     int64_t combos = 0;
     // The CPU time of every thread: on a machine others are loading, a
     // steadier measure of the work than the elapsed time.
@@ -105,6 +137,7 @@ void Search(benchmark::State& state, SearchEvaluator evaluator, bool progress, b
     }
     state.counters["all_threads_cpu_ms"] =
         benchmark::Counter((ProcessCpuSeconds() - cpu0) * 1000.0, benchmark::Counter::kAvgIterations);
+    if (progress) state.counters["requests"] = static_cast<double>(window.Requests());
     // Slots a combination predicts: the played games of the run's weeks.
     int64_t slots = 0;
     for (int w = static_cast<int>(s.from[13]); w <= static_cast<int>(s.to[13]); ++w)
@@ -131,8 +164,62 @@ namespace {
 
 // Argument 1: worker threads (0: one per core).
 void BM_SearchFast(benchmark::State& state) { Search(state, SearchEvaluator::Fast); }
+// The same with the tester window's Progress handler.
+void BM_SearchFastProgress(benchmark::State& state) { Search(state, SearchEvaluator::Fast, true); }
 BENCHMARK(BM_SearchFast)->Args({0, 0})->Args({0, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchFast)->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args({1, 8})->Args({1, 0})->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The full workload with and without Progress side by side, the most threads
+// first: each pair's difference is Progress's, not the order's.
+const bool kSearchFastPairs = [] {
+    for (const int threads : {0, 8, 4, 2, 1})
+        for (const bool progress : {false, true})
+            benchmark::RegisterBenchmark(progress ? "BM_SearchFastProgress" : "BM_SearchFast",
+                                         progress ? BM_SearchFastProgress : BM_SearchFast)
+                ->Args({1, threads})
+                ->Iterations(5)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+// What Progress costs a full search, as the one figure progress_cost_pct:
+// searches without and with the window's handler alternate on one engine
+// (without, with; with, without; ...) and the figure is the median of the
+// pairs' ratios, so neither side gains from the machine's drift or from
+// coming second. The time shown is the searches with Progress. Argument:
+// worker threads (0: one per core).
+void BM_SearchFastProgressCost(benchmark::State& state) {
+    SearchSetup s(true);
+    DEZarirar e(s.t);
+    e.Evaluator = SearchEvaluator::Fast;
+    if (state.range(0) > 0) e.Threads = static_cast<int>(state.range(0));
+    WindowProgress window;
+    Settle(e, s);
+    window.Attach(e);
+    Settle(e, s);
+    std::vector<double> plain, with, ratios;
+    for (auto _ : state) {
+        double t[2];
+        const bool withFirst = plain.size() % 2 != 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool on = (k == 0) == withFirst;
+            if (on) window.Attach(e);
+            else e.Progress = nullptr;
+            t[on] = TimedSearch(e, s);
+        }
+        plain.push_back(t[0]);
+        with.push_back(t[1]);
+        ratios.push_back(t[1] / t[0]);
+        state.SetIterationTime(t[1] / 1000.0);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["plain_ms"] = median(plain);
+    state.counters["progress_ms"] = median(with);
+    state.counters["progress_cost_pct"] = (median(ratios) - 1.0) * 100.0;
+}
+BENCHMARK(BM_SearchFastProgressCost)->Arg(8)->Arg(0)->Arg(1)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The full workload on one thread with each build of the per-game kernel
 // this machine runs (argument 0 baseline, 1 AVX2, 2 AVX-512).
@@ -166,10 +253,6 @@ void BM_SearchPowerRated(benchmark::State& state) {
     state.SetItemsProcessed(combos);
 }
 BENCHMARK(BM_SearchPowerRated)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// The same with a Progress handler that keeps what the tester window shows.
-void BM_SearchFastProgress(benchmark::State& state) { Search(state, SearchEvaluator::Fast, true); }
-BENCHMARK(BM_SearchFastProgress)->Args({1, 1})->Args({1, 2})->Args({1, 4})->Args({1, 8})->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -311,5 +394,30 @@ void BM_SearchSameness(benchmark::State& state) {
     state.SetItemsProcessed(combos);
 }
 BENCHMARK(BM_SearchSameness)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The engine's side of one Progress event, where a search passes over
+// combinations that record nothing: argument 0 without a handler, 1 with one
+// that does nothing, 2 with the tester window's. The time is per event.
+void BM_ProgressEvent(benchmark::State& state) {
+    SharedTables t;
+    DEZarirar e(t);
+    WindowProgress window;
+    if (state.range(0) == 1) e.Progress = [](const FormulaRecord&, const FormulaRecord&, const std::string&, const std::string&) {};
+    if (state.range(0) == 2) window.Attach(e);
+    engine::RunState rs(e, false, 0, 0, FormulaVector{}, FormulaVector{}, false, LimitsArray{0, 100, 0, 100, 0}, false,
+                        false, false);
+    constexpr int64_t kEvents = 187110;
+    e.CombinationTotal = 20 * kEvents;
+    for (auto _ : state) {
+        e.CombinationCount = 0;
+        rs.Pass(e.CombinationTotal);
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_ProgressEvent)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

@@ -92,4 +92,28 @@ void BM_TesterBareEngine(benchmark::State& state) {
 BENCHMARK(BM_TesterBareEngine)->Args({0, 0})->Args({0, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TesterBareEngine)->Args({1, 0})->Args({1, 1})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// One Progress event put into the window's mailbox, as a search puts them:
+// most only count, every twentieth or so brings a new percent text, and a
+// taker empties it every 10 ms. The time is per event.
+void BM_TesterMailboxPut(benchmark::State& state) {
+    tester::ProgressMailbox mailbox;
+    std::jthread taker([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            benchmark::DoNotOptimize(mailbox.Take());
+        }
+    });
+    FormulaRecord best{}, worst{};
+    best.fill(1.5f);
+    worst.fill(-2.5f);
+    std::string percent = "0";
+    int64_t n = 0, requests = 0;
+    for (auto _ : state) {
+        if (++n % 20 == 0) percent = std::to_string(n / 20 % 10000);
+        if (mailbox.Put(best, worst, percent, std::string())) ++requests;
+    }
+    state.counters["requests"] = static_cast<double>(requests);
+}
+BENCHMARK(BM_TesterMailboxPut);
+
 }  // namespace

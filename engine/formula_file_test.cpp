@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/formula_file.h"
 #include "engine/ini_file.h"
 #include "engine/number_text.h"
+#include "platform/values.h"
 
 namespace kvx {
 namespace {
@@ -36,6 +38,25 @@ TEST(NumberText, PercentText) {
     EXPECT_EQ(engine::PercentText(1.0), "100");
     EXPECT_EQ(engine::PercentText(0.5), "50");
     EXPECT_EQ(engine::PercentText(0.00005), "0");  // half of the last place: to even
+    EXPECT_EQ(engine::PercentText(0.0005), "0.05");
+    EXPECT_EQ(engine::PercentText(-0.005), "-0.5");
+}
+
+// The percent text built from the integer is the value's ordinary text form,
+// for every share a search reports and at the ends of the integer form.
+TEST(NumberText, ScaledPercentTextIsTheValuesText) {
+    std::vector<int64_t> values;
+    for (int64_t v = -20000; v <= 1'100'000; ++v) values.push_back(v);
+    for (int64_t p = 1'000; p <= 1'000'000'000'000'000; p *= 10)
+        for (int64_t d : {-p - 1, -p, -p + 1, -p + 10, p - 10, p - 1, p, p + 1, p + 10, p + 99})
+            values.push_back(d);
+    int wrong = 0;
+    for (int64_t v : values) {
+        const std::string expected = DoubleText(static_cast<double>(v) / 100.0);
+        if (engine::ScaledPercentText(v) != expected && ++wrong <= 3)
+            ADD_FAILURE() << v << ": " << engine::ScaledPercentText(v) << " not " << expected;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(FileTest, ExampleLineAndRoundTrip) {

@@ -11,9 +11,31 @@
 
 namespace kvx::engine {
 
-std::string PercentText(double fraction) {
-    // Currency keeps four decimals; times 100 that is at most two.
-    return DoubleText(static_cast<double>(Currency::FromDouble(fraction).scaled) / 100.0);
+std::string PercentText(double fraction) { return ScaledPercentText(Currency::FromDouble(fraction).scaled); }
+
+std::string ScaledPercentText(int64_t scaled) {
+    // Currency keeps four decimals; times 100 that is at most two. Up to
+    // fifteen digits the ordinary text of such a value is its exact decimal,
+    // written here from the integer: a search formats one every few Progress
+    // events, and the general conversion costs many times more.
+    constexpr int64_t kExact = 100'000'000'000'000;  // 10^14: at most fifteen digits
+    if (scaled <= -kExact || scaled >= kExact) return DoubleText(static_cast<double>(scaled) / 100.0);
+    uint64_t rest = static_cast<uint64_t>(scaled < 0 ? -scaled : scaled);
+    char buf[24];
+    char* p = buf + sizeof buf;
+    const unsigned cents = static_cast<unsigned>(rest % 100);
+    rest /= 100;
+    if (cents != 0) {
+        if (cents % 10 != 0) *--p = static_cast<char>('0' + cents % 10);
+        *--p = static_cast<char>('0' + cents / 10);
+        *--p = '.';
+    }
+    do {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (scaled < 0) *--p = '-';
+    return std::string(p, buf + sizeof buf);
 }
 
 std::string PadRight(std::string_view s, size_t width) {

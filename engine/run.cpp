@@ -362,26 +362,55 @@ Tally RunState::Evaluate(const Combo& c, const std::vector<SlotStats>& stats, st
 void RunState::ProgressAt(int64_t count, bool clearStatus) {
     if (e.Progress) {
         // The text changes once per hundredth of a percent, far less often
-        // than the events: formatted again only then.
-        const double fraction = static_cast<double>(count) / static_cast<double>(e.CombinationTotal);
-        // Every fraction well inside the last one's rounding interval
-        // rounds as it did: the rounding itself is only needed near its ends.
-        if (!hasPercent_ || !(fraction > sameBelow_ && fraction < sameAbove_)) {
-            const int64_t scaled = Currency::FromDouble(fraction).scaled;
-            if (!hasPercent_ || scaled != percentScaled_) {
-                percent_ = PercentText(fraction);
-                percentScaled_ = scaled;
-                hasPercent_ = true;
-                sameBelow_ = (static_cast<double>(scaled) - 0.49) / 10000.0;
-                sameAbove_ = (static_cast<double>(scaled) + 0.49) / 10000.0;
-            }
-        }
-        RaiseProgress(percent_);
+        // than the events: formatted again only then. Counts whose fraction
+        // lies well inside the last one's rounding interval round as it did,
+        // and are told by the count alone, without dividing.
+        if (count < sameFrom_ || count > sameTo_ || e.CombinationTotal != percentTotal_) UpdatePercent(count);
+        const std::string& status = StatusText();
+        e.Progress(e.BestFormula, e.WorstFormula, percent_, status);
     }
     if (clearStatus) {
         statusPending_ = false;
         status_.clear();
     }
+}
+
+void RunState::UpdatePercent(int64_t count) {
+    const double fraction = static_cast<double>(count) / static_cast<double>(e.CombinationTotal);
+    // The rounding itself is only needed near the interval's ends.
+    if (hasPercent_ && fraction > sameBelow_ && fraction < sameAbove_) {
+        SetSameCounts();  // a new total
+        return;
+    }
+    const int64_t scaled = Currency::FromDouble(fraction).scaled;
+    if (!hasPercent_ || scaled != percentScaled_) {
+        percent_ = ScaledPercentText(scaled);
+        percentScaled_ = scaled;
+        hasPercent_ = true;
+        sameBelow_ = (static_cast<double>(scaled) - 0.49) / 10000.0;
+        sameAbove_ = (static_cast<double>(scaled) + 0.49) / 10000.0;
+        SetSameCounts();
+    } else if (e.CombinationTotal != percentTotal_) {
+        SetSameCounts();
+    }
+}
+
+void RunState::SetSameCounts() {
+    percentTotal_ = e.CombinationTotal;
+    sameFrom_ = 1, sameTo_ = 0;
+    if (percentTotal_ <= 0) return;
+    const double total = static_cast<double>(percentTotal_);
+    auto fraction = [total](int64_t c) { return static_cast<double>(c) / total; };
+    // The quotient never falls as the count grows, so the counts inside are
+    // one stretch: its ends are found near the bounds times the total and
+    // moved to the exact quotients the events compute.
+    auto from = static_cast<int64_t>(sameBelow_ * total);
+    while (fraction(from) > sameBelow_) --from;
+    while (!(fraction(from) > sameBelow_)) ++from;
+    auto to = static_cast<int64_t>(sameAbove_ * total);
+    while (fraction(to) < sameAbove_) ++to;
+    while (!(fraction(to) < sameAbove_)) --to;
+    sameFrom_ = from, sameTo_ = to;
 }
 
 void RunState::SetStatus(const Combo& c, const std::vector<Tally>* perWeek) {
@@ -396,13 +425,10 @@ void RunState::SetStatus(const Combo& c, const std::vector<Tally>* perWeek) {
     if (perWeek) statusWeeks_ = *perWeek;
 }
 
-const std::string& RunState::StatusText() {
-    if (statusPending_) {
-        if (!statusHasWeeks_) perWeekSource(statusCombo_, statusWeeks_);
-        status_ = WeeklyReportText(statusWeeks_);
-        statusPending_ = false;
-    }
-    return status_;
+void RunState::RenderStatus() {
+    if (!statusHasWeeks_) perWeekSource(statusCombo_, statusWeeks_);
+    status_ = WeeklyReportText(statusWeeks_);
+    statusPending_ = false;
 }
 
 void RunState::RaiseProgress(const std::string& percent) {

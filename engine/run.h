@@ -239,9 +239,16 @@ private:
     void BuildSlots();
     void BuildLoops();
     void SetStatus(const Combo& c, const std::vector<Tally>* perWeek);
-    const std::string& StatusText();
+    // Renders a pending status at once: most events have none pending.
+    const std::string& StatusText() {
+        if (statusPending_) RenderStatus();
+        return status_;
+    }
+    void RenderStatus();
     void RaiseProgress(const std::string& percent);
     void ProgressAt(int64_t count, bool clearStatus);
+    void UpdatePercent(int64_t count);
+    void SetSameCounts();
     const std::atomic<bool>* stop_;
     void WriteFile(bool good, const Combo& c, const Tally& season, double p, double u);
     std::string Stamp() const;  // "mm-dd-yyyy at hh:mm:ss"
@@ -256,6 +263,9 @@ private:
     bool hasPercent_ = false;
     int64_t percentScaled_ = 0;
     double sameBelow_ = 0, sameAbove_ = 0;  // fractions between round to percentScaled_
+    // The counts whose fractions of percentTotal_ lie between; none until
+    // the first text.
+    int64_t sameFrom_ = 1, sameTo_ = 0, percentTotal_ = 0;
     std::string percent_;
     bool hasBest_ = false, hasWorst_ = false;
     double bestP_ = 0, bestU_ = 0, worstP_ = 0, worstU_ = 0;

@@ -1,6 +1,8 @@
 #include "windows/tester/core/tester_core.h"
 
 #include <cctype>
+#include <cstring>
+#include <thread>
 
 #include "engine/number_text.h"
 #include "platform/settings.h"
@@ -88,40 +90,111 @@ void RunStates::End() { state_ = RunState::Idle; }
 
 // ---------------------------------------------------------------- mailbox
 
-bool ProgressMailbox::Put(const FormulaRecord& best, const FormulaRecord& worst, const std::string& percent,
-                          const std::string& result) {
-    std::lock_guard lock(mutex_);
-    latest_.best = best;
-    latest_.worst = worst;
-    latest_.percent.assign(percent);
-    if (!result.empty()) {
-        latest_.result.assign(result);
-        latest_.resultNew = true;
+namespace {
+
+// Words written with release and read with acquire: a reader that sees any
+// word of a change also sees the odd version stored before it.
+template <size_t N>
+void StoreWords(std::array<std::atomic<uint64_t>, N>& to, const void* from) {
+    std::array<uint64_t, N> w;
+    std::memcpy(w.data(), from, sizeof w);
+    for (size_t i = 0; i < N; ++i) to[i].store(w[i], std::memory_order_release);
+}
+
+template <size_t N>
+void LoadWords(const std::array<std::atomic<uint64_t>, N>& from, void* to) {
+    std::array<uint64_t, N> w;
+    for (size_t i = 0; i < N; ++i) w[i] = from[i].load(std::memory_order_acquire);
+    std::memcpy(to, w.data(), sizeof w);
+}
+
+}  // namespace
+
+void ProgressMailbox::PutChanged(const FormulaRecord& best, const FormulaRecord& worst, const std::string& percent,
+                                 const std::string& result, int64_t events) {
+    const bool recordsChanged = !SameBits(best, lastBest_) || !SameBits(worst, lastWorst_);
+    const bool percentChanged = !SameText(percent, lastPercent_);
+    const bool longPercent = percentChanged && percent.size() > kShortPercent;
+    if (result.empty() && !longPercent) {
+        Publish(best, worst, percent, recordsChanged, percentChanged, events);
+        return;
     }
-    ++latest_.events;
-    fresh_ = true;
-    return !std::exchange(requested_, true);
+    std::lock_guard lock(mutex_);
+    if (!result.empty()) {
+        result_.assign(result);
+        resultNew_ = true;
+    }
+    if (longPercent) longPercent_.assign(percent);
+    Publish(best, worst, percent, recordsChanged, percentChanged, events);
+}
+
+void ProgressMailbox::Publish(const FormulaRecord& best, const FormulaRecord& worst, const std::string& percent,
+                              bool recordsChanged, bool percentChanged, int64_t events) {
+    const uint64_t version = version_.load(std::memory_order_relaxed);
+    version_.store(version + 1, std::memory_order_relaxed);
+    if (recordsChanged) {
+        StoreWords(best_, best.data());
+        StoreWords(worst_, worst.data());
+        lastBest_ = best;
+        lastWorst_ = worst;
+    }
+    if (percentChanged) {
+        if (percent.size() <= kShortPercent) {
+            char text[kShortPercent] = {};
+            std::memcpy(text, percent.data(), percent.size());
+            StoreWords(percent_, text);
+            percentSize_.store(static_cast<uint32_t>(percent.size()), std::memory_order_release);
+        } else {
+            percentSize_.store(kLongPercent, std::memory_order_release);
+        }
+        lastPercent_.assign(percent);
+    }
+    events_.store(events, std::memory_order_release);
+    version_.store(version + 2, std::memory_order_release);
 }
 
 std::optional<ProgressMailbox::Delivery> ProgressMailbox::Take() {
     std::lock_guard lock(mutex_);
-    requested_ = false;
-    if (!fresh_) return std::nullopt;
-    fresh_ = false;
     Delivery d;
-    d.best = latest_.best;
-    d.worst = latest_.worst;
-    d.percent = latest_.percent;
-    d.events = latest_.events;
-    d.resultNew = std::exchange(latest_.resultNew, false);
-    if (d.resultNew) d.result = latest_.result;
+    uint32_t percentSize = 0;
+    char text[kShortPercent];
+    for (;;) {
+        const uint64_t version = version_.load(std::memory_order_acquire);
+        if (version % 2 != 0) {
+            std::this_thread::yield();
+            continue;
+        }
+        LoadWords(best_, d.best.data());
+        LoadWords(worst_, d.worst.data());
+        LoadWords(percent_, text);
+        percentSize = percentSize_.load(std::memory_order_acquire);
+        d.events = events_.load(std::memory_order_acquire);
+        if (version_.load(std::memory_order_relaxed) == version) break;
+    }
+    if (d.events == delivered_.load(std::memory_order_relaxed)) return std::nullopt;
+    delivered_.store(d.events, std::memory_order_relaxed);
+    if (percentSize == kLongPercent) d.percent = longPercent_;
+    else d.percent.assign(text, percentSize);
+    d.resultNew = std::exchange(resultNew_, false);
+    if (d.resultNew) d.result = result_;
     return d;
 }
 
 void ProgressMailbox::Reset() {
     std::lock_guard lock(mutex_);
-    latest_ = Delivery{};
-    fresh_ = requested_ = false;
+    version_.store(0);
+    for (auto* words : {&best_, &worst_})
+        for (auto& w : *words) w.store(0);
+    for (auto& w : percent_) w.store(0);
+    percentSize_.store(0);
+    events_.store(0);
+    delivered_.store(0);
+    result_.clear();
+    longPercent_.clear();
+    resultNew_ = false;
+    lastBest_ = lastWorst_ = FormulaRecord{};
+    lastPercent_.clear();
+    count_ = requestedAt_ = 0;
 }
 
 MsgAnswer CollectedMessages::Show(std::string_view text, std::string_view title, MsgButtons, MsgIcon icon) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -104,6 +105,10 @@ private:
 // delivery while none is pending; the window takes them when it can. A result
 // text is kept until taken, so the breakdown of a new best is never replaced
 // by an empty one.
+//
+// Put is called by one thread at a time (the search's), Take and Reset by the
+// window's; Reset only while no search puts. An event costs the search a few
+// nanoseconds: in the common one only the count changes, and it takes no lock.
 class ProgressMailbox {
 public:
     struct Delivery {
@@ -115,17 +120,89 @@ public:
     };
 
     // True when the caller is to request a delivery (none is pending).
+    // Inline, since most events only count.
     bool Put(const FormulaRecord& best, const FormulaRecord& worst, const std::string& percent,
-             const std::string& result);
+             const std::string& result) {
+        const int64_t events = ++count_;
+        if (!result.empty() || !SameBits(best, lastBest_) || !SameBits(worst, lastWorst_) ||
+            !SameText(percent, lastPercent_))
+            PutChanged(best, worst, percent, result, events);
+        else
+            events_.store(events, std::memory_order_release);
+        // A request is due once a delivery has reached the last one, and only
+        // for an event not delivered yet: each request then has a delivery of
+        // its own, however the two threads interleave. An event whose values
+        // were still on their way while a delivery read them is delivered by
+        // the next request, or by the take that ends a run.
+        const int64_t delivered = delivered_.load(std::memory_order_relaxed);
+        if (delivered < requestedAt_ || delivered >= events) return false;
+        requestedAt_ = events;
+        return true;
+    }
     // The latest values, or nothing when no event came since the last take.
     std::optional<Delivery> Take();
     void Reset();
 
 private:
+    // A record's sixteen floats, two to a word.
+    static constexpr size_t kRecordWords = sizeof(FormulaRecord) / sizeof(uint64_t);
+    using RecordWords = std::array<std::atomic<uint64_t>, kRecordWords>;
+    static constexpr size_t kPercentWords = 2;
+    static constexpr size_t kShortPercent = kPercentWords * sizeof(uint64_t);
+    static constexpr uint32_t kLongPercent = UINT32_MAX;  // percentSize_: the text is longPercent_
+
+    // Bits rather than values, so that a zero's change of sign is passed on
+    // too; words in a straight line rather than memcmp, a library call
+    // costing more than the rest of an event.
+    static bool SameBits(const FormulaRecord& a, const FormulaRecord& b) {
+        const auto* x = reinterpret_cast<const unsigned char*>(a.data());
+        const auto* y = reinterpret_cast<const unsigned char*>(b.data());
+        uint64_t diff = 0;
+#pragma GCC unroll 8
+        for (size_t i = 0; i < sizeof(FormulaRecord); i += sizeof(uint64_t)) {
+            uint64_t u, v;
+            std::memcpy(&u, x + i, sizeof u);
+            std::memcpy(&v, y + i, sizeof v);
+            diff |= u ^ v;
+        }
+        return diff == 0;
+    }
+    static bool SameText(const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    void PutChanged(const FormulaRecord& best, const FormulaRecord& worst, const std::string& percent,
+                    const std::string& result, int64_t events);
+    void Publish(const FormulaRecord& best, const FormulaRecord& worst, const std::string& percent,
+                 bool recordsChanged, bool percentChanged, int64_t events);
+
+    // The values, published without a lock. version_ is odd while Put
+    // changes a record or the percent text; a reader that saw it change
+    // reads again. Every field is atomic so that no read races a write.
+    std::atomic<uint64_t> version_{0};
+    RecordWords best_{}, worst_{};
+    std::array<std::atomic<uint64_t>, kPercentWords> percent_{};
+    std::atomic<uint32_t> percentSize_{0};
+    std::atomic<int64_t> events_{0};
+    // The events of the last delivery, written by the taker. A request is
+    // pending while it is below the event the last request was made at.
+    std::atomic<int64_t> delivered_{0};
+
+    // The rare texts that do not fit in words. An event that carries one
+    // publishes all its values holding the lock, so a reader that holds it
+    // sees that event or a later one, and these texts match what it read.
     std::mutex mutex_;
-    Delivery latest_;
-    bool fresh_ = false;
-    bool requested_ = false;
+    std::string result_, longPercent_;
+    bool resultNew_ = false;
+
+    // The putting thread's own copies of what it last published, to tell
+    // the rare changes from the common event that only counts.
+    FormulaRecord lastBest_{}, lastWorst_{};
+    std::string lastPercent_;
+    int64_t count_ = 0;
+    int64_t requestedAt_ = 0;  // the event of the last request
 };
 
 // A message service for the search's thread: it keeps the engine's texts for

@@ -232,5 +232,79 @@ TEST(TesterMailbox, MillionEventsDeliverFinalValuesAndEveryLatestResult) {
     EXPECT_FALSE(box.Take().has_value());
 }
 
+// The values of event i in the tests below: the records change every third
+// event and the percent text every other one, and now and then it is too
+// long for the mailbox's words.
+FormulaRecord BestAt(int64_t i) {
+    FormulaRecord r{};
+    r.fill(static_cast<float>(i - i % 3));
+    return r;
+}
+std::string PercentAt(int64_t i) {
+    const int64_t step = i / 2;
+    return step % 5 == 0 ? "a text beyond sixteen bytes " + std::to_string(step) : std::to_string(step);
+}
+
+// Each delivery must be one event's values, never records of one event with
+// the count or text of another.
+TEST(TesterMailbox, EveryDeliveryIsOneEventsValues) {
+    ProgressMailbox box;
+    constexpr int64_t kEvents = 300000;
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int64_t i = 1; i <= kEvents; ++i) {
+            FormulaRecord worst = BestAt(i);
+            for (float& v : worst) v = -v;
+            box.Put(BestAt(i), worst, PercentAt(i), std::string());
+        }
+        done = true;
+    });
+    int64_t deliveries = 0, torn = 0, last = 0;
+    auto check = [&](const ProgressMailbox::Delivery& d) {
+        ++deliveries;
+        FormulaRecord worst = BestAt(d.events);
+        for (float& v : worst) v = -v;
+        if (d.best != BestAt(d.events) || d.worst != worst || d.percent != PercentAt(d.events) || d.events <= last)
+            ++torn;
+        last = d.events;
+    };
+    while (!done) {
+        if (auto d = box.Take()) check(*d);
+    }
+    producer.join();
+    if (auto d = box.Take()) check(*d);
+    EXPECT_EQ(torn, 0) << "of " << deliveries;
+    EXPECT_EQ(last, kEvents);
+}
+
+// A run after Reset starts afresh: a new request, its own count and texts,
+// and no breakdown left from the run before.
+TEST(TesterMailbox, ResetStartsANewRun) {
+    ProgressMailbox box;
+    const std::string longPercent = "a text beyond sixteen bytes";
+    EXPECT_TRUE(box.Put(BestAt(3), BestAt(6), longPercent, "the first run's best"));
+    EXPECT_FALSE(box.Put(BestAt(3), BestAt(6), longPercent, ""));  // one request pending
+    auto first = box.Take();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->percent, longPercent);
+    EXPECT_TRUE(first->resultNew);
+    EXPECT_EQ(first->result, "the first run's best");
+    EXPECT_EQ(first->events, 2);
+    EXPECT_FALSE(box.Take().has_value());
+
+    box.Put(BestAt(9), BestAt(9), "50", "left over");
+    box.Reset();
+    EXPECT_FALSE(box.Take().has_value());
+    EXPECT_TRUE(box.Put(FormulaRecord{}, FormulaRecord{}, "", ""));
+    auto second = box.Take();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->events, 1);
+    EXPECT_EQ(second->best, FormulaRecord{});
+    EXPECT_EQ(second->percent, "");
+    EXPECT_FALSE(second->resultNew);
+    // A delivery taken answers the request: the next event asks again.
+    EXPECT_TRUE(box.Put(BestAt(3), FormulaRecord{}, "1", ""));
+}
+
 }  // namespace
 }  // namespace kvx::tester
