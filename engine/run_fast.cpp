@@ -29,11 +29,17 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The header's conversions start from a register left undefined on
-// purpose, which the compiler's flow analysis takes for a fault.
+// purpose, which GCC's flow analysis takes for a fault. Clang has no such
+// warning and warns of the unknown name instead (an error in the fuzz
+// build under CI).
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 #include "engine/run.h"

@@ -230,7 +230,9 @@ TEST_F(Sameness, SearchesSplitIntoBlocksOfFewMinimumsGiveTheSameResults) {
 
 // Each build of the kernel (the baseline one is what a machine without AVX2
 // runs), forced in turn where this machine has it, gives the straight
-// search's results on the same requests.
+// search's results on the same requests; the last ones take a single
+// minimum and maximum that make one threshold (zero), the widest grid, and
+// a span just too wide for the grid.
 TEST_F(Sameness, EveryKernelBuildGivesTheSameResults) {
     SharedTables& t = Tables();
     std::mt19937 rng(31);
@@ -239,9 +241,17 @@ TEST_F(Sameness, EveryKernelBuildGivesTheSameResults) {
     } restore;
     const engine::FastKernel kernels[] = {engine::FastKernel::Baseline, engine::FastKernel::Avx2,
                                           engine::FastKernel::Avx512};
-    for (int i = 0; i < 30; ++i) {
+    const float minMax[][2] = {{0, 0}, {0, 32768}, {-3, 32769}};
+    const int random = 30;
+    for (int i = 0; i < random + 3; ++i) {
         Request q = RandomRequest(rng, t);
         q.quick = false;
+        if (i >= random) {
+            const float* m = minMax[i - random];
+            q.from[1] = q.to[1] = m[0];
+            q.from[2] = q.to[2] = m[1];
+            q.from[14] = q.settings[14] = 0;  // sides: totals take no thresholds
+        }
         SCOPED_TRACE("request " + std::to_string(i));
         const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
         for (engine::FastKernel k : kernels) {
@@ -274,6 +284,11 @@ TEST(SamenessKernel, EveryBuildKeysEveryEdgeAlike) {
         // The edge is (home - away) + spread, the points never below zero.
         std::vector<float> home, away, spread;
         auto add = [&](float h, float a, float sp) { home.push_back(h), away.push_back(a), spread.push_back(sp); };
+        // First, so that the vector steps take them, not the scalar tail.
+        for (float sp : {-inf, inf, -1e30f, 1e30f, -3e9f, 3e9f}) add(0, 0, sp);
+        add(inf, inf, 0);
+        add(nan, 0, 0);
+        add(0, nan, 3);
         for (double x = lo1 - 3; x <= hi1 + 3; ++x) {
             const float w = static_cast<float>(x);
             add(0, 0, w);
@@ -284,10 +299,11 @@ TEST(SamenessKernel, EveryBuildKeysEveryEdgeAlike) {
             add(0.75f, 0.5f, w);
             add(13.0f, 40.5f, w);
         }
-        for (float sp : {-inf, inf, -1e30f, 1e30f, -3e9f, 3e9f}) add(0, 0, sp);
-        add(inf, inf, 0);
+        // And three last, for the scalar tail of either width (the count is
+        // three past a multiple of eight).
         add(nan, 0, 0);
-        add(0, nan, 3);
+        add(0, 0, inf);
+        add(0, 0, static_cast<float>(lo1) + 0.5f);
         std::vector<int32_t> expected;
         for (size_t j = 0; j < home.size(); ++j) {
             const double he = (static_cast<double>(home[j]) - away[j]) + spread[j];
