@@ -734,8 +734,7 @@ private:
     std::vector<int> minAt_, maxAt_, negMinAt_, negMaxAt_;  // their positions
     // The kernel's key of an edge on the grid: twice its whole part counted
     // from gridLo_ - 1, plus one when it has a fraction; rowOf_ gives the
-    // key's region's histogram row (nanKey_ the key of a NaN edge), from
-    // which the pairs' rows over keys are made.
+    // key's histogram row (nanKey_ the row of a NaN edge).
     int32_t nanKey_ = 0;
     std::vector<int32_t> rowOf_;
     // Per (minimum, maximum) pair, the histogram offsets whose prefix
@@ -881,18 +880,6 @@ void FastRun::Thresholds() {
             span(std::max(lo, alo), std::min(hi, ahi), p.bothHi, p.bothLo);
             pairRows_.push_back(p);
         }
-    if (grid_) {
-        // On the grid the games are counted per key, not per region, so
-        // that the scatter needs no table. Regions grow with the key: the
-        // games of the regions below r are those of the keys whose region
-        // is below r, and each pair's prefix rows are renamed to those.
-        std::vector<int> keysBelow(2 * thresholds_.size() + 3, 0);
-        for (int32_t x = 0; x < nanKey_; ++x) ++keysBelow[static_cast<size_t>(rowOf_[static_cast<size_t>(x)] / kCols)];
-        for (size_t r = 1; r < keysBelow.size(); ++r) keysBelow[r] += keysBelow[r - 1];
-        for (auto& p : pairRows_)
-            for (int* off : {&p.homeHi, &p.homeLo, &p.awayHi, &p.awayLo, &p.bothHi, &p.bothLo})
-                *off = keysBelow[static_cast<size_t>(*off / kCols)] * kCols;
-    }
 }
 
 // Records of the (minimum, maximum) pairs of minimums a0 to a1 - 1 for one
@@ -940,11 +927,11 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
     SideInput in{n,      hb,     ab,     d.g14.data(), d.g15.data(), d.spread.data(), d.hfOn.data(),
                  d.turn.data() + static_cast<size_t>(ti) * n,   d.f2.data(), base.mult, base.hfa / 2.0,
                  gridLo_ - 1.0, gridHi_ + 1.0, static_cast<double>(nanKey_)};
-    // Row r + 1 counts region r, or on the grid key r; the last row is past
-    // the prefix counts any pair reads: it takes the games whose edge is NaN
-    // (no lean either way). The histograms come back zeroed by the prefix
-    // pass below; the prefix counts go to a third part of hist.
-    const size_t rowsLen = static_cast<size_t>((grid_ ? nanKey_ + 1 : regions) + 2) * kCols;
+    // Row regions + 1 is past the prefix counts: it takes the games whose
+    // edge is NaN (no lean either way).
+    // The histograms come back zeroed by the prefix pass below; the prefix
+    // counts go to a third part of hist.
+    const size_t rowsLen = static_cast<size_t>(regions + 2) * kCols;
     if (hist.size() != rowsLen * 3) hist.assign(rowsLen * 3, 0);
     N* h0 = hist.data();
     N* h1 = h0 + rowsLen;
@@ -957,14 +944,14 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
         // one region do not wait on each other's counts. The keys are read
         // through a pointer of their own: a histogram row's store may alias
         // anything, and the vector's would be read again for every game.
+        const int32_t* row = rowOf_.data();
         const int32_t* key = keys.data();
-        auto row = [](int32_t x) { return static_cast<size_t>(x + 1) * kCols; };
         size_t j = 0;
         for (; j + 1 < n; j += 2) {
-            AddRow(h0 + row(key[j]), mask[j]);
-            AddRow(h1 + row(key[j + 1]), mask[j + 1]);
+            AddRow(h0 + row[key[j]], mask[j]);
+            AddRow(h1 + row[key[j + 1]], mask[j + 1]);
         }
-        if (j < n) AddRow(h0 + row(key[j]), mask[j]);
+        if (j < n) AddRow(h0 + row[key[j]], mask[j]);
     } else {
         edges.resize(n);
         SideKernel()(in, nullptr, edges.data());
@@ -990,15 +977,14 @@ void FastRun::Tuple(const RollingData& d, int oi, int ui, int ti, const Combo& b
             AddRow(&h0[static_cast<size_t>(region + 1) * kCols], mask[j]);
         }
     }
-    // Prefix row r + 1 is the count of regions (keys) 0..r (row 0 stays zero);
+    // Prefix row r + 1 is the count of regions 0..r (row 0 stays zero);
     // all eight columns, so that a row is one vector add, and the running
     // sum stays in registers. The same pass zeroes both histograms, the NaN
     // row too, for the next tuple: no separate clearing pass.
     using R = RowOps<N>;
     const typename R::V zero{};
     typename R::V acc{};
-    const int rows = grid_ ? nanKey_ + 1 : regions + 1;
-    for (int r = 1; r <= rows; ++r) {
+    for (int r = 1; r <= regions + 1; ++r) {
         const size_t x = static_cast<size_t>(r) * kCols;
         acc += R::Load(h0 + x) + R::Load(h1 + x);
         R::Store(pre + x, acc);
