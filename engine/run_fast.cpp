@@ -806,6 +806,13 @@ void FastRun::FillRest(RollingData& d, const std::vector<int>& offs, const std::
     d.pairState = std::vector<std::atomic<uint8_t>>(offs.size() * rushes.size());
 }
 
+// A spinning thread's pause, which leaves the core's other work its share.
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 void FastRun::BasePair(RollingData& d, size_t oi, size_t ui) const {
     const size_t p = oi * rs_.rushValues.size() + ui;
     std::atomic<uint8_t>& state = d.pairState[p];
@@ -819,7 +826,12 @@ void FastRun::BasePair(RollingData& d, size_t oi, size_t ui) const {
         state.notify_all();
         return;
     }
-    // Another thread is computing them: a few microseconds.
+    // Another thread is computing them: a few microseconds, less than a
+    // sleep and a wake-up take, so the wait spins a while first.
+    for (int spin = 0; spin < 20000; ++spin) {
+        if (state.load(std::memory_order_acquire) == 2) return;
+        Relax();
+    }
     while ((v = state.load(std::memory_order_acquire)) != 2) state.wait(v, std::memory_order_acquire);
 }
 
