@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "season/teams.h"
@@ -275,6 +277,56 @@ TEST(TesterMailbox, EveryDeliveryIsOneEventsValues) {
     if (auto d = box.Take()) check(*d);
     EXPECT_EQ(torn, 0) << "of " << deliveries;
     EXPECT_EQ(last, kEvents);
+}
+
+// The window takes only when asked. However a take meets an event half
+// written, a search that goes on asking keeps being delivered: once the
+// events with changing values and breakdowns are put, events that only count
+// go on until a delivery the window was asked for reaches the last of those.
+TEST(TesterMailbox, RequestsKeepComingWhileEventsDo) {
+    ProgressMailbox box;
+    constexpr int64_t kChanging = 200000;
+    std::atomic<int64_t> requests{0}, reached{0};
+    std::atomic<bool> done{false};
+    bool caughtUp = false;
+    std::thread producer([&] {
+        FormulaRecord worst{};
+        int64_t i = 1;
+        for (; i <= kChanging; ++i) {
+            worst[0] = static_cast<float>(-i);
+            if (box.Put(BestAt(i), worst, PercentAt(i), i % 997 == 0 ? "best " + std::to_string(i) : ""))
+                ++requests;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (reached.load() < kChanging && std::chrono::steady_clock::now() < deadline) {
+            if (box.Put(BestAt(kChanging), worst, PercentAt(kChanging), "")) ++requests;
+            std::this_thread::yield();
+        }
+        caughtUp = reached.load() >= kChanging;
+        done = true;
+    });
+    int64_t answered = 0, wrong = 0;
+    unsigned pause = 0;
+    while (!done) {
+        if (requests.load() == answered) {
+            std::this_thread::yield();
+            continue;
+        }
+        ++answered;
+        // Takes at varying distances from the request, so that some meet a
+        // Put in the middle of its values.
+        pause = pause * 1103515245u + 12345u;
+        for (unsigned k = pause >> 22; k > 0; --k) std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (auto d = box.Take()) {
+            if (d->events <= kChanging && (d->best != BestAt(d->events) || d->percent != PercentAt(d->events)))
+                ++wrong;
+            reached = std::max(reached.load(), d->events);
+        }
+    }
+    producer.join();
+    EXPECT_TRUE(caughtUp) << "deliveries stopped at event " << reached.load() << " of " << kChanging << " after "
+                          << answered << " requests";
+    EXPECT_EQ(wrong, 0);
 }
 
 // A run after Reset starts afresh: a new request, its own count and texts,
