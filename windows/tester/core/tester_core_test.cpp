@@ -4,9 +4,43 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <new>
+#include <optional>
 #include <thread>
 
 #include "season/teams.h"
+
+// Allocations on a thread can be made to fail from the n-th on, to see what
+// a search's event that runs out of memory leaves behind.
+namespace {
+thread_local int g_allocationsUntilFailure = -1;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_allocationsUntilFailure == 0) throw std::bad_alloc();
+    if (g_allocationsUntilFailure > 0) --g_allocationsUntilFailure;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+// The compiler sees free() meet memory from operator new once both are
+// inlined, not knowing that this operator new is malloc's.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace kvx::tester {
 namespace {
@@ -327,6 +361,51 @@ TEST(TesterMailbox, RequestsKeepComingWhileEventsDo) {
     EXPECT_TRUE(caughtUp) << "deliveries stopped at event " << reached.load() << " of " << kChanging << " after "
                           << answered << " requests";
     EXPECT_EQ(wrong, 0);
+}
+
+// An event that runs out of memory part way fails the search, and the window
+// then takes what was put before it: the take must come back, whichever of
+// the event's allocations failed, and the mailbox go on working.
+TEST(TesterMailbox, AnEventThatRunsOutOfMemoryLeavesTheMailboxReadable) {
+    for (int failAt = 0; failAt < 4; ++failAt) {
+        SCOPED_TRACE(failAt);
+        // Kept when a take never comes back: its thread still spins on it.
+        auto* box = new ProgressMailbox;
+        box->Put(BestAt(3), BestAt(3), "1", "");
+        const std::string percent(40, '7'), result(40, 'b');
+        bool threw = false;
+        g_allocationsUntilFailure = failAt;
+        try {
+            box->Put(BestAt(6), BestAt(6), percent, result);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        g_allocationsUntilFailure = -1;
+        std::atomic<bool> taken{false};
+        std::optional<ProgressMailbox::Delivery> d;
+        std::thread window([&] {
+            d = box->Take();
+            taken = true;
+        });
+        for (int ms = 0; ms < 5000 && !taken; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!taken) {
+            window.detach();
+            ADD_FAILURE() << "the take after a failed event never came back";
+            continue;
+        }
+        window.join();
+        ASSERT_TRUE(d.has_value());
+        if (!threw) {
+            EXPECT_EQ(d->percent, percent);
+            EXPECT_EQ(d->result, result);
+        }
+        box->Put(BestAt(9), BestAt(9), "2", "");
+        d = box->Take();
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(d->percent, "2");
+        EXPECT_EQ(d->best, BestAt(9));
+        delete box;
+    }
 }
 
 // A run after Reset starts afresh: a new request, its own count and texts,
