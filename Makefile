@@ -37,12 +37,14 @@ test-asan: deps
 
 # The searches that run on several threads, under ThreadSanitizer: the engine's
 # sameness tests (every evaluator, kernel and thread count against the
-# straight search) and its run tests.
+# straight search) and its run tests, and the tester's Progress mailbox, whose
+# search side takes no lock.
 TSAN_BUILD ?= build-tsan
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVX_SANITIZE_THREAD=ON >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target korvex_engine_tests
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target korvex_engine_tests korvex_tester_core_tests
 	@TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/engine/korvex_engine_tests --gtest_filter='Sameness*:Run*'
+	@TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/windows/tester/core/korvex_tester_core_tests --gtest_filter='TesterMailbox*'
 
 # Every reader of outside data under libFuzzer with ASan and UBSan, each for
 # FUZZ_TIME seconds (make fuzz FUZZ_TIME=600); a harness that fails fails the run.

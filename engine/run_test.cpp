@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -643,6 +644,64 @@ TEST(RunProgressText, EveryCountCarriesItsOwnRoundedShare) {
         EXPECT_EQ(events, runOf + 20);
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// The same share at single counts, in any order and under totals that change
+// between events: small totals whose every count has an event, and totals
+// where a count's share is only just inside or outside the last text's
+// rounding interval, up to and past the largest exact count of a double.
+TEST(RunProgressText, CountsAtTheRoundingEdgesOfAnyTotal) {
+    SharedTables t;
+    DEZarirar e(t);
+    int64_t events = 0, wrong = 0;
+    e.Progress = [&](const FormulaRecord&, const FormulaRecord&, const std::string& p, const std::string&) {
+        ++events;
+        const std::string expected =
+            engine::PercentText(static_cast<double>(e.CombinationCount) / static_cast<double>(e.CombinationTotal));
+        if (p != expected && ++wrong <= 5)
+            ADD_FAILURE() << e.CombinationCount << " of " << e.CombinationTotal << ": " << p << " not " << expected;
+    };
+    engine::RunState rs(e, false, 0, 0, FormulaVector{}, FormulaVector{}, false, LimitsArray{0, 100, 0, 100, 0},
+                        false, false, false);
+    // One event at count x: the cadence's step ends on it.
+    int64_t last = 0;
+    auto probe = [&](int64_t x) {
+        last = x;
+        const int64_t step = e.CombinationTotal > 100 ? 20 : 1;
+        const int64_t before = events;
+        e.CombinationCount = x - step;
+        ASSERT_TRUE(rs.Pass(step));
+        EXPECT_EQ(events - before, e.CombinationTotal >= 2 ? 1 : 0) << x;
+    };
+    constexpr int64_t k2p53 = int64_t{1} << 53;
+    // Each total follows the one before in the same run, the small ones
+    // twice over so that a range kept from a larger total would show.
+    for (const int64_t total : {int64_t{20}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{20}, int64_t{21},
+                                int64_t{100}, int64_t{2}, int64_t{101}, int64_t{3742200}, int64_t{20}, k2p53 - 12345,
+                                k2p53 - 1, k2p53, k2p53 + 1, int64_t{3} << 54, int64_t{3742200}}) {
+        SCOPED_TRACE(total);
+        e.CombinationTotal = total;
+        if (last > 0) probe(last);  // the count the previous total's text was kept for
+        if (total <= 100) {
+            for (int64_t x = total + 2; x >= 1; --x) probe(x);
+            for (int64_t x = 1; x <= total + 2; ++x) probe(x);
+            continue;
+        }
+        const double T = static_cast<double>(total);
+        for (const int64_t scaled : {int64_t{0}, int64_t{1}, int64_t{4999}, int64_t{5000}, int64_t{6667},
+                                     int64_t{9999}, int64_t{10000}}) {
+            const int64_t middle = static_cast<int64_t>(static_cast<double>(scaled) / 10000.0 * T);
+            for (const double edge : {-0.5, -0.49, 0.49, 0.5}) {
+                const auto near = static_cast<int64_t>((static_cast<double>(scaled) + edge) / 10000.0 * T);
+                for (int64_t d = -40; d <= 40; ++d) {
+                    if (near + d < 1) continue;
+                    probe(std::max<int64_t>(middle, 20));  // the interval's own text first
+                    probe(near + d);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

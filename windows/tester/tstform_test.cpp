@@ -458,6 +458,19 @@ TEST_F(TesterWindowTest, StopEndsALongSearchAndTheFrameWaits) {
     EXPECT_NE(w->best[9]->text(), "");
     EXPECT_EQ(w->Text2[1]->text().toStdString(), FloatText(tables.FormulaSettings[1]));
     EXPECT_EQ(messages.shown.size(), 3u);
+
+    // Stopped again with no refresh waiting: the best and worst shown are the
+    // search's last, though it stopped between two of its events.
+    Click(w->cmdStart);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->ProgressShown() > 0; }, 30000));
+    Click(w->cmdStop);
+    ASSERT_TRUE(WaitIdle(w, 30000));
+    const tester::FormulaBoxes b = tester::BoxTexts(w->DEZarirar1->BestFormula),
+                               wo = tester::BoxTexts(w->DEZarirar1->WorstFormula);
+    for (size_t n = 0; n < 13; ++n) {
+        EXPECT_EQ(w->best[n]->text().toStdString(), b[n]) << "best " << n;
+        EXPECT_EQ(w->Worst[n]->text().toStdString(), wo[n]) << "worst " << n;
+    }
 }
 
 TEST_F(TesterWindowTest, RefusedOrFailedStartReturnsToIdle) {

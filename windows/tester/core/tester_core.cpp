@@ -130,6 +130,9 @@ void ProgressMailbox::PutChanged(const FormulaRecord& best, const FormulaRecord&
 
 void ProgressMailbox::Publish(const FormulaRecord& best, const FormulaRecord& worst, const std::string& percent,
                               bool recordsChanged, bool percentChanged, int64_t events) {
+    // The one step that may allocate, and so throw, comes before the version
+    // turns odd: a take must never wait for an event that failed half way.
+    if (percentChanged) lastPercent_.assign(percent);
     const uint64_t version = version_.load(std::memory_order_relaxed);
     version_.store(version + 1, std::memory_order_relaxed);
     if (recordsChanged) {
@@ -147,7 +150,6 @@ void ProgressMailbox::Publish(const FormulaRecord& best, const FormulaRecord& wo
         } else {
             percentSize_.store(kLongPercent, std::memory_order_release);
         }
-        lastPercent_.assign(percent);
     }
     events_.store(events, std::memory_order_release);
     version_.store(version + 2, std::memory_order_release);

@@ -2,9 +2,45 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <optional>
 #include <thread>
 
 #include "season/teams.h"
+
+// Allocations on a thread can be made to fail from the n-th on, to see what
+// a search's event that runs out of memory leaves behind.
+namespace {
+thread_local int g_allocationsUntilFailure = -1;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_allocationsUntilFailure == 0) throw std::bad_alloc();
+    if (g_allocationsUntilFailure > 0) --g_allocationsUntilFailure;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+// The compiler sees free() meet memory from operator new once both are
+// inlined, not knowing that this operator new is malloc's.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace kvx::tester {
 namespace {
@@ -275,6 +311,101 @@ TEST(TesterMailbox, EveryDeliveryIsOneEventsValues) {
     if (auto d = box.Take()) check(*d);
     EXPECT_EQ(torn, 0) << "of " << deliveries;
     EXPECT_EQ(last, kEvents);
+}
+
+// The window takes only when asked. However a take meets an event half
+// written, a search that goes on asking keeps being delivered: once the
+// events with changing values and breakdowns are put, events that only count
+// go on until a delivery the window was asked for reaches the last of those.
+TEST(TesterMailbox, RequestsKeepComingWhileEventsDo) {
+    ProgressMailbox box;
+    constexpr int64_t kChanging = 200000;
+    std::atomic<int64_t> requests{0}, reached{0};
+    std::atomic<bool> done{false};
+    bool caughtUp = false;
+    std::thread producer([&] {
+        FormulaRecord worst{};
+        int64_t i = 1;
+        for (; i <= kChanging; ++i) {
+            worst[0] = static_cast<float>(-i);
+            if (box.Put(BestAt(i), worst, PercentAt(i), i % 997 == 0 ? "best " + std::to_string(i) : ""))
+                ++requests;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (reached.load() < kChanging && std::chrono::steady_clock::now() < deadline) {
+            if (box.Put(BestAt(kChanging), worst, PercentAt(kChanging), "")) ++requests;
+            std::this_thread::yield();
+        }
+        caughtUp = reached.load() >= kChanging;
+        done = true;
+    });
+    int64_t answered = 0, wrong = 0;
+    unsigned pause = 0;
+    while (!done) {
+        if (requests.load() == answered) {
+            std::this_thread::yield();
+            continue;
+        }
+        ++answered;
+        // Takes at varying distances from the request, so that some meet a
+        // Put in the middle of its values.
+        pause = pause * 1103515245u + 12345u;
+        for (unsigned k = pause >> 22; k > 0; --k) std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (auto d = box.Take()) {
+            if (d->events <= kChanging && (d->best != BestAt(d->events) || d->percent != PercentAt(d->events)))
+                ++wrong;
+            reached = std::max(reached.load(), d->events);
+        }
+    }
+    producer.join();
+    EXPECT_TRUE(caughtUp) << "deliveries stopped at event " << reached.load() << " of " << kChanging << " after "
+                          << answered << " requests";
+    EXPECT_EQ(wrong, 0);
+}
+
+// An event that runs out of memory part way fails the search, and the window
+// then takes what was put before it: the take must come back, whichever of
+// the event's allocations failed, and the mailbox go on working.
+TEST(TesterMailbox, AnEventThatRunsOutOfMemoryLeavesTheMailboxReadable) {
+    for (int failAt = 0; failAt < 4; ++failAt) {
+        SCOPED_TRACE(failAt);
+        // Kept when a take never comes back: its thread still spins on it.
+        auto* box = new ProgressMailbox;
+        box->Put(BestAt(3), BestAt(3), "1", "");
+        const std::string percent(40, '7'), result(40, 'b');
+        bool threw = false;
+        g_allocationsUntilFailure = failAt;
+        try {
+            box->Put(BestAt(6), BestAt(6), percent, result);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        g_allocationsUntilFailure = -1;
+        std::atomic<bool> taken{false};
+        std::optional<ProgressMailbox::Delivery> d;
+        std::thread window([&] {
+            d = box->Take();
+            taken = true;
+        });
+        for (int ms = 0; ms < 5000 && !taken; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!taken) {
+            window.detach();
+            ADD_FAILURE() << "the take after a failed event never came back";
+            continue;
+        }
+        window.join();
+        ASSERT_TRUE(d.has_value());
+        if (!threw) {
+            EXPECT_EQ(d->percent, percent);
+            EXPECT_EQ(d->result, result);
+        }
+        box->Put(BestAt(9), BestAt(9), "2", "");
+        d = box->Take();
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(d->percent, "2");
+        EXPECT_EQ(d->best, BestAt(9));
+        delete box;
+    }
 }
 
 // A run after Reset starts afresh: a new request, its own count and texts,
