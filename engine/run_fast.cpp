@@ -1100,7 +1100,12 @@ void FastRun::FullWith() {
     std::vector<std::atomic<int>> ready(R.size());
     std::atomic<size_t> nextPrep{0};  // into plan
     Thresholds();
-    const size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 16));
+    // A task takes whole (offense, rushing) pairs where it can: a pair's
+    // base points are then read by one thread per block, not by every
+    // thread that takes a few of its tuples.
+    const size_t perPair = nTo * nMult;
+    size_t grain = std::max<size_t>(1, tuples / (static_cast<size_t>(workers) * 16));
+    if (grain >= perPair / 2) grain = std::max<size_t>(1, (grain + perPair / 2) / perPair) * perPair;
     const size_t tasksPerChunk = (tuples + grain - 1) / grain;
     const size_t totalTasks = tasksPerChunk * chunks;
     // Each task writes a block of its own, starting on a cache line of its
