@@ -66,6 +66,32 @@ RunRequest BuildRequest(const RunInputs& in, FormulaVector& fs, FormulaVector& t
     return r;
 }
 
+std::optional<RangeRefusal> CheckRanges(const RunInputs& in, std::string_view beginWeek, std::string_view endWeek) {
+    if (in.beginWeek >= 0 && in.endWeek >= 0 && in.beginWeek > in.endWeek)
+        return RangeRefusal{kWeeksRow, false,
+                            "Begin Week: " + std::string(beginWeek) + " comes after the end week " +
+                                std::string(endWeek) + "; a test runs from its begin week to its end week."};
+    static const char* const names[10] = {"Rolling Average", "Min. Point Diff.", "Max. Point Diff.",
+                                          "Home Field Adv.", "% Offense",        "% Defense",
+                                          "% Rushing",       "% Passing",        "Turnover Value",
+                                          "Score Multiplier"};
+    for (int row : {kRollingRow, 1, 2, 3, 4, 6, 8, 9}) {
+        const std::string name = names[row];
+        const std::string& fromText = row == kRollingRow ? in.rolling[0] : in.from[static_cast<size_t>(row)];
+        const std::string& toText = row == kRollingRow ? in.rolling[1] : in.to[static_cast<size_t>(row)];
+        const std::optional<double> from = ReadLeadingNumber(fromText), to = ReadLeadingNumber(toText);
+        if (!from) return RangeRefusal{row, false, name + " (from): a number"};
+        if (!to) return RangeRefusal{row, true, name + " (to): a number"};
+        // Compared as the run stores them.
+        const float f = static_cast<float>(*from), t = static_cast<float>(*to);
+        if (f > t)
+            return RangeRefusal{row, false,
+                                name + ": the from value " + FloatText(f) + " is above the to value " + FloatText(t) +
+                                    "; a search runs from the lower value to the higher."};
+    }
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- states
 
 bool RunStates::Arm() {

@@ -67,6 +67,20 @@ std::pair<int, int> TeamFilter(bool singleGame, std::string_view home, std::stri
 RunRequest BuildRequest(const RunInputs& in, FormulaVector& formulaSettings, FormulaVector& formulaTo,
                         LimitsArray& saveLimits);
 
+// What the run refuses before it starts: a range box whose text holds no
+// number (the run would search 0), or a range, the rolling average or the
+// weeks with the from side above the to side (the search would test nothing
+// and show a record of no games). Rows 5 and 7 follow rows 4 and 6 and are
+// never refused themselves. `row` names the box to mend: 1 to 9 a range row,
+// kRollingRow the rolling average, kWeeksRow the week choosers.
+inline constexpr int kRollingRow = 0, kWeeksRow = 10;
+struct RangeRefusal {
+    int row = 0;
+    bool to = false;  // the to box (the end week) rather than the from box
+    std::string message;
+};
+std::optional<RangeRefusal> CheckRanges(const RunInputs& in, std::string_view beginWeek, std::string_view endWeek);
+
 // ---- run states ----
 
 // Idle until Start; armed until the tick; running until Finished, or
