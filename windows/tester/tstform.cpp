@@ -833,12 +833,16 @@ tester::RunInputs TSTFORM::ReadRanges() const {
     in.rolling = {Text(txtrola[0]), Text(txtrola[1])};
     in.beginWeek = cboBeginWeek->currentIndex();
     in.endWeek = cboEndWeek->currentIndex();
+    in.quick = chkLinear->isChecked();
     return in;
 }
 
 bool TSTFORM::RangesAccepted() {
-    const std::optional<tester::RangeRefusal> refusal = tester::CheckRanges(
-        ReadRanges(), cboBeginWeek->currentText().toStdString(), cboEndWeek->currentText().toStdString());
+    return Accepted(tester::CheckRanges(ReadRanges(), cboBeginWeek->currentText().toStdString(),
+                                        cboEndWeek->currentText().toStdString()));
+}
+
+bool TSTFORM::Accepted(const std::optional<tester::RangeRefusal>& refusal) {
     if (!refusal) return true;
     Messages().Show(refusal->message, kProgramTitle, MsgButtons::OK, MsgIcon::Exclamation);
     QWidget* box = nullptr;
@@ -1079,6 +1083,13 @@ void TSTFORM::SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* sa
 // ---------------------------------------------------------------- all formulas
 
 void TSTFORM::cmdAllForm_Click() {
+    // Each formula runs over the chosen weeks: turned around, the report
+    // would list every formula with no week at all.
+    if (!states_.StartEnabled() ||
+        !Accepted(tester::CheckWeeks(cboBeginWeek->currentIndex(), cboEndWeek->currentIndex(),
+                                     cboBeginWeek->currentText().toStdString(),
+                                     cboEndWeek->currentText().toStdString())))
+        return;
     if (!states_.Arm()) return;
     states_.Begin();
     stop_ = false;

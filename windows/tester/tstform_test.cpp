@@ -573,6 +573,15 @@ TEST_F(TesterWindowTest, RangesWithoutANumberOrTurnedAroundAreToldAndNotSearched
                                           " comes after the end week " + w->cboEndWeek->currentText().toStdString() +
                                           "; a test runs from its begin week to its end week.");
     EXPECT_TRUE(w->cboBeginWeek->hasFocus());
+    // All Formulas runs every formula over the same weeks: refused alike,
+    // with no report written or shown.
+    Click(w->cmdAllForm);
+    EXPECT_EQ(w->States().State(), RunState::Idle);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, messages.shown[0].text);
+    EXPECT_TRUE(viewed.empty());
+    EXPECT_FALSE(fs::exists(folder / tester::kReportName));
+    EXPECT_FALSE(frame->IsBusy());
     w->cboBeginWeek->setCurrentIndex(w->cboEndWeek->currentIndex());
 
     // Digits followed by letters search the digits; row 4 rising makes row 5
@@ -592,6 +601,19 @@ TEST_F(TesterWindowTest, RangesWithoutANumberOrTurnedAroundAreToldAndNotSearched
     EXPECT_EQ(r.to[1], 12);
     EXPECT_EQ(r.from[3], 40);
     EXPECT_EQ(r.to[3], 45);
+    EXPECT_GT(w->ProgressShown(), 0);
+
+    // The quick search tests the middle of a turned-around row: no refusal.
+    w->chkLinear->setChecked(true);
+    type(w->Text1[3], "5");
+    type(w->Text2[3], "3");
+    messages.shown.clear();
+    Click(w->cmdStart);
+    ASSERT_TRUE(WaitIdle(w, 60000));
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+    EXPECT_TRUE(w->LastRequest().quick);
+    EXPECT_EQ(w->LastRequest().from[0], 5);
+    EXPECT_EQ(w->LastRequest().to[0], 3);
     EXPECT_GT(w->ProgressShown(), 0);
 }
 

@@ -141,6 +141,23 @@ TEST(TesterRequest, RangesWithoutANumberOrTurnedAroundAreRefused) {
         {[](RunInputs& in) { in.from[6] = "60"; in.to[6] = "40"; }, 6, false, "% Rushing: the from value 60 is above"},
         {[](RunInputs& in) { in.from[9] = "1.1"; in.to[9] = "1.0"; }, 9, false, "Score Multiplier: the from value 1.1"},
         {[](RunInputs& in) { in.rolling = {"10", "2"}; }, kRollingRow, false, "Rolling Average: the from value 10"},
+        // Bounds as the full search loops over them: 50.4 and 50.2 both test
+        // 50, a multiplier runs up to its to value + 0.05.
+        {[](RunInputs& in) { in.from[4] = "50.4"; in.to[4] = "50.2"; in.from[9] = "1.04"; in.to[9] = "1"; }, 0,
+         false, ""},
+        {[](RunInputs& in) { in.from[4] = "52.6"; in.to[4] = "52.4"; }, 4, false, "% Offense: the from value 52.6"},
+        // The quick search skips a turned-around row's sweep and tests its
+        // middle; only its rolling values (rounded) can leave it empty.
+        {[](RunInputs& in) {
+             in.quick = true;
+             in.from[3] = "5"; in.to[3] = "-2.5"; in.from[6] = "60"; in.to[6] = "40"; in.from[9] = "1.1"; in.to[9] = "1";
+             in.rolling = {"2.4", "2.1"};
+         },
+         0, false, ""},
+        {[](RunInputs& in) { in.quick = true; in.rolling = {"2.6", "2.4"}; }, kRollingRow, false,
+         "Rolling Average: the from value 2.6"},
+        {[](RunInputs& in) { in.quick = true; in.beginWeek = 12; }, kWeeksRow, false, "Begin Week:"},
+        {[](RunInputs& in) { in.quick = true; in.to[2] = "x"; }, 2, true, "Max. Point Diff. (to): a number"},
         {[](RunInputs& in) { in.beginWeek = 12; }, kWeeksRow, false,
          "Begin Week: 2001 Week 13 comes after the end week 2001 Week 12; a test runs from its begin week to its end "
          "week."},
