@@ -510,6 +510,11 @@ std::string Utf8ToCp1252(std::string_view text) {
     return out;
 }
 
+bool Cp1252Holds(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return true;
+    return std::find(kHigh.begin(), kHigh.end(), cp) != kHigh.end();
+}
+
 // ---- UTF-8 ------------------------------------------------------------------
 
 void Utf8Append(std::string& out, char32_t cp) { AppendUtf8(out, cp); }

@@ -127,6 +127,8 @@ std::string FormatNumber(T value, std::string_view pattern) {
 std::string Cp1252ToUtf8(std::string_view bytes);
 // Characters with no Windows-1252 form become "?".
 std::string Utf8ToCp1252(std::string_view text);
+// Whether Windows-1252 has a byte for the character (Utf8ToCp1252 keeps it).
+bool Cp1252Holds(char32_t cp);
 
 // ---- UTF-8 ------------------------------------------------------------------
 

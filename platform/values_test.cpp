@@ -151,6 +151,14 @@ TEST(Values, Cp1252RoundTrip) {
     EXPECT_EQ(Utf8ToCp1252("\u2014\u00FC"), "\x97\xFC");
     EXPECT_EQ(Utf8ToCp1252("\u4E2D!"), "?!");
     EXPECT_EQ(Utf8ToCp1252("\xC3"), "?");  // cut-off sequence
+    // Exactly the characters that come back from the code page's bytes.
+    for (char32_t cp = 0; cp < 0x3000; ++cp) {
+        std::string utf8;
+        Utf8Append(utf8, cp);
+        const bool kept = Utf8ToCp1252(utf8) != "?" || cp == U'?';
+        EXPECT_EQ(Cp1252Holds(cp), kept) << static_cast<uint32_t>(cp);
+    }
+    EXPECT_FALSE(Cp1252Holds(U'\U0001F600'));
 }
 
 TEST(Values, LinesEndWithCrLfAndReadAnyEnd) {

@@ -3,7 +3,10 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QTimer>
+#include <QValidator>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "platform/qt/colours.h"
 #include "platform/qt/twips.h"
@@ -26,6 +29,33 @@ const QColor kSelectedColour(255, 0, 0);
 const QColor kClearColour(0, 0, 192);
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Keeps out of the comment box, typed, pasted or dropped, what its record
+// cannot keep: control characters go (line breaks become a blank), and an
+// edit bringing a character the code page lacks is undone and handed to
+// `refused`.
+class CommentValidator : public QValidator {
+public:
+    CommentValidator(QObject* parent, std::function<void(const std::u32string&)> refused)
+        : QValidator(parent), refused_(std::move(refused)) {}
+
+    State validate(QString& input, int& pos) const override {
+        const CommentInput entry = CommentEntry(input.toStdString());
+        if (!entry.unstorable.empty()) {
+            refused_(entry.unstorable);
+            return Invalid;
+        }
+        const QString text = Q(entry.text);
+        if (text != input) {
+            pos = static_cast<int>(Q(CommentEntry(input.left(pos).toStdString()).text).size());
+            input = text;
+        }
+        return Acceptable;
+    }
+
+private:
+    std::function<void(const std::u32string&)> refused_;
+};
 
 }  // namespace
 
@@ -75,6 +105,12 @@ INJURIES::INJURIES(Main& main, QWidget* parent) : QWidget(parent), main_(main), 
     txtComment->setObjectName("txtComment");
     txtComment->setFont(big);
     txtComment->setMaxLength(kCommentLength);
+    txtComment->setValidator(new CommentValidator(txtComment, [this](const std::u32string& chars) {
+        // Told once the box has put its text back, not from inside the edit.
+        const bool queued = !refusedChars_.empty();
+        refusedChars_ = chars;
+        if (!queued) QTimer::singleShot(0, this, &INJURIES::TellRefusedCharacters);
+    }));
     txtComment->installEventFilter(this);
     connect(txtComment, &QLineEdit::textEdited, this, [this] { commentPending_ = true; });
 
@@ -345,6 +381,13 @@ void INJURIES::txtComment_GotFocus() {
     }
     // After the click that gave the focus, which would place the cursor.
     QTimer::singleShot(0, txtComment, [this] { txtComment->setSelection(0, static_cast<int>(txtComment->text().size())); });
+}
+
+void INJURIES::TellRefusedCharacters() {
+    const std::u32string chars = std::exchange(refusedChars_, {});
+    if (chars.empty() || closing_) return;
+    Messages().Show(UnstorableMessage(chars, "It was not added."), kProgramTitle, MsgButtons::OK,
+                    MsgIcon::Exclamation);
 }
 
 void INJURIES::txtComment_LostFocus() {

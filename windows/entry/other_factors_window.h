@@ -102,6 +102,7 @@ private:
     void ShowNoGame();
     void PlaceControls();
     void FitCommentCaption();
+    void TellRefusedCharacters();
 
     Main& main_;
     FrameMessages messages_;
@@ -113,6 +114,7 @@ private:
     bool commentPending_ = false;                     // typed, not stored yet
     std::string storedComment_;                       // the shown game's comment, as shown
     std::string lastReport_;                          // said once until a store succeeds
+    std::u32string refusedChars_;                     // kept out of the comment, not told yet
     bool closing_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QTest>
 #include <cmath>
@@ -249,18 +250,68 @@ TEST_F(OtherFactorsWindowTest, CommentEntryAndStore) {
     form->txtComment->setFocus();
     Settle();
     EXPECT_EQ(form->txtComment->selectedText(), QString(75, 'x'));
-    // A paste: characters outside the code page become "?", and only 75
-    // characters are taken.
-    const std::string pasted = "Snow \xE2\x98\x83 \xC3\xA9t\xC3\xA9" + std::string(90, 'z');
-    QApplication::clipboard()->setText(QString::fromStdString(pasted));
-    QTest::keyClick(form->txtComment, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(OtherFactorsWindowTest, CommentTakesOnlyWhatItsRecordKeeps) {
+    Start();
+    const ShownGame g = *form->Shown();
+    form->txtComment->setFocus();
+    Settle();
+    // A key that types the text, as a keyboard layout with the character does.
+    auto type = [&](const char* utf8) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(utf8));
+        QApplication::sendEvent(form->txtComment, &key);
+        Settle();
+    };
+    auto paste = [&](const std::string& text) {
+        QApplication::clipboard()->setText(QString::fromStdString(text));
+        QTest::keyClick(form->txtComment, Qt::Key_V, Qt::ControlModifier);
+        Settle();
+    };
+    // Pasted lines become one and control bytes (NUL, escape, bell) stay
+    // out, of the 75 characters the box takes.
+    paste(std::string("Snow,\r\nwind\t\0\x1B\x07\xC3\xA9t\xC3\xA9 ", 21) + std::string(90, 'z'));
+    for (const char* control : {"\x01", "\x1B", "\x7F"}) type(control);
+    const std::string taken = std::string("Snow, wind \xC3\xA9t\xC3\xA9 ") + std::string(56, 'z');
+    EXPECT_EQ(form->txtComment->text().toStdString(), taken);
     QTest::keyClick(form->txtComment, Qt::Key_Tab);
     Settle();
-    const std::string expected = "Snow ? \xC3\xA9t\xC3\xA9" + std::string(65, 'z');
-    EXPECT_EQ(Stored(g).Comment, expected);
+    EXPECT_EQ(Stored(g).Comment, taken + "    ");
     form->Command1->click();
-    EXPECT_EQ(form->txtComment->text().toStdString(), expected);
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(form->txtComment->text().toStdString(), taken + "    ");
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+
+    // A character the code page lacks, typed or in a paste, is refused and
+    // told; the comment stays as it was, on screen and on disk.
+    form->txtComment->setFocus();
+    Settle();
+    QTest::keyClick(form->txtComment, Qt::Key_End);
+    QTest::keyClick(form->txtComment, Qt::Key_Backspace);
+    type("\xC5\x82");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, UnstorableMessage(U"\u0142", "It was not added."));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
+    const std::string kept = taken + "   ";  // the last of its blanks deleted
+    EXPECT_EQ(form->txtComment->text().toStdString(), kept);
+    form->txtComment->selectAll();
+    paste("Snow \xE2\x98\x83 and \xE2\x80\xAE evil");
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, UnstorableMessage(U"\u2603\u202E", "It was not added."));
+    EXPECT_EQ(form->txtComment->text().toStdString(), kept);
+    form->txtComment->setSelection(0, 4);
+    QTest::keyClicks(form->txtComment, "Rain");
+    QTest::keyClick(form->txtComment, Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(Stored(g).Comment, "Rain" + kept.substr(4) + " ");
+    EXPECT_EQ(messages.shown.size(), 2u);
+
+    // A comment an older build stored with control bytes shows whole.
+    GameRecord rec = Stored(g);
+    rec.Comment = std::string("QB\0out\r\nrain", 13) + std::string(62, ' ');
+    ASSERT_TRUE(WriteRecord(g.file, g.record, rec));
+    form->Command1->click();
+    EXPECT_EQ(form->txtComment->text().toStdString(), "QBout rain" + std::string(62, ' '));
 }
 
 TEST_F(OtherFactorsWindowTest, NavigationStaysInTheWeek) {

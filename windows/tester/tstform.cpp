@@ -817,13 +817,14 @@ void TSTFORM::RestoreAfterTest() {
 }
 
 void TSTFORM::cmdStart_Click() {
+    if (!states_.StartEnabled() || !RangesAccepted()) return;
     if (!states_.Arm()) return;
     stop_ = false;
     UpdateRunControls();
     m_Timer->start(1);
 }
 
-tester::RunInputs TSTFORM::ReadInputs() {
+tester::RunInputs TSTFORM::ReadRanges() const {
     tester::RunInputs in;
     for (size_t n = 1; n <= 9; ++n) {
         in.from[n] = Text(Text1[n]);
@@ -832,6 +833,29 @@ tester::RunInputs TSTFORM::ReadInputs() {
     in.rolling = {Text(txtrola[0]), Text(txtrola[1])};
     in.beginWeek = cboBeginWeek->currentIndex();
     in.endWeek = cboEndWeek->currentIndex();
+    in.quick = chkLinear->isChecked();
+    return in;
+}
+
+bool TSTFORM::RangesAccepted() {
+    return Accepted(tester::CheckRanges(ReadRanges(), cboBeginWeek->currentText().toStdString(),
+                                        cboEndWeek->currentText().toStdString()));
+}
+
+bool TSTFORM::Accepted(const std::optional<tester::RangeRefusal>& refusal) {
+    if (!refusal) return true;
+    Messages().Show(refusal->message, kProgramTitle, MsgButtons::OK, MsgIcon::Exclamation);
+    QWidget* box = nullptr;
+    if (refusal->row == tester::kWeeksRow) box = refusal->to ? cboEndWeek : cboBeginWeek;
+    else if (refusal->row == tester::kRollingRow) box = txtrola[refusal->to ? 1 : 0];
+    else box = (refusal->to ? Text2 : Text1)[static_cast<size_t>(refusal->row)];
+    box->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(box)) line->selectAll();
+    return false;
+}
+
+tester::RunInputs TSTFORM::ReadInputs() {
+    tester::RunInputs in = ReadRanges();
     in.totals = chkOU->isChecked();
     in.otherFactors = chkOtherFactors->isChecked();
     in.home = chkHome->isChecked();
@@ -1059,6 +1083,13 @@ void TSTFORM::SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* sa
 // ---------------------------------------------------------------- all formulas
 
 void TSTFORM::cmdAllForm_Click() {
+    // Each formula runs over the chosen weeks: turned around, the report
+    // would list every formula with no week at all.
+    if (!states_.StartEnabled() ||
+        !Accepted(tester::CheckWeeks(cboBeginWeek->currentIndex(), cboEndWeek->currentIndex(),
+                                     cboBeginWeek->currentText().toStdString(),
+                                     cboEndWeek->currentText().toStdString())))
+        return;
     if (!states_.Arm()) return;
     states_.Begin();
     stop_ = false;

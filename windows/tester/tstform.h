@@ -238,6 +238,12 @@ private:
     // when the user answered No.
     bool TickStep(int step, const std::function<void()>& f);
     tester::RunInputs ReadInputs();
+    // The range boxes, weeks and quick mode alone, which Start checks.
+    tester::RunInputs ReadRanges() const;
+    // A range the run would search as 0 or not at all: told, its box given
+    // the focus. True when the run may start.
+    bool RangesAccepted();
+    bool Accepted(const std::optional<tester::RangeRefusal>& refusal);
     void ShowViewer(const std::string& path);
     void SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* savedText);
     void ShowAllFormBar(const tester::BarUpdate& bar);

@@ -515,6 +515,108 @@ TEST_F(TesterWindowTest, RefusedOrFailedStartReturnsToIdle) {
     EXPECT_EQ(w->ProgressShown(), shown);
 }
 
+TEST_F(TesterWindowTest, RangesWithoutANumberOrTurnedAroundAreToldAndNotSearched) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    // One week and one value in every row: a search of a moment.
+    const char* values[10] = {"", "0", "30", "3", "50", "50", "60", "40", "1", "1"};
+    for (int n = 1; n <= 9; ++n) SetRange(w, n, values[n], values[n]);
+    w->txtrola[0]->setText("3");
+    w->txtrola[1]->setText("3");
+    w->cboBeginWeek->setCurrentIndex(w->cboEndWeek->currentIndex());
+    auto type = [](QLineEdit* box, const char* text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+    };
+    struct Case {
+        QLineEdit* box;
+        const char* typed;
+        QWidget* told;  // the box that gets the focus
+        const char* message;
+    };
+    const Case cases[] = {
+        {w->Text1[1], "abc", w->Text1[1], "Min. Point Diff. (from): a number"},
+        {w->Text2[8], "", w->Text2[8], "Turnover Value (to): a number"},
+        {w->txtrola[0], "x", w->txtrola[0], "Rolling Average (from): a number"},
+        {w->Text1[3], "99", w->Text1[3], "Home Field Adv.: the from value 99 is above the to value 3;"},
+        {w->Text2[4], "10", w->Text1[4], "% Offense: the from value 50 is above the to value 10;"},
+    };
+    for (const Case& c : cases) {
+        const QString before = c.box->text();
+        type(c.box, c.typed);
+        messages.shown.clear();
+        const int64_t shown = w->ProgressShown();
+        Click(w->cmdStart);
+        // Told at once, and no search armed.
+        EXPECT_EQ(w->States().State(), RunState::Idle) << c.message;
+        ASSERT_EQ(messages.shown.size(), 1u) << c.message;
+        EXPECT_EQ(messages.shown[0].text.rfind(c.message, 0), 0u) << messages.shown[0].text;
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(c.told->hasFocus()) << c.message;
+        QTest::qWait(20);
+        EXPECT_EQ(w->States().State(), RunState::Idle) << c.message;
+        EXPECT_EQ(w->ProgressShown(), shown) << c.message;
+        EXPECT_FALSE(frame->IsBusy());
+        c.box->setText(before);
+    }
+
+    // Begin week after the end week: told, not shown as a record of no games.
+    w->cboBeginWeek->setCurrentIndex(w->cboEndWeek->currentIndex() + 1);
+    messages.shown.clear();
+    Click(w->cmdStart);
+    EXPECT_EQ(w->States().State(), RunState::Idle);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Begin Week: " + w->cboBeginWeek->currentText().toStdString() +
+                                          " comes after the end week " + w->cboEndWeek->currentText().toStdString() +
+                                          "; a test runs from its begin week to its end week.");
+    EXPECT_TRUE(w->cboBeginWeek->hasFocus());
+    // All Formulas runs every formula over the same weeks: refused alike,
+    // with no report written or shown.
+    Click(w->cmdAllForm);
+    EXPECT_EQ(w->States().State(), RunState::Idle);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, messages.shown[0].text);
+    EXPECT_TRUE(viewed.empty());
+    EXPECT_FALSE(fs::exists(folder / tester::kReportName));
+    EXPECT_FALSE(frame->IsBusy());
+    w->cboBeginWeek->setCurrentIndex(w->cboEndWeek->currentIndex());
+
+    // Digits followed by letters search the digits; row 4 rising makes row 5
+    // fall, which is no refusal.
+    type(w->Text1[1], "12abc");
+    type(w->Text2[1], "12");
+    type(w->Text1[4], "40");
+    type(w->Text2[4], "45");
+    messages.shown.clear();
+    Click(w->cmdStart);
+    ASSERT_TRUE(WaitIdle(w, 60000));
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+    EXPECT_EQ(w->Text1[5]->text(), "60");
+    EXPECT_EQ(w->Text2[5]->text(), "55");
+    const tester::RunRequest& r = w->LastRequest();
+    EXPECT_EQ(r.from[1], 12);
+    EXPECT_EQ(r.to[1], 12);
+    EXPECT_EQ(r.from[3], 40);
+    EXPECT_EQ(r.to[3], 45);
+    EXPECT_GT(w->ProgressShown(), 0);
+
+    // The quick search tests the middle of a turned-around row: no refusal.
+    w->chkLinear->setChecked(true);
+    type(w->Text1[3], "5");
+    type(w->Text2[3], "3");
+    messages.shown.clear();
+    Click(w->cmdStart);
+    ASSERT_TRUE(WaitIdle(w, 60000));
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+    EXPECT_TRUE(w->LastRequest().quick);
+    EXPECT_EQ(w->LastRequest().from[0], 5);
+    EXPECT_EQ(w->LastRequest().to[0], 3);
+    EXPECT_GT(w->ProgressShown(), 0);
+}
+
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,6 +1,7 @@
 #include "windows/entry/core/other_factors.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/values.h"
 #include "season/loader.h"
@@ -38,7 +39,69 @@ FactorBoxes BoxesOfStored(int16_t value) {
     return f;
 }
 
-std::string CommentShown(const std::string& stored) { return stored.substr(0, stored.find('\0')); }
+CommentInput CommentEntry(std::string_view typed) {
+    CommentInput out;
+    out.text.reserve(typed.size());
+    bool inBreak = false;
+    for (size_t i = 0; i < typed.size();) {
+        const size_t from = i;
+        const char32_t cp = Utf8Next(typed, i);
+        const bool lineBreak = cp == U'\r' || cp == U'\n' || cp == U'\t' || cp == U'\v' || cp == U'\f' ||
+                               cp == 0x85 || cp == 0x2028 || cp == 0x2029;
+        if (lineBreak) {
+            if (!inBreak) out.text += ' ';
+            inBreak = true;
+            continue;
+        }
+        inBreak = false;
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) continue;
+        if (!Cp1252Holds(cp) && out.unstorable.find(cp) == std::u32string::npos) out.unstorable += cp;
+        out.text.append(typed.substr(from, i - from));
+    }
+    return out;
+}
+
+namespace {
+
+// Characters that show as nothing, or turn the text around them (the
+// direction marks and overrides): named by their number only.
+bool Invisible(char32_t c) {
+    return c == 0x034F || c == 0x061C || c == 0x115F || c == 0x1160 || (c >= 0x17B4 && c <= 0x17B5) ||
+           (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+           (c >= 0x205F && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
+           c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0xD800 && c <= 0xDFFF) ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+std::string CodeOf(char32_t c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+    return buf;
+}
+
+}  // namespace
+
+std::string UnstorableMessage(std::u32string_view chars, std::string_view outcome) {
+    // A paste may bring hundreds of them: the first few tell the user enough.
+    constexpr size_t kNamed = 5;
+    std::string list;
+    for (size_t k = 0; k < chars.size() && k < kNamed; ++k) {
+        if (k) list += ", ";
+        if (Invisible(chars[k])) {
+            list += CodeOf(chars[k]);
+        } else {
+            list += "\"";
+            Utf8Append(list, chars[k]);
+            list += "\" (" + CodeOf(chars[k]) + ")";
+        }
+    }
+    if (chars.size() > kNamed) list += " and " + std::to_string(chars.size() - kNamed) + " more";
+    return "The comment cannot hold " + list +
+           ": a season file keeps only the characters of the Western European code page (Windows-1252). " +
+           std::string(outcome);
+}
+
+std::string CommentShown(const std::string& stored) { return CommentEntry(stored).text; }
 
 bool CommentEmptiesOnEntry(std::string_view shown) {
     return shown.size() == static_cast<size_t>(kCommentLength) &&
@@ -103,7 +166,10 @@ FileStatus StoreFactor(SharedTables& t, const ShownGame& game, const OtherFactor
 }
 
 FileStatus StoreComment(const ShownGame& game, std::string_view text) {
-    const std::string padded = PaddedComment(text);
+    const CommentInput entry = CommentEntry(text);
+    if (!entry.unstorable.empty())
+        return FileStatus::Fail(FileStatus::WriteError, UnstorableMessage(entry.unstorable, "It was not saved."));
+    const std::string padded = PaddedComment(entry.text);
     GameRecord rec;
     return StoreField(game, rec, [&](GameRecord& r) { r.Comment = padded; });
 }

@@ -49,8 +49,23 @@ void SelectBox(FactorBoxes& f, FactorSide side, int box);
 // The boxes of a value read from the season file.
 FactorBoxes BoxesOfStored(int16_t value);
 
-// The comment as the box shows it: a comment of NUL characters (a game made
-// by Add Game or the import) shows empty, so does what follows a NUL.
+// What the comment box takes of a text typed or pasted into it. A season
+// file keeps one line of the 8-bit code page: line breaks and tabs become one
+// blank, other control characters (NUL among them) are left out, and the
+// characters the code page has no byte for are given back, each once, for the
+// window to tell; the text keeps them.
+struct CommentInput {
+    std::string text;
+    std::u32string unstorable;
+};
+CommentInput CommentEntry(std::string_view typed);
+// The words for characters a season file cannot hold, ending with `outcome`
+// ("It was not added.").
+std::string UnstorableMessage(std::u32string_view chars, std::string_view outcome);
+
+// The comment as the box shows it, by the box's own rule: a comment of NUL
+// characters (a game made by Add Game or the import) shows empty, and control
+// bytes an older build stored hide nothing after them.
 std::string CommentShown(const std::string& stored);
 // Entering the box empties it when it shows the blank comment of a new game,
 // so that typing starts at the left.
@@ -68,6 +83,9 @@ int ClampedOffset(int offset, int count);
 // week's label when the seasons were reloaded since). A record that no longer
 // holds the shown game is not written.
 FileStatus StoreFactor(SharedTables& t, const ShownGame& game, const OtherFactor& factor, int16_t value);
+// A comment holding a character the code page has no byte for is refused
+// whole (the record would hold "?" in its place); control characters are
+// never stored.
 FileStatus StoreComment(const ShownGame& game, std::string_view text);
 
 }  // namespace kvx

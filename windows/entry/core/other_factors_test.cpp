@@ -75,6 +75,8 @@ TEST(OtherFactorsComment, ShownEnteredAndStored) {
     EXPECT_EQ(CommentShown(blanks), blanks);
     EXPECT_EQ(CommentShown(std::string(kCommentLength, '\0')), "");
     EXPECT_EQ(CommentShown(std::string("rain") + std::string(71, '\0')), "rain");
+    // Control bytes an older build stored hide nothing after them.
+    EXPECT_EQ(CommentShown(std::string("QB\0out\r\nwind\x07 ", 14)), "QBout wind ");
     EXPECT_TRUE(CommentEmptiesOnEntry(blanks));
     EXPECT_FALSE(CommentEmptiesOnEntry(blanks.substr(1)));
     EXPECT_FALSE(CommentEmptiesOnEntry(("x" + blanks).substr(0, kCommentLength)));
@@ -88,6 +90,38 @@ TEST(OtherFactorsComment, ShownEnteredAndStored) {
     std::string accents;
     for (int i = 0; i < 80; ++i) accents += "\xC3\xA9";
     EXPECT_EQ(PaddedComment(accents), accents.substr(0, 150));
+}
+
+TEST(OtherFactorsComment, EntryKeepsOneLineOfTheCodePage) {
+    struct Case {
+        std::string typed, taken;
+        std::u32string unstorable;
+    };
+    const Case cases[] = {
+        {"QB out", "QB out", U""},
+        {"line one\r\nline two\n\n\tend", "line one line two end", U""},
+        {std::string("a\0b\x1B\x7F" "c", 6), "abc", U""},
+        {"C1 \xC2\x85next \xC2\x81x", "C1  next x", U""},          // NEL breaks, other C1 controls go
+        {"\xE2\x80\xA8" "para", " para", U""},                      // line separator
+        {"Caf\xC3\xA9 \xE2\x80\x94 \xE2\x82\xAC" "5", "Caf\xC3\xA9 \xE2\x80\x94 \xE2\x82\xAC" "5", U""},  // all Windows-1252
+        {"\xC5\x82\xC3\xB3" "d\xC5\xBA \xC5\x82", "\xC5\x82\xC3\xB3" "d\xC5\xBA \xC5\x82", U"\u0142\u017A"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", U"\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        const CommentInput in = CommentEntry(c.typed);
+        EXPECT_EQ(in.text, c.taken) << c.typed;
+        EXPECT_EQ(in.unstorable, c.unstorable) << c.typed;
+    }
+
+    // Named by glyph and number, the invisible ones by number only; a long
+    // list is cut.
+    const std::string one = UnstorableMessage(U"\u2603", "It was not added.");
+    EXPECT_EQ(one, "The comment cannot hold \"\xE2\x98\x83\" (U+2603): a season file keeps only the characters of "
+                   "the Western European code page (Windows-1252). It was not added.");
+    const std::string hidden = UnstorableMessage(U"\u202E\u200B", "");
+    EXPECT_NE(hidden.find("hold U+202E, U+200B:"), std::string::npos) << hidden;
+    const std::string many = UnstorableMessage(U"\u0100\u0101\u0102\u0103\u0104\u0105\u0106", "");
+    EXPECT_NE(many.find("(U+0104) and 2 more:"), std::string::npos) << many;
 }
 
 TEST(OtherFactorsOffset, ClampedIntoTheWeek) {
@@ -135,8 +169,8 @@ TEST_F(OtherFactorsStore, ChangesOneFieldOfTheShownRecordAndItsSlot) {
         records[1].*f.field = -5;
         games[kWeekStride + kFieldsPerSlot + static_cast<size_t>(f.gamesField)] = -5;
     }
-    ASSERT_TRUE(StoreComment(g, "Snow \xE2\x98\x83"));
-    records[1].Comment = PaddedComment("Snow ?");
+    ASSERT_TRUE(StoreComment(g, std::string("Snow\r\nice\x1B[2J\0!", 15)));
+    records[1].Comment = PaddedComment("Snow ice[2J!");
     EXPECT_EQ(Read(), records);
     EXPECT_EQ(t.Games, games) << "only the shown slot's four fields";
 }
@@ -153,6 +187,13 @@ TEST_F(OtherFactorsStore, FailuresChangeNeitherFileNorTables) {
     const ShownGame reordered{file, 1, 1, 0, 3, 11, 21};
     EXPECT_FALSE(StoreFactor(t, reordered, OtherFactors()[0], 4));
     EXPECT_FALSE(StoreComment(reordered, "x"));
+
+    // A character the code page lacks would be stored as "?".
+    const ShownGame shown{file, 2, 1, 1, 3, 11, 21};
+    st = StoreComment(shown, "Snow \xE2\x98\x83");
+    EXPECT_FALSE(st);
+    EXPECT_NE(st.message.find("\"\xE2\x98\x83\" (U+2603)"), std::string::npos) << st.message;
+    EXPECT_NE(st.message.find("It was not saved."), std::string::npos) << st.message;
 
     const ShownGame missing{dir / "1990.kvx", 1, 1, 0, 3};
     st = StoreFactor(t, missing, OtherFactors()[0], 4);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/float_model.h"
 #include "engine/number_text.h"
 #include "platform/settings.h"
 #include "platform/values.h"
@@ -64,6 +65,54 @@ RunRequest BuildRequest(const RunInputs& in, FormulaVector& fs, FormulaVector& t
     r.to = to;
     r.limits = limits;
     return r;
+}
+
+std::optional<RangeRefusal> CheckWeeks(int beginWeek, int endWeek, std::string_view beginText,
+                                       std::string_view endText) {
+    if (beginWeek < 0 || endWeek < 0 || beginWeek <= endWeek) return std::nullopt;
+    return RangeRefusal{kWeeksRow, false,
+                        "Begin Week: " + std::string(beginText) + " comes after the end week " + std::string(endText) +
+                            "; a test runs from its begin week to its end week."};
+}
+
+namespace {
+
+// Whether the run's loop over the row takes no value, which leaves the whole
+// search without a combination. The quick search passes every rolling value
+// (rounded) but sweeps a row only when its bounds differ, starting from their
+// middle: a row turned around there is a sweep skipped, not an empty search.
+bool LoopsOverNothing(int row, float from, float to, bool quick) {
+    using engine::RoundToInt;
+    if (row == kRollingRow) return quick ? RoundToInt(from) > RoundToInt(to) : !(from <= to);
+    if (quick) return false;
+    if (row == 4 || row == 6) return RoundToInt(from) > RoundToInt(to);
+    if (row == 9) return !(from <= engine::Store(static_cast<double>(to) + 0.05));
+    return !(from <= to);
+}
+
+}  // namespace
+
+std::optional<RangeRefusal> CheckRanges(const RunInputs& in, std::string_view beginWeek, std::string_view endWeek) {
+    if (auto weeks = CheckWeeks(in.beginWeek, in.endWeek, beginWeek, endWeek)) return weeks;
+    static const char* const names[10] = {"Rolling Average", "Min. Point Diff.", "Max. Point Diff.",
+                                          "Home Field Adv.", "% Offense",        "% Defense",
+                                          "% Rushing",       "% Passing",        "Turnover Value",
+                                          "Score Multiplier"};
+    for (int row : {kRollingRow, 1, 2, 3, 4, 6, 8, 9}) {
+        const std::string name = names[row];
+        const std::string& fromText = row == kRollingRow ? in.rolling[0] : in.from[static_cast<size_t>(row)];
+        const std::string& toText = row == kRollingRow ? in.rolling[1] : in.to[static_cast<size_t>(row)];
+        const std::optional<double> from = ReadLeadingNumber(fromText), to = ReadLeadingNumber(toText);
+        if (!from) return RangeRefusal{row, false, name + " (from): a number"};
+        if (!to) return RangeRefusal{row, true, name + " (to): a number"};
+        // Compared as the run stores them.
+        const float f = static_cast<float>(*from), t = static_cast<float>(*to);
+        if (LoopsOverNothing(row, f, t, in.quick))
+            return RangeRefusal{row, false,
+                                name + ": the from value " + FloatText(f) + " is above the to value " + FloatText(t) +
+                                    "; a search runs from the lower value to the higher."};
+    }
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- states

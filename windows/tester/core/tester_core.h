@@ -67,6 +67,28 @@ std::pair<int, int> TeamFilter(bool singleGame, std::string_view home, std::stri
 RunRequest BuildRequest(const RunInputs& in, FormulaVector& formulaSettings, FormulaVector& formulaTo,
                         LimitsArray& saveLimits);
 
+// What the run refuses before it starts: a range box whose text holds no
+// number (the run would search 0), or a from side so far above its to side
+// that the search would test nothing and show a record of no games: the
+// weeks, the rolling average, and in the full search a range row, its bounds
+// taken as the run loops over them (the percentages rounded to whole numbers,
+// the multiplier up to the to value + 0.05). The quick search only skips a
+// turned-around row's sweep and still tests the middle of it, so there a row
+// is never refused. Rows 5 and 7 follow rows 4 and 6 and are never refused
+// themselves. `row` names the box to mend: 1 to 9 a range row, kRollingRow
+// the rolling average, kWeeksRow the week choosers.
+inline constexpr int kRollingRow = 0, kWeeksRow = 10;
+struct RangeRefusal {
+    int row = 0;
+    bool to = false;  // the to box (the end week) rather than the from box
+    std::string message;
+};
+std::optional<RangeRefusal> CheckRanges(const RunInputs& in, std::string_view beginWeek, std::string_view endWeek);
+// The weeks alone, which the all-formulas report runs over too. Positions
+// in the week lists; -1 (none chosen) is the engine's to tell.
+std::optional<RangeRefusal> CheckWeeks(int beginWeek, int endWeek, std::string_view beginText,
+                                       std::string_view endText);
+
 // ---- run states ----
 
 // Idle until Start; armed until the tick; running until Finished, or

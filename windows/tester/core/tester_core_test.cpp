@@ -119,6 +119,69 @@ TEST(TesterRequest, OptionsConferenceSavingAndFlags) {
     }
 }
 
+TEST(TesterRequest, RangesWithoutANumberOrTurnedAroundAreRefused) {
+    struct Case {
+        void (*change)(RunInputs&);
+        int row;
+        bool to;
+        const char* message;  // nothing refused when empty
+    };
+    const Case cases[] = {
+        // Digits followed by letters are the digits' value; equal sides are one value.
+        {[](RunInputs& in) { in.from[1] = "3abc"; in.to[1] = "3"; }, 0, false, ""},
+        // The rows that follow rows 4 and 6 run the other way by design.
+        {[](RunInputs& in) { in.from[5] = "60"; in.to[5] = "40"; in.from[7] = "x"; }, 0, false, ""},
+        {[](RunInputs& in) { in.from[1] = "abc"; }, 1, false, "Min. Point Diff. (from): a number"},
+        {[](RunInputs& in) { in.to[8] = ""; }, 8, true, "Turnover Value (to): a number"},
+        {[](RunInputs& in) { in.to[9] = " - . "; }, 9, true, "Score Multiplier (to): a number"},
+        {[](RunInputs& in) { in.rolling[0] = "weeks"; }, kRollingRow, false, "Rolling Average (from): a number"},
+        {[](RunInputs& in) { in.from[3] = "5"; in.to[3] = "-2.5"; }, 3, false,
+         "Home Field Adv.: the from value 5 is above the to value -2.5; a search runs from the lower value to the "
+         "higher."},
+        {[](RunInputs& in) { in.from[6] = "60"; in.to[6] = "40"; }, 6, false, "% Rushing: the from value 60 is above"},
+        {[](RunInputs& in) { in.from[9] = "1.1"; in.to[9] = "1.0"; }, 9, false, "Score Multiplier: the from value 1.1"},
+        {[](RunInputs& in) { in.rolling = {"10", "2"}; }, kRollingRow, false, "Rolling Average: the from value 10"},
+        // Bounds as the full search loops over them: 50.4 and 50.2 both test
+        // 50, a multiplier runs up to its to value + 0.05.
+        {[](RunInputs& in) { in.from[4] = "50.4"; in.to[4] = "50.2"; in.from[9] = "1.04"; in.to[9] = "1"; }, 0,
+         false, ""},
+        {[](RunInputs& in) { in.from[4] = "52.6"; in.to[4] = "52.4"; }, 4, false, "% Offense: the from value 52.6"},
+        // The quick search skips a turned-around row's sweep and tests its
+        // middle; only its rolling values (rounded) can leave it empty.
+        {[](RunInputs& in) {
+             in.quick = true;
+             in.from[3] = "5"; in.to[3] = "-2.5"; in.from[6] = "60"; in.to[6] = "40"; in.from[9] = "1.1"; in.to[9] = "1";
+             in.rolling = {"2.4", "2.1"};
+         },
+         0, false, ""},
+        {[](RunInputs& in) { in.quick = true; in.rolling = {"2.6", "2.4"}; }, kRollingRow, false,
+         "Rolling Average: the from value 2.6"},
+        {[](RunInputs& in) { in.quick = true; in.beginWeek = 12; }, kWeeksRow, false, "Begin Week:"},
+        {[](RunInputs& in) { in.quick = true; in.to[2] = "x"; }, 2, true, "Max. Point Diff. (to): a number"},
+        {[](RunInputs& in) { in.beginWeek = 12; }, kWeeksRow, false,
+         "Begin Week: 2001 Week 13 comes after the end week 2001 Week 12; a test runs from its begin week to its end "
+         "week."},
+        // No week chosen is the engine's to tell.
+        {[](RunInputs& in) { in.beginWeek = -1; }, 0, false, ""},
+        // The weeks come first, then the boxes from the top.
+        {[](RunInputs& in) { in.beginWeek = 12; in.from[1] = "x"; }, kWeeksRow, false, "Begin Week:"},
+        {[](RunInputs& in) { in.from[9] = "x"; in.to[2] = "0"; }, 2, false, "Max. Point Diff.: the from value 2"},
+    };
+    for (const Case& c : cases) {
+        RunInputs in = Inputs();
+        c.change(in);
+        const std::optional<RangeRefusal> r = CheckRanges(in, "2001 Week 13", "2001 Week 12");
+        if (std::string(c.message).empty()) {
+            EXPECT_FALSE(r) << r->message;
+            continue;
+        }
+        ASSERT_TRUE(r) << c.message;
+        EXPECT_EQ(r->row, c.row) << c.message;
+        EXPECT_EQ(r->to, c.to) << c.message;
+        EXPECT_EQ(r->message.rfind(c.message, 0), 0u) << r->message;
+    }
+}
+
 TEST(TesterRequest, TeamFilterTreatsNoneAsNoTeam) {
     const std::string a = TeamName(0), b = TeamName(5);
     ASSERT_EQ(TeamIndex(a), 0);
