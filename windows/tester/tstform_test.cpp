@@ -444,6 +444,20 @@ TEST_F(TesterWindowTest, StopEndsALongSearchAndTheFrameWaits) {
     // A refresh reaching the window waits for the end of the search.
     w->Command1->click();
     EXPECT_EQ(w->Text2[1]->text(), "20");
+    // The user changes the editor meanwhile: its formula is the one in force
+    // once the search has ended, limits included.
+    frmFormula* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_FALSE(editor->chkHome->isChecked() || editor->chkInConf->isChecked() || editor->chkUnder->isChecked());
+    ASSERT_GE(editor->Combo1->count(), 6);
+    editor->chkHome->click();
+    editor->chkInConf->click();
+    editor->chkUnder->click();
+    editor->Combo1->setCurrentIndex(5);
+    FormulaVector edited = before;
+    for (size_t k : {18, 23, 25}) edited[k] = 1;
+    edited[9] = 6;
+    edited[12] = 0;
 
     Click(w->cmdStop);
     EXPECT_EQ(w->States().State(), RunState::Stopping);
@@ -454,7 +468,7 @@ TEST_F(TesterWindowTest, StopEndsALongSearchAndTheFrameWaits) {
     EXPECT_LT(w->DEZarirar1->CombinationCount, w->DEZarirar1->CombinationTotal / 2);
     EXPECT_TRUE(w->cmdStart->isEnabled());
     EXPECT_FALSE(frame->IsBusy());
-    for (size_t k = 0; k < 9; ++k) EXPECT_EQ(tables.FormulaSettings[k], before[k]) << k;
+    EXPECT_EQ(tables.FormulaSettings, edited);
     // The best found before the stop is shown; the deferred refresh ran once.
     EXPECT_NE(w->best[9]->text(), "");
     EXPECT_EQ(w->Text2[1]->text().toStdString(), FloatText(tables.FormulaSettings[1]));
