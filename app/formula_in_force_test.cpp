@@ -120,6 +120,10 @@ TEST_F(FormulaInForce, PredictAfterEveryRunShowsTheEditorsFormula) {
              w->cmdStart->click();
              ASSERT_TRUE(Idle(w, 120000));
              ASSERT_GT(w->ProgressShown(), 0);
+             // The tester's own boxes still hold the search the user set up.
+             EXPECT_EQ((w->txtrola[0]->text() + "/" + w->txtrola[1]->text()).toStdString(), "2/10");
+             for (QCheckBox* box : {w->chkOU, w->chkOtherFactors, w->chkHome, w->chkFav, w->chkInConf, w->chkSingConf})
+                 EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
          }},
         {"stopped search",
          [&] {
