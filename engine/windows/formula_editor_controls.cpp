@@ -58,6 +58,9 @@ public:
     void LoadFormulaSettings() override {
         if (frmFormula* e = frmFormula::Instance()) e->LoadFormulaSettings();
     }
+    void LoadOptionSettings() override {
+        if (frmFormula* e = frmFormula::Instance()) e->LoadOptionSettings();
+    }
     void cmdRefresh() override {
         if (frmFormula* e = frmFormula::Instance()) e->cmdRefresh->click();
     }
@@ -89,6 +92,7 @@ public:
     std::vector<std::string> File1() const override { return {}; }
     void Hide() override {}
     void LoadFormulaSettings() override {}
+    void LoadOptionSettings() override {}
     void cmdRefresh() override {}
     void ListSavedFormula(const std::filesystem::path&, const std::string&) override {}
 };

@@ -48,6 +48,9 @@ public:
     // Copies the boxes into the settings vector; a box that holds no number
     // throws FormulaBoxError and leaves the vector as it was.
     virtual void LoadFormulaSettings() = 0;
+    // Copies every control but the nine boxes into the settings vector (the
+    // options, the rolling weeks and the pick limits); it cannot fail.
+    virtual void LoadOptionSettings() = 0;
     // Re-reads the folder and loads the chosen formula (the editor's hidden
     // Refresh button).
     virtual void cmdRefresh() = 0;

@@ -326,6 +326,15 @@ void frmFormula::LoadFormulaSettings() {
         Slot(13) = static_cast<float>(services_.weeks->ListIndex() + 1);
 }
 
+void frmFormula::LoadOptionSettings() {
+    const std::pair<QCheckBox*, int> boxes[] = {{DHL, 11},    {SHA, 10},     {STD, 12},    {ChkNoLine, 17},
+                                                {ChkPowerRating, 16}, {chkHome, 18}, {chkAway, 19},
+                                                {chkFav, 20}, {chkDog, 21},  {chkOver, 22}, {chkUnder, 23},
+                                                {chkInConf, 25}};
+    for (const auto& [box, slot] : boxes) Slot(slot) = box->isChecked() ? 1.0f : 0.0f;
+    Slot(9) = Slot(12) == 0 ? static_cast<float>(LeadingNumber(Combo1->currentText().toStdString())) : 0.0f;
+}
+
 void frmFormula::RestoreBox(int box) {
     if (box < 0 || box >= 9) return;
     const QSignalBlocker block(txtFla[static_cast<size_t>(box)]);

@@ -94,6 +94,11 @@ public:
     // box is read first: a box that holds no number throws FormulaBoxError
     // and leaves the vector as it was.
     void LoadFormulaSettings();
+    // Copies every control but the nine boxes into FormulaSettings: the
+    // options LoadFormulaSettings takes and the pick limits and
+    // intra-conference, whose slots otherwise change only with their boxes.
+    // It cannot fail, and it leaves the week (slot 13) alone.
+    void LoadOptionSettings();
     // Copies FormulaSettings into the controls.
     void ShowFormula();
     // Re-reads the folder, fills the list and loads the chosen formula.

@@ -17,7 +17,7 @@ struct ScriptedFormulaEditor : FormulaEditorControls {
     bool seasonToDate = false, doubleHomeLine = false, powerRatings = false;
     std::string formula = "best.fla";
     std::vector<std::string> files;
-    int hidden = 0, loads = 0, refreshes = 0;
+    int hidden = 0, loads = 0, optionLoads = 0, refreshes = 0;
 
     bool Live() const override { return live; }
     std::string txtFla(int i) const override { return boxes[static_cast<size_t>(i)]; }
@@ -28,6 +28,7 @@ struct ScriptedFormulaEditor : FormulaEditorControls {
     std::vector<std::string> File1() const override { return files; }
     void Hide() override { ++hidden; }
     void LoadFormulaSettings() override { ++loads; }
+    void LoadOptionSettings() override { ++optionLoads; }
     void cmdRefresh() override { ++refreshes; }
     void ListSavedFormula(const std::filesystem::path&, const std::string& saved) override { files.push_back(saved); }
 };

@@ -245,8 +245,9 @@ void PREDICT::SmartPredict(bool totals) {
     in.programFolder = services_.programFolder;
     in.limits = t_.SaveLimits;
     grid->Clear();
-    // The week has games; rows come as the run predicts them.
-    rowsUnknown_ = true;
+    // Rows come as the run predicts them; a week without games says so, as
+    // the plain run does.
+    rowsUnknown_ = !games.empty();
     smartGames_ = games;
     smartDone_ = 0;
     smartNotes_.clear();
@@ -258,8 +259,10 @@ void PREDICT::SmartPredict(bool totals) {
             QMetaObject::invokeMethod(this, [this, r, n] { SmartGameDone(r, n); }, Qt::QueuedConnection);
         });
     };
-    auto done = [this](bool) {
+    auto done = [this](bool ended) {
         SmartRunning = false;
+        // A failed run claims nothing about the week's games.
+        if (ended && !(stop_ && stop_->load())) rowsUnknown_ = true;
         // Finished rows stay, also after Stop or a failure.
         try {
             if (services_.editor) services_.editor->LoadFormulaSettings();

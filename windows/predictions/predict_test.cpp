@@ -714,5 +714,36 @@ TEST_F(PredictFixture, RefusedFormulaLeavesNoClaimOfAWeekWithoutGames) {
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
+// Smart Predict on a week without games tells so as Predict does; only a
+// run that failed leaves the empty grid claiming nothing.
+TEST_F(PredictFixture, SmartPredictOnAWeekWithoutGamesSaysSo) {
+    // The season files end before week 10, and the tables hold no game then.
+    tools::SeasonGenOptions o;
+    o.seed = 7;
+    o.minWeeks = o.maxWeeks = 8;
+    tools::WriteSampleSeasons(folder, 2000, 2, o);
+    t.FormulaSettings[13] = static_cast<float>(t.SeasonStart[0] + 10);
+    const int wk = WeekBlock();
+    weeks.selected = wk;
+    for (int s = 0; s < kSlotsPerWeek; ++s) t.Game(wk, s, kAwayTeam) = t.Game(wk, s, kHomeTeam) = 0;
+    std::string error;
+    ASSERT_TRUE(SmartWeekGames(t, folder, weeks.Text(wk), t.FormulaSettings[13], error).empty());
+    ASSERT_EQ(error, "");
+    const QString noGames = QString::fromStdString("No Games scheduled in the All Conferences on " + weeks.Text(wk));
+
+    PREDICT& p = Open();
+    ASSERT_EQ(p.lblHeader->text(), noGames);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed" : "ran");
+        if (fails) WorkerJob::SetProbe([](std::string_view) { throw std::runtime_error("the disk is on fire"); });
+        p.cmdSmartPred->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.Running(), 60000);
+        WorkerJob::SetProbe(nullptr);
+        EXPECT_EQ(p.grid->Rows(), 0);
+        EXPECT_EQ(p.lblHeader->text(), fails ? QString() : noGames);
+        EXPECT_EQ(messages.shown.size(), fails ? 1u : 0u);
+    }
+}
+
 }  // namespace
 }  // namespace kvx

@@ -804,16 +804,20 @@ void TSTFORM::DisableDuringTest() { UpdateRunControls(); }
 void TSTFORM::RestoreAfterTest() {
     SharedTables& t = Tables();
     UpdateRunControls();
-    t.FormulaSettings[13] = static_cast<float>(frame_.cboWeek->currentIndex() + 1);
+    // The run wrote its from-formula and options into the shared formula;
+    // left there, Predictions and the other windows would show a formula
+    // nobody chose. The editor's controls give back what they hold, the
+    // formula in force before the run the rest (totals, other factors and
+    // the conference belong to Predictions).
+    FormulaVector& fs = t.FormulaSettings;
+    fs = formulaInForce_;
     FormulaEditorControls& editor = Editor();
     if (editor.Live()) {
-        for (size_t k = 0; k < 9; ++k)
-            t.FormulaSettings[k] = static_cast<float>(LeadingNumber(editor.txtFla(static_cast<int>(k))));
-        if (ChkSaveFormulas->isChecked()) editor.cmdRefresh();
-    } else {
-        // Without an editor the formula in force is the one the run began from.
-        for (size_t k = 0; k < 9; ++k) t.FormulaSettings[k] = editorFormula_[k];
+        for (size_t k = 0; k < 9; ++k) fs[k] = static_cast<float>(LeadingNumber(editor.txtFla(static_cast<int>(k))));
+        editor.LoadOptionSettings();
     }
+    fs[13] = static_cast<float>(frame_.cboWeek->currentIndex() + 1);
+    if (editor.Live() && ChkSaveFormulas->isChecked()) editor.cmdRefresh();
 }
 
 void TSTFORM::cmdStart_Click() {
@@ -900,7 +904,7 @@ void TSTFORM::m_Timer_ThatTime() {
     m_Timer->stop();
     if (!states_.Begin()) return;
     SharedTables& t = Tables();
-    editorFormula_ = t.FormulaSettings;
+    formulaInForce_ = t.FormulaSettings;
     tester::RunRequest request;
     const bool ok =
         TickStep(3,
@@ -916,6 +920,7 @@ void TSTFORM::m_Timer_ThatTime() {
             mailbox_.Reset();
             progressShown_ = 0;
             lastRequest_ = request;
+            searched_ = true;
             sinceDelivery_.invalidate();
             job_.Start(
                 "The formula test",
@@ -1065,7 +1070,12 @@ void TSTFORM::SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* sa
     const std::optional<std::string> name = tester::SaveFormulaName(answer.value_or(""));
     if (!name) return;
     const FormulaEditorControls& editor = Editor();
-    FormulaVector& fs = Tables().FormulaSettings;
+    // Built apart from the shared formula, which stays the editor's: the
+    // file takes the pick limits and intra-conference of the search that
+    // found the column.
+    FormulaVector fs = Tables().FormulaSettings;
+    if (searched_)
+        for (size_t k : {18, 19, 20, 21, 22, 23, 25}) fs[k] = lastRequest_.from[k];
     tester::TakeColumn(ColumnTexts(boxes), editor.STD(), editor.DHL(), editor.ChkPowerRating(), fs);
     const std::filesystem::path folder = frame_.Services().programFolder;
     // The editor lists the program folder only, and refuses names with a
@@ -1075,8 +1085,7 @@ void TSTFORM::SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* sa
         return;
     }
     Messages().Show(savedText, {}, MsgButtons::OK, MsgIcon::None);
-    // Only the file list: reloading the editor's formula would undo the
-    // values this save leaves in the shared formula.
+    // Only the file list: the editor keeps the formula it shows.
     Editor().ListSavedFormula(folder, *name);
 }
 
@@ -1093,6 +1102,7 @@ void TSTFORM::cmdAllForm_Click() {
     if (!states_.Arm()) return;
     states_.Begin();
     stop_ = false;
+    formulaInForce_ = Tables().FormulaSettings;
     // The inputs are taken here, before the worker starts; a failure while
     // taking them (out of memory copying the tables, say) must not leave the
     // window running and the frame busy with no run to end them.
@@ -1398,7 +1408,10 @@ void TSTFORM::Print_Click() {
     }
     for (;;) {
         try {
-            tester::TakeLowerBounds(page.from, Tables().FormulaSettings);
+            // The lower bounds are checked as numbers, but the shared formula
+            // stays the editor's: a printout changes no prediction.
+            FormulaVector lowerBounds = Tables().FormulaSettings;
+            tester::TakeLowerBounds(page.from, lowerBounds);
             return;
         } catch (const tester::PrintStepError& e) {
             if (!failed(e.Number(), e.what(), e.Step())) return;

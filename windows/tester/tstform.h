@@ -270,12 +270,15 @@ private:
     tester::CollectedMessages engineMessages_;
     std::atomic<bool> stop_{false};
     std::optional<Main::BusyScope> busy_;
-    FormulaVector editorFormula_{};  // slots 0 to 8 when the tick began
+    // The shared formula when the run began: its end puts back what the
+    // run wrote, so every window goes on predicting with the editor's formula.
+    FormulaVector formulaInForce_{};
     bool captionsMade_ = false;
     bool filterInstalled_ = false;
     bool handlingCheck_ = false;
     int64_t progressShown_ = 0;
     tester::RunRequest lastRequest_;
+    bool searched_ = false;  // lastRequest_ holds a search this window ran
     // The all-formulas run's own tables and engine, so the run never writes
     // the window's tables from its thread.
     std::unique_ptr<SharedTables> allTables_;

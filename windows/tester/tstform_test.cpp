@@ -334,8 +334,9 @@ TEST_F(TesterWindowTest, SmallSearchShowsTheEnginesBestAndWorst) {
     EXPECT_TRUE(w->cmdStart->isEnabled());
     EXPECT_FALSE(w->cmdStop->isEnabled());
     EXPECT_FALSE(frame->IsBusy());
-    // The editor's formula and week are back; the run's options stay.
-    for (size_t k = 0; k < 9; ++k) EXPECT_EQ(tables.FormulaSettings[k], before[k]) << k;
+    // The formula in force is the editor's again, the run's options and
+    // rolling weeks included.
+    EXPECT_EQ(tables.FormulaSettings, before);
     EXPECT_EQ(tables.FormulaSettings[13], static_cast<float>(frame->cboWeek->currentIndex() + 1));
 
     // The same search run directly on an engine of its own.
@@ -443,6 +444,20 @@ TEST_F(TesterWindowTest, StopEndsALongSearchAndTheFrameWaits) {
     // A refresh reaching the window waits for the end of the search.
     w->Command1->click();
     EXPECT_EQ(w->Text2[1]->text(), "20");
+    // The user changes the editor meanwhile: its formula is the one in force
+    // once the search has ended, limits included.
+    frmFormula* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_FALSE(editor->chkHome->isChecked() || editor->chkInConf->isChecked() || editor->chkUnder->isChecked());
+    ASSERT_GE(editor->Combo1->count(), 6);
+    editor->chkHome->click();
+    editor->chkInConf->click();
+    editor->chkUnder->click();
+    editor->Combo1->setCurrentIndex(5);
+    FormulaVector edited = before;
+    for (size_t k : {18, 23, 25}) edited[k] = 1;
+    edited[9] = 6;
+    edited[12] = 0;
 
     Click(w->cmdStop);
     EXPECT_EQ(w->States().State(), RunState::Stopping);
@@ -453,7 +468,7 @@ TEST_F(TesterWindowTest, StopEndsALongSearchAndTheFrameWaits) {
     EXPECT_LT(w->DEZarirar1->CombinationCount, w->DEZarirar1->CombinationTotal / 2);
     EXPECT_TRUE(w->cmdStart->isEnabled());
     EXPECT_FALSE(frame->IsBusy());
-    for (size_t k = 0; k < 9; ++k) EXPECT_EQ(tables.FormulaSettings[k], before[k]) << k;
+    EXPECT_EQ(tables.FormulaSettings, edited);
     // The best found before the stop is shown; the deferred refresh ran once.
     EXPECT_NE(w->best[9]->text(), "");
     EXPECT_EQ(w->Text2[1]->text().toStdString(), FloatText(tables.FormulaSettings[1]));
@@ -636,6 +651,7 @@ TEST_F(TesterWindowTest, SaveBestAndWorstWriteTheShownFormula) {
     editor->DHL->setChecked(true);
     w->Tab1->Select(3);
 
+    const FormulaVector inForce = tables.FormulaSettings;
     answers = {std::string("Best13")};
     Click(w->cmdSaveBest);
     ASSERT_EQ(asked.size(), 1u);
@@ -647,7 +663,7 @@ TEST_F(TesterWindowTest, SaveBestAndWorstWriteTheShownFormula) {
     const std::vector<std::pair<int, float>> expect = {{0, 1.5f}, {1, 3}, {2, 12}, {3, 55}, {4, 45}, {5, 40},
                                                       {6, 60}, {7, 2}, {8, 1.1f}, {9, 4}, {11, 1}, {12, 0}};
     for (auto [slot, v] : expect) EXPECT_EQ(saved[static_cast<size_t>(slot)], v) << "slot " << slot;
-    EXPECT_EQ(tables.FormulaSettings[6], 60);  // the shared formula keeps what was saved
+    EXPECT_EQ(tables.FormulaSettings, inForce);  // the editor's formula stays in force
     EXPECT_GE(editor->Combo2->findText("Best13.fla"), 0);
     EXPECT_FALSE(editor->File1->findItems("Best13.fla", Qt::MatchExactly).isEmpty());
 
@@ -696,9 +712,12 @@ TEST_F(TesterWindowTest, SavedBestAndWorstScoreAsShown) {
     for (int n = 1; n <= 9; ++n) SetRange(w, n, rows[static_cast<size_t>(n - 1)].first, rows[static_cast<size_t>(n - 1)].second);
     w->txtrola[0]->setText("2");
     w->txtrola[1]->setText("3");
+    // The search's own pick limit goes into the files, not the editor's.
+    Click(w->chkHome);
     Click(w->cmdStart);
     ASSERT_TRUE(WaitIdle(w, 60000));
     const tester::RunRequest r = w->LastRequest();
+    ASSERT_EQ(r.from[18], 1);
     ASSERT_NE(w->best[9]->text(), w->Worst[9]->text());
     w->Tab1->Select(3);
     answers = {std::string("Shown"), std::string("ShownWorst")};
@@ -715,6 +734,7 @@ TEST_F(TesterWindowTest, SavedBestAndWorstScoreAsShown) {
         ScriptedMessages directMessages;
         direct.Messages = &directMessages;
         direct.ProgramFolder = folder;
+        direct.Options = &f;  // the options too as the file holds them
         ASSERT_TRUE(direct.TestFormulas(false, 0, 0, f, to, false, r.limits, false, false)) << file;
         EXPECT_EQ(direct.CombinationTotal, 1) << file;
         const tester::FormulaBoxes scored = tester::BoxTexts(direct.BestFormula);
@@ -897,6 +917,7 @@ TEST_F(TesterWindowTest, PrintTakesTheControlsAndThenTheLowerBounds) {
     TSTFORM* w = Open();
     ASSERT_NE(w, nullptr);
     for (int n = 1; n <= 9; ++n) SetRange(w, n, QString::number(n), QString::number(10 * n));
+    const FormulaVector inForce = tables.FormulaSettings;
     printConfirmed = false;
     w->Print->trigger();
     EXPECT_EQ(recorder, nullptr);  // Cancel: no job at all
@@ -910,8 +931,8 @@ TEST_F(TesterWindowTest, PrintTakesTheControlsAndThenTheLowerBounds) {
                             w->cboEndWeek->currentText().toStdString() + ")");
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Home Field Advantage       - 3 To 30"), texts.end());
     EXPECT_EQ(recorder->records.back().op, RecordingSurface::Op::EndDoc);
-    const std::vector<std::pair<int, float>> expect = {{1, 1}, {2, 2}, {0, 3}, {3, 4}, {4, 5}, {6, 6}, {5, 7}, {7, 8}, {8, 9}};
-    for (auto [slot, v] : expect) EXPECT_EQ(tables.FormulaSettings[static_cast<size_t>(slot)], v) << slot;
+    // A printout changes no prediction: the editor's formula stays in force.
+    EXPECT_EQ(tables.FormulaSettings, inForce);
     EXPECT_TRUE(messages.shown.empty());
 
     // The printer failing mid-page: the job is aborted before the question,
