@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -108,13 +110,38 @@ void RemoveDeadWritersTemporaryFiles(const fs::path& folder, std::string_view pr
     for (const fs::path& p : stale) fs::remove(p, ec);
 }
 
+namespace {
+
+// The leftovers of a folder are looked for at this process's first write into
+// it, for every file there at once: a search writes thousands of formula files
+// into one folder, and a listing at each write would grow with the folder. A
+// child process (fork) is a writer of its own and looks again.
+void RemoveDeadWritersTemporaryFilesOnce(const fs::path& folder) {
+    static std::mutex lock;
+    static pid_t owner = 0;
+    static std::set<std::string> done;
+    std::error_code ec;
+    const std::string key = fs::absolute(folder.empty() ? fs::path(".") : folder, ec).lexically_normal().string();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (owner != ::getpid()) {
+            owner = ::getpid();
+            done.clear();
+        }
+        if (!done.insert(key).second) return;
+    }
+    RemoveDeadWritersTemporaryFiles(folder, "");
+}
+
+}  // namespace
+
 bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileFailure* error) {
     std::error_code ec;
     if (fs::is_directory(file, ec)) return Fail(error, "write", file, EISDIR);
     // Each process writes through a name of its own, so two programs saving
     // one file never write into one temporary file.
     const fs::path temp = TemporaryFileFor(file);
-    RemoveDeadWritersTemporaryFiles(file.parent_path(), file.filename().string() + std::string(kMark));
+    RemoveDeadWritersTemporaryFilesOnce(file.parent_path());
     if (!WriteFileSynced(temp, bytes, error)) return false;
     if (const fs::file_status old = fs::status(file, ec); !ec && fs::is_regular_file(old))
         fs::permissions(temp, old.permissions(), ec);

@@ -31,13 +31,14 @@ std::filesystem::path TemporaryFileFor(const std::filesystem::path& file, long w
 
 // `file` replaced by `bytes` through its temporary file (TemporaryFileFor).
 // The new file keeps the old one's permissions. On failure the old file is
-// untouched and no temporary file is left behind. Temporary files of `file`
-// that a killed writer left are removed on the way.
+// untouched and no temporary file is left behind. The first write of a
+// process into a folder removes the temporary files killed writers left there.
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileFailure* error = nullptr);
 
 // ---- Temporary files a kill left behind --------------------------------------
-// A write killed before its rename leaves its temporary file. The next write of
-// the same file removes it; so does the next start, in the program folder.
+// A write killed before its rename leaves its temporary file. The next
+// program's first write into the folder removes it; so does the next start, in
+// the program folder.
 
 // The temporary names of the program's writers, each carrying the mark
 // ".~kvx-<pid>.tmp" that no user gives a file:

@@ -73,19 +73,25 @@ TEST(ReplaceFileAtomically, FailuresLeaveTheOldFileAndNoTemporary) {
     EXPECT_FALSE(fs::exists(TemporaryFileFor(p, child)));
 }
 
-// A kill leaves the writer's temporary file; the next write of the same file,
-// by any process, removes it, and leaves one of a writer still at work.
-TEST(ReplaceFileAtomically, RemovesTheTemporaryFilesOfGoneWritersOfTheFile) {
+// A kill leaves the writer's temporary file; the next program's first write
+// into the folder removes those of every writer that is gone, and leaves one
+// of a writer still at work and a user's file.
+TEST(ReplaceFileAtomically, RemovesTheTemporaryFilesOfGoneWritersInTheFolder) {
     Folder f;
     const fs::path p = f.path / "2001.kvx";
     const long gone = kvx::testing::GonePid();
     for (const fs::path& t : {TemporaryFileFor(p, gone), TemporaryFileFor(p, 1), TemporaryFileFor(f.path / "b", gone),
                               f.path / "2001.kvx.~tmp"})
         std::ofstream(t) << "half";
-    ASSERT_TRUE(ReplaceFileAtomically(p, "new"));
-    EXPECT_FALSE(fs::exists(TemporaryFileFor(p, gone)));
-    for (const fs::path& t : {TemporaryFileFor(p, 1), TemporaryFileFor(f.path / "b", gone), f.path / "2001.kvx.~tmp"})
-        EXPECT_TRUE(fs::exists(t)) << t;
+    const pid_t next = ::fork();
+    if (next == 0) ::_exit(ReplaceFileAtomically(p, "new") ? 0 : 1);
+    int status = 0;
+    ::waitpid(next, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Read(p), "new");
+    for (const fs::path& t : {TemporaryFileFor(p, gone), TemporaryFileFor(f.path / "b", gone)})
+        EXPECT_FALSE(fs::exists(t)) << t;
+    for (const fs::path& t : {TemporaryFileFor(p, 1), f.path / "2001.kvx.~tmp"}) EXPECT_TRUE(fs::exists(t)) << t;
 }
 
 // The temporary files a kill leaves are known by their mark and their
