@@ -151,8 +151,12 @@ private:
         int week = 0, year = 0;
         std::vector<std::string> games;  // the first kCrowdedGamesNamed left out
         int leftOut = 0;
+        std::string teams;  // the teams of every game left out, in file order
     };
+    // One message box holds the whole report, so it names no more than a
+    // screen shows, however many weeks are crowded.
     static constexpr size_t kCrowdedGamesNamed = 15;
+    static constexpr int kCrowdedWeeksNamed = 6;
 
     // One progress report as the splash shows it.
     struct ProgressReport {
@@ -358,9 +362,10 @@ private:
         const std::string key = file + '\n' + std::to_string(rec.Week);
         auto week = std::find_if(crowded_.begin(), crowded_.end(), [&](const Crowded& c) { return c.key == key; });
         if (week == crowded_.end()) {
-            crowded_.push_back({key, fs::path(file).filename().string(), rec.Week, season.year, {}, 0});
+            crowded_.push_back({key, fs::path(file).filename().string(), rec.Week, season.year, {}, 0, {}});
             week = crowded_.end() - 1;
         }
+        week->teams += std::to_string(rec.AwayTeam) + '@' + std::to_string(rec.HomeTeam) + ';';
         if (week->games.size() < kCrowdedGamesNamed) {
             auto name = [](int team) {
                 const std::string known = team >= 0 && team < kTeamCount ? TeamName(team) : std::string();
@@ -373,22 +378,35 @@ private:
     }
 
     // The weeks beyond the tables' 66 games, in one message, each week of a
-    // season file once a session: a reload (after a game is added, say) or
-    // another season's load brings no second message for the same fault.
+    // season file once a session: a reload or another season's load brings no
+    // second message for the same games left out. A week whose games left out
+    // are others now (a game added to it, say) is told again; record numbers
+    // play no part, as an insert into an earlier week moves them all.
     void TellCrowdedWeeks() {
         std::string text;
+        int weeks = 0, untold = 0;
+        size_t budget = kCrowdedGamesNamed;  // games named in the whole message
         for (const Crowded& c : crowded_) {
-            if (!told_.insert(c.key).second) continue;
+            if (!told_.insert(c.key + '\n' + c.teams).second) continue;
+            if (++weeks > kCrowdedWeeksNamed) {
+                ++untold;
+                continue;
+            }
             if (!text.empty()) text += "\r\n\r\n";
             text += "Week " + std::to_string(c.week) + " of " + std::to_string(c.year) +
                     " has more than 66 games, more than the tables hold; " +
                     (c.leftOut == 1 ? "this game stays in " + c.file + " but was not loaded:"
                                     : "these " + std::to_string(c.leftOut) + " games stay in " + c.file +
                                           " but were not loaded:");
-            for (const std::string& game : c.games) text += "\r\n" + game;
-            if (c.leftOut > static_cast<int>(c.games.size()))
-                text += "\r\n... and " + std::to_string(c.leftOut - static_cast<int>(c.games.size())) + " more";
+            const size_t named = std::min(c.games.size(), budget);
+            budget -= named;
+            for (size_t i = 0; i < named; ++i) text += "\r\n" + c.games[i];
+            if (c.leftOut > static_cast<int>(named))
+                text += "\r\n... and " + std::to_string(c.leftOut - static_cast<int>(named)) + " more";
         }
+        if (untold > 0)
+            text += "\r\n\r\n... and " + std::to_string(untold) + " more week" + (untold == 1 ? "" : "s") +
+                    " of more than 66 games.";
         if (!text.empty()) Report(text, "Korvex", MsgIcon::Exclamation);
     }
 

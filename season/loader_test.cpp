@@ -291,9 +291,10 @@ TEST_F(Loader, OverfullWeeksSeasonsAndBadTeamsAreSkippedAndReportedOnce) {
 // Real seasons hold weeks of more than 66 games, more than the tables have
 // room for: the games past the 66th stay in the file only. The user learns it
 // in one message for every season of a load, naming each such week and the
-// games left out, and once a session: a reload after a game was added, or a
-// season change back, tells it no more. A week that becomes crowded later is
-// told then. The other faults of a file are told at every load, as before.
+// games left out, and once a session: a reload after a game was added to
+// another week, or a season change back, tells it no more. A week that becomes
+// crowded later is told then. The other faults of a file are told at every
+// load, as before.
 TEST_F(Loader, CrowdedWeeksAreToldOnceASessionInOneMessageNamingTheGamesLeftOut) {
     auto crowded = [](int year, int games) {
         std::vector<GameRecord> s = Season(year, 3, 3);
@@ -320,8 +321,8 @@ TEST_F(Loader, CrowdedWeeksAreToldOnceASessionInOneMessageNamingTheGamesLeftOut)
                   "\r\nrecord 68: " + names(s2001[67]));
     EXPECT_EQ(t.Game(0, 65, kHomeTeam), s2000[65].HomeTeam);
 
-    // A reload after a game was added to the crowded week, another load.
-    s2001.insert(s2001.begin() + 1, Game(2001, 1, 40, 41));
+    // A reload after a game was added to another week, another load.
+    s2001.push_back(Game(2001, 3, 40, 41));
     Write(2001, s2001);
     messages.shown.clear();
     Load(2);
@@ -349,6 +350,55 @@ TEST_F(Loader, CrowdedWeeksAreToldOnceASessionInOneMessageNamingTheGamesLeftOut)
     EXPECT_NE(text.find("\r\nrecord 81: "), std::string::npos) << text;
     EXPECT_EQ(text.find("\r\nrecord 82: "), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with("\r\n... and 19 more")) << text;
+}
+
+// A game added to a crowded week leaves out another game, which the user has
+// not been told of; a game added to an earlier week only moves the record
+// numbers of the same games left out.
+TEST_F(Loader, ACrowdedWeekIsToldAgainOnlyWhenOtherGamesAreLeftOut) {
+    std::vector<GameRecord> s = Season(2001, 3, 3);
+    for (int g = 3; g < 67; ++g) s.insert(s.begin() + 3 + g, Game(2001, 2, g, 100 + g));
+    Write(2001, s);
+    Load(1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("this game stays in 2001.kvx"), std::string::npos);
+
+    s.insert(s.begin() + 1, Game(2001, 1, 200, 201));  // into week 1: the same game left out, one record on
+    Write(2001, s);
+    Load(1);
+    EXPECT_EQ(messages.shown.size(), 1u) << messages.shown.back().text;
+
+    const GameRecord pushedOut = s[4 + 65];  // the week's 66th game until now
+    s.insert(s.begin() + 5, Game(2001, 2, 202, 203));  // into week 2
+    Write(2001, s);
+    Load(1);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    const std::string& text = messages.shown[1].text;
+    EXPECT_NE(text.find("these 2 games stay in 2001.kvx"), std::string::npos) << text;
+    EXPECT_NE(text.find(TeamName(pushedOut.AwayTeam) + " at " + TeamName(pushedOut.HomeTeam)), std::string::npos)
+        << text;
+    Load(1);
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+// Every week of a load crowded: one message still, of a size a screen shows.
+TEST_F(Loader, TheCrowdedWeeksMessageStaysSmallHoweverManyWeeksAreCrowded) {
+    std::vector<GameRecord> s;
+    for (int w = 1; w <= 19; ++w)
+        for (int g = 0; g < 80; ++g) s.push_back(Game(2001, w, g, 100 + g));
+    Write(2001, s);
+    Load(1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    const std::string& text = messages.shown[0].text;
+    size_t lines = 1, games = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    for (size_t at = text.find("\r\nrecord "); at != std::string::npos; at = text.find("\r\nrecord ", at + 2)) ++games;
+    EXPECT_LE(lines, 40u) << text;
+    EXPECT_EQ(games, 15u) << text;
+    EXPECT_EQ(text.find("Week 7 of 2001"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("... and 13 more weeks of more than 66 games.")) << text;
+    Load(1);
+    EXPECT_EQ(messages.shown.size(), 1u) << "the weeks not named were told too";
 }
 
 TEST_F(Loader, BadTeamRecordKeepsItsWeekAndSlotEmpty) {
