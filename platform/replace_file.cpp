@@ -168,8 +168,10 @@ bool EndsWithNoCase(std::string_view s, std::string_view end) {
 }  // namespace
 
 bool IsStaleTemporaryName(std::string_view name) {
+    // The season file's insert and delete write "~temp.tmp", a name with no
+    // writer in it: it may be a second program's insert at work, or a user's
+    // file in Downloads. The next insert or delete clears it first.
     if (WriterIsGone(WriterOf(name))) return true;
-    if (name == "~temp.tmp") return true;
     // Names of earlier versions, matched no wider than they were written: an
     // editor's backup of a user's "notes.tmp" is "notes.tmp~", and a user may
     // keep a "~draft.rtf.tmp". Their "<file>.~tmp" is not taken at all: a

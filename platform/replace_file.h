@@ -45,11 +45,11 @@ bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view b
 //   "<file>.~kvx-<pid>.tmp"                every synced replace
 //   "<name>.XXXXXX.~kvx-<pid>.tmp"         a download being read (HTTP)
 //   ".<name>.XXXXXX.~kvx-<pid>.tmp"        a statistics file being fetched (FTP)
-// and the season file's insert and delete "~temp.tmp", a name of the program's
-// own that every insert and delete clears first. XXXXXX stands for six letters
-// or digits.
-// True for a marked name whose pid names no running process, for "~temp.tmp",
-// and for the narrow names earlier versions wrote ("<page>.htm.tmp~",
+// XXXXXX stands for six letters or digits. The season file's insert and delete
+// write "~temp.tmp", which tells no writer: every insert and delete clears it
+// first, and the sweep leaves it.
+// True for a marked name whose pid names no running process, and for the
+// narrow names earlier versions wrote ("<page>.htm.tmp~",
 // "~update.rtf.tmp", ".<name>.C01.XXXXXX"). A name a user gives a file of
 // their own, "notes.~tmp" say, is none of them.
 bool IsStaleTemporaryName(std::string_view name);

@@ -104,12 +104,13 @@ TEST(StaleTemporaryFiles, TheSweepTakesTheTemporaryFilesOfGoneWritersOnly) {
     for (const std::string& name : {"2001.kvx.~kvx-" + gone + ".tmp", "a b.~kvx-.tmp.~kvx-" + gone + ".tmp",
                                     "setup.exe.aB3dE9.~kvx-" + gone + ".tmp", ".week1.C01.Ab12Cd.~kvx-" + gone + ".tmp",
                                     std::string("Consensus.htm.tmp~"), std::string("Picks.HTML.tmp~"),
-                                    std::string("~temp.tmp"), std::string("~update.rtf.tmp"),
+                                    std::string("~update.rtf.tmp"),
                                     std::string(".week1.C01.Ab12Cd"), std::string(".WEEK1.c01.000000")})
         EXPECT_TRUE(IsStaleTemporaryName(name)) << name;
     // Names a user may have given files of their own: an editor's backup, a
     // word processor's draft, a part of something, a file ending as the
-    // program's temporary files once did; and the files of writers at work.
+    // program's temporary files once did; and the files of writers at work,
+    // among them a season file's insert, whose "~temp.tmp" tells no writer.
     for (const std::string& name :
          {"2001.kvx.~kvx-" + live + ".tmp", std::string("2001.kvx.~kvx-1.tmp"), ".~kvx-" + gone + ".tmp",
           "2001.kvx.~kvx-0" + gone + ".tmp", "2001.kvx.~kvx-" + gone + ".tmp~", "2001.kvx.~kvx-" + gone + "x.tmp",
@@ -118,14 +119,15 @@ TEST(StaleTemporaryFiles, TheSweepTakesTheTemporaryFilesOfGoneWritersOnly) {
           std::string("~tmp"), std::string(".~tmp"), std::string("~other.tmp"), std::string("~WRL0001.tmp"),
           std::string(".bashrc.Ab12Cd"), std::string(".week1.C01.Ab12C"), std::string(".week1.C01.Ab12C!"),
           std::string("setup.exe.part"), std::string("setup.exe.aB3dE9.part"), std::string("season.backup.part"),
-          std::string("notes.tmp~"), std::string(".htm.tmp~"), std::string("~draft.rtf.tmp"), std::string("notes.txt")})
+          std::string("notes.tmp~"), std::string(".htm.tmp~"), std::string("~draft.rtf.tmp"), std::string("notes.txt"),
+          std::string("~temp.tmp")})
         EXPECT_FALSE(IsStaleTemporaryName(name)) << name;
 
     Folder f;
     fs::create_directories(f.path / "All" / "deeper");
     fs::create_directories(f.path / "Downloads");
     fs::create_directories(f.path / "sub");
-    const std::vector<fs::path> stale = {TemporaryFileFor(f.path / "2001.kvx", std::stol(gone)), f.path / "~temp.tmp",
+    const std::vector<fs::path> stale = {TemporaryFileFor(f.path / "2001.kvx", std::stol(gone)),
                                          TemporaryFileFor(f.path / "All" / "a.fla", std::stol(gone)),
                                          TemporaryFileFor(f.path / "Downloads" / "k.exe.Ab12Cd", std::stol(gone)),
                                          f.path / ".w.C01.Ab12Cd"};
@@ -133,17 +135,18 @@ TEST(StaleTemporaryFiles, TheSweepTakesTheTemporaryFilesOfGoneWritersOnly) {
     for (const fs::path& p : {f.path / "2001.kvx", f.path / "All" / "a.fla",
                               TemporaryFileFor(f.path / "All" / "deeper" / "b.fla", std::stol(gone)),
                               f.path / "notes.tmp~", f.path / "Downloads" / "season.backup.part", f.path / "report.~tmp",
-                              f.path / "My Notes.txt.~tmp", f.path / "sub" / "keep.~tmp", TemporaryFileFor(f.path / "2002.kvx")})
+                              f.path / "My Notes.txt.~tmp", f.path / "sub" / "keep.~tmp", TemporaryFileFor(f.path / "2002.kvx"),
+                              f.path / "~temp.tmp", f.path / "Downloads" / "~temp.tmp"})
         std::ofstream(p) << "kept";
-    EXPECT_EQ(RemoveStaleTemporaryFiles(f.path), 5);
+    EXPECT_EQ(RemoveStaleTemporaryFiles(f.path), 4);
     std::vector<std::string> left;
     for (const auto& e : fs::recursive_directory_iterator(f.path))
         if (e.is_regular_file()) left.push_back(e.path().lexically_relative(f.path).generic_string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"2001.kvx", "2002.kvx.~kvx-" + std::to_string(::getpid()) + ".tmp",
                                               "All/a.fla", "All/deeper/b.fla.~kvx-" + gone + ".tmp",
-                                              "Downloads/season.backup.part", "My Notes.txt.~tmp", "notes.tmp~",
-                                              "report.~tmp", "sub/keep.~tmp"}));
+                                              "Downloads/season.backup.part", "Downloads/~temp.tmp", "My Notes.txt.~tmp",
+                                              "notes.tmp~", "report.~tmp", "sub/keep.~tmp", "~temp.tmp"}));
     EXPECT_EQ(RemoveStaleTemporaryFiles(f.path / "none"), 0);
 }
 
