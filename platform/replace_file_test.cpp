@@ -150,6 +150,20 @@ TEST(StaleTemporaryFiles, TheSweepTakesTheTemporaryFilesOfGoneWritersOnly) {
     EXPECT_EQ(RemoveStaleTemporaryFiles(f.path / "none"), 0);
 }
 
+// A Korvex of another user writing into a shared folder is still at work,
+// though asking after its process is refused. Run as a user without rights
+// over process 1 (root's rights would answer for every process).
+TEST(StaleTemporaryFiles, AWriterOfAnotherUserIsNotGone) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::getuid() == 0 && ::setuid(65534) != 0) ::_exit(2);
+        ::_exit(IsStaleTemporaryName("2001.kvx.~kvx-1.tmp") ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A fetch removes what an earlier fetch of the same file left, and only that.
 TEST(StaleTemporaryFiles, AFetchRemovesItsOwnFilesOnly) {
     Folder f;
