@@ -155,8 +155,8 @@ private:
     };
     // One message box holds the whole report, so it names no more than a
     // screen shows, however many weeks are crowded.
-    static constexpr size_t kCrowdedGamesNamed = 15;
-    static constexpr int kCrowdedWeeksNamed = 6;
+    static constexpr size_t kCrowdedGamesNamed = 10;
+    static constexpr int kCrowdedWeeksNamed = 4;
 
     // One progress report as the splash shows it.
     struct ProgressReport {

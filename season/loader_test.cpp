@@ -340,16 +340,16 @@ TEST_F(Loader, CrowdedWeeksAreToldOnceASessionInOneMessageNamingTheGamesLeftOut)
     ASSERT_EQ(messages.shown.size(), 3u);
     EXPECT_NE(messages.shown[2].text.find("outside 0 to 277"), std::string::npos);
 
-    // A week far beyond the tables names its first 15 games and counts the rest.
+    // A week far beyond the tables names its first 10 games and counts the rest.
     Write(2002, crowded(2002, 100));
     messages.shown.clear();
     Load(1, 2002);
     ASSERT_EQ(messages.shown.size(), 1u);
     const std::string& text = messages.shown[0].text;
     EXPECT_NE(text.find("these 34 games stay in 2002.kvx"), std::string::npos) << text;
-    EXPECT_NE(text.find("\r\nrecord 81: "), std::string::npos) << text;
-    EXPECT_EQ(text.find("\r\nrecord 82: "), std::string::npos) << text;
-    EXPECT_TRUE(text.ends_with("\r\n... and 19 more")) << text;
+    EXPECT_NE(text.find("\r\nrecord 76: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("\r\nrecord 77: "), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\r\n... and 24 more")) << text;
 }
 
 // A game added to a crowded week leaves out another game, which the user has
@@ -393,10 +393,10 @@ TEST_F(Loader, TheCrowdedWeeksMessageStaysSmallHoweverManyWeeksAreCrowded) {
     size_t lines = 1, games = 0;
     for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
     for (size_t at = text.find("\r\nrecord "); at != std::string::npos; at = text.find("\r\nrecord ", at + 2)) ++games;
-    EXPECT_LE(lines, 40u) << text;
-    EXPECT_EQ(games, 15u) << text;
-    EXPECT_EQ(text.find("Week 7 of 2001"), std::string::npos) << text;
-    EXPECT_TRUE(text.ends_with("... and 13 more weeks of more than 66 games.")) << text;
+    EXPECT_LE(lines, 30u) << text;
+    EXPECT_EQ(games, 10u) << text;
+    EXPECT_EQ(text.find("Week 5 of 2001"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("... and 15 more weeks of more than 66 games.")) << text;
     Load(1);
     EXPECT_EQ(messages.shown.size(), 1u) << "the weeks not named were told too";
 }
