@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     services.settings = &settings;
     services.programFolder = kvx::ProgramFolder().string();
     services.currentYear = QDate::currentDate().year();
+    services.startNotices = settings.TakeNotices();
     kvx::ProgramStart start(std::move(services), kvx::RegisterWindows);
     start.Start();
     const int rc = app.exec();

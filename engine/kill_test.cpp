@@ -72,10 +72,12 @@ void Restore(const fs::path& folder, const Files& files) {
 }
 
 // A temporary file of one of the writers: the names the start-up sweep knows,
+// the season file's insert and delete "~temp.tmp" (which the next one clears),
 // and the settings store's "<root>.reg.<pid>.tmp".
 bool IsTemporary(const std::string& relative) {
     const std::string name = fs::path(relative).filename().string();
-    return IsStaleTemporaryName(name) || (name.find(".reg.") != std::string::npos && name.ends_with(".tmp"));
+    return IsStaleTemporaryName(name) || name == "~temp.tmp" ||
+           (name.find(".reg.") != std::string::npos && name.ends_with(".tmp"));
 }
 
 // Runs `operation` in a child; a positive delay kills it after that long.

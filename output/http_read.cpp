@@ -117,13 +117,15 @@ void HttpRead::Start() {
         }
         if (request_.as == ReadAs::File) {
             QFileInfo target(QString::fromStdString(request_.target.string()));
-            // What an earlier read into this file left when it was killed.
-            // ".part" is how earlier versions named it.
-            for (const char* suffix : {".~tmp", ".part"})
-                RemoveStaleFetchFiles(target.absolutePath().toStdString(), target.fileName().toStdString() + ".", suffix);
-            // A name ending as every temporary file of the program does, which
-            // the next start's sweep knows and no file of a user's has.
-            temp_ = std::make_unique<QTemporaryFile>(target.absoluteDir().filePath(target.fileName() + ".XXXXXX.~tmp"));
+            // What an earlier read into this file left when it was killed:
+            // "<file>.XXXXXX.~tmp" and ".part" are how earlier versions named it.
+            const std::string folder = target.absolutePath().toStdString(), prefix = target.fileName().toStdString() + ".";
+            RemoveDeadWritersTemporaryFiles(folder, prefix);
+            for (const char* suffix : {".~tmp", ".part"}) RemoveStaleFetchFiles(folder, prefix, suffix);
+            // The mark of the program's temporary files, with this process's
+            // id, which the next start's sweep knows and no file of a user's has.
+            const std::string name = TemporaryFileFor(target.fileName().toStdString() + ".XXXXXX").string();
+            temp_ = std::make_unique<QTemporaryFile>(target.absoluteDir().filePath(QString::fromStdString(name)));
             if (!temp_->open()) {
                 FetchResult r;
                 r.localError = "The download cannot be written to the folder " + target.absolutePath().toStdString() + ".";

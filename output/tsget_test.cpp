@@ -17,6 +17,8 @@
 #include "platform/peak_memory_test.h"
 #include "platform/settings.h"
 #include "season/temp_folder_test.h"
+#include "platform/gone_process_test.h"
+#include "platform/replace_file.h"
 
 namespace kvx {
 namespace {
@@ -303,6 +305,7 @@ TEST_F(TSGetTest, AnswersBeyondTheirBoundFailAndKeepNothing) {
     // Temporary files earlier, killed reads into the same file left (".part"
     // as earlier versions named them).
     std::ofstream(dir / "endless.exe.Ab12Cd.~tmp") << "half";
+    std::ofstream(TemporaryFileFor(dir / "endless.exe.Ab12Cd", testing::GonePid())) << "half";
     std::ofstream(dir / "endless.exe.xY34zW.part") << "half";
 
     get->SetReadBounds(1024 * 1024, 60000);

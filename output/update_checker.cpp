@@ -14,6 +14,7 @@ UpdateChecker::UpdateChecker(const SettingsStore* settings, QObject* parent)
       timeoutMs_(TransferTimeoutMs(settings)),
       deadlineMs_(ReadDeadlineMs(settings)) {
     std::string url = settings ? settings->GetSetting("Korvex", "Internet", "UpdateURL") : std::string();
+    addressSetUp_ = !QString::fromStdString(url).trimmed().isEmpty();
     downloadURL_ = url.empty() ? QStringLiteral("http://") : QString::fromStdString(url);
 }
 

@@ -27,7 +27,13 @@ public:
     void Check();
 
     QString DownloadURL() const { return downloadURL_; }
-    void SetDownloadURL(const QString& url) { downloadURL_ = url; }
+    void SetDownloadURL(const QString& url) {
+        downloadURL_ = url;
+        addressSetUp_ = !url.trimmed().isEmpty();
+    }
+    // False while no address was given (the setting missing or blank): a
+    // check could only fail, and the host says that nothing is set up.
+    bool AddressSetUp() const { return addressSetUp_; }
     // The running version, "major.minor.revision"; the host sets it.
     QString CurrentVersion() const { return currentVersion_; }
     void SetCurrentVersion(const QString& version) { currentVersion_ = version; }
@@ -41,6 +47,7 @@ signals:
 private:
     QNetworkAccessManager* manager_;
     QString downloadURL_;
+    bool addressSetUp_ = false;
     QString currentVersion_;
     int timeoutMs_;
     int deadlineMs_;

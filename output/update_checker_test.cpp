@@ -44,6 +44,7 @@ TEST(UpdateChecker, AnswersEachCheckWithOneEvent) {
     settings.SaveSetting("Korvex", "Internet", "UpdateURL", server.Url("/same.txt").toStdString());
     UpdateChecker checker(&settings);
     EXPECT_EQ(checker.DownloadURL(), server.Url("/same.txt"));
+    EXPECT_TRUE(checker.AddressSetUp());
     checker.SetCurrentVersion("1.0.0");
     Answers a;
     Record(checker, a);
@@ -79,6 +80,7 @@ TEST(UpdateChecker, AnswersEachCheckWithOneEvent) {
 TEST(UpdateChecker, WithoutAnAddressThereIsNoConnection) {
     UpdateChecker checker;
     EXPECT_EQ(checker.DownloadURL(), "http://");
+    EXPECT_FALSE(checker.AddressSetUp());
     Answers a;
     Record(checker, a);
     checker.Check();

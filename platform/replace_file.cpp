@@ -1,10 +1,14 @@
 #include "platform/replace_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -62,10 +66,82 @@ bool RenameSynced(const fs::path& from, const fs::path& to, FileFailure* error) 
     return true;
 }
 
+namespace {
+
+constexpr std::string_view kMark = ".~kvx-";
+constexpr std::string_view kEnd = ".tmp";
+
+// The writer's pid of a marked temporary name ("<stem>.~kvx-<pid>.tmp" with
+// a stem); 0 for any other name.
+long WriterOf(std::string_view name) {
+    if (!name.ends_with(kEnd)) return 0;
+    const std::string_view body = name.substr(0, name.size() - kEnd.size());
+    const size_t mark = body.rfind(kMark);
+    if (mark == std::string_view::npos || mark == 0) return 0;
+    const std::string_view digits = body.substr(mark + kMark.size());
+    if (digits.empty() || digits.size() > 10 || digits.front() == '0') return 0;
+    long pid = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid <= INT_MAX ? pid : 0;
+}
+
+// Only a pid that names no process at all is gone: one of another user's
+// process (EPERM) may be a second program writing into a shared folder.
+bool WriterIsGone(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+fs::path TemporaryFileFor(const fs::path& file, long writer) {
+    const long pid = writer > 0 ? writer : static_cast<long>(::getpid());
+    return file.string() + std::string(kMark) + std::to_string(pid) + std::string(kEnd);
+}
+
+void RemoveDeadWritersTemporaryFiles(const fs::path& folder, std::string_view prefix) {
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    const fs::path dir = folder.empty() ? fs::path(".") : folder;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && WriterIsGone(WriterOf(name))) stale.push_back(it->path());
+    }
+    for (const fs::path& p : stale) fs::remove(p, ec);
+}
+
+namespace {
+
+// The leftovers of a folder are looked for at this process's first write into
+// it, for every file there at once: a search writes thousands of formula files
+// into one folder, and a listing at each write would grow with the folder. A
+// child process (fork) is a writer of its own and looks again.
+void RemoveDeadWritersTemporaryFilesOnce(const fs::path& folder) {
+    static std::mutex lock;
+    static pid_t owner = 0;
+    static std::set<std::string> done;
+    std::error_code ec;
+    const std::string key = fs::absolute(folder.empty() ? fs::path(".") : folder, ec).lexically_normal().string();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (owner != ::getpid()) {
+            owner = ::getpid();
+            done.clear();
+        }
+        if (!done.insert(key).second) return;
+    }
+    RemoveDeadWritersTemporaryFiles(folder, "");
+}
+
+}  // namespace
+
 bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileFailure* error) {
     std::error_code ec;
     if (fs::is_directory(file, ec)) return Fail(error, "write", file, EISDIR);
-    const fs::path temp = file.string() + ".~tmp";
+    // Each process writes through a name of its own, so two programs saving
+    // one file never write into one temporary file.
+    const fs::path temp = TemporaryFileFor(file);
+    RemoveDeadWritersTemporaryFilesOnce(file.parent_path());
     if (!WriteFileSynced(temp, bytes, error)) return false;
     if (const fs::file_status old = fs::status(file, ec); !ec && fs::is_regular_file(old))
         fs::permissions(temp, old.permissions(), ec);
@@ -92,11 +168,14 @@ bool EndsWithNoCase(std::string_view s, std::string_view end) {
 }  // namespace
 
 bool IsStaleTemporaryName(std::string_view name) {
-    if (name.size() > 5 && name.ends_with(".~tmp")) return true;
-    if (name == "~temp.tmp") return true;
+    // The season file's insert and delete write "~temp.tmp", a name with no
+    // writer in it: it may be a second program's insert at work, or a user's
+    // file in Downloads. The next insert or delete clears it first.
+    if (WriterIsGone(WriterOf(name))) return true;
     // Names of earlier versions, matched no wider than they were written: an
     // editor's backup of a user's "notes.tmp" is "notes.tmp~", and a user may
-    // keep a "~draft.rtf.tmp".
+    // keep a "~draft.rtf.tmp". Their "<file>.~tmp" is not taken at all: a
+    // user's "notes.~tmp" looks the same.
     // "Consensus.htm.tmp~": a report page.
     if (name.size() > 5 && name.ends_with(".tmp~")) {
         const std::string_view page = name.substr(0, name.size() - 5);
@@ -105,7 +184,7 @@ bool IsStaleTemporaryName(std::string_view name) {
     }
     // "~update.rtf.tmp": the update page.
     if (EqualsNoCase(name, "~update.rtf.tmp")) return true;
-    // ".week1.C01.Ab12Cd": a fetched statistics file.
+    // ".week1.C01.Ab12Cd": a statistics file being fetched.
     if (name.size() > 12 && name[0] == '.' && name[name.size() - 7] == '.' &&
         IsRandomPart(name.substr(name.size() - 6)) && EndsWithNoCase(name.substr(0, name.size() - 7), ".C01"))
         return true;

@@ -24,34 +24,49 @@ bool WriteFileSynced(const std::filesystem::path& file, std::string_view bytes, 
 // power cut.
 bool RenameSynced(const std::filesystem::path& from, const std::filesystem::path& to, FileFailure* error = nullptr);
 
-// `file` replaced by `bytes` through "<file>.~tmp" beside it. The new file
-// keeps the old one's permissions. On failure the old file is untouched and no
-// temporary file is left behind.
+// The temporary file this process writes `file` through:
+// "<file>.~kvx-<pid>.tmp" beside it. The process id tells the start-up sweep
+// whether the writer is still at work; `writer` 0 means this process.
+std::filesystem::path TemporaryFileFor(const std::filesystem::path& file, long writer = 0);
+
+// `file` replaced by `bytes` through its temporary file (TemporaryFileFor).
+// The new file keeps the old one's permissions. On failure the old file is
+// untouched and no temporary file is left behind. The first write of a
+// process into a folder removes the temporary files killed writers left there.
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileFailure* error = nullptr);
 
 // ---- Temporary files a kill left behind --------------------------------------
-// A write killed before its rename leaves its temporary file. The next write of
-// the same file replaces or removes it; the next start removes every one of
-// them from the program folder.
+// A write killed before its rename leaves its temporary file. The next
+// program's first write into the folder removes it; so does the next start, in
+// the program folder.
 
-// The temporary names of the program's writers:
-//   "<file>.~tmp"            every synced replace (ReplaceFileAtomically)
-//   "<name>.XXXXXX.~tmp"     a download being read (HTTP)
-//   "~temp.tmp"              the season file's insert and delete
-//   ".<name>.C01.XXXXXX"     a statistics file being fetched (FTP)
-// and those of earlier versions ("<page>.htm.tmp~" of report pages,
-// "~update.rtf.tmp" of the update page). XXXXXX stands for six letters or
-// digits. A name a user could have given a file of their own is none of them.
+// The temporary names of the program's writers, each carrying the mark
+// ".~kvx-<pid>.tmp" that no user gives a file:
+//   "<file>.~kvx-<pid>.tmp"                every synced replace
+//   "<name>.XXXXXX.~kvx-<pid>.tmp"         a download being read (HTTP)
+//   ".<name>.XXXXXX.~kvx-<pid>.tmp"        a statistics file being fetched (FTP)
+// XXXXXX stands for six letters or digits. The season file's insert and delete
+// write "~temp.tmp", which tells no writer: every insert and delete clears it
+// first, and the sweep leaves it.
+// True for a marked name whose pid names no running process, and for the
+// narrow names earlier versions wrote ("<page>.htm.tmp~",
+// "~update.rtf.tmp", ".<name>.C01.XXXXXX"). A name a user gives a file of
+// their own, "notes.~tmp" say, is none of them.
 bool IsStaleTemporaryName(std::string_view name);
 
 // Removes the temporary files of that kind from `folder` and from the folders
 // directly inside it (formula sets, Downloads); returns how many went.
 int RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
-// Removes the temporary files an earlier fetch of `file` left beside it: the
+// Removes from `folder` the marked temporary files whose name starts with
+// `prefix` and whose writer is gone: what an earlier write or fetch of one
+// file left ("<file>.~kvx-", "<file>.", ".<file>.").
+void RemoveDeadWritersTemporaryFiles(const std::filesystem::path& folder, std::string_view prefix);
+
+// Removes the files an earlier version's fetch of `file` left beside it: the
 // names prefix + six letters or digits + suffix, where prefix and suffix
 // already include the file's own name (".week1.C01." and "" for FTP,
-// "week1.C01." and ".~tmp" for HTTP, or ".part" as earlier versions named it).
+// "week1.C01." and ".~tmp" or ".part" for HTTP).
 void RemoveStaleFetchFiles(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix);
 
 }  // namespace kvx

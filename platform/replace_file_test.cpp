@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/gone_process_test.h"
+
 namespace fs = std::filesystem;
 using namespace kvx;
 
@@ -37,7 +39,7 @@ TEST(ReplaceFileAtomically, ReplacesKeepsPermissionsAndLeavesNoTemporary) {
     ASSERT_TRUE(ReplaceFileAtomically(p, "new text", &e)) << e.description;
     EXPECT_EQ(Read(p), "new text");
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_FALSE(fs::exists(p.string() + ".~tmp"));
+    EXPECT_FALSE(fs::exists(TemporaryFileFor(p)));
     // A new file is created the same way.
     ASSERT_TRUE(ReplaceFileAtomically(f.path / "b", ""));
     EXPECT_TRUE(fs::exists(f.path / "b"));
@@ -68,40 +70,98 @@ TEST(ReplaceFileAtomically, FailuresLeaveTheOldFileAndNoTemporary) {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(Read(p), "old");
-    EXPECT_FALSE(fs::exists(p.string() + ".~tmp"));
+    EXPECT_FALSE(fs::exists(TemporaryFileFor(p, child)));
 }
 
-// The temporary files a kill leaves are known by name; the sweep at start
-// takes them from the folder and the folders directly inside it, and nothing
-// else.
-TEST(StaleTemporaryFiles, TheSweepTakesTheWritersTemporaryFilesOnly) {
-    for (const char* name : {"2001.kvx.~tmp", "Consensus.htm.tmp~", "Picks.HTML.tmp~", "~temp.tmp", "~update.rtf.tmp",
-                             ".week1.C01.Ab12Cd", ".WEEK1.c01.000000", "setup.exe.aB3dE9.~tmp"})
+// A kill leaves the writer's temporary file; the next program's first write
+// into the folder removes those of every writer that is gone, and leaves one
+// of a writer still at work and a user's file.
+TEST(ReplaceFileAtomically, RemovesTheTemporaryFilesOfGoneWritersInTheFolder) {
+    Folder f;
+    const fs::path p = f.path / "2001.kvx";
+    const long gone = kvx::testing::GonePid();
+    for (const fs::path& t : {TemporaryFileFor(p, gone), TemporaryFileFor(p, 1), TemporaryFileFor(f.path / "b", gone),
+                              f.path / "2001.kvx.~tmp"})
+        std::ofstream(t) << "half";
+    const pid_t next = ::fork();
+    if (next == 0) ::_exit(ReplaceFileAtomically(p, "new") ? 0 : 1);
+    int status = 0;
+    ::waitpid(next, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Read(p), "new");
+    for (const fs::path& t : {TemporaryFileFor(p, gone), TemporaryFileFor(f.path / "b", gone)})
+        EXPECT_FALSE(fs::exists(t)) << t;
+    for (const fs::path& t : {TemporaryFileFor(p, 1), f.path / "2001.kvx.~tmp"}) EXPECT_TRUE(fs::exists(t)) << t;
+}
+
+// The temporary files a kill leaves are known by their mark and their
+// writer's process id; the sweep at start takes those whose writer is gone from
+// the folder and the folders directly inside it, and nothing else: not a
+// user's file ending as the program's temporary files once did, and not the
+// temporary file of a second program writing at this moment.
+TEST(StaleTemporaryFiles, TheSweepTakesTheTemporaryFilesOfGoneWritersOnly) {
+    const std::string gone = std::to_string(kvx::testing::GonePid()), live = std::to_string(::getpid());
+    for (const std::string& name : {"2001.kvx.~kvx-" + gone + ".tmp", "a b.~kvx-.tmp.~kvx-" + gone + ".tmp",
+                                    "setup.exe.aB3dE9.~kvx-" + gone + ".tmp", ".week1.C01.Ab12Cd.~kvx-" + gone + ".tmp",
+                                    std::string("Consensus.htm.tmp~"), std::string("Picks.HTML.tmp~"),
+                                    std::string("~update.rtf.tmp"),
+                                    std::string(".week1.C01.Ab12Cd"), std::string(".WEEK1.c01.000000")})
         EXPECT_TRUE(IsStaleTemporaryName(name)) << name;
     // Names a user may have given files of their own: an editor's backup, a
-    // word processor's draft, a part of something.
-    for (const char* name : {"2001.kvx", "~tmp", ".~tmp", "~other.tmp", "~WRL0001.tmp", ".bashrc.Ab12Cd", ".week1.C01.Ab12C",
-                             ".week1.C01.Ab12C!", "setup.exe.part", "setup.exe.aB3dE9.part", "season.backup.part",
-                             "notes.tmp~", ".htm.tmp~", "~draft.rtf.tmp", "notes.txt"})
+    // word processor's draft, a part of something, a file ending as the
+    // program's temporary files once did; and the files of writers at work,
+    // among them a season file's insert, whose "~temp.tmp" tells no writer.
+    for (const std::string& name :
+         {"2001.kvx.~kvx-" + live + ".tmp", std::string("2001.kvx.~kvx-1.tmp"), ".~kvx-" + gone + ".tmp",
+          "2001.kvx.~kvx-0" + gone + ".tmp", "2001.kvx.~kvx-" + gone + ".tmp~", "2001.kvx.~kvx-" + gone + "x.tmp",
+          std::string("2001.kvx.~kvx-99999999999.tmp"), std::string("2001.kvx.~tmp"), std::string("report.~tmp"),
+          std::string("My Notes.txt.~tmp"), std::string("setup.exe.aB3dE9.~tmp"), std::string("2001.kvx"),
+          std::string("~tmp"), std::string(".~tmp"), std::string("~other.tmp"), std::string("~WRL0001.tmp"),
+          std::string(".bashrc.Ab12Cd"), std::string(".week1.C01.Ab12C"), std::string(".week1.C01.Ab12C!"),
+          std::string("setup.exe.part"), std::string("setup.exe.aB3dE9.part"), std::string("season.backup.part"),
+          std::string("notes.tmp~"), std::string(".htm.tmp~"), std::string("~draft.rtf.tmp"), std::string("notes.txt"),
+          std::string("~temp.tmp")})
         EXPECT_FALSE(IsStaleTemporaryName(name)) << name;
 
     Folder f;
     fs::create_directories(f.path / "All" / "deeper");
     fs::create_directories(f.path / "Downloads");
-    for (const fs::path& p : {f.path / "2001.kvx.~tmp", f.path / "~temp.tmp", f.path / "All" / "a.fla.~tmp",
-                             f.path / "Downloads" / "k.exe.Ab12Cd.~tmp", f.path / ".w.C01.Ab12Cd"})
-        std::ofstream(p) << "stale";
-    for (const fs::path& p : {f.path / "2001.kvx", f.path / "All" / "a.fla", f.path / "All" / "deeper" / "b.fla.~tmp",
-                             f.path / "notes.tmp~", f.path / "Downloads" / "season.backup.part"})
+    fs::create_directories(f.path / "sub");
+    const std::vector<fs::path> stale = {TemporaryFileFor(f.path / "2001.kvx", std::stol(gone)),
+                                         TemporaryFileFor(f.path / "All" / "a.fla", std::stol(gone)),
+                                         TemporaryFileFor(f.path / "Downloads" / "k.exe.Ab12Cd", std::stol(gone)),
+                                         f.path / ".w.C01.Ab12Cd"};
+    for (const fs::path& p : stale) std::ofstream(p) << "stale";
+    for (const fs::path& p : {f.path / "2001.kvx", f.path / "All" / "a.fla",
+                              TemporaryFileFor(f.path / "All" / "deeper" / "b.fla", std::stol(gone)),
+                              f.path / "notes.tmp~", f.path / "Downloads" / "season.backup.part", f.path / "report.~tmp",
+                              f.path / "My Notes.txt.~tmp", f.path / "sub" / "keep.~tmp", TemporaryFileFor(f.path / "2002.kvx"),
+                              f.path / "~temp.tmp", f.path / "Downloads" / "~temp.tmp"})
         std::ofstream(p) << "kept";
-    EXPECT_EQ(RemoveStaleTemporaryFiles(f.path), 5);
+    EXPECT_EQ(RemoveStaleTemporaryFiles(f.path), 4);
     std::vector<std::string> left;
     for (const auto& e : fs::recursive_directory_iterator(f.path))
         if (e.is_regular_file()) left.push_back(e.path().lexically_relative(f.path).generic_string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"2001.kvx", "All/a.fla", "All/deeper/b.fla.~tmp",
-                                              "Downloads/season.backup.part", "notes.tmp~"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"2001.kvx", "2002.kvx.~kvx-" + std::to_string(::getpid()) + ".tmp",
+                                              "All/a.fla", "All/deeper/b.fla.~kvx-" + gone + ".tmp",
+                                              "Downloads/season.backup.part", "Downloads/~temp.tmp", "My Notes.txt.~tmp",
+                                              "notes.tmp~", "report.~tmp", "sub/keep.~tmp", "~temp.tmp"}));
     EXPECT_EQ(RemoveStaleTemporaryFiles(f.path / "none"), 0);
+}
+
+// A Korvex of another user writing into a shared folder is still at work,
+// though asking after its process is refused. Run as a user without rights
+// over process 1 (root's rights would answer for every process).
+TEST(StaleTemporaryFiles, AWriterOfAnotherUserIsNotGone) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::getuid() == 0 && ::setuid(65534) != 0) ::_exit(2);
+        ::_exit(IsStaleTemporaryName("2001.kvx.~kvx-1.tmp") ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // A fetch removes what an earlier fetch of the same file left, and only that.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <set>
 
 #include "season/procedures.h"
 #include "season/season_file.h"
@@ -112,7 +113,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(15);
 class SeasonLoader::Pass {
 public:
     Pass(SeasonLoader& loader, int16_t& n, const LoadRequest& req)
-        : t_(loader.t_), s_(loader.s_), n_(n), req_(req),
+        : t_(loader.t_), s_(loader.s_), told_(loader.toldCrowdedWeeks_), n_(n), req_(req),
           chosen_(static_cast<int>(LeadingNumber(req.seasonChooserText))) {}
 
     LoadResult Run() {
@@ -122,6 +123,7 @@ public:
         ReadSeasonFiles();
         SizeTables();
         for (int k = seasons_ - 1; k >= 0; --k, --n_) LoadSeason(k);  // oldest season first
+        TellCrowdedWeeks();
         CatchUp();  // the last report
         n_ = 0;
         ChooseCurrentWeek();
@@ -139,8 +141,22 @@ private:
         bool gap = false;  // a game without a score, not yet followed by a scored one
         int firstWeekIndex = -1;
         int weeksInSeason = 0;
-        bool weekOverflowReported = false, slotOverflowReported = false, badLineReported = false;
+        bool weekOverflowReported = false, badLineReported = false;
     };
+
+    // A week with games beyond its 66 slots: those games, named by record.
+    struct Crowded {
+        std::string key;   // the season file and the week
+        std::string file;  // "2001.kvx"
+        int week = 0, year = 0;
+        std::vector<std::string> games;  // the first kCrowdedGamesNamed left out
+        int leftOut = 0;
+        std::string teams;  // the teams of every game left out, in file order
+    };
+    // One message box holds the whole report, so it names no more than a
+    // screen shows, however many weeks are crowded.
+    static constexpr size_t kCrowdedGamesNamed = 10;
+    static constexpr int kCrowdedWeeksNamed = 4;
 
     // One progress report as the splash shows it.
     struct ProgressReport {
@@ -283,7 +299,7 @@ private:
         }
         if (season.firstWeekIndex < 0) season.firstWeekIndex = w;
 
-        const int g = GameSlot(season, rec, w);
+        const int g = GameSlot(season, rec, r, w);
         if (g < 0) return false;
         if (rec.HomeTeam < 0 || rec.HomeTeam >= kTeamCount || rec.AwayTeam < 0 || rec.AwayTeam >= kTeamCount) {
             if (!badTeamReported_)
@@ -328,20 +344,70 @@ private:
         return w;
     }
 
-    // The game's slot in week block w, taken; -1 past the week's 66 slots.
-    int GameSlot(Season& season, const GameRecord& rec, int w) {
+    // The game's slot in week block w, taken; -1 past the week's 66 slots
+    // (the game is noted for TellCrowdedWeeks).
+    int GameSlot(Season& season, const GameRecord& rec, int r, int w) {
         const int g = w > season.prevWeekIndex ? 0 : season.slot + 1;
         if (g >= kSlotsPerWeek) {
-            if (!season.slotOverflowReported)
-                Report("Week " + std::to_string(rec.Week) + " of " + std::to_string(season.year) +
-                           " has more than 66 games; the games after the 66th were not loaded.",
-                       "Korvex", MsgIcon::Exclamation);
-            season.slotOverflowReported = true;
+            NoteLeftOut(season, rec, r);
             return -1;
         }
         season.slot = g;
         season.prevWeekIndex = w;
         return g;
+    }
+
+    void NoteLeftOut(const Season& season, const GameRecord& rec, int r) {
+        const std::string file = SeasonFilePath(req_.folder, season.year).string();
+        const std::string key = file + '\n' + std::to_string(rec.Week);
+        auto week = std::find_if(crowded_.begin(), crowded_.end(), [&](const Crowded& c) { return c.key == key; });
+        if (week == crowded_.end()) {
+            crowded_.push_back({key, fs::path(file).filename().string(), rec.Week, season.year, {}, 0, {}});
+            week = crowded_.end() - 1;
+        }
+        week->teams += std::to_string(rec.AwayTeam) + '@' + std::to_string(rec.HomeTeam) + ';';
+        if (week->games.size() < kCrowdedGamesNamed) {
+            auto name = [](int team) {
+                const std::string known = team >= 0 && team < kTeamCount ? TeamName(team) : std::string();
+                return known.empty() ? "team " + std::to_string(team) : known;
+            };
+            week->games.push_back("record " + std::to_string(r) + ": " + name(rec.AwayTeam) + " at " +
+                                  name(rec.HomeTeam));
+        }
+        ++week->leftOut;
+    }
+
+    // The weeks beyond the tables' 66 games, in one message, each week of a
+    // season file once a session: a reload or another season's load brings no
+    // second message for the same games left out. A week whose games left out
+    // are others now (a game added to it, say) is told again; record numbers
+    // play no part, as an insert into an earlier week moves them all.
+    void TellCrowdedWeeks() {
+        std::string text;
+        int weeks = 0, untold = 0;
+        size_t budget = kCrowdedGamesNamed;  // games named in the whole message
+        for (const Crowded& c : crowded_) {
+            if (!told_.insert(c.key + '\n' + c.teams).second) continue;
+            if (++weeks > kCrowdedWeeksNamed) {
+                ++untold;
+                continue;
+            }
+            if (!text.empty()) text += "\r\n\r\n";
+            text += "Week " + std::to_string(c.week) + " of " + std::to_string(c.year) +
+                    " has more than 66 games, more than the tables hold; " +
+                    (c.leftOut == 1 ? "this game stays in " + c.file + " but was not loaded:"
+                                    : "these " + std::to_string(c.leftOut) + " games stay in " + c.file +
+                                          " but were not loaded:");
+            const size_t named = std::min(c.games.size(), budget);
+            budget -= named;
+            for (size_t i = 0; i < named; ++i) text += "\r\n" + c.games[i];
+            if (c.leftOut > static_cast<int>(named))
+                text += "\r\n... and " + std::to_string(c.leftOut - static_cast<int>(named)) + " more";
+        }
+        if (untold > 0)
+            text += "\r\n\r\n... and " + std::to_string(untold) + " more week" + (untold == 1 ? "" : "s") +
+                    " of more than 66 games.";
+        if (!text.empty()) Report(text, "Korvex", MsgIcon::Exclamation);
     }
 
     // The game's fields, its teams' names and conferences, its line, and the
@@ -388,6 +454,8 @@ private:
 
     SharedTables& t_;
     LoadServices& s_;
+    std::set<std::string>& told_;
+    std::vector<Crowded> crowded_;
     int16_t& n_;
     const LoadRequest& req_;
     const int chosen_;

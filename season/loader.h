@@ -4,6 +4,7 @@
 // current week.
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ private:
     SharedTables& t_;
     LoadServices s_;
     bool loading_ = false;
+    std::set<std::string> toldCrowdedWeeks_;  // season file and week of each crowded week told
 };
 
 // The default current week (FormulaSettings slot 13) on `today` for the loaded

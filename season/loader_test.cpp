@@ -283,9 +283,122 @@ TEST_F(Loader, OverfullWeeksSeasonsAndBadTeamsAreSkippedAndReportedOnce) {
     EXPECT_EQ(t.Game(0, 65, kWeek), 1);
     EXPECT_EQ(t.Game(1, 1, kWeek), 0);            // the bad-team records took no slot
     ASSERT_EQ(messages.shown.size(), 3u);
-    EXPECT_NE(messages.shown[0].text.find("Week 1 of 2001 has more than 66 games"), std::string::npos);
-    EXPECT_NE(messages.shown[1].text.find("outside 0 to 277"), std::string::npos);
-    EXPECT_NE(messages.shown[2].text.find("more than 19 weeks; week 20"), std::string::npos);
+    EXPECT_NE(messages.shown[0].text.find("outside 0 to 277"), std::string::npos);
+    EXPECT_NE(messages.shown[1].text.find("more than 19 weeks; week 20"), std::string::npos);
+    EXPECT_NE(messages.shown[2].text.find("Week 1 of 2001 has more than 66 games"), std::string::npos);
+}
+
+// Real seasons hold weeks of more than 66 games, more than the tables have
+// room for: the games past the 66th stay in the file only. The user learns it
+// in one message for every season of a load, naming each such week and the
+// games left out, and once a session: a reload after a game was added to
+// another week, or a season change back, tells it no more. A week that becomes
+// crowded later is told then. The other faults of a file are told at every
+// load, as before.
+TEST_F(Loader, CrowdedWeeksAreToldOnceASessionInOneMessageNamingTheGamesLeftOut) {
+    auto crowded = [](int year, int games) {
+        std::vector<GameRecord> s = Season(year, 3, 3);
+        for (int g = 3; g < games; ++g) s.insert(s.begin() + g, Game(year, 1, g % 250, 250 + g % 20));
+        return s;
+    };
+    std::vector<GameRecord> s2000 = crowded(2000, 67), s2001 = crowded(2001, 68);
+    s2001[66].AwayTeam = 300;  // left out before its team number is looked at
+    Write(2000, s2000);
+    Write(2001, s2001);
+    std::vector<GameRecord> s1999 = crowded(1999, 67);
+    s1999.push_back(Game(1999, 4, 400, 1));
+    Write(1999, s1999);
+
+    auto names = [](const GameRecord& g) { return TeamName(g.AwayTeam) + " at " + TeamName(g.HomeTeam); };
+    Load(2);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Korvex");
+    EXPECT_EQ(messages.shown[0].text,
+              "Week 1 of 2000 has more than 66 games, more than the tables hold; this game stays in 2000.kvx but "
+              "was not loaded:\r\nrecord 67: " + names(s2000[66]) +
+                  "\r\n\r\nWeek 1 of 2001 has more than 66 games, more than the tables hold; these 2 games stay "
+                  "in 2001.kvx but were not loaded:\r\nrecord 67: team 300 at " + TeamName(s2001[66].HomeTeam) +
+                  "\r\nrecord 68: " + names(s2001[67]));
+    EXPECT_EQ(t.Game(0, 65, kHomeTeam), s2000[65].HomeTeam);
+
+    // A reload after a game was added to another week, another load.
+    s2001.push_back(Game(2001, 3, 40, 41));
+    Write(2001, s2001);
+    messages.shown.clear();
+    Load(2);
+    Load(1);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+
+    // An older season loaded later: its crowded week is new; its bad team, as
+    // before, is told at every load.
+    Load(3);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_NE(messages.shown[0].text.find("outside 0 to 277"), std::string::npos);
+    EXPECT_EQ(messages.shown[1].text.rfind("Week 1 of 1999 has more than 66 games", 0), 0u) << messages.shown[1].text;
+    EXPECT_EQ(messages.shown[1].text.find("2000"), std::string::npos);
+    Load(3);
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_NE(messages.shown[2].text.find("outside 0 to 277"), std::string::npos);
+
+    // A week far beyond the tables names its first 10 games and counts the rest.
+    Write(2002, crowded(2002, 100));
+    messages.shown.clear();
+    Load(1, 2002);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    const std::string& text = messages.shown[0].text;
+    EXPECT_NE(text.find("these 34 games stay in 2002.kvx"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nrecord 76: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("\r\nrecord 77: "), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\r\n... and 24 more")) << text;
+}
+
+// A game added to a crowded week leaves out another game, which the user has
+// not been told of; a game added to an earlier week only moves the record
+// numbers of the same games left out.
+TEST_F(Loader, ACrowdedWeekIsToldAgainOnlyWhenOtherGamesAreLeftOut) {
+    std::vector<GameRecord> s = Season(2001, 3, 3);
+    for (int g = 3; g < 67; ++g) s.insert(s.begin() + 3 + g, Game(2001, 2, g, 100 + g));
+    Write(2001, s);
+    Load(1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("this game stays in 2001.kvx"), std::string::npos);
+
+    s.insert(s.begin() + 1, Game(2001, 1, 200, 201));  // into week 1: the same game left out, one record on
+    Write(2001, s);
+    Load(1);
+    EXPECT_EQ(messages.shown.size(), 1u) << messages.shown.back().text;
+
+    const GameRecord pushedOut = s[4 + 65];  // the week's 66th game until now
+    s.insert(s.begin() + 5, Game(2001, 2, 202, 203));  // into week 2
+    Write(2001, s);
+    Load(1);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    const std::string& text = messages.shown[1].text;
+    EXPECT_NE(text.find("these 2 games stay in 2001.kvx"), std::string::npos) << text;
+    EXPECT_NE(text.find(TeamName(pushedOut.AwayTeam) + " at " + TeamName(pushedOut.HomeTeam)), std::string::npos)
+        << text;
+    Load(1);
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+// Every week of a load crowded: one message still, of a size a screen shows.
+TEST_F(Loader, TheCrowdedWeeksMessageStaysSmallHoweverManyWeeksAreCrowded) {
+    std::vector<GameRecord> s;
+    for (int w = 1; w <= 19; ++w)
+        for (int g = 0; g < 80; ++g) s.push_back(Game(2001, w, g, 100 + g));
+    Write(2001, s);
+    Load(1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    const std::string& text = messages.shown[0].text;
+    size_t lines = 1, games = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    for (size_t at = text.find("\r\nrecord "); at != std::string::npos; at = text.find("\r\nrecord ", at + 2)) ++games;
+    EXPECT_LE(lines, 30u) << text;
+    EXPECT_EQ(games, 10u) << text;
+    EXPECT_EQ(text.find("Week 5 of 2001"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("... and 15 more weeks of more than 66 games.")) << text;
+    Load(1);
+    EXPECT_EQ(messages.shown.size(), 1u) << "the weeks not named were told too";
 }
 
 TEST_F(Loader, BadTeamRecordKeepsItsWeekAndSlotEmpty) {

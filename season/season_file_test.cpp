@@ -7,6 +7,8 @@
 
 #include "platform/files.h"
 #include "season/temp_folder_test.h"
+#include "platform/gone_process_test.h"
+#include "platform/replace_file.h"
 
 using namespace kvx;
 using kvx::testing::TempFolder;
@@ -128,7 +130,8 @@ TEST(SeasonFile, SeveralRecordsAreWrittenInOneReplace) {
     const auto file = dir / "2000.kvx";
     ASSERT_TRUE(WriteAllRecords(file, {Game(1, 1, 2), Game(1, 3, 4), Game(2, 5, 6)}));
     std::ofstream(file, std::ios::app | std::ios::binary) << "tail";
-    std::ofstream(file.string() + ".~tmp", std::ios::binary) << "half of an earlier write";
+    const long killed = kvx::testing::GonePid();
+    std::ofstream(TemporaryFileFor(file, killed), std::ios::binary) << "half of an earlier write";
     const auto bytes = [&] {
         std::ifstream in(file, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -147,7 +150,8 @@ TEST(SeasonFile, SeveralRecordsAreWrittenInOneReplace) {
     EXPECT_EQ(back[0].HScore, 44);
     EXPECT_EQ(back[2].AScore, 9);
     EXPECT_EQ(bytes().substr(3 * kRecordSize), "tail");
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".~tmp"));
+    EXPECT_FALSE(std::filesystem::exists(TemporaryFileFor(file, killed)));
+    EXPECT_FALSE(std::filesystem::exists(TemporaryFileFor(file)));
 }
 
 // A season file the user made read-only is never replaced, though the rename
@@ -177,7 +181,7 @@ TEST(SeasonFile, AReadOnlyFileIsRefusedAndKeptWithItsBackups) {
     EXPECT_EQ(bytes(file), before);
     EXPECT_EQ(bytes(file.string() + ".old"), "before the last insert");
     EXPECT_EQ(bytes(file.string() + ".bak"), "before the last import");
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".~tmp"));
+    EXPECT_FALSE(std::filesystem::exists(TemporaryFileFor(file)));
 
     // Writable again, a game's save replaces the file and leaves the backups.
     std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);

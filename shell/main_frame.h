@@ -54,6 +54,9 @@ struct ShellServices {
     std::function<bool(const QUrl&)> openUrl;
     // Colour count of the screen (2^depth); 0 asks the screen.
     double screenColours = 0;
+    // What the user is told once as the program starts, before the seasons
+    // load (a settings file set aside, say).
+    std::vector<std::string> startNotices;
 };
 
 class Main : public QMainWindow {

@@ -3,6 +3,8 @@
 #include "toolkit/ccommondialog.h"
 #include "tools/season_gen.h"
 #include "platform/qt/twips.h"
+#include "platform/gone_process_test.h"
+#include "platform/replace_file.h"
 
 #include <gtest/gtest.h>
 
@@ -207,21 +209,30 @@ TEST_F(MainFrameTest, StartUpLoadsTheLatestSeasonAndShowsStandings) {
 }
 
 // The temporary files of writes a kill interrupted go at the next start, and
-// nothing else does.
+// nothing else does: not a user's files, not a second program's write at work.
 TEST_F(MainFrameTest, StartUpRemovesTheTemporaryFilesOfInterruptedWrites) {
     ASSERT_TRUE(tools::WriteSampleSeasons(folder, 2001, 1));
     Touch("Korvex.ini", "[Korvex]\r\nYear to Load=1\r\n");
-    Touch("2001.kvx.~tmp", "half a season");
+    const long gone = testing::GonePid();
+    const std::string season = TemporaryFileFor("2001.kvx", gone).string();
+    const std::string formula = TemporaryFileFor("All/a.fla", gone).string();
+    const std::string atWork = TemporaryFileFor("2000.kvx", ::getpid()).string();
+    Touch(season, "half a season");
+    Touch(atWork, "half a season being written");
     Touch("~update.rtf.tmp", "half a page");
     Touch("Consensus.htm.tmp~", "half a report");
-    Touch("notes.tmp", "the user's own");
     fs::create_directories(folder / "All");
-    std::ofstream(folder / "All" / "a.fla.~tmp") << "half a formula";
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / formula) << "half a formula";
+    for (const char* own : {"notes.tmp", "report.~tmp", "My Notes.txt.~tmp", "sub/keep.~tmp"})
+        std::ofstream(folder / own) << "the user's own";
     realLoader = true;
     Start();
-    for (const char* gone : {"2001.kvx.~tmp", "~update.rtf.tmp", "Consensus.htm.tmp~", "All/a.fla.~tmp"})
+    for (const std::string& gone : {season, std::string("~update.rtf.tmp"), std::string("Consensus.htm.tmp~"), formula})
         EXPECT_FALSE(fs::exists(folder / gone)) << gone;
-    EXPECT_TRUE(fs::exists(folder / "notes.tmp"));
+    for (const std::string& kept : {std::string("notes.tmp"), std::string("report.~tmp"),
+                                    std::string("My Notes.txt.~tmp"), std::string("sub/keep.~tmp"), atWork})
+        EXPECT_TRUE(fs::exists(folder / kept)) << kept;
     EXPECT_TRUE(fs::exists(folder / "2001.kvx"));
 }
 

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace kvx {
 
@@ -27,6 +28,9 @@ void ProgramStart::Start() {
 }
 
 void ProgramStart::MakeFrame() {
+    if (services_.messages)
+        for (const std::string& notice : std::exchange(services_.startNotices, {}))
+            services_.messages->Show(notice, "", MsgButtons::OK, MsgIcon::Exclamation);
     std::string failure;
     try {
         frame_ = std::make_unique<Main>(services_);

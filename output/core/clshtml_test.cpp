@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "season/temp_folder_test.h"
+#include "platform/gone_process_test.h"
+#include "platform/replace_file.h"
 
 namespace kvx {
 namespace {
@@ -58,7 +60,7 @@ TEST(clsHTML, PageStartRowsTablesAndEnd) {
                   "<TR>\r\n<TD WIDTH=0 ALIGN=CENTER BGCOLOR=#FFFFFF>\r\n"
                   "<FONT FACE=Arial, Helvetica, Sans-Serif SIZE=2 Color=#000000>\r\n<B>\r\nx\r\n</B>\r\n"
                   "</FONT>\r\n</TD>\r\n</TR>\r\n<BR>\r\n</TD></TR></TABLE>\r\n</CENTER></BODY></HTML>\r\n");
-    EXPECT_FALSE(std::filesystem::exists(dir / "r.htm.~tmp"));
+    EXPECT_FALSE(std::filesystem::exists(TemporaryFileFor(dir / "r.htm")));
 }
 
 TEST(clsHTML, CellTextAndCodes) {

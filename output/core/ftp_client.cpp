@@ -433,13 +433,21 @@ bool CurlFtpControl::SetTarget(const Op& op) {
 bool CurlFtpControl::OpenFetchFile(const Op& op) {
     Session& s = *session_;
     const std::filesystem::path local(op.localFile);
-    // What an earlier fetch of this file left when it was killed.
-    if (!op.localFile.empty()) RemoveStaleFetchFiles(local.parent_path(), "." + local.filename().string() + ".", "");
-    std::string pattern = (local.parent_path() / ("." + local.filename().string() + ".XXXXXX")).string();
+    // What an earlier fetch of this file left when it was killed (earlier
+    // versions named it without the mark).
+    const std::string hidden = "." + local.filename().string() + ".";
+    if (!op.localFile.empty()) {
+        RemoveDeadWritersTemporaryFiles(local.parent_path(), hidden);
+        RemoveStaleFetchFiles(local.parent_path(), hidden, "");
+    }
+    // ".<file>.XXXXXX" and the mark of the program's temporary files, with
+    // this process's id, which the next start's sweep knows.
+    const std::string pattern = TemporaryFileFor(local.parent_path() / (hidden + "XXXXXX")).string();
+    const int suffix = static_cast<int>(pattern.size() - pattern.rfind("XXXXXX") - 6);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
     errno = ENOENT;  // what an empty local name amounts to
-    const int fd = op.localFile.empty() ? -1 : mkstemp(name.data());
+    const int fd = op.localFile.empty() ? -1 : mkstemps(name.data(), suffix);
     if (fd < 0 || !(s.out = fdopen(fd, "wb"))) {
         const std::string why = std::strerror(errno);
         if (fd >= 0) {

@@ -20,6 +20,8 @@
 
 #include "output/core/ftp_test_server_test.h"
 #include "platform/peak_memory_test.h"
+#include "platform/gone_process_test.h"
+#include "platform/replace_file.h"
 
 namespace kvx {
 namespace {
@@ -349,6 +351,7 @@ TEST_F(FtpClientTest, AFileBeyondTheBoundIsRefusedAndNothingIsLeft) {
     };
     // A stale temporary file of an earlier, killed fetch of the same file.
     std::ofstream(local_ / ".endless.C01.Ab12Cd") << "half";
+    std::ofstream(TemporaryFileFor(local_ / ".endless.C01.Ab12Cd", testing::GonePid())) << "half";
     testing::PeakGrowth peak;
     const auto start = std::chrono::steady_clock::now();
     for (const char* name : {"big.C01", "endless.C01", "endless-small.C01", "week1.C01"}) Get(ftp, name);

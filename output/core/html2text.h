@@ -21,7 +21,7 @@ std::string HtmlEntityChar(std::string_view name);
 
 // Writes text the way HTML2Text's output file is written (code page 1252, one
 // line end after it) through the shared synced write and rename
-// ("<file>.~tmp"); false with the reason in *error when it could not be
+// ("<file>.~kvx-<pid>.tmp"); false with the reason in *error when it could not be
 // written, the old file then as it was.
 bool WriteConvertedText(const std::filesystem::path& file, std::string_view text, std::string* error = nullptr);
 

@@ -137,11 +137,10 @@ void HtmlPage::Open(const fs::path& file) {
     Discard();
     file_ = file;
     // The page is kept in memory and reaches the disk at Close, through the
-    // shared synced write and rename ("<file>.~tmp"). The temporary file is
-    // made now, so a page that cannot be written is known at once; making it
-    // also clears one an interrupted earlier write left.
-    temp_ = file;
-    temp_ += ".~tmp";
+    // shared synced write and rename, through this process's temporary file
+    // of the page. That file is made now, so a page that cannot be written is
+    // known at once.
+    temp_ = TemporaryFileFor(file);
     errno = 0;
     std::ofstream probe(temp_, std::ios::binary | std::ios::trunc);
     if (!probe.is_open()) {

@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "season/temp_folder_test.h"
+#include "platform/gone_process_test.h"
+#include "platform/replace_file.h"
 
 namespace kvx::rich {
 namespace {
@@ -27,7 +29,7 @@ TEST(ReplaceFile, KeepsTheOldFilesPermissions) {
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(p.string(), bytes, e));
     EXPECT_EQ(bytes, "new");
-    EXPECT_FALSE(fs::exists(folder / "private.rtf.~tmp"));
+    EXPECT_FALSE(fs::exists(TemporaryFileFor(p)));
 }
 
 // A document beyond the bound is refused before a byte of it is held, with

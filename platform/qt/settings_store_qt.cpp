@@ -1,9 +1,15 @@
 #include "platform/qt/settings_store_qt.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace kvx {
 namespace {
@@ -40,11 +46,66 @@ bool EnterSection(QSettings& s, std::string_view section, bool create) {
     return !parts.isEmpty() || create;
 }
 
+std::string LowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 }  // namespace
 
 QtSettingsStore::QtSettingsStore(QString folder) : folder_(std::move(folder)) {
     if (folder_.isEmpty())
         folder_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Korvex");
+    for (const QString& file : QDir(folder_).entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::System))
+        Usable(file.chopped(4).toStdString());
+}
+
+std::vector<std::string> QtSettingsStore::TakeNotices() { return std::exchange(notices_, {}); }
+
+QString QtSettingsStore::Usable(std::string_view app) const {
+    if (inMemory_.count(LowerAscii(app))) return {};
+    const QString file = FileFor(app);
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path path = file.toStdString();
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) return file;  // nothing yet, or nothing to read: QSettings starts empty
+    const bool plain = fs::is_regular_file(st);
+    const std::uintmax_t size = plain ? fs::file_size(path, ec) : 0;
+    if (plain && (ec || size <= kMaxSettingsFileBytes)) return file;
+    const QString kept = SetAside(file, plain);
+    const std::string shown = file.toStdString();
+    static_assert(kMaxSettingsFileBytes == 1024 * 1024, "the notice names the bound");
+    const std::string why = plain ? "is larger than 1 MB, far more than Korvex ever writes there"
+                                  : "is not a plain file";
+    if (kept.isEmpty()) {
+        inMemory_.insert(LowerAscii(app));
+        notices_.push_back("The settings file " + shown + " " + why +
+                           ", so it was not read, and it could not be renamed. Korvex uses its default settings, "
+                           "and changes to them last until Korvex ends.");
+        return {};
+    }
+    // A new file in its place, so that the next start finds a plain one.
+    QFile fresh(file);
+    if (fresh.open(QIODevice::WriteOnly)) fresh.close();
+    notices_.push_back("The settings file " + shown + " " + why + ", so it was not read. It was kept as " +
+                       kept.toStdString() +
+                       "; Korvex uses its default settings and writes a new settings file.");
+    return file;
+}
+
+QString QtSettingsStore::SetAside(const QString& file, bool tooLarge) const {
+    const QString base = file + (tooLarge ? QStringLiteral(".too-large") : QStringLiteral(".not-a-file"));
+    for (int n = 1; n <= 100; ++n) {
+        const QString name = n == 1 ? base : base + QLatin1Char('.') + QString::number(n);
+        // A rename onto a free name only: an earlier file set aside is the user's too.
+        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink()) continue;
+        if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) == 0) return name;
+        return {};
+    }
+    return {};
 }
 
 QString QtSettingsStore::FileFor(std::string_view app) const {
@@ -58,7 +119,9 @@ QString QtSettingsStore::FileFor(std::string_view app) const {
 
 std::string QtSettingsStore::GetSetting(std::string_view app, std::string_view section, std::string_view key,
                                         std::string_view def) const {
-    QSettings s(FileFor(app), QSettings::IniFormat);
+    const QString file = Usable(app);
+    if (file.isEmpty()) return memory_.GetSetting(app, section, key, def);
+    QSettings s(file, QSettings::IniFormat);
     if (!EnterSection(s, section, false)) return std::string(def);
     const QString k = Match(s.childKeys(), KeyName(key));
     if (k.isEmpty()) return std::string(def);
@@ -68,7 +131,9 @@ std::string QtSettingsStore::GetSetting(std::string_view app, std::string_view s
 void QtSettingsStore::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                                   std::string_view value) {
     QDir().mkpath(folder_);
-    QSettings s(FileFor(app), QSettings::IniFormat);
+    const QString file = Usable(app);
+    if (file.isEmpty()) return memory_.SaveSetting(app, section, key, value);
+    QSettings s(file, QSettings::IniFormat);
     EnterSection(s, section, true);
     QString k = Match(s.childKeys(), KeyName(key));
     if (k.isEmpty()) k = KeyName(key);
@@ -77,7 +142,9 @@ void QtSettingsStore::SaveSetting(std::string_view app, std::string_view section
 }
 
 void QtSettingsStore::DeleteSetting(std::string_view app, std::string_view section, std::string_view key) {
-    QSettings s(FileFor(app), QSettings::IniFormat);
+    const QString file = Usable(app);
+    if (file.isEmpty()) return memory_.DeleteSetting(app, section, key);
+    QSettings s(file, QSettings::IniFormat);
     if (!EnterSection(s, section, false)) return;
     const QString k = Match(s.childKeys(), KeyName(key));
     if (k.isEmpty()) return;
@@ -86,15 +153,19 @@ void QtSettingsStore::DeleteSetting(std::string_view app, std::string_view secti
 }
 
 void QtSettingsStore::DeleteSection(std::string_view app, std::string_view section) {
-    QSettings s(FileFor(app), QSettings::IniFormat);
+    const QString file = Usable(app);
+    if (file.isEmpty()) return memory_.DeleteSection(app, section);
+    QSettings s(file, QSettings::IniFormat);
     if (!EnterSection(s, section, false)) return;
     s.remove(QString());  // everything of the current group
     s.sync();
 }
 
 SettingsStore::Pairs QtSettingsStore::GetAllSettings(std::string_view app, std::string_view section) const {
+    const QString file = Usable(app);
+    if (file.isEmpty()) return memory_.GetAllSettings(app, section);
     Pairs out;
-    QSettings s(FileFor(app), QSettings::IniFormat);
+    QSettings s(file, QSettings::IniFormat);
     if (!EnterSection(s, section, false)) return out;
     for (const QString& k : s.childKeys()) out.emplace_back(k.toStdString(), s.value(k).toString().toStdString());
     return out;

@@ -1,8 +1,10 @@
 #include "platform/qt/settings_store_qt.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kvx;
 
@@ -42,4 +44,102 @@ TEST(QtSettingsStore, KeepsAnyTextExactly) {
     QtSettingsStore again(dir.path());
     i = 0;
     for (const auto& t : texts) EXPECT_EQ(again.GetSetting("Korvex", "Formula", "k" + std::to_string(i++), "?"), t);
+}
+
+// A settings file is read whole and rewritten whole at every save: one beyond
+// the bound is never read but set aside under a free name and kept, the user
+// is told once, and a new file takes its place; one at the bound is read.
+TEST(QtSettingsStore, AFileBeyondTheBoundIsSetAsideKeptAndToldOnce) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Korvex.ini";
+    auto writeSized = [](const QString& path, qint64 size) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray text = "[Preference]\nToolbar Text=0\n[Padding]\n";
+        text += "p=" + QByteArray(size - text.size() - 3, 'x') + "\n";
+        text.resize(size - 1);
+        text += '\n';
+        ASSERT_EQ(f.write(text), size);
+    };
+    auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+
+    writeSized(file, static_cast<qint64>(kMaxSettingsFileBytes));
+    {
+        QtSettingsStore s(dir.path());
+        EXPECT_TRUE(s.TakeNotices().empty());
+        EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "0");
+    }
+    EXPECT_FALSE(QFile::exists(file + ".too-large"));
+
+    writeSized(file, static_cast<qint64>(kMaxSettingsFileBytes) + 1);
+    const QByteArray large = bytes(file);
+    QFile(file + ".too-large").open(QIODevice::WriteOnly);  // set aside by an earlier start: stays the user's
+    {
+        QtSettingsStore s(dir.path());
+        const std::vector<std::string> told = s.TakeNotices();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], "The settings file " + file.toStdString() +
+                               " is larger than 1 MB, far more than Korvex ever writes there, so it was not read. "
+                               "It was kept as " + file.toStdString() +
+                               ".too-large.2; Korvex uses its default settings and writes a new settings file.");
+        EXPECT_TRUE(s.TakeNotices().empty());
+        EXPECT_EQ(bytes(file + ".too-large.2"), large);
+        EXPECT_EQ(bytes(file + ".too-large"), "");
+        EXPECT_EQ(bytes(file), "");
+        EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "1");
+        s.SaveSetting("Korvex", "Preference", "Toolbar Text", "0");
+    }
+    QtSettingsStore again(dir.path());
+    EXPECT_TRUE(again.TakeNotices().empty());
+    EXPECT_EQ(again.GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "0");
+    EXPECT_EQ(bytes(file + ".too-large.2"), large);
+
+    // A file that grows beyond the bound while the program runs is not read either.
+    writeSized(dir.path() + "/Korvex2001.ini", static_cast<qint64>(kMaxSettingsFileBytes) + 1);
+    EXPECT_EQ(again.GetSetting("Korvex2001", "Preference", "Toolbar Text", "1"), "1");
+    EXPECT_EQ(bytes(dir.path() + "/Korvex2001.ini.too-large").size(), kMaxSettingsFileBytes + 1);
+}
+
+// Something under the settings file's name that is not a plain file could
+// keep a read waiting for ever: it is set aside as well.
+TEST(QtSettingsStore, AFileThatIsNoPlainFileIsSetAside) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Korvex.ini";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    QtSettingsStore s(dir.path());
+    const std::vector<std::string> told = s.TakeNotices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("is not a plain file, so it was not read. It was kept as " + file.toStdString() +
+                           ".not-a-file;"),
+              std::string::npos)
+        << told[0];
+    EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "1");
+    s.SaveSetting("Korvex", "Preference", "Toolbar Text", "0");
+    EXPECT_EQ(QtSettingsStore(dir.path()).GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "0");
+}
+
+// A file that could not be set aside (every name for it taken) is still not
+// read; the settings of the run are kept in memory.
+TEST(QtSettingsStore, AFileThatCannotBeSetAsideIsNotReadEither) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Korvex.ini";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Preference]\nToolbar Text=0\n");
+        f.write(QByteArray(static_cast<qsizetype>(kMaxSettingsFileBytes), '#'));
+    }
+    for (int n = 1; n <= 100; ++n)
+        QFile(file + ".too-large" + (n == 1 ? QString() : "." + QString::number(n))).open(QIODevice::WriteOnly);
+    QtSettingsStore s(dir.path());
+    const std::vector<std::string> told = s.TakeNotices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("could not be renamed"), std::string::npos) << told[0];
+    EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "1");
+    s.SaveSetting("Korvex", "Preference", "Toolbar Text", "0");
+    EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "0");
+    EXPECT_EQ(QFileInfo(file).size(), static_cast<qint64>(kMaxSettingsFileBytes) + 28);
 }

@@ -396,7 +396,16 @@ std::string Form1::RunningVersion() {
     return std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." + std::to_string(kVersionRevision);
 }
 
-void Form1::Update_Click() { Update1->Check(); }
+void Form1::Update_Click() {
+    // Without an address the check could only fail, and its message would
+    // blame the connection.
+    if (!Update1->AddressSetUp()) {
+        Messages().Show("No update address is set up, so there is nothing to check.", "", MsgButtons::OK,
+                        MsgIcon::None);
+        return;
+    }
+    Update1->Check();
+}
 
 void Form1::Update1_NoConnection() {
     Messages().Show("Couldn't connect to the internet, please check your connection", "", MsgButtons::OK,

@@ -448,6 +448,24 @@ TEST_F(StandingsWindowTest, UpdateAnswersWriteThePageAndShowTheViewer) {
     EXPECT_EQ(viewed.size(), 2u);
 }
 
+// Without an update address the check says that none is set up, at once, and
+// reads nothing: no message about the connection, which is not at fault.
+TEST_F(StandingsWindowTest, UpdateWithoutAnAddressSaysNoneIsSetUp) {
+    for (const char* stored : {static_cast<const char*>(nullptr), "", "  "}) {
+        if (stored) settings.SaveSetting("Korvex", "Internet", "UpdateURL", stored);
+        Start();
+        messages.shown.clear();
+        form->Update->trigger();
+        ASSERT_EQ(messages.shown.size(), 1u) << (stored ? stored : "(none)");
+        EXPECT_EQ(messages.shown[0].text, "No update address is set up, so there is nothing to check.");
+        EXPECT_EQ(messages.shown[0].title, "");
+        QTest::qWait(100);
+        EXPECT_EQ(messages.shown.size(), 1u) << "no check ran";
+        EXPECT_FALSE(fs::exists(folder / "update.rtf"));
+        frame.reset();
+    }
+}
+
 TEST_F(StandingsWindowTest, HelpLinksAndAbout) {
     Start();
     form->statspage->trigger();

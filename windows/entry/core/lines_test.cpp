@@ -10,6 +10,8 @@
 
 #include "season/temp_folder_test.h"
 #include "season/teams.h"
+#include "platform/gone_process_test.h"
+#include "platform/replace_file.h"
 
 namespace kvx {
 namespace {
@@ -260,14 +262,16 @@ TEST_F(LinesCore, TheWeekIsSavedWholeOrNotAtAll) {
     EXPECT_EQ(t.Spread(1, 0), -99.0f);
 
     Write({Game(1, 1, 2), Game(2, 3, 4, 1, 60), Game(2, 5, 6, 2, 40), Game(2, 7, 8, 3, 50), Game(3, 9, 10)});
-    std::ofstream(File().string() + ".~tmp", std::ios::binary) << "half of an earlier save";
+    const long killed = testing::GonePid();
+    std::ofstream(TemporaryFileFor(File(), killed), std::ios::binary) << "half of an earlier save";
     ASSERT_TRUE(SaveLines(g, t, w));
     for (int record = 2; record <= 4; ++record) {
         GameRecord rec;
         ASSERT_TRUE(ReadRecord(File(), record, rec));
         EXPECT_EQ(rec.Line, Currency::FromDouble(10.5 + record - 1)) << record;
     }
-    EXPECT_FALSE(fs::exists(File().string() + ".~tmp"));
+    EXPECT_FALSE(fs::exists(TemporaryFileFor(File(), killed)));
+    EXPECT_FALSE(fs::exists(TemporaryFileFor(File())));
 }
 
 TEST_F(LinesCore, LongWeekIsWrittenToTheFileButNotPastTheTablesSlots) {

@@ -39,7 +39,7 @@ namespace {
 
 std::string Reason(const std::error_code& ec) { return ec.message(); }
 
-// The copy goes through the shared synced write and rename ("<file>.~tmp"):
+// The copy goes through the shared synced write and rename ("<file>.~kvx-<pid>.tmp"):
 // only a complete copy replaces what the set held. A formula file is one
 // short line; anything beyond a megabyte is no formula file.
 bool CopyReplacing(const fs::path& from, const fs::path& to, std::string& why) {

@@ -140,7 +140,7 @@ std::string UpToDatePage(std::string_view customData, std::string_view otherData
 std::string UpdateAvailablePage(std::string_view version, std::string_view downloadUrl, std::string_view customData,
                                 std::string_view otherData, std::string_view runningVersion);
 // Replaces the file through the shared synced write and rename
-// ("<file>.~tmp"); the reason on failure, empty on success (the old file is
+// ("<file>.~kvx-<pid>.tmp"); the reason on failure, empty on success (the old file is
 // then untouched). A temporary file of an earlier write a kill interrupted,
 // under either name, is gone afterwards.
 std::string ReplaceFileContents(const std::string& path, std::string_view contents);
