@@ -550,9 +550,10 @@ bool FORM2::SaveGame() {
             return {};
         });
     if (!st) {
+        // The boxes show what the file holds while the message says why.
+        ShowStored();
         Messages().Show(st.message, "", MsgButtons::OK,
                         st.code == FileStatus::Changed ? MsgIcon::Exclamation : MsgIcon::None);
-        ShowStored();
         return false;
     }
     shown_->home = rec.HomeTeam;

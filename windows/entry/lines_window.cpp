@@ -190,8 +190,9 @@ void lines::SaveLines() {
     if (main_.cboWeek->currentIndex() < 0) return;
     const FileStatus st = kvx::SaveLines(*grid1, Tables(), shown_);
     if (st) return;
-    Messages().Show(st.message, "", MsgButtons::OK, MsgIcon::None);
+    // The rows show what the file holds while the message says why.
     if (!closing_) ShowStored();
+    Messages().Show(st.message, "", MsgButtons::OK, MsgIcon::None);
 }
 
 void lines::ShowStored() {

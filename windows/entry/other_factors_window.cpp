@@ -338,8 +338,9 @@ void INJURIES::StoreFactor(int factor) {
     const FileStatus st = kvx::StoreFactor(Tables(), *shown_, OtherFactors()[static_cast<size_t>(factor)],
                                            factors_[static_cast<size_t>(factor)].value, &written);
     if (!st) {
-        Report(st);
+        // The boxes show what the file holds while the message says why.
         ShowStored();
+        Report(st);
         return;
     }
     shown_->held = written;
@@ -378,8 +379,9 @@ void INJURIES::txtComment_LostFocus() {
     GameRecord written;
     const FileStatus st = StoreComment(*shown_, text, &written);
     if (!st) {
-        Report(st);
+        // The boxes show what the file holds while the message says why.
         ShowStored();
+        Report(st);
         return;
     }
     shown_->held = written;
