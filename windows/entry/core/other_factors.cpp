@@ -1,6 +1,7 @@
 #include "windows/entry/core/other_factors.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/values.h"
 #include "season/loader.h"
@@ -106,7 +107,13 @@ FileStatus StoreField(const ShownGame& game, GameRecord& rec, Change change) {
                                                              "now shows what the file holds.");
         const GameRecord before = rec;
         change(rec);
-        if (!(rec == before)) write.push_back({game.record, rec});
+        if (rec == before) return {};
+        write.push_back({game.record, rec});
+        // The window checks the next store against `rec`: it must be what the
+        // file will hold, a comment's characters the code page lacks as "?".
+        std::array<uint8_t, kRecordSize> bytes;
+        EncodeGameRecord(rec, bytes);
+        rec = DecodeGameRecord(bytes);
         return {};
     });
 }
