@@ -660,7 +660,8 @@ bool Importer::Commit() {
         } else if (FileStatus st = ReadWholeFile(seasonFile_, now); !st) {
             failure.description = st.message;
         } else if (now != original_) {
-            failure.description = seasonFile_.string() + " has changed since the import read it.";
+            failure.description = seasonFile_.string() + " has changed since the import read it: another program saved it "
+                                                         "meanwhile. Import the file again.";
         } else if (ReplaceFileAtomically(backup, original_, &failure) &&
                    ReplaceFileAtomically(seasonFile_, records_ + tail_, &failure)) {
             result_.backup = backup;
