@@ -339,6 +339,16 @@ TEST_F(InputStatsWindowTest, AGameChangedElsewhereOrARefusedWriteShowsWhatIsStor
     theirs.AScore = static_cast<uint8_t>(theirs.AScore + 7);
     ASSERT_TRUE(WriteRecord(g.file, g.record, theirs));
     const std::vector<int16_t> games = tables.Games;
+    // Passing through boxes without changing them stores nothing and tells
+    // nothing, whatever the other stored.
+    for (int box : {2, 3, 4}) {
+        Box(box)->setFocus();
+        Settle();
+        QTest::keyClick(Box(box), Qt::Key_Tab);
+        Settle();
+    }
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+    EXPECT_EQ(Stored(g), theirs);
     Type(4, "17");  // away first downs
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].text.find(TeamName(theirs.AwayTeam) + "@" + TeamName(theirs.HomeTeam) +
