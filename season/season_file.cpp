@@ -234,7 +234,9 @@ SeasonFileTurn::SeasonFileTurn(const fs::path& file) {
     using namespace std::chrono;
     const auto until = steady_clock::now() + seconds(5);
     for (;;) {
-        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        // Never waits at the open: a pipe under the name would hold it until
+        // something wrote to it. The read that follows refuses what is no file.
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd_ < 0) {
             taken_ = true;  // the read that follows says why
             return;

@@ -1,8 +1,13 @@
 #include "season/season_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -306,6 +311,23 @@ TEST(SeasonFileTurns, AWriteWaitsForTheOthersReplaceAndBuildsOnIt) {
     });
     EXPECT_EQ(st.code, FileStatus::WriteError);
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A season file's name that a pipe has taken is no file to write: a save
+// says so at once rather than wait for a writer at the pipe's other end.
+TEST(SeasonFileTurns, APipeUnderTheNameIsRefusedAtOnce) {
+    TempFolder dir;
+    const std::filesystem::path pipe = dir / "2001.kvx";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto save = std::async(std::launch::async, [&] { return WriteRecord(pipe, 1, Game(1, 7, 8)); });
+    const bool quick = save.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    if (!quick) {
+        // Lets the waiting open go on, so that the test itself can end.
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_TRUE(quick) << "the save waited at the pipe";
+    EXPECT_EQ(save.get().code, FileStatus::Missing);
 }
 
 }  // namespace
