@@ -336,7 +336,7 @@ WeekRecords LargestWeek(const fs::path& file) {
 // games, saved at once.
 Operation EnterLines() {
     return {"Enter Lines week", [](const fs::path& folder) {
-                const WeekRecords week = LargestWeek(folder / "2001.kvx");
+                WeekRecords week = LargestWeek(folder / "2001.kvx");
                 if (week.Count() < 40) return false;
                 GridModel grid;
                 for (const char* key : {"Home Team", "Line", "Total", "Away Team", "Count"}) grid.AddColumn(key);

@@ -21,6 +21,14 @@ GameRecord BlankGameAfter(const GameRecord& after) {
     return blank;
 }
 
+GameRecord AddedGameAfter(const GameRecord& shown) {
+    GameRecord added = BlankGameAfter(shown);
+    // Played where the game it follows is played, so that a game the user
+    // adds to a week of home games keeps its home-field points.
+    added.HasHomeTeam = shown.HasHomeTeam;
+    return added;
+}
+
 namespace {
 
 FileStatus WriteError(const fs::path& file, const std::string& what) {
@@ -34,6 +42,8 @@ FileStatus WriteError(const fs::path& file, const std::string& what) {
 // therefore always holds either the old or the new contents in full.
 FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHook& hook,
                    const std::function<FileStatus(std::string& records)>& change) {
+    const SeasonFileTurn turn(file);
+    if (!turn.Taken()) return SeasonFileTurn::Refused(file);
     std::string bytes;
     if (FileStatus st = ReadWholeFile(file, bytes); !st) return st;
     const size_t whole = bytes.size() / kRecordSize * kRecordSize;
@@ -84,8 +94,11 @@ fs::path OnDisk(const fs::path& file) {
 
 }  // namespace
 
-FileStatus InsertOrDeleteGame(const fs::path& fileName, int recordNumber, bool insert, MessageService& messages,
-                              const fs::path& programFolder, const ReplaceHook& hook) {
+namespace {
+
+FileStatus InsertOrDelete(const fs::path& fileName, int recordNumber, bool insert, MessageService& messages,
+                          const fs::path& programFolder, const ReplaceHook& hook,
+                          GameRecord (*makeBlank)(const GameRecord&), const ShownCheck& check) {
     if (!FileExists(fileName)) {
         std::string text = fileName.string() + " not found";
         messages.Show(text, "", MsgButtons::OK, MsgIcon::None);
@@ -95,15 +108,26 @@ FileStatus InsertOrDeleteGame(const fs::path& fileName, int recordNumber, bool i
         const int count = static_cast<int>(records.size() / kRecordSize);
         if (recordNumber < 1 || recordNumber > count) return BadNumber(recordNumber, fileName);
         const size_t at = static_cast<size_t>(recordNumber - 1) * kRecordSize;
-        if (insert) {
-            GameRecord r = DecodeGameRecord(std::span<const uint8_t, kRecordSize>(
-                reinterpret_cast<const uint8_t*>(records.data() + at), kRecordSize));
-            records.insert(at + kRecordSize, Encode(BlankGameAfter(r)));
-        } else {
-            records.erase(at, kRecordSize);
-        }
+        const GameRecord r = DecodeGameRecord(
+            std::span<const uint8_t, kRecordSize>(reinterpret_cast<const uint8_t*>(records.data() + at), kRecordSize));
+        if (check)
+            if (FileStatus st = check(r); !st) return st;
+        if (insert) records.insert(at + kRecordSize, Encode(makeBlank(r)));
+        else records.erase(at, kRecordSize);
         return {};
     });
+}
+
+}  // namespace
+
+FileStatus InsertOrDeleteGame(const fs::path& fileName, int recordNumber, bool insert, MessageService& messages,
+                              const fs::path& programFolder, const ReplaceHook& hook) {
+    return InsertOrDelete(fileName, recordNumber, insert, messages, programFolder, hook, BlankGameAfter, {});
+}
+
+FileStatus AddOrDeleteShownGame(const fs::path& fileName, int recordNumber, bool insert, const ShownCheck& check,
+                                MessageService& messages, const fs::path& programFolder, const ReplaceHook& hook) {
+    return InsertOrDelete(fileName, recordNumber, insert, messages, programFolder, hook, AddedGameAfter, check);
 }
 
 FileStatus InsertRecordAt(const fs::path& fileName, int position, const GameRecord& rec,

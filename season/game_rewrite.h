@@ -26,6 +26,16 @@ FileStatus InsertOrDeleteGame(const std::filesystem::path& fileName, int recordN
                               MessageService& messages, const std::filesystem::path& programFolder,
                               const ReplaceHook& hook = {});
 
+// Input Stats' Add Game and Delete Game on the game shown as record
+// `recordNumber`: as InsertOrDeleteGame, but `check` is given that record as
+// the file holds it when it is rewritten, and a failure it returns (the record
+// no longer holds the game on screen) changes nothing. The game added holds
+// the Year, HasHomeTeam, Week and Date of the shown game, everything else 0.
+using ShownCheck = std::function<FileStatus(const GameRecord& stored)>;
+FileStatus AddOrDeleteShownGame(const std::filesystem::path& fileName, int recordNumber, bool insert,
+                                const ShownCheck& check, MessageService& messages,
+                                const std::filesystem::path& programFolder, const ReplaceHook& hook = {});
+
 // Puts `rec` into the file so that it becomes record `position` (1..count + 1),
 // the records from there on moving up by one. Same replace and backup as above;
 // no message is shown.
@@ -34,5 +44,7 @@ FileStatus InsertRecordAt(const std::filesystem::path& fileName, int position, c
 
 // The blank game an insertion adds after `after`.
 GameRecord BlankGameAfter(const GameRecord& after);
+// The game Add Game adds after the shown one.
+GameRecord AddedGameAfter(const GameRecord& shown);
 
 }  // namespace kvx

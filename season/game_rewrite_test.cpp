@@ -112,3 +112,35 @@ TEST_F(Rewrite, DamagedTailStaysAtTheEnd) {
     EXPECT_EQ(Homes(file), (std::vector<int>{9, 1, 3, 5}));
     EXPECT_EQ(InsertRecordAt(file, 6, Game(1, 9, 8), dir.path()).code, FileStatus::BadRecordNumber);
 }
+
+namespace kvx {
+namespace {
+
+// The blank record of a plain insertion is on a neutral site; the game Add
+// Game adds is played where the shown one is. Neither happens once the record
+// no longer holds the game on screen.
+TEST_F(Rewrite, AddedGameKeepsTheShownGamesHomeFlagOnlyWhileItIsShown) {
+    std::vector<GameRecord> records;
+    ASSERT_TRUE(ReadAllRecords(file, records));
+    records[1].HasHomeTeam = -1;
+    ASSERT_TRUE(WriteAllRecords(file, records));
+    const ShownCheck shown = [](const GameRecord& r) {
+        return r.HomeTeam == 3 ? FileStatus{} : FileStatus::Fail(FileStatus::Changed, "changed");
+    };
+    ASSERT_TRUE(InsertOrDeleteGame(file, 2, true, messages, dir.path()));
+    ASSERT_TRUE(AddOrDeleteShownGame(file, 2, true, shown, messages, dir.path()));
+    std::vector<GameRecord> now;
+    ASSERT_TRUE(ReadAllRecords(file, now));
+    ASSERT_EQ(Homes(file), (std::vector<int>{1, 3, 0, 0, 5}));
+    EXPECT_EQ(now[2].HasHomeTeam, -1);
+    EXPECT_EQ(now[3].HasHomeTeam, 0);
+
+    for (bool insert : {true, false}) {
+        const FileStatus st = AddOrDeleteShownGame(file, 1, insert, shown, messages, dir.path());
+        EXPECT_EQ(st.code, FileStatus::Changed);
+        EXPECT_EQ(Homes(file), (std::vector<int>{1, 3, 0, 0, 5})) << insert;
+    }
+}
+
+}  // namespace
+}  // namespace kvx

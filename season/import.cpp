@@ -649,10 +649,24 @@ bool Importer::Commit() {
     // file itself is replaced; a failed backup leaves the earlier one.
     const fs::path backup = seasonFile_.string() + ".bak";
     FileFailure failure;
-    if (ReplaceFileAtomically(backup, original_, &failure) &&
-        ReplaceFileAtomically(seasonFile_, records_ + tail_, &failure)) {
-        result_.backup = backup;
-        return true;
+    {
+        // The file was read when the import began, and another Korvex on the
+        // folder may have saved a game since: replacing it then would put that
+        // game's old values back. The turn is let go before any message.
+        const SeasonFileTurn turn(seasonFile_);
+        std::string now;
+        if (!turn.Taken()) {
+            failure.description = SeasonFileTurn::Refused(seasonFile_).message;
+        } else if (FileStatus st = ReadWholeFile(seasonFile_, now); !st) {
+            failure.description = st.message;
+        } else if (now != original_) {
+            failure.description = seasonFile_.string() + " has changed since the import read it: another program saved it "
+                                                         "meanwhile. Import the file again.";
+        } else if (ReplaceFileAtomically(backup, original_, &failure) &&
+                   ReplaceFileAtomically(seasonFile_, records_ + tail_, &failure)) {
+            result_.backup = backup;
+            return true;
+        }
     }
     s_.messages.Show(failure.description + "\r\nNothing was imported; the season file is as it was.", "Error", MsgButtons::OK,
                      MsgIcon::Critical);

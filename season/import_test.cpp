@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iostream>
 
 #include <gtest/gtest.h>
@@ -587,3 +588,53 @@ TEST_F(Importing, StoredTotalZeroRuleAndTheChosenSeasonsConferences) {
     Import(t, File({tools::ImportLineOf(Result(2000, 1, team, 59, 14, 7), 1)}), dir.path(), services);
     EXPECT_EQ(t.TeamConference[static_cast<size_t>(team)], TeamConferenceCode(team, 2001));
 }
+
+namespace {
+
+// Messages that let something else happen while a question is up, as another
+// Korvex on the same folder may save a game while this one waits for the user.
+class MessagesWhile : public ScriptedMessages {
+public:
+    std::function<void()> meanwhile;
+    MsgAnswer Show(std::string_view text, std::string_view title, MsgButtons buttons, MsgIcon icon) override {
+        if (meanwhile) meanwhile();
+        return ScriptedMessages::Show(text, title, buttons, icon);
+    }
+};
+
+// The import reads the season file once and replaces it at the end: a line
+// another Korvex stored in between must not be put back, and the import says
+// it wrote nothing. No question or message waits while it holds its turn at
+// the file.
+TEST_F(Importing, AGameStoredElsewhereDuringTheImportIsNeverPutBack) {
+    const fs::path file = dir / "2001.kvx";
+    MessagesWhile asked;
+    ImportServices with{asked, weeks, shell, [this] { ++reloads; LoadAll(); }};
+    bool stored = false;
+    asked.meanwhile = [&] {
+        EXPECT_TRUE(SeasonFileTurn(file).Taken()) << "a message is up while the import holds the file";
+        if (stored) return;
+        stored = true;
+        GameRecord theirs = Stored()[4];
+        theirs.Line = Currency::FromDouble(-9);
+        ASSERT_TRUE(WriteRecord(file, 5, theirs));
+    };
+    // Game 1 holds a score: the import asks before it merges it.
+    const ImportResult r = Import(t, File({tools::ImportLineOf(Result(2001, 1, 1, 2, 31, 10)),
+                                           tools::ImportLineOf(Result(2001, 1, 3, 4, 17, 14))}),
+                                  dir.path(), with);
+    EXPECT_EQ(r.outcome, ImportResult::Refused);
+    EXPECT_EQ(r.merged, 0);
+    const std::vector<GameRecord> now = Stored();
+    EXPECT_EQ(now[4].Line.ToDouble(), -9);
+    EXPECT_EQ(now[0].HScore, 28);
+    EXPECT_EQ(now[1].HScore, 0);
+    ASSERT_EQ(asked.shown.size(), 2u);
+    EXPECT_NE(asked.shown[1].text.find(file.string() + " has changed"), std::string::npos) << asked.shown[1].text;
+    EXPECT_NE(asked.shown[1].text.find("Nothing was imported"), std::string::npos) << asked.shown[1].text;
+    // The tables followed the lines; the file did not.
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(t.Game(Block(1), 0, kHomePoints), 28);
+}
+
+}  // namespace

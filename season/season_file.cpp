@@ -3,10 +3,15 @@
 #include "platform/files.h"
 #include "platform/replace_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <bit>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cerrno>
 #include <cstring>
@@ -219,14 +224,70 @@ FileStatus ReadRecord(const fs::path& file, int record, GameRecord& rec) {
     return {};
 }
 
+// Two Korvex on one program folder each read a season file, change records and
+// replace it whole: without a turn each, the second replace would put back
+// what the first one wrote, and both would share the one temporary name. The
+// turn is an advisory lock on the file as it is open at the time; a replace
+// gives the name a new file, so a writer that waited for the old one takes
+// its turn on the new one instead.
+SeasonFileTurn::SeasonFileTurn(const fs::path& file) {
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + seconds(5);
+    for (;;) {
+        // Never waits at the open: a pipe under the name would hold it until
+        // something wrote to it. The read that follows refuses what is no file.
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0) {
+            taken_ = true;  // the read that follows says why
+            return;
+        }
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            struct stat held{}, named{};
+            if (::fstat(fd_, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino) {
+                taken_ = true;
+                return;
+            }
+        } else if (errno != EWOULDBLOCK && errno != EINTR) {
+            // A file system without locks: write as before.
+            taken_ = true;
+            return;
+        }
+        ::close(fd_);
+        fd_ = -1;
+        if (steady_clock::now() >= until) return;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+}
+
+SeasonFileTurn::~SeasonFileTurn() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileStatus SeasonFileTurn::Refused(const fs::path& file) {
+    return FileStatus::Fail(FileStatus::WriteError, "Cannot write " + Name(file) + ": another program keeps writing it");
+}
+
 namespace {
 
 // Changes records of the file's bytes and replaces the whole file at once. A
 // damaged tail shorter than a record stays as it was, unless a record is
 // appended over it (as a write at that place always did).
-FileStatus ReplaceRecords(const fs::path& file, const std::vector<NumberedRecord>& records, bool appendAllowed) {
+FileStatus ReplaceRecords(const fs::path& file, const RecordUpdate& update, bool appendAllowed) {
+    const SeasonFileTurn turn(file);
+    if (!turn.Taken()) return SeasonFileTurn::Refused(file);
     std::string bytes;
     if (FileStatus st = ReadWholeFile(file, bytes); !st) return st;
+    const size_t count = bytes.size() / kRecordSize;
+    std::vector<GameRecord> stored;
+    stored.reserve(count);
+    auto* base = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t i = 0; i < count; ++i)
+        stored.push_back(DecodeGameRecord(std::span<const uint8_t, kRecordSize>(base + i * kRecordSize, kRecordSize)));
+    std::vector<NumberedRecord> records;
+    if (FileStatus st = update(stored, records); !st) return st;
+    // A save that changes nothing writes nothing, and so cannot fail.
+    if (records.empty()) return {};
     // A file the user made read-only stays unwritten, as an in-place write
     // would have found it; the rename alone would not ask. Its mode is looked
     // at too: a process running as root passes every access check.
@@ -239,7 +300,6 @@ FileStatus ReplaceRecords(const fs::path& file, const std::vector<NumberedRecord
         const int why = noWriteBit || !errno ? EACCES : errno;
         return FileStatus::Fail(FileStatus::WriteError, "Cannot write " + Name(file) + ": " + std::strerror(why));
     }
-    const size_t count = bytes.size() / kRecordSize;
     for (const NumberedRecord& r : records) {
         const bool append = appendAllowed && static_cast<size_t>(r.record) == count + 1;
         if (r.record < 1 || (static_cast<size_t>(r.record) > count && !append))
@@ -259,12 +319,28 @@ FileStatus ReplaceRecords(const fs::path& file, const std::vector<NumberedRecord
 }  // namespace
 
 FileStatus WriteRecord(const fs::path& file, int record, const GameRecord& rec) {
-    return ReplaceRecords(file, {NumberedRecord{record, rec}}, true);
+    return ReplaceRecords(
+        file,
+        [&](const std::vector<GameRecord>&, std::vector<NumberedRecord>& out) {
+            out = {NumberedRecord{record, rec}};
+            return FileStatus{};
+        },
+        true);
 }
 
 FileStatus WriteRecords(const fs::path& file, const std::vector<NumberedRecord>& records) {
     if (records.empty()) return {};
-    return ReplaceRecords(file, records, false);
+    return ReplaceRecords(
+        file,
+        [&](const std::vector<GameRecord>&, std::vector<NumberedRecord>& out) {
+            out = records;
+            return FileStatus{};
+        },
+        false);
+}
+
+FileStatus UpdateRecords(const fs::path& file, const RecordUpdate& update) {
+    return ReplaceRecords(file, update, false);
 }
 
 FileStatus ReadWholeFile(const fs::path& file, std::string& bytes) {

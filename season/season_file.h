@@ -3,6 +3,7 @@
 // run of 161-byte game records sorted by week, numbered from 1, no header.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,7 +78,7 @@ GameRecord DecodeGameRecord(std::span<const uint8_t, kRecordSize> in);
 
 // Outcome of a file operation; the message is ready to show the user.
 struct FileStatus {
-    enum Code { Ok, Missing, ReadError, WriteError, BadRecordNumber };
+    enum Code { Ok, Missing, ReadError, WriteError, BadRecordNumber, Changed };
     Code code = Ok;
     std::string message;
     explicit operator bool() const { return code == Ok; }
@@ -105,6 +106,34 @@ struct NumberedRecord {
     GameRecord rec;
 };
 FileStatus WriteRecords(const std::filesystem::path& file, const std::vector<NumberedRecord>& records);
+// Records changed from what the file holds, in one read and one replace:
+// `update` is given the file's whole records as they are now and puts those to
+// write into its second argument (numbers 1..count), or returns a failure that
+// leaves the file as it is. A save that must not write over what another
+// Korvex stored since the window read the game checks that here, against the
+// very bytes it replaces. Writers through these functions take turns on the
+// file, so one never puts back what another has just written.
+using RecordUpdate =
+    std::function<FileStatus(const std::vector<GameRecord>& stored, std::vector<NumberedRecord>& write)>;
+FileStatus UpdateRecords(const std::filesystem::path& file, const RecordUpdate& update);
+// A writer's turn at a season file among all the Korvex on its folder, held
+// from before the file is read until it has been replaced. Taken() is false
+// only when another writer held the file for seconds, far longer than any
+// rewrite takes; Refused() is what to tell the user then.
+class SeasonFileTurn {
+public:
+    explicit SeasonFileTurn(const std::filesystem::path& file);
+    ~SeasonFileTurn();
+    SeasonFileTurn(const SeasonFileTurn&) = delete;
+    SeasonFileTurn& operator=(const SeasonFileTurn&) = delete;
+    bool Taken() const { return taken_; }
+    static FileStatus Refused(const std::filesystem::path& file);
+
+private:
+    int fd_ = -1;
+    bool taken_ = false;
+};
+
 // The file's bytes in one read.
 FileStatus ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
 // The whole file in one read.

@@ -1,7 +1,14 @@
 #include "season/season_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -264,3 +271,67 @@ TEST_F(FindWeek, MissingFileIsReportedAndNotCreated) {
     EXPECT_EQ(t.WeekEndRecord, 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "2003.kvx"));
 }
+
+namespace {
+
+// Another Korvex on the folder holds its turn at the file while this one
+// writes: the write waits, and then changes the file as the other left it
+// (replaced under a new name's file), never the contents it would have read
+// before. A save that changes nothing writes nothing, even to a read-only file.
+TEST(SeasonFileTurns, AWriteWaitsForTheOthersReplaceAndBuildsOnIt) {
+    TempFolder dir;
+    const std::filesystem::path file = dir / "2001.kvx";
+    ASSERT_TRUE(WriteAllRecords(file, {Game(1, 1, 2), Game(1, 3, 4)}));
+    std::thread writer;
+    {
+        SeasonFileTurn other(file);
+        ASSERT_TRUE(other.Taken());
+        writer = std::thread([&] { EXPECT_TRUE(WriteRecord(file, 1, Game(1, 7, 8))); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::vector<GameRecord> now;
+        ASSERT_TRUE(ReadAllRecords(file, now));
+        EXPECT_EQ(now[0].HomeTeam, 1) << "the write went ahead of the other's turn";
+        // The other's replace: a new file under the name.
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(file, bytes));
+        std::vector<GameRecord> theirs = now;
+        theirs[1].HomeTeam = 5;
+        ASSERT_TRUE(WriteAllRecords(dir / "new.kvx", theirs));
+        std::filesystem::rename(dir / "new.kvx", file);
+    }
+    writer.join();
+    std::vector<GameRecord> now;
+    ASSERT_TRUE(ReadAllRecords(file, now));
+    EXPECT_EQ(now[0].HomeTeam, 7);
+    EXPECT_EQ(now[1].HomeTeam, 5);
+
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    EXPECT_TRUE(UpdateRecords(file, [](const std::vector<GameRecord>&, std::vector<NumberedRecord>&) {
+        return FileStatus{};
+    }));
+    const FileStatus st = UpdateRecords(file, [](const std::vector<GameRecord>& stored, std::vector<NumberedRecord>& w) {
+        w.push_back({1, stored[0]});
+        return FileStatus{};
+    });
+    EXPECT_EQ(st.code, FileStatus::WriteError);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A season file's name that a pipe has taken is no file to write: a save
+// says so at once rather than wait for a writer at the pipe's other end.
+TEST(SeasonFileTurns, APipeUnderTheNameIsRefusedAtOnce) {
+    TempFolder dir;
+    const std::filesystem::path pipe = dir / "2001.kvx";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto save = std::async(std::launch::async, [&] { return WriteRecord(pipe, 1, Game(1, 7, 8)); });
+    const bool quick = save.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    if (!quick) {
+        // Lets the waiting open go on, so that the test itself can end.
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_TRUE(quick) << "the save waited at the pipe";
+    EXPECT_EQ(save.get().code, FileStatus::Missing);
+}
+
+}  // namespace

@@ -445,7 +445,14 @@ void FORM2::ShowGame() {
         return;
     }
     EnableGameControls(true);
-    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week, rec.HomeTeam, rec.AwayTeam};
+    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week, rec.HomeTeam, rec.AwayTeam,
+                       rec};
+    ShowRecord(rec);
+}
+
+void FORM2::ShowRecord(const GameRecord& rec) {
+    shown_->held = rec;
+    refusedDate_.reset();
     for (auto [c, team] : {std::pair{cboHome, rec.HomeTeam}, std::pair{cboAway, rec.AwayTeam}}) {
         const QSignalBlocker block(c);
         const QString name = Q(TeamName(team));
@@ -513,17 +520,63 @@ bool FORM2::SaveGame() {
         }
         return false;
     }
-    if (FileStatus st = WriteRecord(g.file, g.record, rec); !st) {
-        Messages().Show(st.message, "", MsgButtons::OK, MsgIcon::None);
+    // Leaving a box that was not changed stores nothing, whatever happened to
+    // the file meanwhile.
+    if (g.held) {
+        GameRecord mine = *g.held;
+        if (!ApplyEntry(entry, UserLocale(), mine) && HoldsShownGame(mine, *g.held)) {
+            dirty_ = false;
+            return true;
+        }
+    }
+    // Checked against the very bytes the write replaces: the game as this
+    // window read it, or another Korvex's change would be put back.
+    const FileStatus st = UpdateRecords(
+        g.file, [&](const std::vector<GameRecord>& stored, std::vector<NumberedRecord>& write) -> FileStatus {
+            if (g.record < 1 || static_cast<size_t>(g.record) > stored.size())
+                return FileStatus::Fail(FileStatus::BadRecordNumber, "Record " + std::to_string(g.record) +
+                                                                         " is not in " + g.file.string());
+            GameRecord now = stored[static_cast<size_t>(g.record - 1)];
+            if (g.held && !HoldsShownGame(now, *g.held))
+                return FileStatus::Fail(FileStatus::Changed,
+                                        TeamName(g.held->AwayTeam) + "@" + TeamName(g.held->HomeTeam) +
+                                            " has changed in " + g.file.filename().string() +
+                                            " since it was shown; it was not saved. The boxes now show what "
+                                            "the file holds.");
+            if (const std::optional<EntryError> error = ApplyEntry(entry, UserLocale(), now))
+                return FileStatus::Fail(FileStatus::WriteError, error->message);
+            rec = now;
+            if (!(now == stored[static_cast<size_t>(g.record - 1)])) write.push_back({g.record, now});
+            return {};
+        });
+    if (!st) {
+        // The boxes show what the file holds while the message says why.
+        ShowStored();
+        Messages().Show(st.message, "", MsgButtons::OK,
+                        st.code == FileStatus::Changed ? MsgIcon::Exclamation : MsgIcon::None);
         return false;
     }
     shown_->home = rec.HomeTeam;
     shown_->away = rec.AwayTeam;
+    shown_->held = rec;
     // After an add or delete the slots no longer match the records; the
     // reload at closing rebuilds the tables.
     if (!GamesChanged) MirrorGame(Tables(), g.block, g.slot, rec);
     dirty_ = false;
     return true;
+}
+
+void FORM2::ShowStored() {
+    // The boxes show what the file holds, not what it refused or what
+    // another Korvex has written over meanwhile. A file that cannot be read
+    // now, or that holds another game at this number, leaves the boxes as
+    // they are: the next save tries again and says why it fails.
+    if (!shown_) return;
+    GameRecord rec;
+    if (!ReadRecord(shown_->file, shown_->record, rec) || rec.Week != shown_->week ||
+        rec.HomeTeam != shown_->home || rec.AwayTeam != shown_->away)
+        return;
+    ShowRecord(rec);
 }
 
 bool FORM2::SavePending() { return !dirty_ || SaveGame(); }
@@ -627,11 +680,25 @@ void FORM2::AddOrDelete(bool insert) {
     if (main_.cboWeek->currentIndex() < 0 || !shown_) return;
     if (!SavePending()) return;
     const ShownGame g = *shown_;
-    const FileStatus st =
-        InsertOrDeleteGame(g.file, g.record, insert, Messages(), main_.Services().programFolder);
+    // Only while the record still holds the game on screen: another Korvex
+    // may have moved the week's games, and Delete would take another game.
+    const ShownCheck stillShown = [&](const GameRecord& stored) -> FileStatus {
+        if (stored.Week == g.week && stored.HomeTeam == g.home && stored.AwayTeam == g.away &&
+            (!g.held || HoldsShownGame(stored, *g.held)))
+            return {};
+        return FileStatus::Fail(FileStatus::Changed,
+                                TeamName(g.away) + "@" + TeamName(g.home) + " has changed in " +
+                                    g.file.filename().string() + " since it was shown; no game was " +
+                                    (insert ? "added." : "deleted."));
+    };
+    const FileStatus st = AddOrDeleteShownGame(g.file, g.record, insert, stillShown, Messages(),
+                                               main_.Services().programFolder);
     if (!st) {
         // A missing file was reported by the rewrite itself.
-        if (st.code != FileStatus::Missing) Messages().Show(st.message, "", MsgButtons::OK, MsgIcon::None);
+        if (st.code != FileStatus::Missing)
+            Messages().Show(st.message, "", MsgButtons::OK,
+                            st.code == FileStatus::Changed ? MsgIcon::Exclamation : MsgIcon::None);
+        if (st.code == FileStatus::Changed) Command1_Click();
         return;
     }
     GamesChanged = true;

@@ -119,6 +119,8 @@ private:
     void ClearForm();
     void EnableGameControls(bool on);
     void ShowBoxOf(int box, const GameRecord& rec);
+    void ShowRecord(const GameRecord& rec);
+    void ShowStored();
     bool SavePending();
     void PlaceControls();
     void FitBoxFonts();

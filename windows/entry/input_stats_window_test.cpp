@@ -329,6 +329,58 @@ TEST_F(InputStatsWindowTest, PendingEditNeverLandsOnAGameTheFileMovedUnderIt) {
     EXPECT_NE(messages.shown.back().text.find("not saved"), std::string::npos) << messages.shown.back().text;
 }
 
+// Another Korvex on the same folder stored the shown game after this window
+// read it; then the file refuses a write. Nothing is put back or half stored,
+// and the boxes show what the file holds.
+TEST_F(InputStatsWindowTest, AGameChangedElsewhereOrARefusedWriteShowsWhatIsStored) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    GameRecord theirs = Stored(g);
+    theirs.AScore = static_cast<uint8_t>(theirs.AScore + 7);
+    ASSERT_TRUE(WriteRecord(g.file, g.record, theirs));
+    const std::vector<int16_t> games = tables.Games;
+    // Passing through boxes without changing them stores nothing and tells
+    // nothing, whatever the other stored.
+    for (int box : {2, 3, 4}) {
+        Box(box)->setFocus();
+        Settle();
+        QTest::keyClick(Box(box), Qt::Key_Tab);
+        Settle();
+    }
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+    EXPECT_EQ(Stored(g), theirs);
+    Type(4, "17");  // away first downs
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find(TeamName(theirs.AwayTeam) + "@" + TeamName(theirs.HomeTeam) +
+                                          " has changed in " + g.file.filename().string()),
+              std::string::npos)
+        << messages.shown[0].text;
+    EXPECT_EQ(Stored(g), theirs);
+    EXPECT_EQ(tables.Games, games);
+    const auto texts = BoxTexts(theirs, FORM2::UserLocale());
+    for (int i = 0; i < kStatBoxCount; ++i) EXPECT_EQ(Box(i)->text().toStdString(), texts[static_cast<size_t>(i)]) << i;
+
+    // On what the boxes now show the entry goes through. A comment the other
+    // stored, which this window does not show, stays.
+    theirs.Comment = "rain" + std::string(kCommentLength - 4, ' ');
+    ASSERT_TRUE(WriteRecord(g.file, g.record, theirs));
+    Type(4, "17");
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(Stored(g).AFD, 17);
+    EXPECT_EQ(Stored(g).AScore, theirs.AScore);
+    EXPECT_EQ(Stored(g).Comment, theirs.Comment);
+
+    // A write the file refuses: the message, and the box shows the stored score.
+    const GameRecord stored = Stored(g);
+    fs::permissions(g.file, fs::perms::owner_read | fs::perms::group_read);
+    Type(3, "9");
+    fs::permissions(g.file, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_NE(messages.shown[1].text.find("Permission denied"), std::string::npos) << messages.shown[1].text;
+    EXPECT_EQ(Stored(g), stored);
+    EXPECT_EQ(Box(3)->text().toStdString(), std::to_string(stored.AScore));
+}
+
 TEST_F(InputStatsWindowTest, AddAndDeleteRewriteTheFileAndCloseReloadsOnce) {
     Start();
     const FORM2::ShownGame g = *form->Shown();
@@ -340,10 +392,21 @@ TEST_F(InputStatsWindowTest, AddAndDeleteRewriteTheFileAndCloseReloadsOnce) {
     Settle();
     std::vector<GameRecord> now = FileRecords(g.file);
     ASSERT_EQ(now.size(), original.size() + 1);
-    const GameRecord blank = now[static_cast<size_t>(g.record)];  // record g.record + 1
-    EXPECT_EQ(blank, BlankGameAfter(shown));
+    // The added game holds the Year, HasHomeTeam, Week and Date of the shown
+    // game; its teams are 0 and so is every other field.
+    auto added = [](const GameRecord& from) {
+        GameRecord r;
+        r.Year = from.Year;
+        r.HasHomeTeam = from.HasHomeTeam;
+        r.Week = from.Week;
+        r.Date = from.Date;
+        r.Comment = std::string(kCommentLength, '\0');
+        return r;
+    };
+    ASSERT_NE(shown.HasHomeTeam, 0) << "a game with a home team";
+    EXPECT_EQ(now[static_cast<size_t>(g.record)], added(shown));  // record g.record + 1
     EXPECT_EQ(form->Shown()->record, g.record + 1);
-    EXPECT_TRUE(form->chkNoHomeTeam->isChecked());
+    EXPECT_FALSE(form->chkNoHomeTeam->isChecked());
     EXPECT_EQ(form->Week().Count(), count + 1);
     EXPECT_EQ(FileRecords(fs::path(g.file.string() + ".old")), original);
     EXPECT_TRUE(form->GamesChanged);
@@ -354,13 +417,19 @@ TEST_F(InputStatsWindowTest, AddAndDeleteRewriteTheFileAndCloseReloadsOnce) {
     EXPECT_EQ(FileRecords(g.file), original);
     EXPECT_EQ(form->Shown()->record, g.record);
 
-    // At the end of the week.
+    // At the end of the week, after a game on a neutral site.
     form->cmdLast->click();
     const int last = form->Shown()->record;
+    form->chkNoHomeTeam->setFocus();
+    form->chkNoHomeTeam->setChecked(true);
     form->cmdAddGame->click();
+    Settle();
     EXPECT_EQ(form->Shown()->record, last + 1);
-    EXPECT_EQ(FileRecords(g.file).size(), original.size() + 1);
-    EXPECT_EQ(FileRecords(g.file)[static_cast<size_t>(last)].Week, shown.Week);
+    now = FileRecords(g.file);
+    EXPECT_EQ(now.size(), original.size() + 1);
+    ASSERT_EQ(now[static_cast<size_t>(last - 1)].HasHomeTeam, 0);
+    EXPECT_EQ(now[static_cast<size_t>(last)], added(now[static_cast<size_t>(last - 1)]));
+    EXPECT_TRUE(form->chkNoHomeTeam->isChecked());
 
     // A mark in the tables that only a reload removes.
     tables.Game(g.block, kSlotsPerWeek - 1, 29) = 12345;

@@ -124,7 +124,10 @@ void lines::showEvent(QShowEvent* event) {
 
 void lines::Form_Activate() { Command1_Click(); }
 
-void lines::Form_Unload() { SaveLines(); }
+void lines::Form_Unload() {
+    closing_ = true;
+    SaveLines();
+}
 
 // ---------------------------------------------------------------- refresh
 
@@ -186,7 +189,28 @@ void lines::EnableWeekItems() {
 void lines::SaveLines() {
     if (main_.cboWeek->currentIndex() < 0) return;
     const FileStatus st = kvx::SaveLines(*grid1, Tables(), shown_);
-    if (!st) Messages().Show(st.message, "", MsgButtons::OK, MsgIcon::None);
+    if (st) return;
+    // The rows show what the file holds while the message says why.
+    if (!closing_) ShowStored();
+    Messages().Show(st.message, "", MsgButtons::OK, MsgIcon::None);
+}
+
+void lines::ShowStored() {
+    // A refused value, or one another Korvex wrote over meanwhile, is not in
+    // the file: the rows show what is, so that nobody reads, prints or saves
+    // a line that was never stored. A file that cannot be read now leaves the
+    // rows as they are; the next save tries again and says why it fails.
+    WeekRecords week;
+    const FileStatus st = kvx::LocateWeek(Tables(), main_.Services().programFolder, shown_.block + 1, week);
+    if (!st || week.file.empty()) return;
+    shown_ = std::move(week);
+    SharedTables& t = Tables();
+    t.WeekFirstRecord = static_cast<int16_t>(shown_.first);
+    t.WeekEndRecord = static_cast<int16_t>(shown_.end);
+    grid1->SetRedraw(false);
+    FillLinesRows(*grid1, t, shown_, rowHeight_, !main_.Theme().BackgroundPicture.empty());
+    PlaceGrid();
+    grid1->SetRedraw(true);
 }
 
 // ---------------------------------------------------------------- grid

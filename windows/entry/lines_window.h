@@ -94,6 +94,7 @@ private:
     SharedTables& Tables();
     void QueueTab();
     void PlaceGrid();
+    void ShowStored();
     void EnableWeekItems();
     std::string Title() const;
     double ScaleHeight() const;
@@ -105,6 +106,7 @@ private:
     int rowHeight_ = 20;
     QPointer<QMdiSubWindow> sub_;
     bool active_ = false;
+    bool closing_ = false;
 };
 
 }  // namespace kvx

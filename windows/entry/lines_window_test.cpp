@@ -17,6 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/qt/twips.h"
@@ -88,6 +91,19 @@ protected:
         const int n = static_cast<int>(form->grid1->CellValue(row, kLinesCount).Number());
         return column == kLinesLine ? tables.Spread(form->Shown().block, n - 1)
                                     : tables.Total(form->Shown().block, n - 1);
+    }
+
+    // The user's entry in a cell: the edit box, the text, Enter.
+    void Enter(int row, int column, const char* text) {
+        Select(row, column);
+        QTest::keyClick(form->grid1, Qt::Key_F2);
+        form->txtEdit->setText(text);
+        QTest::keyClick(form->txtEdit, Qt::Key_Return);
+        Settle();
+    }
+    std::string FileBytes() {
+        std::ifstream in(form->Shown().file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     lines* form = nullptr;
@@ -239,6 +255,98 @@ TEST_F(LinesWindowTest, RefusedOrAbandonedEntriesChangeNothing) {
     Select(1, kLinesHome);
     form->grid1_RequestEdit(1, kLinesHome, 13);
     EXPECT_FALSE(form->txtEdit->isVisible());
+}
+
+// Another Korvex on the same program folder, with its own tables, read the
+// week before this window and stored a line since.
+TEST_F(LinesWindowTest, ALineAnotherKorvexStoredIsNeverPutBack) {
+    Start();
+    ASSERT_GE(form->grid1->Rows(), 2);
+    const float week = tables.FormulaSettings[13];
+    SharedTables other;
+    tools::LoadSeasonsQuietly(other, folder, tables.SeasonYear, 3);
+    WeekRecords theirs;
+    ASSERT_TRUE(LocateWeek(other, folder, week, theirs));
+    GridModel grid;
+    AddLinesColumns(grid, 15);
+    FillLinesRows(grid, other, theirs, 20, false);
+    const double line = Stored(1).Line.ToDouble() + 10.5;
+    grid.SetCellText(1, kLinesLine, line);
+    ASSERT_TRUE(SaveLines(grid, other, theirs));
+
+    // Here the second game's total: the first game keeps the other's line.
+    Enter(2, kLinesTotal, "47.5");
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+    EXPECT_EQ(Stored(1).Line, Currency::FromDouble(line));
+    EXPECT_EQ(Stored(2).OU, Currency::FromDouble(47.5));
+
+    // Here the first game's line, typed over the one stored meanwhile: nothing
+    // is saved, the game is named, and the grid shows what the file holds.
+    const std::string before = FileBytes();
+    const GameRecord game = Stored(1);
+    const float table = TableLine(1, kLinesLine);
+    Enter(1, kLinesLine, "3");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind(tables.TeamNames[static_cast<size_t>(game.AwayTeam)] + "@" +
+                                               tables.TeamNames[static_cast<size_t>(game.HomeTeam)] + " has changed",
+                                           0),
+              0u)
+        << messages.shown[0].text;
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(TableLine(1, kLinesLine), table);
+    EXPECT_EQ(Rows(*form->grid1), Expected(week));
+    EXPECT_EQ(form->grid1->CellValue(1, kLinesLine).Number(), line);
+
+    // On what the grid now shows, the entry goes through.
+    Enter(1, kLinesLine, "3");
+    EXPECT_EQ(Stored(1).Line, Currency::FromDouble(3));
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// A save the file refuses leaves the grid showing what the file holds, not
+// the value it refused.
+TEST_F(LinesWindowTest, ARefusedSaveShowsTheStoredValues) {
+    Start();
+    ASSERT_GE(form->grid1->Rows(), 1);
+    const float week = tables.FormulaSettings[13];
+    const fs::path file = form->Shown().file;
+    struct Refusal {
+        const char* reason;
+        std::function<void()> apply, undo;
+    };
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const Refusal refusals[] = {
+        {"Permission denied", [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::group_read); },
+         [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write); }},
+        // A disk without room for the new file.
+        {"File too large",
+         [&] {
+             ::signal(SIGXFSZ, SIG_IGN);
+             rlimit small = limit;
+             small.rlim_cur = 100;
+             ::setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] {
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+             ::signal(SIGXFSZ, SIG_DFL);
+         }},
+    };
+    for (const Refusal& r : refusals) {
+        messages.shown.clear();
+        const std::string before = FileBytes();
+        const float table = TableLine(1, kLinesTotal);
+        r.apply();
+        Enter(1, kLinesTotal, "71.5");
+        r.undo();
+        ASSERT_EQ(messages.shown.size(), 1u) << r.reason;
+        EXPECT_NE(messages.shown[0].text.find(std::string("Cannot write ")), std::string::npos) << messages.shown[0].text;
+        EXPECT_NE(messages.shown[0].text.find(r.reason), std::string::npos) << messages.shown[0].text;
+        EXPECT_EQ(FileBytes(), before) << r.reason;
+        EXPECT_EQ(TableLine(1, kLinesTotal), table) << r.reason;
+        EXPECT_EQ(Rows(*form->grid1), Expected(week)) << r.reason;
+        EXPECT_NE(form->grid1->CellText(1, kLinesTotal), "71.5") << r.reason;
+    }
 }
 
 TEST_F(LinesWindowTest, TeamClicksLandOnALineCell) {

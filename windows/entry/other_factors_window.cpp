@@ -283,22 +283,44 @@ void INJURIES::Command1_Click() {
         return;
     }
     const GameRecord& rec = week_.games[static_cast<size_t>(offset)];
-    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week, rec.HomeTeam, rec.AwayTeam};
+    shown_ = ShownGame{week_.file, week_.RecordOf(offset + 1), week_.block, offset, rec.Week, rec.HomeTeam, rec.AwayTeam,
+                       rec};
     lblHome->setText(Q(TeamName(rec.HomeTeam)));
     lblHome->adjustSize();
     lblAway->setText(Q(TeamName(rec.AwayTeam)));
     lblAway->adjustSize();
     for (int f = 0; f < kFactorCount; ++f) {
-        factors_[static_cast<size_t>(f)] = BoxesOfStored(rec.*OtherFactors()[static_cast<size_t>(f)].field);
-        ShowFactor(f);
         for (Row* row : {&HomeRow(f), &AwayRow(f)})
             for (QPushButton* b : *row) b->setEnabled(true);
     }
-    storedComment_ = CommentShown(rec.Comment);
     txtComment->setEnabled(true);
+    ShowRecord(rec);
+}
+
+void INJURIES::ShowRecord(const GameRecord& rec) {
+    for (int f = 0; f < kFactorCount; ++f) {
+        factors_[static_cast<size_t>(f)] = BoxesOfStored(rec.*OtherFactors()[static_cast<size_t>(f)].field);
+        ShowFactor(f);
+    }
+    storedComment_ = CommentShown(rec.Comment);
     txtComment->setText(Q(storedComment_));
     factorPending_.fill(false);
     commentPending_ = false;
+}
+
+void INJURIES::ShowStored() {
+    // After a store the file refused, or one that found the game changed by
+    // another Korvex, the boxes show what the file holds rather than a value
+    // it does not. A file that cannot be read now, or that holds another
+    // game at this number, leaves the window as it is: the next store tries
+    // again and says why it fails.
+    if (!shown_ || closing_) return;
+    GameRecord rec;
+    if (!ReadRecord(shown_->file, shown_->record, rec) || rec.Week != shown_->week ||
+        rec.HomeTeam != shown_->home || rec.AwayTeam != shown_->away)
+        return;
+    shown_->held = rec;
+    ShowRecord(rec);
 }
 
 void INJURIES::ShowNoGame() {
@@ -348,12 +370,16 @@ void INJURIES::Box_Click(int factor, FactorSide side, int index) {
 
 void INJURIES::StoreFactor(int factor) {
     if (!shown_) return;
-    const FileStatus st =
-        kvx::StoreFactor(Tables(), *shown_, OtherFactors()[static_cast<size_t>(factor)], factors_[static_cast<size_t>(factor)].value);
+    GameRecord written;
+    const FileStatus st = kvx::StoreFactor(Tables(), *shown_, OtherFactors()[static_cast<size_t>(factor)],
+                                           factors_[static_cast<size_t>(factor)].value, &written);
     if (!st) {
+        // The boxes show what the file holds while the message says why.
+        ShowStored();
         Report(st);
         return;
     }
+    shown_->held = written;
     factorPending_[static_cast<size_t>(factor)] = false;
     lastReport_.clear();
 }
@@ -393,11 +419,15 @@ void INJURIES::TellRefusedCharacters() {
 void INJURIES::txtComment_LostFocus() {
     if (!shown_) return;
     const std::string text = txtComment->text().toStdString();
-    const FileStatus st = StoreComment(*shown_, text);
+    GameRecord written;
+    const FileStatus st = StoreComment(*shown_, text, &written);
     if (!st) {
+        // The boxes show what the file holds while the message says why.
+        ShowStored();
         Report(st);
         return;
     }
+    shown_->held = written;
     storedComment_ = PaddedComment(text);
     commentPending_ = false;
     lastReport_.clear();

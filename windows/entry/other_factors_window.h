@@ -100,6 +100,8 @@ private:
     void Report(const FileStatus& st);
     void Navigate(Step step);
     void ShowNoGame();
+    void ShowRecord(const GameRecord& rec);
+    void ShowStored();
     void PlaceControls();
     void FitCommentCaption();
     void TellRefusedCharacters();

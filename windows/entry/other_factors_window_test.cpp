@@ -424,6 +424,41 @@ TEST_F(OtherFactorsWindowTest, AFailedStoreIsReportedOnceAndChangesNoTable) {
     EXPECT_EQ(tables.Game(g.block, g.slot, kInjuries), 3);
 }
 
+// Another Korvex on the same folder, its own tables loaded, rated the shown
+// game after this window read it; then the file refuses a write. Nothing is
+// put back, and the boxes show what the file holds.
+TEST_F(OtherFactorsWindowTest, AFactorStoredElsewhereOrARefusedStoreShowsWhatIsStored) {
+    Start();
+    const ShownGame g = *form->Shown();
+    SharedTables other;
+    tools::LoadSeasonsQuietly(other, folder, tables.SeasonYear, 3);
+    ShownGame theirs = g;
+    theirs.held = Stored(g);
+    ASSERT_TRUE(kvx::StoreFactor(other, theirs, OtherFactors()[kWea], 5));
+
+    const std::vector<int16_t> games = tables.Games;
+    ClickAndTab(kWea, S::Away, 1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find(" has changed in "), std::string::npos) << messages.shown[0].text;
+    EXPECT_EQ(Stored(g).Weather, 5);
+    EXPECT_EQ(Pressed(kWea), "h5");
+    EXPECT_EQ(tables.Games, games);
+    // On what the boxes now show, the next click is stored.
+    ClickAndTab(kWea, S::Away, 1);
+    EXPECT_EQ(Stored(g).Weather, -2);
+    EXPECT_EQ(messages.shown.size(), 1u);
+
+    // A store the file refuses.
+    const GameRecord stored = Stored(g);
+    fs::permissions(g.file, fs::perms::owner_read | fs::perms::group_read);
+    ClickAndTab(kInj, S::Home, 2);
+    fs::permissions(g.file, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_NE(messages.shown[1].text.find("Permission denied"), std::string::npos) << messages.shown[1].text;
+    EXPECT_EQ(Stored(g), stored);
+    EXPECT_EQ(form->Factor(kInj), BoxesOfStored(stored.Injuries));
+}
+
 TEST_F(OtherFactorsWindowTest, ClosingStoresWhatIsStillBeingEdited) {
     Start();
     const ShownGame g = *form->Shown();

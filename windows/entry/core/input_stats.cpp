@@ -1,6 +1,7 @@
 #include "windows/entry/core/input_stats.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/values.h"
@@ -175,6 +176,17 @@ std::optional<EntryError> ApplyEntry(const GameEntry& entry, const EntryLocale& 
     }
     rec = out;
     return std::nullopt;
+}
+
+bool HoldsShownGame(const GameRecord& stored, const GameRecord& shown) {
+    auto boxed = [](GameRecord r) {
+        r.Date = 0;  // compared by its bytes: a damaged date may be no number
+        r.Byte16 = 0;
+        r.Injuries = r.Psychological = r.Situation = r.Weather = 0;
+        r.Comment.clear();
+        return r;
+    };
+    return std::bit_cast<uint64_t>(stored.Date) == std::bit_cast<uint64_t>(shown.Date) && boxed(stored) == boxed(shown);
 }
 
 void MirrorGame(SharedTables& t, int block, int slot, const GameRecord& rec) {

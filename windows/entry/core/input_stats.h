@@ -83,6 +83,13 @@ struct EntryError {
 // Year, Week, the other factors and the comment keep their values.
 std::optional<EntryError> ApplyEntry(const GameEntry& entry, const EntryLocale& locale, GameRecord& rec);
 
+// Whether the file's record still holds what the window shows of the game it
+// read: the game itself (its year, week and teams) and every field a box or
+// the neutral-site box shows. The fields the window never shows (the other
+// factors, the comment, Byte16) may have changed meanwhile: a save keeps the
+// file's values of those.
+bool HoldsShownGame(const GameRecord& stored, const GameRecord& shown);
+
 // Copies a saved game into its slot of Games and GameLines, as a reload of the
 // seasons would. Nothing for a slot or week block the tables do not hold.
 void MirrorGame(SharedTables& t, int block, int slot, const GameRecord& rec);

@@ -34,6 +34,14 @@ std::string TeamText(const SharedTables& t, int team, std::string& conference) {
     return t.TeamNames[static_cast<size_t>(team)] + " (" + conference + ")";
 }
 
+// A game as messages name it, away team first, by the names the rows show.
+std::string Matchup(const SharedTables& t, const GameRecord& g) {
+    auto name = [&](int team) {
+        return team >= 0 && team < kTeamCount ? t.TeamNames[static_cast<size_t>(team)] : std::to_string(team);
+    };
+    return name(g.AwayTeam) + "@" + name(g.HomeTeam);
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // What a saved cell holds as the game's value: nothing is 0.
@@ -138,18 +146,13 @@ std::optional<Currency> ParseLineEntry(std::string_view text, std::string_view d
     }
 }
 
-FileStatus SaveLines(const GridModel& grid, SharedTables& t, const WeekRecords& week) {
+FileStatus SaveLines(const GridModel& grid, SharedTables& t, WeekRecords& week) {
     if (week.file.empty()) return {};
-    // Read at the first row that names a game: a week without games writes
-    // nothing and asks nothing of the file, as a save row by row never did.
-    std::vector<GameRecord> stored;
-    bool read = false;
-    std::vector<NumberedRecord> changed;
-    struct Slot {
-        int slot;
+    struct Entry {
+        int n;  // the game's place in the week, from 1
         Currency line, total;
     };
-    std::vector<Slot> slots;
+    std::vector<Entry> entries;
     for (int row = 1; row <= grid.Rows(); ++row) {
         const GridValue& countCell = grid.CellValue(row, kLinesCount);
         if (!countCell.IsNumber()) continue;
@@ -157,47 +160,61 @@ FileStatus SaveLines(const GridModel& grid, SharedTables& t, const WeekRecords& 
         // A row always belongs to the week it was read from; one that does not
         // is never written to a game it does not show.
         if (n < 1 || n > week.Count()) continue;
-        if (!read) {
-            if (FileStatus st = ReadAllRecords(week.file, stored); !st) return st;
-            read = true;
-        }
-        const int record = week.RecordOf(n);
-        if (record < 1 || static_cast<size_t>(record) > stored.size())
-            return FileStatus::Fail(FileStatus::BadRecordNumber,
-                                    "Record " + std::to_string(record) + " is not in " + week.file.string());
-        GameRecord rec = stored[static_cast<size_t>(record - 1)];
-        // The file may have been rewritten since the rows were read (an
-        // import, a game added or deleted): a line typed for one game must
-        // never land on whichever game now holds its record number.
-        const GameRecord& shown = week.games[static_cast<size_t>(n - 1)];
-        if (rec.Week != shown.Week || rec.HomeTeam != shown.HomeTeam || rec.AwayTeam != shown.AwayTeam)
-            return FileStatus::Fail(FileStatus::BadRecordNumber,
-                                    "The games of " + week.file.string() +
-                                        " have changed since they were shown; nothing was saved. "
-                                        "Choose the week again to enter its lines.");
-        Currency line, total;
+        Entry e{n, {}, {}};
         try {
-            line = CellCurrency(grid.CellValue(row, kLinesLine));
-            total = CellCurrency(grid.CellValue(row, kLinesTotal));
-        } catch (const ValueError& e) {
-            return FileStatus::Fail(FileStatus::WriteError, e.what());
+            e.line = CellCurrency(grid.CellValue(row, kLinesLine));
+            e.total = CellCurrency(grid.CellValue(row, kLinesTotal));
+        } catch (const ValueError& error) {
+            return FileStatus::Fail(FileStatus::WriteError, error.what());
         }
-        rec.Line = line;
-        rec.OU = total;
-        changed.push_back({record, rec});
-        slots.push_back({n - 1, line, total});
+        // Only what was typed here is written: a row left alone must not put
+        // back a line another Korvex on the same folder has stored since.
+        const GameRecord& shown = week.games[static_cast<size_t>(n - 1)];
+        if (e.line != shown.Line || e.total != shown.OU) entries.push_back(e);
     }
+    // A week without changes writes nothing and asks nothing of the file.
+    if (entries.empty()) return {};
     // The week is written whole in one replace of the season file: a kill or a
     // failure leaves every game old or every game new.
-    if (FileStatus st = WriteRecords(week.file, changed); !st) return st;
-    for (const Slot& s : slots) {
+    const FileStatus st = UpdateRecords(
+        week.file, [&](const std::vector<GameRecord>& stored, std::vector<NumberedRecord>& write) -> FileStatus {
+            for (const Entry& e : entries) {
+                const int record = week.RecordOf(e.n);
+                if (record < 1 || static_cast<size_t>(record) > stored.size())
+                    return FileStatus::Fail(FileStatus::BadRecordNumber,
+                                            "Record " + std::to_string(record) + " is not in " + week.file.string());
+                GameRecord rec = stored[static_cast<size_t>(record - 1)];
+                // The file may have been rewritten since the rows were read (an
+                // import, a game added, another Korvex's save): a line typed for
+                // one game never lands on whichever game now holds its record
+                // number, nor over a line stored meanwhile.
+                const GameRecord& shown = week.games[static_cast<size_t>(e.n - 1)];
+                if (rec.Week != shown.Week || rec.HomeTeam != shown.HomeTeam || rec.AwayTeam != shown.AwayTeam ||
+                    rec.Line != shown.Line || rec.OU != shown.OU) {
+                    return FileStatus::Fail(FileStatus::Changed,
+                                            Matchup(t, shown) + " has changed in " + week.file.string() +
+                                                " since the week was shown; nothing was saved. The grid now shows "
+                                                "what the file holds.");
+                }
+                rec.Line = e.line;
+                rec.OU = e.total;
+                write.push_back({record, rec});
+            }
+            return {};
+        });
+    if (!st) return st;
+    for (const Entry& e : entries) {
+        GameRecord& shown = week.games[static_cast<size_t>(e.n - 1)];
+        shown.Line = e.line;
+        shown.OU = e.total;
         // The tables hold 66 games a week; a longer week's extra games live in
         // the file only.
-        if (week.block >= 0 && s.slot < kSlotsPerWeek) {
-            const size_t g = static_cast<size_t>(week.block) * kLineStride + static_cast<size_t>(s.slot) * 2;
+        const int slot = e.n - 1;
+        if (week.block >= 0 && slot < kSlotsPerWeek) {
+            const size_t g = static_cast<size_t>(week.block) * kLineStride + static_cast<size_t>(slot) * 2;
             if (g + 1 < t.GameLines.size()) {
-                t.GameLines[g] = s.line.ToFloat();
-                t.GameLines[g + 1] = s.total.ToFloat();
+                t.GameLines[g] = e.line.ToFloat();
+                t.GameLines[g + 1] = e.total.ToFloat();
             }
         }
     }

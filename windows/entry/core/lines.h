@@ -50,13 +50,17 @@ void SortLinesByColumn(GridModel& grid, int column);
 // trailing word, an empty text, 1000.5).
 std::optional<Currency> ParseLineEntry(std::string_view text, std::string_view decimalSeparator);
 
-// Writes every row's line and total to its own game: the record of the shown
-// week's file that its Count names, and the shown week's GameLines slot while
-// that slot exists. The week is saved all or nothing: every row is checked
-// first, then the season file is replaced once through the shared synced
-// write and rename. A failure is returned and leaves the file and the tables
-// as they were.
-FileStatus SaveLines(const GridModel& grid, SharedTables& t, const WeekRecords& week);
+// Writes the line and total of every row the user changed (its cells no
+// longer what the week shows) to its own game: the record of the shown week's
+// file that its Count names, and the shown week's GameLines slot while that
+// slot exists; `week` then shows what was written. A changed game whose record
+// no longer holds what the window showed (its week, teams, line and total:
+// another Korvex, an import or an added game changed the file meanwhile) is not
+// written over: the failure names it. The week is saved all or nothing: every
+// change is checked first, then the season file is replaced once through the
+// shared synced write and rename. A failure leaves the file, the tables and
+// `week` as they were.
+FileStatus SaveLines(const GridModel& grid, SharedTables& t, WeekRecords& week);
 
 // "Korvex Lines for " and the week chooser's label of the shown week.
 std::string LinesTitle(std::string_view weekLabel);

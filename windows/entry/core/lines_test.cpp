@@ -34,7 +34,8 @@ GameRecord Game(int week, int home, int away, double line = 0, double total = 0)
 // One season (2001) loaded at blocks 0..18; the file as each test writes it.
 class LinesCore : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Load(t); }
+    static void Load(SharedTables& t) {
         t.SeasonYear = 2001;
         t.SeasonStart = {0};
         t.WeekCount = kWeeksPerSeason;
@@ -75,7 +76,7 @@ TEST_F(LinesCore, LocateWeekFindsTheRangeOfEachKindOfWeek) {
                    Case{3, 4, 4},     // absent, a later week stored: empty
                    Case{4, 4, 6},     // runs to the end of the file: count + 1
                    Case{5, 0, 0}}) {  // beyond every record
-        const WeekRecords w = Locate(c.week);
+        WeekRecords w = Locate(c.week);
         EXPECT_EQ(w.first, c.first) << c.week;
         EXPECT_EQ(w.end, c.end) << c.week;
         EXPECT_EQ(w.Count(), c.end - c.first) << c.week;
@@ -106,14 +107,14 @@ TEST_F(LinesCore, LocateWeekOnAnEmptyOrMissingFileOrNoSeason) {
 TEST_F(LinesCore, LocateWeekTakesWholeRecordsOnly) {
     Write({Game(1, 1, 2), Game(1, 3, 4)});
     std::ofstream(File(), std::ios::app | std::ios::binary) << "partial";
-    const WeekRecords w = Locate(1);
+    WeekRecords w = Locate(1);
     EXPECT_EQ(w.first, 1);
     EXPECT_EQ(w.end, 3);
 }
 
 TEST_F(LinesCore, RowsShowTeamsNumbersCountAndColours) {
     Write({Game(3, 1, 2, -7.5, 45), Game(3, 4, 3, 3, 0), Game(3, 5, 6, 0, 38.5)});
-    const WeekRecords w = Locate(3);
+    WeekRecords w = Locate(3);
     GridModel g;
     Fill(g, w);
     ASSERT_EQ(g.Columns(), 5);
@@ -195,7 +196,7 @@ TEST_F(LinesCore, SaveWritesEachRowToItsOwnGameAfterASort) {
         }
     }
     const std::string before = Bytes();
-    const WeekRecords w = Locate(2);
+    WeekRecords w = Locate(2);
     GridModel g;
     Fill(g, w);
     SortLinesByColumn(g, kLinesTotal);
@@ -218,10 +219,11 @@ TEST_F(LinesCore, SaveWritesEachRowToItsOwnGameAfterASort) {
     ASSERT_TRUE(ReadRecord(File(), 4, rec));
     EXPECT_EQ(rec.Line, Currency::FromDouble(3));
     EXPECT_TRUE(rec.OU.IsZero());
-    // Block 1 (week 2), slots by Count - 1; nothing else in the table moves.
+    // Block 1 (week 2), slots by Count - 1; the row left alone and nothing
+    // else in the table moves.
     EXPECT_EQ(t.Spread(1, 1), 7.5f);
     EXPECT_EQ(t.Total(1, 1), 40.0f);
-    EXPECT_EQ(t.Spread(1, 0), 1.0f);
+    EXPECT_EQ(t.Spread(1, 0), -99.0f);
     EXPECT_EQ(t.Total(1, 2), 0.0f);
     EXPECT_EQ(t.Spread(1, 3), -99.0f);
     EXPECT_EQ(t.Spread(0, 0), -99.0f);
@@ -230,7 +232,7 @@ TEST_F(LinesCore, SaveWritesEachRowToItsOwnGameAfterASort) {
 
 TEST_F(LinesCore, SaveNeverWritesToAGameTheFileMovedUnderTheRows) {
     Write({Game(1, 1, 2), Game(2, 3, 4, 1, 60), Game(2, 5, 6, 2, 40), Game(3, 9, 10)});
-    const WeekRecords w = Locate(2);
+    WeekRecords w = Locate(2);
     GridModel g;
     Fill(g, w);
     g.SetCellText(2, kLinesLine, 7.5);
@@ -250,7 +252,7 @@ TEST_F(LinesCore, SaveNeverWritesToAGameTheFileMovedUnderTheRows) {
 // one an interrupted earlier save left.
 TEST_F(LinesCore, TheWeekIsSavedWholeOrNotAtAll) {
     Write({Game(1, 1, 2), Game(2, 3, 4, 1, 60), Game(2, 5, 6, 2, 40), Game(2, 7, 8, 3, 50), Game(3, 9, 10)});
-    const WeekRecords w = Locate(2);
+    WeekRecords w = Locate(2);
     GridModel g;
     Fill(g, w);
     for (int row = 1; row <= 3; ++row) g.SetCellText(row, kLinesLine, 10.5 + row);
@@ -274,10 +276,46 @@ TEST_F(LinesCore, TheWeekIsSavedWholeOrNotAtAll) {
     EXPECT_FALSE(fs::exists(TemporaryFileFor(File())));
 }
 
+// Two Korvex on one folder: each its own tables, each read the week before
+// the other saved. A save writes only what was typed in its own window, and
+// never over a line the other stored since.
+TEST_F(LinesCore, TwoLoadsOfOneFolderNeverPutBackTheOthersLine) {
+    Write({Game(1, 1, 2), Game(2, 3, 4, 1, 60), Game(2, 5, 6, 2, 40), Game(3, 9, 10)});
+    SharedTables other;
+    Load(other);
+    WeekRecords mine = Locate(2), theirs = Locate(2);
+    GridModel g, h;
+    Fill(g, mine);
+    Fill(h, theirs);
+    h.SetCellText(1, kLinesLine, -6.5);
+    ASSERT_TRUE(SaveLines(h, other, theirs));
+    g.SetCellText(2, kLinesTotal, 44);
+    ASSERT_TRUE(SaveLines(g, t, mine));
+    GameRecord rec;
+    ASSERT_TRUE(ReadRecord(File(), 2, rec));
+    EXPECT_EQ(rec.Line, Currency::FromDouble(-6.5));
+    EXPECT_EQ(rec.OU, Currency::FromDouble(60));
+    ASSERT_TRUE(ReadRecord(File(), 3, rec));
+    EXPECT_EQ(rec.OU, Currency::FromDouble(44));
+    EXPECT_EQ(t.Spread(1, 0), -99.0f);  // this Korvex's table keeps its own row alone
+
+    // This window then types over the line the other stored: the week is
+    // refused whole, the game named, and nothing of the file changes.
+    g.SetCellText(1, kLinesLine, 3);
+    g.SetCellText(2, kLinesTotal, 45);
+    const std::string before = Bytes();
+    const FileStatus st = SaveLines(g, t, mine);
+    EXPECT_EQ(st.code, FileStatus::Changed);
+    EXPECT_EQ(st.message.rfind("T4@T3 has changed in " + File().string(), 0), 0u) << st.message;
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(t.Total(1, 1), 44.0f);
+    EXPECT_EQ(mine.games[1].OU, Currency::FromDouble(44));
+}
+
 TEST_F(LinesCore, LongWeekIsWrittenToTheFileButNotPastTheTablesSlots) {
     std::vector<GameRecord> games(67, Game(19, 1, 2));
     Write(games);
-    const WeekRecords w = Locate(19);  // the last block of the season
+    WeekRecords w = Locate(19);  // the last block of the season
     ASSERT_EQ(w.Count(), 67);
     GridModel g;
     Fill(g, w);
@@ -301,7 +339,7 @@ TEST_F(LinesCore, LongWeekIsWrittenToTheFileButNotPastTheTablesSlots) {
 
 TEST_F(LinesCore, SaveStopsAtAFileItCannotUseAndNeverCreatesOne) {
     Write({Game(1, 1, 2), Game(1, 3, 4)});
-    const WeekRecords w = Locate(1);
+    WeekRecords w = Locate(1);
     GridModel g;
     Fill(g, w);
     g.SetCellText(1, kLinesLine, 4);

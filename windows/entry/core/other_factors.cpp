@@ -1,10 +1,12 @@
 #include "windows/entry/core/other_factors.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "platform/values.h"
 #include "season/loader.h"
+#include "season/teams.h"
 
 namespace kvx {
 
@@ -122,29 +124,70 @@ std::string PaddedComment(std::string_view text) {
 
 int ClampedOffset(int offset, int count) { return std::clamp(offset, 0, std::max(0, count - 1)); }
 
+bool HoldsShownFactors(const GameRecord& stored, const GameRecord& shown) {
+    return stored.Week == shown.Week && stored.HomeTeam == shown.HomeTeam && stored.AwayTeam == shown.AwayTeam &&
+           stored.Injuries == shown.Injuries && stored.Weather == shown.Weather &&
+           stored.Situation == shown.Situation && stored.Psychological == shown.Psychological &&
+           stored.Comment == shown.Comment;
+}
+
 namespace {
 
-// Reads the shown game's record, changes it and writes it whole; `rec` keeps
-// what was written.
+// Changes the shown game's record as the file holds it and writes it whole,
+// in one turn at the file; `rec` keeps what the file holds afterwards, or
+// the game as the window holds it when the change leaves that as it is.
 template <typename Change>
 FileStatus StoreField(const ShownGame& game, GameRecord& rec, Change change) {
-    if (FileStatus st = ReadRecord(game.file, game.record, rec); !st) return st;
-    // A file replaced under the window (an import, a game added elsewhere) may
-    // hold another game at this number now: never write over it.
-    const bool teamsMoved = game.home >= 0 && (rec.HomeTeam != game.home || rec.AwayTeam != game.away);
-    if (rec.Week != game.week || teamsMoved)
-        return FileStatus::Fail(FileStatus::BadRecordNumber, "The game shown is no longer record " +
-                                                                 std::to_string(game.record) + " of " +
-                                                                 game.file.string() + "; it was not saved.");
-    change(rec);
-    return WriteRecord(game.file, game.record, rec);
+    return UpdateRecords(game.file, [&](const std::vector<GameRecord>& stored,
+                                        std::vector<NumberedRecord>& write) -> FileStatus {
+        if (game.record < 1 || static_cast<size_t>(game.record) > stored.size())
+            return FileStatus::Fail(FileStatus::BadRecordNumber, "Record " + std::to_string(game.record) +
+                                                                     " is not in " + game.file.string());
+        rec = stored[static_cast<size_t>(game.record - 1)];
+        // A file replaced under the window (an import, a game added elsewhere)
+        // may hold another game at this number now: never write over it.
+        const bool teamsMoved = game.home >= 0 && (rec.HomeTeam != game.home || rec.AwayTeam != game.away);
+        if (rec.Week != game.week || teamsMoved)
+            return FileStatus::Fail(FileStatus::BadRecordNumber, "The game shown is no longer record " +
+                                                                     std::to_string(game.record) + " of " +
+                                                                     game.file.string() + "; it was not saved.");
+        if (game.held) {
+            // The focus passing through a control that was not changed
+            // stores nothing, whatever happened to the file meanwhile.
+            GameRecord mine = *game.held;
+            change(mine);
+            if (mine == *game.held) {
+                rec = mine;
+                return {};
+            }
+        }
+        // Nor over a factor or comment another Korvex stored after the
+        // window read the game: the window's value would put the old one back.
+        if (game.held && !HoldsShownFactors(rec, *game.held))
+            return FileStatus::Fail(FileStatus::Changed,
+                                    TeamName(rec.AwayTeam) + "@" + TeamName(rec.HomeTeam) + " has changed in " +
+                                        game.file.string() + " since it was shown; it was not saved. The window "
+                                                             "now shows what the file holds.");
+        const GameRecord before = rec;
+        change(rec);
+        if (rec == before) return {};
+        write.push_back({game.record, rec});
+        // The window checks the next store against `rec`: it must be what the
+        // file will hold, a comment's characters the code page lacks as "?".
+        std::array<uint8_t, kRecordSize> bytes;
+        EncodeGameRecord(rec, bytes);
+        rec = DecodeGameRecord(bytes);
+        return {};
+    });
 }
 
 }  // namespace
 
-FileStatus StoreFactor(SharedTables& t, const ShownGame& game, const OtherFactor& factor, int16_t value) {
+FileStatus StoreFactor(SharedTables& t, const ShownGame& game, const OtherFactor& factor, int16_t value,
+                       GameRecord* written) {
     GameRecord rec;
     if (FileStatus st = StoreField(game, rec, [&](GameRecord& r) { r.*factor.field = value; }); !st) return st;
+    if (written) *written = rec;
     // A week of more than 66 games has no slot for the rest.
     if (game.slot < 0 || game.slot >= kSlotsPerWeek) return {};
     auto holdsGame = [&](int block) {
@@ -165,13 +208,15 @@ FileStatus StoreFactor(SharedTables& t, const ShownGame& game, const OtherFactor
     return {};
 }
 
-FileStatus StoreComment(const ShownGame& game, std::string_view text) {
+FileStatus StoreComment(const ShownGame& game, std::string_view text, GameRecord* written) {
     const CommentInput entry = CommentEntry(text);
     if (!entry.unstorable.empty())
         return FileStatus::Fail(FileStatus::WriteError, UnstorableMessage(entry.unstorable, "It was not saved."));
     const std::string padded = PaddedComment(entry.text);
     GameRecord rec;
-    return StoreField(game, rec, [&](GameRecord& r) { r.Comment = padded; });
+    if (FileStatus st = StoreField(game, rec, [&](GameRecord& r) { r.Comment = padded; }); !st) return st;
+    if (written) *written = rec;
+    return {};
 }
 
 }  // namespace kvx

@@ -77,15 +77,23 @@ std::string PaddedComment(std::string_view text);
 // the week shows its last game; 0 for a week without games.
 int ClampedOffset(int offset, int count);
 
-// Stores one field of the shown game: reads its record, changes the field,
-// writes the record whole. A factor reaches its Games slot only after the
-// write succeeded, and only a slot that holds that game (found again by its
-// week's label when the seasons were reloaded since). A record that no longer
-// holds the shown game is not written.
-FileStatus StoreFactor(SharedTables& t, const ShownGame& game, const OtherFactor& factor, int16_t value);
+// Whether the file's record still holds what the window shows of the game
+// it read: the game itself and its four factors and comment.
+bool HoldsShownFactors(const GameRecord& stored, const GameRecord& shown);
+
+// Stores one field of the shown game: changes its record as the file holds it
+// and writes the record whole (nothing when the field already holds the
+// value); `written` (when given) gets the record as the file then holds it. A
+// factor reaches its Games slot only after the write succeeded, and only a
+// slot that holds that game (found again by its week's label when the seasons
+// were reloaded since). A record that no longer holds the shown game is not
+// written, nor one whose factors or comment changed since the window read it
+// (game.held, when kept): the failure says so.
+FileStatus StoreFactor(SharedTables& t, const ShownGame& game, const OtherFactor& factor, int16_t value,
+                       GameRecord* written = nullptr);
 // A comment holding a character the code page has no byte for is refused
 // whole (the record would hold "?" in its place); control characters are
 // never stored.
-FileStatus StoreComment(const ShownGame& game, std::string_view text);
+FileStatus StoreComment(const ShownGame& game, std::string_view text, GameRecord* written = nullptr);
 
 }  // namespace kvx

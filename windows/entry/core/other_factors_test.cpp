@@ -207,6 +207,26 @@ TEST_F(OtherFactorsStore, FailuresChangeNeitherFileNorTables) {
     EXPECT_EQ(t.Games, games);
 }
 
+// The window keeps the record a store gives back as the game it shows; the
+// next store checks the file against it. That record is what the file holds,
+// a comment the code page changed included: a comment and then a factor never
+// find the game "changed" when nobody else wrote.
+TEST_F(OtherFactorsStore, AStoreGivesBackTheRecordAsTheFileHoldsIt) {
+    ShownGame g{file, 2, 1, 1, 3, 11, 21, records[1]};
+    for (const char* comment : {"Rain", "Snow \xE2\x98\x83", "caf\xC3\xA9 \xFF"}) {
+        GameRecord written;
+        if (StoreComment(g, comment, &written)) {
+            EXPECT_EQ(written, Read()[1]) << comment;
+            g.held = written;
+        }
+        ASSERT_TRUE(StoreFactor(t, g, OtherFactors()[2], 4, &written)) << comment;
+        EXPECT_EQ(written, Read()[1]) << comment;
+        g.held = written;
+        ASSERT_TRUE(StoreFactor(t, g, OtherFactors()[2], 0, &written)) << comment;
+        g.held = written;
+    }
+}
+
 TEST_F(OtherFactorsStore, SlotsThatDoNotHoldTheGameTouchOnlyTheFile) {
     const std::vector<int16_t> games = t.Games;
     const ShownGame cases[] = {

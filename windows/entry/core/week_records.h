@@ -3,6 +3,7 @@
 // them. The window keeps what it found, so that a later save goes to the week
 // on screen even after the current week has moved on.
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "season/season_file.h"
@@ -32,6 +33,11 @@ struct ShownGame {
     int week = 0;  // the week within its season, as the record holds it
     // Its teams as the record held them; -1 when the window did not keep them.
     int home = -1, away = -1;
+    // The record as the window last read or wrote it, when the window keeps
+    // it: a store writes only while the file still holds what the window
+    // shows of it, so that it never puts back what another Korvex on the same
+    // folder stored meanwhile.
+    std::optional<GameRecord> held = std::nullopt;
 };
 
 // Reads the season file of global week `slot13` once and takes the week's
