@@ -1,6 +1,11 @@
 #include "platform/qt/messages.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
 
 namespace kvx {
 
@@ -8,12 +13,46 @@ namespace {
 
 QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+// A box as narrow as its text and buttons leaves the window manager no room
+// for its title: beside the title's text, its title bar holds an icon and
+// three buttons. The box is made wide enough for both, within the screen.
+class TitledMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        const int wanted = std::min(MessageBoxWidthForTitle(windowTitle(), font()), MaxWidth());
+        if (width() >= wanted) return;
+        layout()->activate();
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wanted) : this->height();
+        setFixedSize(wanted, std::max(height, this->height()));
+    }
+
+private:
+    int MaxWidth() const {
+        const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        return s ? s->availableGeometry().width() * 3 / 4 : 800;
+    }
+};
+
 }  // namespace
+
+int MessageBoxWidthForTitle(const QString& title, const QFont& font) {
+    // Title bars commonly set their text in bold; their buttons are about as
+    // wide as the bar is high, a little more than a line of text.
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int button = fm.height() + 8;
+    return fm.horizontalAdvance(title) + 4 * button + 2 * fm.averageCharWidth() + 16;
+}
 
 std::unique_ptr<QMessageBox> QtMessageService::Build(std::string_view text, std::string_view title,
                                                      MsgButtons buttons, MsgIcon icon,
                                                      QWidget* parent) {
-    auto box = std::make_unique<QMessageBox>(parent);
+    auto box = std::make_unique<TitledMessageBox>(parent);
     box->setWindowTitle(title.empty() ? QString::fromLatin1(kProgramTitle) : FromUtf8(title));
     box->setText(FromUtf8(text));
     switch (icon) {

@@ -5,6 +5,7 @@
 
 #include "platform/services.h"
 
+class QFont;
 class QMessageBox;
 class QWidget;
 
@@ -12,6 +13,10 @@ namespace kvx {
 
 // The title of a message box whose caller gives none.
 inline constexpr const char* kProgramTitle = "Korvex";
+
+// The least width of a message box whose title, in a window manager's title
+// bar beside its icon and buttons, is to be read whole.
+int MessageBoxWidthForTitle(const QString& title, const QFont& font);
 
 class QtMessageService : public MessageService {
 public:
