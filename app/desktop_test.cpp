@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -226,17 +225,24 @@ TEST_F(OnADesktop, FrameAndWindowsLieInsideTheScreenWithTheirTitleBars) {
     auto box = QtMessageService::Build("Saved.", "File saved", MsgButtons::OK, MsgIcon::None, &frame);
     box->setWindowModality(Qt::NonModal);
     box->show();
-    EXPECT_TRUE(FramedInsideScreen(box.get(), "a message box"));
+    XPlace boxPlace;
+    EXPECT_TRUE(FramedInsideScreen(box.get(), "a message box", &boxPlace));
+    // As wide on the screen as the box means to be, and wide enough for its
+    // title in the window manager's title bar.
+    EXPECT_EQ(boxPlace.inside.size(), box->size());
+    EXPECT_GE(boxPlace.inside.width(), MessageBoxWidthForTitle("File saved", box->font()));
     Shoot("message_box");
     box.reset();
-    QInputDialog prompt(&frame);
-    prompt.setWindowTitle("Filename");
-    prompt.setLabelText("Please enter a filename");
-    prompt.setTextValue("File1");
-    prompt.show();
-    EXPECT_TRUE(FramedInsideScreen(&prompt, "the Filename prompt"));
-    Shoot("filename_prompt");
-    prompt.hide();
+    // The tester's and the editor's filename prompt: of a fixed size, so no
+    // resize bar under its buttons.
+    OnModal([&] { AskText(&frame, "Filename", "Please enter a filename", "File1"); },
+            [&](QWidget& prompt) {
+                XPlace p;
+                EXPECT_TRUE(FramedInsideScreen(&prompt, "the Filename prompt", &p));
+                EXPECT_EQ(p.inside.size(), prompt.size());
+                EXPECT_EQ(prompt.minimumSize(), prompt.maximumSize());
+                Shoot("filename_prompt");
+            });
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QLayout>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QPointer>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
@@ -21,13 +24,19 @@ public:
     using QMessageBox::QMessageBox;
 
 protected:
+    // The box sizes itself to its layout as it is shown; a line as wide as
+    // the title needs, laid in first, lets it take that size in one step
+    // (a second resize would reach the window manager too late).
     void showEvent(QShowEvent* event) override {
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()); grid && grid != widened_) {
+            const QMargins m = grid->contentsMargins();
+            const int wanted = std::min(MessageBoxWidthForTitle(windowTitle(), font()), MaxWidth());
+            grid->addItem(new QSpacerItem(wanted - m.left() - m.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+            grid->setRowMinimumHeight(grid->rowCount() - 1, 0);
+            widened_ = grid;
+        }
         QMessageBox::showEvent(event);
-        const int wanted = std::min(MessageBoxWidthForTitle(windowTitle(), font()), MaxWidth());
-        if (width() >= wanted) return;
-        layout()->activate();
-        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wanted) : this->height();
-        setFixedSize(wanted, std::max(height, this->height()));
     }
 
 private:
@@ -35,6 +44,7 @@ private:
         const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
         return s ? s->availableGeometry().width() * 3 / 4 : 800;
     }
+    QPointer<QGridLayout> widened_;
 };
 
 }  // namespace
@@ -47,6 +57,30 @@ int MessageBoxWidthForTitle(const QString& title, const QFont& font) {
     const QFontMetrics fm(bold);
     const int button = fm.height() + 8;
     return fm.horizontalAdvance(title) + 4 * button + 2 * fm.averageCharWidth() + 16;
+}
+
+std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label, const QString& initial) {
+    // The dialog lays itself out as it is shown; its size is fixed then.
+    class FixedInputDialog : public QInputDialog {
+    public:
+        using QInputDialog::QInputDialog;
+
+    protected:
+        void showEvent(QShowEvent* event) override {
+            if (layout()) {
+                layout()->setSizeConstraint(QLayout::SetFixedSize);
+                layout()->activate();
+            }
+            QInputDialog::showEvent(event);
+        }
+    };
+    FixedInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
+    dialog.setSizeGripEnabled(false);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 std::unique_ptr<QMessageBox> QtMessageService::Build(std::string_view text, std::string_view title,

@@ -2,6 +2,7 @@
 // Message boxes and questions for the windows: the Qt side of MessageService.
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "platform/services.h"
 
@@ -17,6 +18,11 @@ inline constexpr const char* kProgramTitle = "Korvex";
 // The least width of a message box whose title, in a window manager's title
 // bar beside its icon and buttons, is to be read whole.
 int MessageBoxWidthForTitle(const QString& title, const QFont& font);
+
+// A one-line question with OK and Cancel, of a fixed size (a window manager
+// puts a resize bar under a box that can be resized); the text typed, or
+// nothing when cancelled.
+std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label, const QString& initial);
 
 class QtMessageService : public MessageService {
 public:
