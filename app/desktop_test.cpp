@@ -28,6 +28,7 @@
 #include "platform/qt/messages.h"
 #include "shell/program_fixture_test.h"
 #include "shell/program_start.h"
+#include "windows/statistics/statistics_window.h"
 
 namespace kvx {
 namespace {
@@ -180,6 +181,11 @@ TEST_F(OnADesktop, FrameAndWindowsLieInsideTheScreenWithTheirTitleBars) {
         else frame.cToolbar2_ButtonClick(c.button);
         QCoreApplication::processEvents();
         Shoot(c.name);
+        if (auto* stats = dynamic_cast<FORM6*>(frame.ActiveChild())) {
+            stats->BuildBoxScores(1, -1);
+            QCoreApplication::processEvents();
+            Shoot("box_scores");
+        }
     }
     frame.cToolbar1_ButtonClick(0);
 
