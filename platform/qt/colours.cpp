@@ -87,8 +87,10 @@ QPalette WithReadableDisabledText(QPalette palette) {
         const QColor full = palette.color(P::Active, pair.text);
         // Moves the grey towards the enabled text colour only as far as it
         // must, so that a disabled box still looks disabled.
+        // Aims above 4.5:1, as the smoothed edges of thin letters paint
+        // lighter than their colour.
         QColor shown = grey;
-        for (int step = 1; step <= 20 && ContrastRatio(shown, ground) < 4.5; ++step) {
+        for (int step = 1; step <= 20 && ContrastRatio(shown, ground) < 5.5; ++step) {
             const double f = step / 20.0;
             shown = QColor::fromRgbF(static_cast<float>(grey.redF() + (full.redF() - grey.redF()) * f),
                                      static_cast<float>(grey.greenF() + (full.greenF() - grey.greenF()) * f),

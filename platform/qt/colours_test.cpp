@@ -61,7 +61,7 @@ TEST(Colours, DisabledTextReadsOnItsGround) {
         const QColor shown = readable.color(P::Disabled, text);
         EXPECT_GE(ContrastRatio(shown, readable.color(P::Disabled, ground)), 4.5) << shown.name().toStdString();
         EXPECT_NE(shown, readable.color(P::Active, text));  // still greyed
-        EXPECT_NEAR(ContrastRatio(shown, readable.color(P::Disabled, ground)), 4.5, 1.0);
+        EXPECT_LE(ContrastRatio(shown, readable.color(P::Disabled, ground)), 7.0);
     }
     EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
 
