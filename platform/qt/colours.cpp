@@ -80,7 +80,10 @@ QPalette WithReadableDisabledText(QPalette palette) {
     const struct {
         P::ColorRole text;
         P::ColorRole ground;
-    } pairs[] = {{P::Text, P::Base}, {P::WindowText, P::Window}, {P::ButtonText, P::Button}};
+    } pairs[] = {{P::Text, P::Base}, {P::ButtonText, P::Button}};
+    // Captions (WindowText) are left as they are: they stand on whatever a
+    // theme paints behind them, often dark, where the style's light grey
+    // reads and a darker one would not.
     for (const auto& pair : pairs) {
         const QColor ground = palette.color(P::Disabled, pair.ground);
         const QColor grey = palette.color(P::Disabled, pair.text);

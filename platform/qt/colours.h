@@ -25,9 +25,9 @@ int64_t WinFromColor(const QColor& colour);
 // The contrast ratio of two colours as the accessibility guidelines measure
 // it: 1 (none) to 21 (black on white).
 double ContrastRatio(const QColor& a, const QColor& b);
-// The palette with its greyed (disabled) texts dark enough to read on the
-// grounds they stand on, at least 4.5:1 as painted; the style's own greys
-// where they already read so.
+// The palette with its greyed (disabled) texts in boxes and on buttons dark
+// enough to read on their own grounds, at least 4.5:1 as painted; the
+// style's own greys where they already read so.
 QPalette WithReadableDisabledText(QPalette palette);
 
 }  // namespace kvx

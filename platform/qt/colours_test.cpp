@@ -55,8 +55,7 @@ TEST(Colours, DisabledTextReadsOnItsGround) {
     for (P::ColorRole text : {P::Text, P::WindowText, P::ButtonText})
         faint.setColor(P::Disabled, text, QColor(0xBE, 0xBE, 0xBE));
     const QPalette readable = WithReadableDisabledText(faint);
-    const std::pair<P::ColorRole, P::ColorRole> pairs[] = {{P::Text, P::Base}, {P::WindowText, P::Window},
-                                                           {P::ButtonText, P::Button}};
+    const std::pair<P::ColorRole, P::ColorRole> pairs[] = {{P::Text, P::Base}, {P::ButtonText, P::Button}};
     for (const auto& [text, ground] : pairs) {
         const QColor shown = readable.color(P::Disabled, text);
         EXPECT_GE(ContrastRatio(shown, readable.color(P::Disabled, ground)), 4.5) << shown.name().toStdString();
@@ -64,6 +63,8 @@ TEST(Colours, DisabledTextReadsOnItsGround) {
         EXPECT_LE(ContrastRatio(shown, readable.color(P::Disabled, ground)), 7.0);
     }
     EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    // Captions stand on a theme's ground, light or dark: left to the style.
+    EXPECT_EQ(readable.color(P::Disabled, P::WindowText), QColor(0xBE, 0xBE, 0xBE));
 
     QPalette dark = faint;
     dark.setColor(P::Disabled, P::Text, QColor(0x50, 0x50, 0x50));
