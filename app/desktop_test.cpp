@@ -251,5 +251,47 @@ TEST_F(OnADesktop, FrameAndWindowsLieInsideTheScreenWithTheirTitleBars) {
             });
 }
 
+// Once fitted, the frame is the user's: a place and size the user gives it
+// through the window manager stay (no fit pulls it back, also while the
+// frame still looks for its decorations), and a maximised frame stays
+// maximised and comes back to the user's place.
+TEST_F(OnADesktop, TheUsersPlaceAndMaximisedFrameAreKept) {
+    start_ = std::make_unique<ProgramStart>(Services(), RegisterWindows);
+    start_->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start_->Frame() && start_->Frame()->isVisible(); }, 30000));
+    Main& frame = *start_->Frame();
+    XPlace fitted;
+    ASSERT_TRUE(FramedInsideScreen(&frame, "the frame", &fitted));
+
+    // As the user drags its corner and its title bar.
+    const QString id = QString::number(frame.winId());
+    const QSize size(Screen().width() * 2 / 3, Screen().height() * 2 / 3);
+    RunTool("xdotool", {"windowsize", id, QString::number(size.width()), QString::number(size.height())});
+    RunTool("xdotool", {"windowmove", id, "60", "50"});
+    XPlace moved;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            moved = XPlaceOf(&frame);
+            return moved.inside.size() == size && moved.outside.topLeft() != fitted.outside.topLeft();
+        },
+        5000))
+        << "the frame " << Describe(moved.inside) << " did not take the user's size and place";
+    QTest::qWait(1500);
+    EXPECT_EQ(XPlaceOf(&frame).inside, moved.inside) << "the user's place was taken back";
+
+    frame.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.isMaximized() && XPlaceOf(&frame).inside.width() > size.width(); },
+                                5000));
+    QTest::qWait(1000);
+    const XPlace maximised = XPlaceOf(&frame);
+    EXPECT_TRUE(frame.isMaximized());
+    EXPECT_TRUE(Screen().contains(maximised.outside)) << Describe(maximised.outside);
+    EXPECT_GE(maximised.outside.width(), Screen().width() - 2) << Describe(maximised.outside);
+
+    frame.showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return XPlaceOf(&frame).inside == moved.inside; }, 5000))
+        << "restored to " << Describe(XPlaceOf(&frame).inside) << ", not the user's " << Describe(moved.inside);
+}
+
 }  // namespace
 }  // namespace kvx

@@ -38,4 +38,11 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "
 
 mkdir -m 700 "$work/runtime"
 env QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" KVX_DESKTOP_SIZE="$size" \
-  "$program" --gtest_filter='OnADesktop.*' 2>&1
+  "$program" --gtest_filter='OnADesktop.*' 2>&1 | tee "$work/run.log"
+status=${PIPESTATUS[0]}
+[ "$status" -eq 0 ] || exit "$status"
+# Here the tests have all they need: one that skipped itself, or none run at
+# all, is a failure, not a pass.
+grep -q '^\[  SKIPPED \]' "$work/run.log" && fail "a desktop test skipped itself on a desktop"
+grep -Eq '^\[  PASSED  \] [1-9][0-9]* test' "$work/run.log" || fail "no desktop test ran"
+exit 0
