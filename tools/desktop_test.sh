@@ -37,6 +37,9 @@ done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
 
 mkdir -m 700 "$work/runtime"
+# In a sanitized build the leak checker reports at exit; the X11 platform's
+# system libraries keep a little memory of their own for good.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/desktop-lsan.supp"
 env QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" KVX_DESKTOP_SIZE="$size" \
   "$program" --gtest_filter='OnADesktop.*' 2>&1 | tee "$work/run.log"
 status=${PIPESTATUS[0]}
