@@ -4,7 +4,9 @@
 #include <QCompleter>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
 
 #include "platform/qt/colours.h"
 #include "toolkit/ccommondialog.h"
@@ -17,6 +19,33 @@ constexpr const char* kCaption = "Stats Download Client";
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 std::string Trimmed(const QLineEdit* e) { return TrimBlanks(Text(e)); }
+
+// The status line holds whatever the server said, of any length: a long text
+// is cut with an ellipsis (and shown whole in the tip) rather than widening
+// the window, which would move its buttons away from under the pointer.
+class StatusLine : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return Narrow(QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return Narrow(QLabel::minimumSizeHint()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect r = contentsRect().marginsRemoved(QMargins(margin() + 2, margin(), margin() + 2, margin()));
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        setToolTip(shown == text() ? QString() : text());
+        style()->drawItemText(&painter, r, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+
+private:
+    QSize Narrow(QSize s) const {
+        s.setWidth(std::min(s.width(), fontMetrics().horizontalAdvance(QString(20, QLatin1Char('x')))));
+        return s;
+    }
+};
 
 }  // namespace
 
@@ -70,7 +99,7 @@ frmDownload::frmDownload(DownloadServices services, QWidget* parent)
                                  this),
                       "lblImport");
     lblImport->setWordWrap(true);
-    lblStatus = named(new QLabel("Idle...", this), "lblStatus");
+    lblStatus = named(new StatusLine("Idle...", this), "lblStatus");
     lblStatus->setFrameShape(QFrame::Panel);
     lblStatus->setFrameShadow(QFrame::Sunken);
     // Button captions stay on one line; the buttons never shrink under them.

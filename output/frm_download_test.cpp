@@ -342,6 +342,23 @@ TEST_F(DownloadWindowTest, BadInputAndFailuresAreReportedAndNeverImported) {
     for (const auto& m : messages.shown) EXPECT_EQ(m.text.find("secret"), std::string::npos);
 }
 
+// A server's long answer is cut on the status line: the window keeps its size
+// and its buttons stay where the user is about to click.
+TEST_F(DownloadWindowTest, LongStatusKeepsTheWindowAndItsButtonsInPlace) {
+    Open();
+    QCoreApplication::processEvents();
+    const QSize size = window->size();
+    const QPoint get = window->cmdGetFile->pos();
+    QTest::mouseClick(window->cmdConnect, Qt::LeftButton);
+    const std::string reason = "Login authentication failed: " + std::string(40, 'x') + " " + std::string(60, 'y');
+    Raise([&](FtpEvents& e) { e.Done(kFtpConnect, 530, reason); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Status(), "530 - " + reason);
+    EXPECT_EQ(window->size(), size);
+    EXPECT_EQ(window->cmdGetFile->pos(), get);
+    EXPECT_LE(window->lblStatus->geometry().right(), window->width());
+}
+
 TEST_F(DownloadWindowTest, DiskRoadAndClosingRoad) {
     Open();
     chosen = (folder / "disk.C01").string();

@@ -30,10 +30,14 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 // The icons and help pages live in the library; a static library's resources
 // are registered by hand.
@@ -146,6 +150,9 @@ Main::Main(ShellServices services, QWidget* parent)
     setWindowIcon(ToolbarImage(10));
     if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (services_.currentYear == 0) services_.currentYear = QDate::currentDate().year();
+    // Every window of the program lives under the frame; the style's greyed
+    // text (a box that cannot be changed yet) must still read on its ground.
+    QApplication::setPalette(WithReadableDisabledText(QApplication::palette()));
 
     auto* central = new QWidget(this);
     auto* outer = new QVBoxLayout(central);
@@ -471,29 +478,76 @@ void Main::Form_Load() {
         }
     }
     show();
-    // The window system's borders are known once the frame is up.
-    step([&] { FitToScreen(); });
+    // The window manager frames the frame some time after it is shown, and
+    // not every window manager moves it in doing so: the frame looks for its
+    // title bar and borders a little while.
+    step([&] {
+        RefitToFrame();
+        auto* poll = new QTimer(this);
+        poll->setInterval(100);
+        connect(poll, &QTimer::timeout, this, [this, poll, ticks = 0]() mutable {
+            RefitToFrame();
+            if (++ticks >= 30 || !fittedMargins_.isNull()) poll->deleteLater();
+        });
+        poll->start();
+    });
     step([&] {
         if (childFactories_[static_cast<size_t>(ChildId::Form1)]) ShowChild(ChildId::Form1);
     });
     step([&] { UpdateBackground(); });
 }
 
+namespace {
+
+// The title bar and borders around a window, as far as the window manager has
+// reported them (none before it has framed the window, or without one).
+QMargins DecorationMargins(const QWidget* w) {
+    const QRect out = w->frameGeometry(), in = w->geometry();
+    return QMargins(std::max(0, in.left() - out.left()), std::max(0, in.top() - out.top()),
+                    std::max(0, out.right() - in.right()), std::max(0, out.bottom() - in.bottom()));
+}
+
+}  // namespace
+
 // The frame spans the screen's width with the height of a 4:3 screen; on a
 // wider screen that height would reach below the screen's edge, hiding the
 // lower part of the frame and of whatever is centred on it, so the frame then
-// takes the height the screen has.
+// takes the height the screen has. Both count the window manager's title bar
+// and borders, which it reports only once the frame is shown: until then the
+// frame is fitted without them, and fitted again when they arrive (event()).
 void Main::FitToScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QRect outside = frameGeometry(), inside = geometry();
-    // The window system's title and borders, as far as they are known yet.
-    const int extraW = std::max(0, outside.width() - inside.width());
-    const int extraH = std::max(0, outside.height() - inside.height());
-    const int width = area.width() - extraW;
-    const int height = std::min(static_cast<int>(width / 1.33), area.height() - extraH);
+    const QMargins edges = DecorationMargins(this);
+    const int width = area.width() - edges.left() - edges.right();
+    const int height = std::min(static_cast<int>(width / 1.33), area.height() - edges.top() - edges.bottom());
+    fittedMargins_ = edges;
+    fitToScreen_ = true;
     resize(width, height);
     move(area.topLeft());
+}
+
+void Main::RefitToFrame() {
+    if (fitToScreen_ && isVisible() && !isMaximized() && !isFullScreen() && DecorationMargins(this) != fittedMargins_)
+        FitToScreen();
+}
+
+QRect Main::OuterRect(const QWidget* w) const {
+    if (!w) return {};
+    const QMargins known = DecorationMargins(w);
+    if (!known.isNull()) return w->frameGeometry();
+    const QMargins edges = w == this || (w->windowFlags() & Qt::FramelessWindowHint) ? QMargins()
+                                                                                   : DecorationMargins(this);
+    // A window not created yet is placed by its frame's corner; a created one
+    // by its own.
+    if (!w->testAttribute(Qt::WA_WState_Created)) return QRect(w->pos(), w->size().grownBy(edges));
+    return w->geometry().marginsAdded(edges);
+}
+
+void Main::MoveOuterTo(QWidget* w, QPoint at) const {
+    if (!w) return;
+    const QRect outer = OuterRect(w);
+    w->move(w->pos() + (at - outer.topLeft()));
 }
 
 QRect Main::VisibleFrameArea() const {
@@ -506,14 +560,15 @@ void Main::CentreOnVisibleFrame(QWidget* w) const {
     if (!w) return;
     const QRect area = VisibleFrameArea();
     if (area.isEmpty()) return;
-    const QSize size = w->frameGeometry().size().expandedTo(w->size());
-    w->move(area.center().x() - size.width() / 2, std::max(area.top(), area.center().y() - size.height() / 2));
+    const QSize size = OuterRect(w).size();
+    MoveOuterTo(w, QPoint(area.center().x() - size.width() / 2,
+                          std::max(area.top(), area.center().y() - size.height() / 2)));
 }
 
 void Main::MoveClearOf(QWidget* w, const QWidget* other, QSize smallest) const {
     if (!w || !other || other == w || !other->isVisible()) return;
     const QRect area = VisibleFrameArea();
-    const QRect mine = w->frameGeometry(), theirs = other->frameGeometry();
+    const QRect mine = OuterRect(w), theirs = OuterRect(other);
     if (area.isEmpty() || !mine.intersects(theirs)) return;
     // Below the other window, else above it, else beside it: whichever fits
     // the visible frame first; where none fits, the frame's edge nearest it.
@@ -526,7 +581,7 @@ void Main::MoveClearOf(QWidget* w, const QWidget* other, QSize smallest) const {
     };
     for (const QPoint& at : tries) {
         if (area.contains(QRect(at, mine.size()))) {
-            w->move(at);
+            MoveOuterTo(w, at);
             return;
         }
     }
@@ -545,15 +600,44 @@ void Main::MoveClearOf(QWidget* w, const QWidget* other, QSize smallest) const {
                 room.width() * room.height() > best.width() * best.height())
                 best = room;
         if (!best.isEmpty()) {
-            const QSize edges = mine.size() - w->size();  // the window system's frame
+            const QSize edges = mine.size() - w->size();  // the window manager's frame
             QRect r(QPoint(), mine.size().boundedTo(best.size()));
             r.moveCenter(best.center());
             w->resize(r.size() - edges);
-            w->move(r.topLeft());
+            MoveOuterTo(w, r.topLeft());
             return;
         }
     }
-    w->move(mine.x(), std::max(area.top(), area.bottom() + 1 - mine.height()));
+    // Too big to stand clear: the place on the visible frame that covers
+    // the least of the other window and never its title bar, so that the
+    // user can still take it aside.
+    const int clientTop = other->geometry().top();
+    const QRect titleBar(theirs.left(), theirs.top(), theirs.width(), std::max(1, clientTop - theirs.top()));
+    auto clamp = [&](QPoint at) {
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - mine.width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - mine.height())));
+        return at;
+    };
+    std::vector<QPoint> places;
+    for (const QPoint& at : tries) places.push_back(clamp(at));
+    const int right = area.right() + 1 - mine.width(), bottom = area.bottom() + 1 - mine.height();
+    for (const QPoint& corner : {area.topLeft(), QPoint(right, area.top()), QPoint(area.left(), bottom),
+                                 QPoint(right, bottom)})
+        places.push_back(clamp(corner));
+    places.push_back(clamp(QPoint(mine.x(), clientTop + gap)));
+    std::optional<QPoint> best;
+    long long least = 0;
+    for (const QPoint& at : places) {
+        const QRect r(at, mine.size());
+        if (r.intersects(titleBar)) continue;
+        const QRect common = r.intersected(theirs);
+        const long long covered = static_cast<long long>(common.width()) * common.height();
+        if (!best || covered < least) {
+            best = at;
+            least = covered;
+        }
+    }
+    MoveOuterTo(w, best ? *best : clamp(QPoint(mine.x(), area.bottom() + 1 - mine.height())));
 }
 
 void Main::Form_Activate() {
@@ -565,6 +649,11 @@ void Main::Form_Activate() {
 
 bool Main::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) Form_Activate();
+    // The window manager has framed the frame (or framed it anew): the fit
+    // counts its title bar and borders now. A move or a resize by the user
+    // leaves them alone and keeps the place the user chose.
+    if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::WindowActivate)
+        RefitToFrame();
     return QMainWindow::event(e);
 }
 
@@ -901,6 +990,9 @@ void Main::web_Click() { OpenInBrowser(kWebAddress, false); }
 void Main::email_Click() { OpenInBrowser(kMailAddress, false); }
 void Main::About_Click() {
     opening* about = Splash();
+    // Owned by the frame, the window manager keeps it above the frame while
+    // it is open.
+    if (about->parentWidget() != this) about->setParent(this, about->windowFlags());
     CentreOnVisibleFrame(about);
     MoveClearOf(about, formulaEditor_);
     about->ShowAbout();

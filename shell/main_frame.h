@@ -169,6 +169,11 @@ public:
     // visible frame; where it fits nowhere whole and `smallest` is given, it
     // is made smaller, down to that size, to stand clear.
     void MoveClearOf(QWidget* w, const QWidget* other, QSize smallest = {}) const;
+    // A window's place on the screen with the window manager's title bar and
+    // borders; for a window it has not framed yet, those it gave the frame.
+    QRect OuterRect(const QWidget* w) const;
+    // Puts a window's title bar and borders (as OuterRect counts them) at `at`.
+    void MoveOuterTo(QWidget* w, QPoint at) const;
 
     // Long work: while busy, switching, season changes and Exit are refused
     // with a message, so no window is destroyed under running code.
@@ -205,6 +210,10 @@ private:
     void SeasonChanged();
     void ReloadAfterImport();
     void FitToScreen();
+    // Fits the frame again once the window manager has framed it (or framed
+    // it anew), counting its title bar and borders; a move or a resize by the
+    // user leaves them alone and keeps the user's place.
+    void RefitToFrame();
     MessageService& Messages();
     bool RefuseWhenBusy();
     void BuildToolbars();
@@ -251,6 +260,11 @@ private:
     bool themePopupOpen_ = false;
     bool exiting_ = false;
     bool unloaded_ = false;
+    // The title bar and borders the last fit to the screen counted; the
+    // window manager reports them only after the frame is shown, and the
+    // frame is fitted again when they differ.
+    QMargins fittedMargins_;
+    bool fitToScreen_ = false;
     int lastYearIndex_ = -1;
     int lastWeekIndex_ = -1;
     bool refreshPending_ = false;

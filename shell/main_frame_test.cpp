@@ -331,8 +331,12 @@ TEST_F(MainFrameTest, TheFrameFitsTheScreenAndOwnedWindowsAreCentredOnIt) {
     frame->CentreOnVisibleFrame(&dialog);
     const QRect visible = frame->VisibleFrameArea();
     EXPECT_TRUE(screen.contains(visible));
-    EXPECT_NEAR(dialog.geometry().center().x(), visible.center().x(), 2);
-    EXPECT_NEAR(dialog.geometry().center().y(), visible.center().y(), 2);
+    // Centred with the title bar and borders it will have once shown.
+    EXPECT_NEAR(frame->OuterRect(&dialog).center().x(), visible.center().x(), 2);
+    EXPECT_NEAR(frame->OuterRect(&dialog).center().y(), visible.center().y(), 2);
+    dialog.show();
+    EXPECT_NEAR(dialog.frameGeometry().center().x(), visible.center().x(), 2);
+    EXPECT_NEAR(dialog.frameGeometry().center().y(), visible.center().y(), 2);
 }
 
 TEST_F(MainFrameTest, NoWeekFromTheLoaderTakesWeekElevenOrTheLast) {
@@ -860,6 +864,17 @@ TEST_F(MainFrameTest, HelpOpensTheActiveWindowsTopic) {
     EXPECT_EQ(about->ProgBar->BorderStyle(), 6);
     QTest::mouseClick(about->ProgBar, Qt::LeftButton);
     EXPECT_FALSE(about && about->isVisible());
+    // Owned by the frame, it also closes on the keys an About box answers.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed box goes
+        frame->About->trigger();
+        about = frame->Splash();
+        ASSERT_TRUE(about->isVisible());
+        EXPECT_EQ(about->parentWidget(), frame.get());
+        EXPECT_TRUE(about->isWindow());
+        QTest::keyClick(about.data(), key);
+        EXPECT_FALSE(about && about->isVisible()) << key;
+    }
 }
 
 TEST_F(MainFrameTest, ScreenshotOfTheMainFrame) {

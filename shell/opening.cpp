@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -103,8 +104,27 @@ void opening::ShowAbout() {
     ProgBar->SetCaption("OK");
     ProgBar->setCursor(Qt::PointingHandCursor);
     lblBuild->setText(QString::fromStdString(BuildLabel(kVersionMajor, kVersionMinor, kVersionRevision)));
+    about_ = true;
+    setFocusPolicy(Qt::StrongFocus);
     show();
     raise();
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void opening::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            if (about_) {
+                ProgBar_Click();
+                return;
+            }
+            break;
+        default: break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace kvx

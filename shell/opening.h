@@ -38,7 +38,12 @@ public:
 
     static constexpr qint64 kProgressPaintMs = 15;
 
+protected:
+    // As About it also closes on Return, Enter and Escape.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    bool about_ = false;
     std::function<void()> mainLoader_;
     QElapsedTimer lastPaint_;
 };

@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev
       qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libcurl4-openssl-dev
       qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 poppler-utils
-      python3 python3-pyftpdlib clang libclang-rt-14-dev xvfb xdotool)
+      python3 python3-pyftpdlib clang libclang-rt-14-dev xvfb xdotool openbox x11-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

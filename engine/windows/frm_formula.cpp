@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
 #include <system_error>
 
+#include "platform/qt/messages.h"
 #include "engine/formula_file.h"
 #include "engine/ini_file.h"
 #include "engine/number_box.h"
@@ -482,10 +482,8 @@ void frmFormula::cmdSave_Click() {
     if (services_.inputBox) {
         answer = services_.inputBox("Please enter a filename", "Filename", initial);
     } else {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, "Filename", "Please enter a filename", QLineEdit::Normal,
-                                                   QString::fromStdString(initial), &ok);
-        if (ok) answer = text.toStdString();
+        if (const auto text = AskText(this, "Filename", "Please enter a filename", QString::fromStdString(initial)))
+            answer = text->toStdString();
     }
     if (!answer || answer->empty()) return;
     std::string name = *answer;

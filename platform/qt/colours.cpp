@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <algorithm>
+#include <cmath>
 
 namespace kvx {
 
@@ -62,6 +64,44 @@ int64_t WinFromColor(const QColor& c) {
     const QColor rgb = c.toRgb();
     return static_cast<int64_t>(rgb.red()) | (static_cast<int64_t>(rgb.green()) << 8) |
            (static_cast<int64_t>(rgb.blue()) << 16);
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QPalette WithReadableDisabledText(QPalette palette) {
+    using P = QPalette;
+    const struct {
+        P::ColorRole text;
+        P::ColorRole ground;
+    } pairs[] = {{P::Text, P::Base}, {P::ButtonText, P::Button}};
+    // Captions (WindowText) are left as they are: they stand on whatever a
+    // theme paints behind them, often dark, where the style's light grey
+    // reads and a darker one would not.
+    for (const auto& pair : pairs) {
+        const QColor ground = palette.color(P::Disabled, pair.ground);
+        const QColor grey = palette.color(P::Disabled, pair.text);
+        const QColor full = palette.color(P::Active, pair.text);
+        // Moves the grey towards the enabled text colour only as far as it
+        // must, so that a disabled box still looks disabled.
+        // Aims above 4.5:1, as the smoothed edges of thin letters paint
+        // lighter than their colour.
+        QColor shown = grey;
+        for (int step = 1; step <= 20 && ContrastRatio(shown, ground) < 5.5; ++step) {
+            const double f = step / 20.0;
+            shown = QColor::fromRgbF(static_cast<float>(grey.redF() + (full.redF() - grey.redF()) * f),
+                                     static_cast<float>(grey.greenF() + (full.greenF() - grey.greenF()) * f),
+                                     static_cast<float>(grey.blueF() + (full.blueF() - grey.blueF()) * f));
+        }
+        palette.setColor(P::Disabled, pair.text, shown);
+    }
+    return palette;
 }
 
 }  // namespace kvx

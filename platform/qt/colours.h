@@ -3,6 +3,7 @@
 // 0x800000nn (button face, highlight, application workspace ...), which is
 // taken from the application palette so themes and styles still apply.
 #include <QColor>
+#include <QPalette>
 #include <cstdint>
 
 namespace kvx {
@@ -20,5 +21,13 @@ QColor ColorFromWin(int64_t value);
 // The 0x00BBGGRR value of a colour (system colours are not recovered); -1 for an
 // invalid colour.
 int64_t WinFromColor(const QColor& colour);
+
+// The contrast ratio of two colours as the accessibility guidelines measure
+// it: 1 (none) to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+// The palette with its greyed (disabled) texts in boxes and on buttons dark
+// enough to read on their own grounds, at least 4.5:1 as painted; the
+// style's own greys where they already read so.
+QPalette WithReadableDisabledText(QPalette palette);
 
 }  // namespace kvx

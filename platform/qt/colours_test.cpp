@@ -46,6 +46,31 @@ TEST(Colours, NoColourIsInvalidBothWays) {
     EXPECT_EQ(WinFromColor(QColor()), -1);
 }
 
+// Greyed text the style paints light grey on light grey is darkened until it
+// reads; a grey that reads already is left as the style has it.
+TEST(Colours, DisabledTextReadsOnItsGround) {
+    using P = QPalette;
+    QPalette faint(Qt::black, QColor(0xEF, 0xEF, 0xEF));
+    for (P::ColorRole ground : {P::Base, P::Window, P::Button}) faint.setColor(P::Disabled, ground, QColor(0xEF, 0xEF, 0xEF));
+    for (P::ColorRole text : {P::Text, P::WindowText, P::ButtonText})
+        faint.setColor(P::Disabled, text, QColor(0xBE, 0xBE, 0xBE));
+    const QPalette readable = WithReadableDisabledText(faint);
+    const std::pair<P::ColorRole, P::ColorRole> pairs[] = {{P::Text, P::Base}, {P::ButtonText, P::Button}};
+    for (const auto& [text, ground] : pairs) {
+        const QColor shown = readable.color(P::Disabled, text);
+        EXPECT_GE(ContrastRatio(shown, readable.color(P::Disabled, ground)), 4.5) << shown.name().toStdString();
+        EXPECT_NE(shown, readable.color(P::Active, text));  // still greyed
+        EXPECT_LE(ContrastRatio(shown, readable.color(P::Disabled, ground)), 7.0);
+    }
+    EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    // Captions stand on a theme's ground, light or dark: left to the style.
+    EXPECT_EQ(readable.color(P::Disabled, P::WindowText), QColor(0xBE, 0xBE, 0xBE));
+
+    QPalette dark = faint;
+    dark.setColor(P::Disabled, P::Text, QColor(0x50, 0x50, 0x50));
+    EXPECT_EQ(WithReadableDisabledText(dark).color(P::Disabled, P::Text), QColor(0x50, 0x50, 0x50));
+}
+
 TEST(Twips, FifteenPerPixelAtNinetySixDpi) {
     QWidget w;
     const double tpp = TwipsPerPixel(&w);

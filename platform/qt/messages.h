@@ -2,9 +2,11 @@
 // Message boxes and questions for the windows: the Qt side of MessageService.
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "platform/services.h"
 
+class QFont;
 class QMessageBox;
 class QWidget;
 
@@ -12,6 +14,15 @@ namespace kvx {
 
 // The title of a message box whose caller gives none.
 inline constexpr const char* kProgramTitle = "Korvex";
+
+// The least width of a message box whose title, in a window manager's title
+// bar beside its icon and buttons, is to be read whole.
+int MessageBoxWidthForTitle(const QString& title, const QFont& font);
+
+// A one-line question with OK and Cancel, of a fixed size (a window manager
+// puts a resize bar under a box that can be resized); the text typed, or
+// nothing when cancelled.
+std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label, const QString& initial);
 
 class QtMessageService : public MessageService {
 public:

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -39,6 +40,33 @@ TEST(QtMessages, BoxCarriesButtonsIconAndTitle) {
               "Korvex");
     EXPECT_EQ(QtMessageService::Build("x", "", MsgButtons::OK, MsgIcon::Exclamation)->icon(),
               QMessageBox::Warning);
+}
+
+// A window manager sets the title beside its icon and buttons; a box only as
+// wide as "OK" cut "File saved" to its first letter. A wide text keeps the
+// width it needs.
+TEST(QtMessages, BoxIsWideEnoughForItsTitle) {
+    const struct {
+        const char* text;
+        const char* title;
+    } cases[] = {{"Saved.", "File saved"}, {"x", "Error Reading the Season File"}, {"", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto box = QtMessageService::Build(c.text, c.title, MsgButtons::OK, MsgIcon::None);
+        box->show();
+        EXPECT_GE(box->width(), MessageBoxWidthForTitle(box->windowTitle(), box->font()));
+        QFont bold = box->font();
+        bold.setBold(true);
+        EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 80);
+    }
+    const std::string longText(300, 'w');
+    auto wide = QtMessageService::Build(longText, "Note", MsgButtons::OK, MsgIcon::None);
+    QMessageBox plain;
+    plain.setText(QString::fromStdString(longText));
+    plain.setWindowTitle("Note");
+    wide->show();
+    plain.show();
+    EXPECT_EQ(wide->size(), plain.size());
 }
 
 // Clicks the named button of the next modal box and reports the box's title.

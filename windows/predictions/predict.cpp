@@ -660,8 +660,9 @@ void PREDICT::ApplyThemeColours(const ThemeState& theme, bool) {
     backgroundPicture_ = theme.BackgroundPicture;
     const QColor back = ColorFromWin(theme.ThemeForeColour);
     if (!back.isValid()) return;
-    // The window takes the theme colour; what is written on it goes white so
-    // it stays readable on any theme.
+    // The window takes the theme colour; what is written on it goes white on
+    // its own ground of that colour, so it stays readable on any theme and
+    // over whatever the window paints behind it.
     for (QWidget* w : std::initializer_list<QWidget*>{lblHeader, chkPool, chkOU, otherfac, fraFile, lblAllFormulas,
                                                       lblConsensus, lblInstructions}) {
         QPalette p = w->palette();
@@ -671,7 +672,7 @@ void PREDICT::ApplyThemeColours(const ThemeState& theme, bool) {
         p.setColor(QPalette::WindowText, Qt::white);
         p.setColor(QPalette::ButtonText, Qt::white);
         w->setPalette(p);
-        if (w != lblHeader) w->setAutoFillBackground(true);
+        w->setAutoFillBackground(true);
     }
 }
 

@@ -673,6 +673,17 @@ TEST_F(PredictFixture, Screenshot) {
     EXPECT_TRUE(themed.save(dir + "/predictions_window_sets.png"));
     const QImage box = p.chkPool->grab().toImage();
     EXPECT_EQ(box.pixelColor(box.width() - 3, box.height() / 2), ColorFromWin(theme.ThemeForeColour));
+    // The heading, white, stands on its own ground of the theme colour, also
+    // where the window behind it is painted as light as the theme's other
+    // colour (the frame's gradient).
+    QPalette light = p.palette();
+    light.setColor(QPalette::Window, ColorFromWin(0xFFFFC0));
+    p.setPalette(light);
+    p.lblHeader->setText("No Games scheduled in the MAC");
+    p.lblHeader->adjustSize();
+    const QImage heading = p.grab(p.lblHeader->geometry()).toImage();
+    EXPECT_GE(test::ContrastRatio(p.lblHeader->palette().color(QPalette::WindowText), heading.pixelColor(1, 1)), 4.5)
+        << heading.pixelColor(1, 1).name().toStdString();
 }
 
 // On each screen size, at the size the frame gives its child window there:

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QShowEvent>
@@ -1062,10 +1061,7 @@ void TSTFORM::SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* sa
     if (services_.inputBox) {
         answer = services_.inputBox("Please enter a filename", "Filename", "File1");
     } else {
-        bool ok = false;
-        const QString text =
-            QInputDialog::getText(this, "Filename", "Please enter a filename", QLineEdit::Normal, "File1", &ok);
-        if (ok) answer = text.toStdString();
+        if (const auto text = AskText(this, "Filename", "Please enter a filename", "File1")) answer = text->toStdString();
     }
     const std::optional<std::string> name = tester::SaveFormulaName(answer.value_or(""));
     if (!name) return;

@@ -210,6 +210,32 @@ TEST_F(TesterWindowTest, RecolouredCaptionsReadOnEveryTheme) {
     }
 }
 
+// The Save tab's limits are greyed until saving is ticked; greyed, their
+// numbers must still read on the box.
+TEST_F(TesterWindowTest, DisabledLimitsReadOnTheirBoxes) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->Tab1->Select(2);
+    QApplication::processEvents();
+    for (QLineEdit* box : {w->txtUnitLower, w->txtUnitUpper, w->txtPercentLower, w->txtPercentUpper}) {
+        ASSERT_FALSE(box->isEnabled());
+        const QPalette& p = box->palette();
+        EXPECT_GE(test::ContrastRatio(p.color(QPalette::Disabled, QPalette::Text),
+                                      p.color(QPalette::Disabled, QPalette::Base)),
+                  4.5)
+            << box->objectName().toStdString();
+        // What the style paints: the darkest pixel of the box's text against
+        // the box's own ground, a little inside its corner.
+        const QImage shot = box->grab().toImage();
+        const QColor ground = shot.pixelColor(shot.width() - 4, shot.height() / 2);
+        QColor darkest = ground;
+        for (int x = 2; x < shot.width() / 2; ++x)
+            for (int y = 2; y < shot.height() - 2; ++y)
+                if (shot.pixelColor(x, y).lightness() < darkest.lightness()) darkest = shot.pixelColor(x, y);
+        EXPECT_GE(test::ContrastRatio(darkest, ground), 4.5) << box->objectName().toStdString();
+    }
+}
+
 TEST_F(TesterWindowTest, PreferencesAreReadAtLoadAndLimitsStoredAtClose) {
     settings.SaveSetting("Korvex", "Preference", "SortbyWin", "True");
     settings.SaveSetting("Korvex", "Preference", "SaveFormulas", "1");
