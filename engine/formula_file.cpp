@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -51,8 +52,25 @@ std::string FormulaFileLine(const std::array<float, kFormulaSlots>& slots, int c
 }
 
 bool WriteFormulaFile(const std::filesystem::path& path,
-                      const std::array<float, kFormulaSlots>& slots, int count) {
-    return ReplaceFileAtomically(path, FormulaFileLine(slots, count));
+                      const std::array<float, kFormulaSlots>& slots, int count, FileFailure* failure) {
+    return ReplaceFileAtomically(path, FormulaFileLine(slots, count), failure);
+}
+
+std::string FormulaSaveFailure(const std::string& name, const FileFailure& failure, const std::string& closing) {
+    const std::string why = failure.number != 0 ? std::strerror(failure.number) : "the file could not be written";
+    return "Could not write " + name + ": " + why + ". " + closing;
+}
+
+bool SearchableFormulaValue(float v) { return std::isfinite(v) && std::fabs(v) <= kLargestFormulaValue; }
+
+std::vector<int> UnsearchableFormulaFileSlots(const std::array<float, kFormulaSlots>& slots) {
+    std::vector<int> out;
+    for (int slot : kSearchedFormulaSlots)
+        if (std::find(kFormulaFilePositions.begin(), kFormulaFilePositions.end(), slot) !=
+                kFormulaFilePositions.end() &&
+            !SearchableFormulaValue(slots[static_cast<size_t>(slot)]))
+            out.push_back(slot);
+    return out;
 }
 
 FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,

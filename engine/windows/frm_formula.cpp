@@ -42,11 +42,18 @@ int PercentPartner(int box) {
     }
 }
 
-std::string BoxErrorText(int box, const std::string& text) {
+// The bound as a user would type it, from the engine's own constant.
+std::string LargestValueText() { return FormulaNumberText(kLargestFormulaValue); }
+
+std::string BoxErrorText(int box, const std::string& text, bool unsearchable) {
     const std::string tag = kBoxTags[static_cast<size_t>(box)];
+    if (unsearchable)
+        return "The box \"" + tag + "\" holds " + QuoteForMessage(text) +
+               ", which Predictions cannot search: a formula value runs from -" + LargestValueText() + " to " +
+               LargestValueText() + ".";
     if (text.find_first_not_of(" \t") == std::string::npos)
         return "The box \"" + tag + "\" is empty: it needs a number.";
-    return "The box \"" + tag + "\" holds \"" + text + "\", which is not a number.";
+    return "The box \"" + tag + "\" holds " + QuoteForMessage(text) + ", which is not a number.";
 }
 
 bool IsTextOrCombo(const QWidget* w) {
@@ -57,8 +64,8 @@ bool IsTextOrCombo(const QWidget* w) {
 
 }  // namespace
 
-FormulaBoxError::FormulaBoxError(int box, const std::string& text)
-    : std::runtime_error(BoxErrorText(box, text)), box_(box) {}
+FormulaBoxError::FormulaBoxError(int box, const std::string& text, bool unsearchable)
+    : std::runtime_error(BoxErrorText(box, text, unsearchable)), box_(box) {}
 
 frmFormula* frmFormula::Instance() { return g_editor; }
 const std::array<const char*, 9>& frmFormula::BoxTags() { return kBoxTags; }
@@ -300,6 +307,9 @@ std::array<double, 9> frmFormula::ReadBoxes() const {
         const std::string text = txtFla[static_cast<size_t>(i)]->text().toStdString();
         const std::optional<double> v = ParseNumberBox(text);
         if (!v) throw FormulaBoxError(i, text);
+        // A value the engine refuses would leave Predictions empty at every
+        // start once saved; it is refused here, as the value is stored.
+        if (!SearchableFormulaValue(static_cast<float>(*v))) throw FormulaBoxError(i, text, true);
         values[static_cast<size_t>(i)] = *v;
     }
     return values;
@@ -436,12 +446,34 @@ void frmFormula::Combo2_Click() {
     else if (read == FormulaReadResult::CannotOpen)
         Message("The formula file " + name + " could not be opened; every value of the formula is 0.", "Formula",
                 MsgIcon::Exclamation);
+    else if (read == FormulaReadResult::Ok)
+        TellUnsearchable(name);
     const auto match = File1->findItems(QString::fromStdString(name), Qt::MatchFixedString);
     if (!match.isEmpty()) File1->setCurrentItem(match.front());
     ShowFormula();
     Refresh();
     services_.tables->SuppressRefresh = false;
     ShowFormulaName(name);
+}
+
+// A file written by hand or by an older build may hold a value Predictions
+// refuses; its own message names no file, so the load says which file and
+// value. Once per file and content: the tester reloads the formula after
+// every test.
+void frmFormula::TellUnsearchable(const std::string& name) {
+    const std::vector<int> refused = UnsearchableFormulaFileSlots(services_.tables->FormulaSettings);
+    if (refused.empty()) return;
+    std::string values;
+    for (int slot : refused) {
+        if (!values.empty()) values += ", ";
+        values += (slot < 9 ? std::string(kBoxTags[static_cast<size_t>(slot)]) : std::string("Rolling Average")) + " " +
+                  FormulaNumberText(Slot(slot));
+    }
+    const std::string text = "The formula file " + name + " holds " + values +
+                             ", which Predictions cannot search: a formula value runs from -" + LargestValueText() +
+                             " to " + LargestValueText() + ". Change it and save the formula.";
+    if (!told_.insert(name + '\n' + text).second) return;
+    Message(text, "Formula", MsgIcon::Exclamation);
 }
 
 void frmFormula::ShowFormulaName(const std::string& name) {
@@ -509,8 +541,12 @@ void frmFormula::cmdSave_Click() {
     Slot(21) = value(chkDog);
     Slot(22) = value(chkOver);
     Slot(23) = value(chkUnder);
-    if (!WriteFormulaFile(FolderFile(name), services_.tables->FormulaSettings, 21)) {
-        Message(kBadName, "Bad Filename", MsgIcon::Exclamation);
+    // The name passed above: a write that fails now failed for a reason of
+    // the disk's, which the user needs to hear rather than the name blamed.
+    FileFailure failure;
+    if (!WriteFormulaFile(FolderFile(name), services_.tables->FormulaSettings, 21, &failure)) {
+        Message(FormulaSaveFailure(name, failure, "The formula was not saved!"), "Formula not saved",
+                MsgIcon::Exclamation);
         return;
     }
     Message("File saved", "File saved", MsgIcon::Exclamation);
@@ -608,7 +644,10 @@ void frmFormula::Combo1_Click() {
 void frmFormula::txtFla_LostFocus(int index) {
     const int partner = PercentPartner(index);
     if (partner >= 0) {
-        if (const std::optional<double> v = ParseNumberBox(txtFla[static_cast<size_t>(index)]->text().toStdString()))
+        // A value the refresh below refuses leaves the partner as it is, so
+        // that both boxes go back to the formula in force.
+        if (const std::optional<double> v = ParseNumberBox(txtFla[static_cast<size_t>(index)]->text().toStdString());
+            v && SearchableFormulaValue(static_cast<float>(*v)))
             txtFla[static_cast<size_t>(partner)]->setText(
                 QString::fromStdString(NumberBoxText(static_cast<float>(100.0 - *v))));
     }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -140,6 +141,7 @@ private:
     void RefreshUnlessSuppressed();
     // Puts the value in force back into a box that held no number.
     void RestoreBox(int box);
+    void TellUnsearchable(const std::string& name);
     // Reads the nine boxes; throws FormulaBoxError naming the first bad one.
     std::array<double, 9> ReadBoxes() const;
     void PartnerCheck(QCheckBox* box, QCheckBox* partner, int slot);
@@ -152,6 +154,7 @@ private:
     bool refreshing_ = false;
     bool refreshPending_ = false;
     std::string lastYears_;
+    std::set<std::string> told_;  // file names and texts TellUnsearchable has said
 };
 
 }  // namespace kvx

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "engine/formula_file.h"
 #include "engine/ini_file.h"
 #include "engine/number_box.h"
 #include "platform/qt/colours.h"
+#include "platform/values.h"
 #include "toolkit/fit_captions.h"
 #include "season/temp_folder_test.h"
 
@@ -253,6 +255,94 @@ TEST_F(EditorFixture, SaveRefusesPathsBadBoxesAndCancel) {
     EXPECT_NE(messages.shown[0].text.find("Max. Diff."), std::string::npos);
     EXPECT_EQ(tables.FormulaSettings, vector);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), before);
+}
+
+// Predictions refuses a formula holding a value no search can step through;
+// the editor never saves one, and says so when a file already holds one.
+TEST_F(EditorFixture, ValuesPredictionsRefusesAreNeitherTakenNorSavedAndAFileHoldingOneIsTold) {
+    Write("default.fla", kSample);
+    frmFormula& e = Open();
+    e.LoadFormulaSettings();
+    const auto vector = tables.FormulaSettings;
+    const std::string largest = FormulaNumberText(kLargestFormulaValue);
+    for (const std::string& typed : {std::string("-99999999"), "1" + largest, "-" + largest + "1", std::string("3e38")}) {
+        SCOPED_TRACE(typed);
+        messages.shown.clear();
+        Type(0, QString::fromStdString(typed));
+        typedNames = {std::string("mine")};
+        e.cmdSave->click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "The box \"H.F.A.\" holds \"" + typed +
+                                              "\", which Predictions cannot search: a formula value runs from -" +
+                                              largest + " to " + largest + ". The formula was not saved.");
+        EXPECT_FALSE(std::filesystem::exists(folder / "mine.fla"));
+        EXPECT_EQ(tables.FormulaSettings, vector);
+        EXPECT_EQ(Box(0), "3");  // back to the value in force
+        // A refresh refuses it the same way, the formula in force kept.
+        Type(0, QString::fromStdString(typed));
+        EXPECT_THROW(e.LoadFormulaSettings(), FormulaBoxError);
+        EXPECT_EQ(tables.FormulaSettings, vector);
+    }
+    // The bound itself is a formula Predictions runs.
+    messages.shown.clear();
+    Type(0, QString::fromStdString("-" + largest));
+    typedNames = {std::string("edge")};
+    e.cmdSave->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "File saved");
+    EXPECT_EQ(ReadAll(folder / "edge.fla").substr(0, largest.size() + 2), "-" + largest + ",");
+
+    // A file an older build saved: told once, naming the file and the value.
+    Write("old.fla", "-100000000,1,20,1,50,50,4,60,40,1,4,0,0,0,0,0,0,0,0,0,0\r\n");
+    e.cmdRefresh->click();
+    messages.shown.clear();
+    Choose("old.fla");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The formula file old.fla holds H.F.A. -100000000, which Predictions cannot "
+                                      "search: a formula value runs from -" +
+                                          largest + " to " + largest + ". Change it and save the formula.");
+    e.cmdRefresh->click();  // the tester reloads the formula after every test
+    Choose("old.fla");
+    EXPECT_EQ(messages.shown.size(), 1u);
+    Choose("default.fla");
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// A name that passed can still fail on the disk; the reason is told and the
+// file left as it was.
+TEST_F(EditorFixture, AFailedWriteSaysWhyAndLeavesTheFileAsItWas) {
+    Write("default.fla", kSample);
+    Write("kept.fla", kSample);
+    // Where the new file would be written first, a folder stands.
+    std::filesystem::create_directories(folder / "kept.fla.~tmp" / "inside");
+    std::filesystem::create_directories(folder / "busy.fla" / "inside");
+    frmFormula& e = Open();
+    Type(0, "7");
+    typedNames = {std::string("kept"), std::string("busy")};
+    e.cmdSave->click();
+    e.cmdSave->click();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    for (const auto& [m, name] : {std::pair{messages.shown[0], "kept.fla"}, std::pair{messages.shown[1], "busy.fla"}}) {
+        EXPECT_EQ(m.text, std::string("Could not write ") + name + ": Is a directory. The formula was not saved!");
+        EXPECT_EQ(m.title, "Formula not saved");
+    }
+    EXPECT_EQ(ReadAll(folder / "kept.fla"), kSample);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "busy.fla" / "inside"));
+}
+
+// A paste of a megabyte must not make a message taller than the screen.
+TEST_F(EditorFixture, ALongPasteIsQuotedByItsStartOnly) {
+    Write("default.fla", kSample);
+    frmFormula& e = Open();
+    const std::string paste = std::string(1 << 20, 'x') + "\r\n";
+    Type(2, QString::fromStdString(paste));
+    typedNames = {std::string("mine")};
+    e.cmdSave->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The box \"Max. Diff.\" holds " + QuoteForMessage(paste) +
+                                          ", which is not a number. The formula was not saved.");
+    EXPECT_LT(messages.shown[0].text.size(), 200u);
+    EXPECT_NE(messages.shown[0].text.find("x\u2026\""), std::string::npos);
 }
 
 TEST_F(EditorFixture, ExcludeGoodBadHidesSearchResultsFromTheList) {
