@@ -577,6 +577,21 @@ TEST_F(TesterWindowTest, SaveBestAndWorstWriteTheShownFormula) {
     Click(w->cmdSaveBest);
     EXPECT_EQ(messages.shown.back().text, "You entered a bad filename, The formula was not saved !");
     EXPECT_FALSE(fs::exists(folder / "sub"));
+
+    // A good name whose write fails is told why, not blamed; the files stay
+    // as they were (a folder stands where each new file would be written).
+    const std::string kept = ReadFile(folder / "Best13.fla");
+    fs::create_directories(folder / "Best13.fla.~tmp" / "inside");
+    fs::create_directories(folder / "Best15.fla" / "inside");
+    for (const char* name : {"Best13.fla", "Best15"}) {
+        answers = {std::string(name)};
+        Click(w->cmdSaveWorst);
+        const std::string file = std::string(name).ends_with(".fla") ? name : std::string(name) + ".fla";
+        EXPECT_EQ(messages.shown.back().text,
+                  "Could not write " + file + ": Is a directory. The formula was not saved !");
+    }
+    EXPECT_EQ(ReadFile(folder / "Best13.fla"), kept);
+    EXPECT_TRUE(fs::is_directory(folder / "Best15.fla" / "inside"));
 }
 
 // What Save Best and Save Worst write is the formula the search found: the
