@@ -301,15 +301,21 @@ void frmFormula::ApplyThemeColours(int64_t foreColour, int64_t backColour) {
 
 // ---------------------------------------------------------------- the vector
 
-std::array<double, 9> frmFormula::ReadBoxes() const {
+std::array<double, 9> frmFormula::ReadBoxes(bool forSave) const {
     std::array<double, 9> values{};
     for (int i = 0; i < 9; ++i) {
         const std::string text = txtFla[static_cast<size_t>(i)]->text().toStdString();
         const std::optional<double> v = ParseNumberBox(text);
         if (!v) throw FormulaBoxError(i, text);
         // A value the engine refuses would leave Predictions empty at every
-        // start once saved; it is refused here, as the value is stored.
-        if (!SearchableFormulaValue(static_cast<float>(*v))) throw FormulaBoxError(i, text, true);
+        // start once saved; it is refused here, as the value is stored. The
+        // value a loaded file gave was told at its load: a refresh takes it
+        // (Predictions then refuses it by itself) rather than repeat the
+        // message at every refresh, but it is never saved.
+        const float stored = static_cast<float>(*v);
+        if (!SearchableFormulaValue(stored) &&
+            (forSave || stored != services_.tables->FormulaSettings[static_cast<size_t>(i)]))
+            throw FormulaBoxError(i, text, true);
         values[static_cast<size_t>(i)] = *v;
     }
     return values;
@@ -521,7 +527,7 @@ void frmFormula::cmdSave_Click() {
     }
     std::array<double, 9> values{};
     try {
-        values = ReadBoxes();
+        values = ReadBoxes(true);
     } catch (const FormulaBoxError& e) {
         Message(std::string(e.what()) + " The formula was not saved.", "Formula", MsgIcon::Exclamation);
         RestoreBox(e.Box());

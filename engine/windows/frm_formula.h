@@ -143,7 +143,8 @@ private:
     void RestoreBox(int box);
     void TellUnsearchable(const std::string& name);
     // Reads the nine boxes; throws FormulaBoxError naming the first bad one.
-    std::array<double, 9> ReadBoxes() const;
+    // A value no search can take is refused when it is saved or newly typed.
+    std::array<double, 9> ReadBoxes(bool forSave = false) const;
     void PartnerCheck(QCheckBox* box, QCheckBox* partner, int slot);
     std::filesystem::path FolderFile(const std::string& name) const;
     void AddSorted(const QString& name);

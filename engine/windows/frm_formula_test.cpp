@@ -301,11 +301,20 @@ TEST_F(EditorFixture, ValuesPredictionsRefusesAreNeitherTakenNorSavedAndAFileHol
     EXPECT_EQ(messages.shown[0].text, "The formula file old.fla holds H.F.A. -100000000, which Predictions cannot "
                                       "search: a formula value runs from -" +
                                           largest + " to " + largest + ". Change it and save the formula.");
+    // Refreshes take it quietly (Predictions refuses it by itself) ...
+    EXPECT_NO_THROW(e.LoadFormulaSettings());
     e.cmdRefresh->click();  // the tester reloads the formula after every test
     Choose("old.fla");
     EXPECT_EQ(messages.shown.size(), 1u);
+    // ... but it is never saved.
+    typedNames = {std::string("again")};
+    e.cmdSave->click();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text.rfind("The box \"H.F.A.\" holds ", 0), 0u) << messages.shown[1].text;
+    EXPECT_NE(messages.shown[1].text.find("which Predictions cannot search"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder / "again.fla"));
     Choose("default.fla");
-    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown.size(), 2u);
 }
 
 // A name that passed can still fail on the disk; the reason is told and the
