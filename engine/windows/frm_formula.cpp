@@ -56,6 +56,13 @@ std::string BoxErrorText(int box, const std::string& text, bool unsearchable) {
     return "The box \"" + tag + "\" holds " + QuoteForMessage(text) + ", which is not a number.";
 }
 
+// Defense % is never searched (a run takes 100 - Offense %), so only the
+// boxes a run reads are held to its bound.
+bool BoxTakes(int box, float v) {
+    return SearchableFormulaValue(v) ||
+           std::find(kSearchedFormulaSlots.begin(), kSearchedFormulaSlots.end(), box) == kSearchedFormulaSlots.end();
+}
+
 bool IsTextOrCombo(const QWidget* w) {
     for (const QWidget* p = w; p; p = p->parentWidget())
         if (qobject_cast<const QLineEdit*>(p) || qobject_cast<const QComboBox*>(p)) return true;
@@ -312,9 +319,10 @@ std::array<double, 9> frmFormula::ReadBoxes(bool forSave) const {
         // value a loaded file gave was told at its load: a refresh takes it
         // (Predictions then refuses it by itself) rather than repeat the
         // message at every refresh, but it is never saved.
-        const float stored = static_cast<float>(*v);
-        if (!SearchableFormulaValue(stored) &&
-            (forSave || stored != services_.tables->FormulaSettings[static_cast<size_t>(i)]))
+        // The box may show the file's value rounded to its seven digits, so
+        // it counts as that value while it still reads as the slot's text.
+        const float inForce = services_.tables->FormulaSettings[static_cast<size_t>(i)];
+        if (!BoxTakes(i, static_cast<float>(*v)) && (forSave || ParseNumberBox(NumberBoxText(inForce)) != v))
             throw FormulaBoxError(i, text, true);
         values[static_cast<size_t>(i)] = *v;
     }
@@ -651,9 +659,11 @@ void frmFormula::txtFla_LostFocus(int index) {
     const int partner = PercentPartner(index);
     if (partner >= 0) {
         // A value the refresh below refuses leaves the partner as it is, so
-        // that both boxes go back to the formula in force.
+        // that both boxes go back to the formula in force; so does one that
+        // would hand the partner a value the user never typed and the
+        // refresh would refuse.
         if (const std::optional<double> v = ParseNumberBox(txtFla[static_cast<size_t>(index)]->text().toStdString());
-            v && SearchableFormulaValue(static_cast<float>(*v)))
+            v && BoxTakes(index, static_cast<float>(*v)) && BoxTakes(partner, static_cast<float>(100.0 - *v)))
             txtFla[static_cast<size_t>(partner)]->setText(
                 QString::fromStdString(NumberBoxText(static_cast<float>(100.0 - *v))));
     }

@@ -317,6 +317,58 @@ TEST_F(EditorFixture, ValuesPredictionsRefusesAreNeitherTakenNorSavedAndAFileHol
     EXPECT_EQ(messages.shown.size(), 2u);
 }
 
+// The editor's bound is the run's own: Defense % is never searched (the run
+// takes 100 - Offense %), so no size of it is refused, while every box the
+// run reads is held to the bound.
+TEST_F(EditorFixture, TheEditorRefusesTheValuesTheRunRefusesAndNoOthers) {
+    Write("default.fla", kSample);
+    frmFormula& e = Open();
+    const std::string over = FormulaNumberText(kLargestFormulaValue + 100);
+    for (int box = 0; box < 9; ++box) {
+        SCOPED_TRACE(box);
+        e.LoadFormulaSettings();
+        auto formula = tables.FormulaSettings;
+        formula[static_cast<size_t>(box)] = kLargestFormulaValue + 100;
+        const bool runRefuses = !UnsearchableFormulaFileSlots(formula).empty();
+        messages.shown.clear();
+        Type(box, QString::fromStdString(over));
+        typedNames = {std::string("over")};
+        e.cmdSave->click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text == "File saved", !runRefuses) << messages.shown[0].text;
+        std::filesystem::remove(folder / "over.fla");
+        Choose("default.fla");
+    }
+}
+
+// A loaded value whose digits the box cannot show in full is still the
+// file's: the refresh that follows the load must not refuse it as typed.
+TEST_F(EditorFixture, ALoadedValueIsToldOnceEvenWhenTheBoxRoundsIt) {
+    Write("default.fla", kSample);
+    Write("odd.fla", "12345678,1,20,1,50,50,4,60,40,1,4,0,0,0,0,0,0,0,0,0,0\r\n");
+    frmFormula& e = Open();
+    int refused = 0;
+    onRefresh = [&] {
+        try {
+            e.LoadFormulaSettings();
+        } catch (const FormulaBoxError&) {
+            ++refused;
+        }
+    };
+    e.cmdRefresh->click();
+    messages.shown.clear();
+    Choose("odd.fla");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("odd.fla holds H.F.A. 12345678,"), std::string::npos)
+        << messages.shown[0].text;
+    for (int k = 0; k < 3; ++k) e.cmdRefresh->click();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    typedNames = {std::string("again")};
+    e.cmdSave->click();
+    EXPECT_FALSE(std::filesystem::exists(folder / "again.fla"));
+}
+
 // A name that passed can still fail on the disk; the reason is told and the
 // file left as it was.
 TEST_F(EditorFixture, AFailedWriteSaysWhyAndLeavesTheFileAsItWas) {
@@ -524,6 +576,35 @@ TEST_F(ShownEditor, LeavingAPercentBoxSetsItsPartner) {
     EXPECT_GE(refreshes, 3);
     Leave(editor->txtFla[0], "4");
     EXPECT_EQ(Box(4), "35");
+}
+
+// Leaving a percent box never hands its partner a value the refresh would
+// refuse; the one the user typed is the one told or taken.
+TEST_F(ShownEditor, APercentPartnerNeverGetsAValueTheRunRefuses) {
+    Write("default.fla", kSample);
+    frmFormula& e = Open();
+    Show();
+    int refused = 0;
+    onRefresh = [&] {
+        try {
+            e.LoadFormulaSettings();
+        } catch (const FormulaBoxError&) {
+            ++refused;
+        }
+    };
+    const std::string largest = FormulaNumberText(kLargestFormulaValue);
+    // Offense % at the bound gives Defense % beyond it, which no run reads.
+    Leave(editor->txtFla[3], QString::fromStdString("-" + largest));
+    EXPECT_EQ(Box(4).toStdString(), FormulaNumberText(100 + kLargestFormulaValue));
+    EXPECT_EQ(refused, 0);
+    // Defense % so large that Offense % would leave the bound: taken alone.
+    Leave(editor->txtFla[4], QString::fromStdString("2" + largest));
+    EXPECT_EQ(Box(3).toStdString(), "-" + largest);
+    EXPECT_EQ(refused, 0);
+    // Rushing % beyond the bound is refused and Passing % kept.
+    Leave(editor->txtFla[6], QString::fromStdString("2" + largest));
+    EXPECT_EQ(Box(5), "40");
+    EXPECT_EQ(refused, 1);
 }
 
 TEST_F(ShownEditor, EnterOnAFocusedButtonPressesIt) {
