@@ -1,6 +1,7 @@
 #include "engine/formula_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -60,6 +61,8 @@ std::string FormulaSaveFailure(const std::string& name, const FileFailure& failu
     const std::string why = failure.number != 0 ? std::strerror(failure.number) : "the file could not be written";
     return "Could not write " + name + ": " + why + ". " + closing;
 }
+
+bool FormulaNameRefused(const FileFailure& failure) { return failure.number == ENAMETOOLONG; }
 
 bool SearchableFormulaValue(float v) { return std::isfinite(v) && std::fabs(v) <= kLargestFormulaValue; }
 

@@ -39,6 +39,9 @@ FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,
 // What a save that failed on the disk says, as the page exports word it: the
 // file and the system's reason ("No space left on device"), then `closing`.
 std::string FormulaSaveFailure(const std::string& name, const FileFailure& failure, const std::string& closing);
+// Whether the file system refused the name itself (longer than a name may
+// be): that is told as a bad name, not as a failed write quoting the name.
+bool FormulaNameRefused(const FileFailure& failure);
 
 // The slots a formula search steps or reads its weeks from (the defense and
 // passing percentages follow from offense and rushing).

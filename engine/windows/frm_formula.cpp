@@ -559,8 +559,11 @@ void frmFormula::cmdSave_Click() {
     // the disk's, which the user needs to hear rather than the name blamed.
     FileFailure failure;
     if (!WriteFormulaFile(FolderFile(name), services_.tables->FormulaSettings, 21, &failure)) {
-        Message(FormulaSaveFailure(name, failure, "The formula was not saved!"), "Formula not saved",
-                MsgIcon::Exclamation);
+        if (FormulaNameRefused(failure))
+            Message(kBadName, "Bad Filename", MsgIcon::Exclamation);
+        else
+            Message(FormulaSaveFailure(name, failure, "The formula was not saved!"), "Formula not saved",
+                    MsgIcon::Exclamation);
         return;
     }
     Message("File saved", "File saved", MsgIcon::Exclamation);

@@ -389,6 +389,14 @@ TEST_F(EditorFixture, AFailedWriteSaysWhyAndLeavesTheFileAsItWas) {
     }
     EXPECT_EQ(ReadAll(folder / "kept.fla"), kSample);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "busy.fla" / "inside"));
+
+    // A name the file system refuses as too long is a bad name, and a pasted
+    // screenful of it must not fill the message.
+    typedNames = {std::string(1 << 16, 'n')};
+    e.cmdSave->click();
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(messages.shown[2].text.substr(0, 200), "You entered a bad filename, The formula was not saved!");
+    EXPECT_EQ(messages.shown[2].title, "Bad Filename");
 }
 
 // A paste of a megabyte must not make a message taller than the screen.

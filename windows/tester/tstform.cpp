@@ -1046,16 +1046,18 @@ void TSTFORM::SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* sa
     const std::filesystem::path folder = frame_.Services().programFolder;
     // The editor lists the program folder only, and refuses names with a
     // folder part: a formula saved elsewhere could never be chosen.
+    constexpr const char* kBadName = "You entered a bad filename, The formula was not saved !";
     if (!IsPlainFileName(*name)) {
-        Messages().Show("You entered a bad filename, The formula was not saved !", {}, MsgButtons::OK, MsgIcon::None);
+        Messages().Show(kBadName, {}, MsgButtons::OK, MsgIcon::None);
         return;
     }
     // A name that passed can still fail on the disk (full, read-only): the
     // reason is told, not the name blamed.
     FileFailure failure;
     if (!tester::SaveFormulaFile(ResolveNoCase(folder, *name), fs, &failure)) {
-        Messages().Show(FormulaSaveFailure(*name, failure, "The formula was not saved !"), {}, MsgButtons::OK,
-                        MsgIcon::None);
+        Messages().Show(FormulaNameRefused(failure) ? kBadName
+                                                    : FormulaSaveFailure(*name, failure, "The formula was not saved !"),
+                        {}, MsgButtons::OK, MsgIcon::None);
         return;
     }
     Messages().Show(savedText, {}, MsgButtons::OK, MsgIcon::None);

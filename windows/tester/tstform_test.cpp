@@ -592,6 +592,10 @@ TEST_F(TesterWindowTest, SaveBestAndWorstWriteTheShownFormula) {
     }
     EXPECT_EQ(ReadFile(folder / "Best13.fla"), kept);
     EXPECT_TRUE(fs::is_directory(folder / "Best15.fla" / "inside"));
+    // A name the file system refuses as too long is still a bad name.
+    answers = {std::string(1 << 16, 'n')};
+    Click(w->cmdSaveBest);
+    EXPECT_EQ(messages.shown.back().text.substr(0, 200), "You entered a bad filename, The formula was not saved !");
 }
 
 // What Save Best and Save Worst write is the formula the search found: the
