@@ -4,6 +4,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -39,6 +42,22 @@ TEST(QtMessages, BoxCarriesButtonsIconAndTitle) {
               "Korvex");
     EXPECT_EQ(QtMessageService::Build("x", "", MsgButtons::OK, MsgIcon::Exclamation)->icon(),
               QMessageBox::Warning);
+}
+
+// A message quotes what the user pasted; markup in it is text to show, never
+// an instruction to the box (an image it names would be read from the disk).
+TEST(QtMessages, MarkupInAMessageIsShownAsText) {
+    const QString image = QDir::temp().filePath(QString("kvx_tall_%1.png").arg(QCoreApplication::applicationPid()));
+    QImage tall(4, 3000, QImage::Format_RGB32);
+    tall.fill(Qt::black);
+    ASSERT_TRUE(tall.save(image));
+    const std::string text = "The box \"H.F.A.\" holds \"<img src=" + image.toStdString() + ">\", which is not a number.";
+    auto box = QtMessageService::Build(text, "", MsgButtons::OK, MsgIcon::Exclamation);
+    box->show();
+    QApplication::processEvents();
+    EXPECT_LT(box->sizeHint().height(), 1000);
+    box->hide();
+    QFile::remove(image);
 }
 
 // Clicks the named button of the next modal box and reports the box's title.
