@@ -200,6 +200,7 @@ TEST(Values, AMessageQuotesOnlyTheStartOfALongTextOnOneLine) {
          "\"" + std::string(kQuotedCharacters - 1, 'a') + "\u00e9\u2026\""},
         // A pasted line break stays on the message's one line.
         {"1\r\n2\t3", "\"1  2 3\""},
+        {"1\u20282\u20293\u00854", "\"1 2 3 4\""},
     };
     for (const auto& c : cases) EXPECT_EQ(QuoteForMessage(c.text), c.quoted) << c.text.substr(0, 60);
     EXPECT_EQ(QuoteForMessage(std::string(1 << 20, 'x')).size(), kQuotedCharacters + 2 + 3);
