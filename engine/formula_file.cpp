@@ -76,6 +76,20 @@ std::vector<int> UnsearchableFormulaFileSlots(const std::array<float, kFormulaSl
     return out;
 }
 
+std::string UnsearchableFormulaText(const std::array<float, kFormulaSlots>& slots) {
+    static constexpr std::array<const char*, 10> kNames = {"H.F.A.",    "Min. Diff.", "Max. Diff.", "Offense %",
+                                                           "Defense %", "Passing %",  "Rushing %",  "Turnovers",
+                                                           "Multiplier", "Rolling Average"};
+    std::string values;
+    for (int slot : UnsearchableFormulaFileSlots(slots)) {
+        if (!values.empty()) values += ", ";
+        values += std::string(kNames[static_cast<size_t>(slot)]) + " " + FormulaNumberText(slots[static_cast<size_t>(slot)]);
+    }
+    if (values.empty()) return values;
+    const std::string largest = FormulaNumberText(kLargestFormulaValue);
+    return values + ", which Predictions cannot search: a formula value runs from -" + largest + " to " + largest + ".";
+}
+
 FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,
                                   std::array<float, kFormulaSlots>& slots, int count) {
     // A line holds no more positions than there are.

@@ -53,6 +53,10 @@ inline constexpr float kLargestFormulaValue = 1e6f;
 bool SearchableFormulaValue(float v);
 // The slots a formula file holds whose values a run refuses, in slot order.
 std::vector<int> UnsearchableFormulaFileSlots(const std::array<float, kFormulaSlots>& slots);
+// Those values as a message names them, each by the editor's name for it,
+// with the range a run searches ("H.F.A. -100000000, which Predictions
+// cannot search: ..."); empty when there is none.
+std::string UnsearchableFormulaText(const std::array<float, kFormulaSlots>& slots);
 
 // The message shown for a formula file that cannot be used.
 inline constexpr const char* kInvalidFormatMessage = "Invalid Format";

@@ -475,17 +475,9 @@ void frmFormula::Combo2_Click() {
 // value. Once per file and content: the tester reloads the formula after
 // every test.
 void frmFormula::TellUnsearchable(const std::string& name) {
-    const std::vector<int> refused = UnsearchableFormulaFileSlots(services_.tables->FormulaSettings);
+    const std::string refused = UnsearchableFormulaText(services_.tables->FormulaSettings);
     if (refused.empty()) return;
-    std::string values;
-    for (int slot : refused) {
-        if (!values.empty()) values += ", ";
-        values += (slot < 9 ? std::string(kBoxTags[static_cast<size_t>(slot)]) : std::string("Rolling Average")) + " " +
-                  FormulaNumberText(Slot(slot));
-    }
-    const std::string text = "The formula file " + name + " holds " + values +
-                             ", which Predictions cannot search: a formula value runs from -" + LargestValueText() +
-                             " to " + LargestValueText() + ". Change it and save the formula.";
+    const std::string text = "The formula file " + name + " holds " + refused + " Change it and save the formula.";
     if (!told_.insert(name + '\n' + text).second) return;
     Message(text, "Formula", MsgIcon::Exclamation);
 }
