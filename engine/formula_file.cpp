@@ -1,8 +1,10 @@
 #include "engine/formula_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -51,8 +53,41 @@ std::string FormulaFileLine(const std::array<float, kFormulaSlots>& slots, int c
 }
 
 bool WriteFormulaFile(const std::filesystem::path& path,
-                      const std::array<float, kFormulaSlots>& slots, int count) {
-    return ReplaceFileAtomically(path, FormulaFileLine(slots, count));
+                      const std::array<float, kFormulaSlots>& slots, int count, FileFailure* failure) {
+    return ReplaceFileAtomically(path, FormulaFileLine(slots, count), failure);
+}
+
+std::string FormulaSaveFailure(const std::string& name, const FileFailure& failure, const std::string& closing) {
+    const std::string why = failure.number != 0 ? std::strerror(failure.number) : "the file could not be written";
+    return "Could not write " + name + ": " + why + ". " + closing;
+}
+
+bool FormulaNameRefused(const FileFailure& failure) { return failure.number == ENAMETOOLONG; }
+
+bool SearchableFormulaValue(float v) { return std::isfinite(v) && std::fabs(v) <= kLargestFormulaValue; }
+
+std::vector<int> UnsearchableFormulaFileSlots(const std::array<float, kFormulaSlots>& slots) {
+    std::vector<int> out;
+    for (int slot : kSearchedFormulaSlots)
+        if (std::find(kFormulaFilePositions.begin(), kFormulaFilePositions.end(), slot) !=
+                kFormulaFilePositions.end() &&
+            !SearchableFormulaValue(slots[static_cast<size_t>(slot)]))
+            out.push_back(slot);
+    return out;
+}
+
+std::string UnsearchableFormulaText(const std::array<float, kFormulaSlots>& slots) {
+    static constexpr std::array<const char*, 10> kNames = {"H.F.A.",    "Min. Diff.", "Max. Diff.", "Offense %",
+                                                           "Defense %", "Passing %",  "Rushing %",  "Turnovers",
+                                                           "Multiplier", "Rolling Average"};
+    std::string values;
+    for (int slot : UnsearchableFormulaFileSlots(slots)) {
+        if (!values.empty()) values += ", ";
+        values += std::string(kNames[static_cast<size_t>(slot)]) + " " + FormulaNumberText(slots[static_cast<size_t>(slot)]);
+    }
+    if (values.empty()) return values;
+    const std::string largest = FormulaNumberText(kLargestFormulaValue);
+    return values + ", which Predictions cannot search: a formula value runs from -" + largest + " to " + largest + ".";
 }
 
 FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,

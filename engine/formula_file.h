@@ -3,7 +3,9 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/replace_file.h"
 #include "season/tables.h"
 
 namespace kvx {
@@ -22,9 +24,9 @@ std::string FormulaNumberText(float v);
 std::string FormulaFileLine(const std::array<float, kFormulaSlots>& slots, int count);
 
 // Writes the line into path, replacing the file; false when it cannot be
-// written.
+// written, with the system's reason in `failure` when given.
 bool WriteFormulaFile(const std::filesystem::path& path,
-                      const std::array<float, kFormulaSlots>& slots, int count);
+                      const std::array<float, kFormulaSlots>& slots, int count, FileFailure* failure = nullptr);
 
 // Reads up to `count` values in position order into slots. A field ends at a
 // comma or the end of a line, blanks around a number are skipped, an empty
@@ -33,6 +35,28 @@ bool WriteFormulaFile(const std::filesystem::path& path,
 // all, or a field that is not a number, is InvalidFormat and changes no slot.
 FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,
                                   std::array<float, kFormulaSlots>& slots, int count = 21);
+
+// What a save that failed on the disk says, as the page exports word it: the
+// file and the system's reason ("No space left on device"), then `closing`.
+std::string FormulaSaveFailure(const std::string& name, const FileFailure& failure, const std::string& closing);
+// Whether the file system refused the name itself (longer than a name may
+// be): that is told as a bad name, not as a failed write quoting the name.
+bool FormulaNameRefused(const FileFailure& failure);
+
+// The slots a formula search steps or reads its weeks from (the defense and
+// passing percentages follow from offense and rushing).
+inline constexpr std::array<int, 10> kSearchedFormulaSlots = {0, 1, 2, 3, 5, 6, 7, 8, 9, 13};
+// Beyond a million either way the float steps of a search stop moving and its
+// count of combinations loses meaning, so a run refuses such a value.
+inline constexpr float kLargestFormulaValue = 1e6f;
+// Whether a run can search the value as stored.
+bool SearchableFormulaValue(float v);
+// The slots a formula file holds whose values a run refuses, in slot order.
+std::vector<int> UnsearchableFormulaFileSlots(const std::array<float, kFormulaSlots>& slots);
+// Those values as a message names them, each by the editor's name for it,
+// with the range a run searches ("H.F.A. -100000000, which Predictions
+// cannot search: ..."); empty when there is none.
+std::string UnsearchableFormulaText(const std::array<float, kFormulaSlots>& slots);
 
 // The message shown for a formula file that cannot be used.
 inline constexpr const char* kInvalidFormatMessage = "Invalid Format";

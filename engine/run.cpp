@@ -77,9 +77,8 @@ RunState::RunState(DEZarirar& engine, bool sortByWin_, int homeTeam_, int awayTe
 }
 
 std::string RunState::Validate() const {
-    for (int k : {0, 1, 2, 3, 5, 6, 7, 8, 9, 13}) {
-        if (!std::isfinite(from[k]) || !std::isfinite(to[k]) || std::fabs(from[k]) > 1e6f ||
-            std::fabs(to[k]) > 1e6f)
+    for (int k : kSearchedFormulaSlots) {
+        if (!SearchableFormulaValue(from[static_cast<size_t>(k)]) || !SearchableFormulaValue(to[static_cast<size_t>(k)]))
             return "The formula range holds a value that cannot be searched.";
     }
     if (!quickMode) {

@@ -47,6 +47,13 @@ private:
     }
 };
 
+// The control refuses such a name on its own; telling the box here sends
+// the user to what needs mending before anything is queued.
+std::string UnsendableMessage(const char* box) {
+    return std::string("The ") + box +
+           " box holds a line break or another control character, which cannot be sent to the server.";
+}
+
 }  // namespace
 
 std::string ShowOpenFileDialog(QWidget* owner, const std::string& title, const std::string& filter,
@@ -199,11 +206,19 @@ void frmDownload::Show() {
 
 void frmDownload::cmdConnect_Click() {
     if (!Ftp1 || state_.busy) return;
+    const ServerChoice choice = ChooseServer(cmbServer->currentText().toStdString(), servers_);
+    const char* unsendable = !FtpSendable(choice.host)                 ? "Server"
+                             : !FtpSendable(Trimmed(txtLogonName))     ? "User"
+                             : !FtpSendable(Trimmed(txtLogonPassword)) ? "Password"
+                                                                       : nullptr;
+    if (unsendable) {
+        if (services_.messages) services_.messages->Show(UnsendableMessage(unsendable), {}, MsgButtons::OK);
+        return;
+    }
     if (!state_.ConnectClicked(cmbServer->currentText().toStdString(), Text(txtLogonName), Text(txtLogonPassword))) {
         if (services_.messages) services_.messages->Show("Please fill in all of the boxes.", {}, MsgButtons::OK);
         return;
     }
-    const ServerChoice choice = ChooseServer(cmbServer->currentText().toStdString(), servers_);
     txtDirectory->setText(QString::fromStdString(choice.directory));
     FtpControl& ftp = Ftp1->Control();
     ftp.Host = choice.host;
@@ -226,6 +241,10 @@ void frmDownload::CmdDisconnect_Click() {
 
 void frmDownload::cmdGetFile_Click() {
     if (state_.busy) return;
+    if (!FtpSendable(Trimmed(txtServerFile))) {
+        if (services_.messages) services_.messages->Show(UnsendableMessage("Server file"), {}, MsgButtons::OK);
+        return;
+    }
     switch (state_.GetClicked(Text(txtServerFile), Text(txtLocalFile))) {
         case DownloadState::GetRoad::Fetch:
             if (!Ftp1) return;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <filesystem>
 
@@ -301,6 +302,47 @@ TEST_F(DownloadWindowTest, ImportOutcomeDecidesTheStatus) {
         Raise([](FtpEvents& e) { e.Done(kFtpGet, 0, {}); });
         EXPECT_EQ(Status(), status);
     }
+}
+
+// A line break in a box would reach the server as a command of its own.
+TEST_F(DownloadWindowTest, ABoxHoldingALineBreakIsNamedAndNothingIsQueued) {
+    const QString injected = "\r\nDELE g2012_wk05.C01\r\nX";
+    // The password as the settings file gives it.
+    settings.SaveSetting("Korvex", "Download", "Password", "me@example.com\r\nDELE g2012_wk05.C01");
+    Open();
+    QTest::mouseClick(window->cmdConnect, Qt::LeftButton);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "The Password box holds a line break or another control character, which cannot be sent to the server.");
+
+    // The user name as pasted.
+    window->txtLogonPassword->setText("me@example.com");
+    window->txtLogonName->clear();
+    QApplication::clipboard()->setText("anonymous" + injected);
+    window->txtLogonName->setFocus();
+    QTest::keyClick(window->txtLogonName, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(window->txtLogonName->text().contains('\n'));
+    QTest::mouseClick(window->cmdConnect, Qt::LeftButton);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text,
+              "The User box holds a line break or another control character, which cannot be sent to the server.");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(Status(), "Idle...");
+    EXPECT_TRUE(window->cmdConnect->isEnabled());
+
+    // A server file name typed after a listing.
+    window->txtLogonName->setText("anonymous");
+    ConnectAndList({"w.C01"});
+    calls.clear();
+    window->txtServerFile->setText("w.C01" + injected);
+    window->txtLocalFile->setText(QString::fromStdString((folder / "w.C01").string()));
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(messages.shown[2].text,
+              "The Server file box holds a line break or another control character, which cannot be sent to the "
+              "server.");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(window->cmdGetFile->isEnabled());
 }
 
 TEST_F(DownloadWindowTest, BadInputAndFailuresAreReportedAndNeverImported) {

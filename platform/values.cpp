@@ -606,4 +606,17 @@ LineRead ReadBoundedLine(std::istream& in, std::string& line, size_t maxLength) 
     }
 }
 
+std::string QuoteForMessage(std::string_view text) {
+    std::string out = "\"";
+    size_t i = 0;
+    for (size_t n = 0; i < text.size() && n < kQuotedCharacters; ++n) {
+        const char32_t c = Utf8Next(text, i);
+        // The line and paragraph separators break a line as LF does.
+        const bool breaks = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
+        Utf8Append(out, breaks ? U' ' : c);
+    }
+    if (i < text.size()) out += "\u2026";
+    return out + "\"";
+}
+
 }  // namespace kvx

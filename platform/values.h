@@ -142,6 +142,16 @@ std::u32string Utf8Decode(std::string_view text);
 std::string Utf8Encode(std::u32string_view text);
 bool IsValidUtf8(std::string_view text);
 
+// ---- Messages -----------------------------------------------------------------
+
+// A message that quotes what the user typed or pasted must stay a message: a
+// pasted megabyte would make the box taller than the screen. Gives the text in
+// double quotes, cut after kQuotedCharacters characters with "…" in place of
+// the rest, and every control character (a pasted line break) shown as a blank
+// so the quote stays on one line.
+inline constexpr size_t kQuotedCharacters = 40;
+std::string QuoteForMessage(std::string_view text);
+
 // ---- Text files -------------------------------------------------------------
 
 // Every line the program writes to a text file ends with CR LF.

@@ -193,3 +193,23 @@ TEST(Values, ABoundedLineReadPassesOverWhatIsTooLongWithoutKeepingIt) {
     EXPECT_EQ(ReadBoundedLine(endless, line, 4096), LineRead::TooLong);
     EXPECT_EQ(ReadBoundedLine(endless, line, 4096), LineRead::End);
 }
+
+TEST(Values, AMessageQuotesOnlyTheStartOfALongTextOnOneLine) {
+    const std::string forty(kQuotedCharacters, 'a');
+    const struct {
+        std::string text, quoted;
+    } cases[] = {
+        {"", "\"\""},
+        {"three", "\"three\""},
+        {forty, "\"" + forty + "\""},
+        {forty + "b", "\"" + forty + "\u2026\""},
+        // A character is never cut in two, however many bytes it takes.
+        {std::string(kQuotedCharacters - 1, 'a') + "\u00e9\u00e9",
+         "\"" + std::string(kQuotedCharacters - 1, 'a') + "\u00e9\u2026\""},
+        // A pasted line break stays on the message's one line.
+        {"1\r\n2\t3", "\"1  2 3\""},
+        {"1\u20282\u20293\u00854", "\"1 2 3 4\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuoteForMessage(c.text), c.quoted) << c.text.substr(0, 60);
+    EXPECT_EQ(QuoteForMessage(std::string(1 << 20, 'x')).size(), kQuotedCharacters + 2 + 3);
+}

@@ -144,7 +144,7 @@ bool ParseStatsImportLine(std::string_view line, StatsImportLine& out, std::stri
         const FieldSpec& f = kFields[i];
         const std::string& text = values[i];
         auto bad = [&](const std::string& why) {
-            error = "the " + std::string(f.meaning) + " \"" + text + "\" " + why;
+            error = "the " + std::string(f.meaning) + " " + QuoteForMessage(text) + " " + why;
             return false;
         };
         if (f.kind == Kind::Date) {

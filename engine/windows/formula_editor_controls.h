@@ -11,11 +11,11 @@
 
 namespace kvx {
 
-// A formula box whose text is no number: the copy into FormulaSettings stops
-// before any slot is written.
+// A formula box whose text is no number, or a number no search can take: the
+// copy into FormulaSettings stops before any slot is written.
 class FormulaBoxError : public std::runtime_error {
 public:
-    FormulaBoxError(int box, const std::string& text);
+    FormulaBoxError(int box, const std::string& text, bool unsearchable = false);
     int Box() const { return box_; }
 
 private:

@@ -42,11 +42,25 @@ int PercentPartner(int box) {
     }
 }
 
-std::string BoxErrorText(int box, const std::string& text) {
+// The bound as a user would type it, from the engine's own constant.
+std::string LargestValueText() { return FormulaNumberText(kLargestFormulaValue); }
+
+std::string BoxErrorText(int box, const std::string& text, bool unsearchable) {
     const std::string tag = kBoxTags[static_cast<size_t>(box)];
+    if (unsearchable)
+        return "The box \"" + tag + "\" holds " + QuoteForMessage(text) +
+               ", which Predictions cannot search: a formula value runs from -" + LargestValueText() + " to " +
+               LargestValueText() + ".";
     if (text.find_first_not_of(" \t") == std::string::npos)
         return "The box \"" + tag + "\" is empty: it needs a number.";
-    return "The box \"" + tag + "\" holds \"" + text + "\", which is not a number.";
+    return "The box \"" + tag + "\" holds " + QuoteForMessage(text) + ", which is not a number.";
+}
+
+// Defense % is never searched (a run takes 100 - Offense %), so only the
+// boxes a run reads are held to its bound.
+bool BoxTakes(int box, float v) {
+    return SearchableFormulaValue(v) ||
+           std::find(kSearchedFormulaSlots.begin(), kSearchedFormulaSlots.end(), box) == kSearchedFormulaSlots.end();
 }
 
 bool IsTextOrCombo(const QWidget* w) {
@@ -57,8 +71,8 @@ bool IsTextOrCombo(const QWidget* w) {
 
 }  // namespace
 
-FormulaBoxError::FormulaBoxError(int box, const std::string& text)
-    : std::runtime_error(BoxErrorText(box, text)), box_(box) {}
+FormulaBoxError::FormulaBoxError(int box, const std::string& text, bool unsearchable)
+    : std::runtime_error(BoxErrorText(box, text, unsearchable)), box_(box) {}
 
 frmFormula* frmFormula::Instance() { return g_editor; }
 const std::array<const char*, 9>& frmFormula::BoxTags() { return kBoxTags; }
@@ -294,12 +308,22 @@ void frmFormula::ApplyThemeColours(int64_t foreColour, int64_t backColour) {
 
 // ---------------------------------------------------------------- the vector
 
-std::array<double, 9> frmFormula::ReadBoxes() const {
+std::array<double, 9> frmFormula::ReadBoxes(bool forSave) const {
     std::array<double, 9> values{};
     for (int i = 0; i < 9; ++i) {
         const std::string text = txtFla[static_cast<size_t>(i)]->text().toStdString();
         const std::optional<double> v = ParseNumberBox(text);
         if (!v) throw FormulaBoxError(i, text);
+        // A value the engine refuses would leave Predictions empty at every
+        // start once saved; it is refused here, as the value is stored. The
+        // value a loaded file gave was told at its load: a refresh takes it
+        // (Predictions then refuses it by itself) rather than repeat the
+        // message at every refresh, but it is never saved.
+        // The box may show the file's value rounded to its seven digits, so
+        // it counts as that value while it still reads as the slot's text.
+        const float inForce = services_.tables->FormulaSettings[static_cast<size_t>(i)];
+        if (!BoxTakes(i, static_cast<float>(*v)) && (forSave || ParseNumberBox(NumberBoxText(inForce)) != v))
+            throw FormulaBoxError(i, text, true);
         values[static_cast<size_t>(i)] = *v;
     }
     return values;
@@ -445,12 +469,26 @@ void frmFormula::Combo2_Click() {
     else if (read == FormulaReadResult::CannotOpen)
         Message("The formula file " + name + " could not be opened; every value of the formula is 0.", "Formula",
                 MsgIcon::Exclamation);
+    else if (read == FormulaReadResult::Ok)
+        TellUnsearchable(name);
     const auto match = File1->findItems(QString::fromStdString(name), Qt::MatchFixedString);
     if (!match.isEmpty()) File1->setCurrentItem(match.front());
     ShowFormula();
     Refresh();
     services_.tables->SuppressRefresh = false;
     ShowFormulaName(name);
+}
+
+// A file written by hand or by an older build may hold a value Predictions
+// refuses; its own message names no file, so the load says which file and
+// value. Once per file and content: the tester reloads the formula after
+// every test.
+void frmFormula::TellUnsearchable(const std::string& name) {
+    const std::string refused = UnsearchableFormulaText(services_.tables->FormulaSettings);
+    if (refused.empty()) return;
+    const std::string text = "The formula file " + name + " holds " + refused + " Change it and save the formula.";
+    if (!told_.insert(name + '\n' + text).second) return;
+    Message(text, "Formula", MsgIcon::Exclamation);
 }
 
 void frmFormula::ShowFormulaName(const std::string& name) {
@@ -496,7 +534,7 @@ void frmFormula::cmdSave_Click() {
     }
     std::array<double, 9> values{};
     try {
-        values = ReadBoxes();
+        values = ReadBoxes(true);
     } catch (const FormulaBoxError& e) {
         Message(std::string(e.what()) + " The formula was not saved.", "Formula", MsgIcon::Exclamation);
         RestoreBox(e.Box());
@@ -516,8 +554,15 @@ void frmFormula::cmdSave_Click() {
     Slot(21) = value(chkDog);
     Slot(22) = value(chkOver);
     Slot(23) = value(chkUnder);
-    if (!WriteFormulaFile(FolderFile(name), services_.tables->FormulaSettings, 21)) {
-        Message(kBadName, "Bad Filename", MsgIcon::Exclamation);
+    // The name passed above: a write that fails now failed for a reason of
+    // the disk's, which the user needs to hear rather than the name blamed.
+    FileFailure failure;
+    if (!WriteFormulaFile(FolderFile(name), services_.tables->FormulaSettings, 21, &failure)) {
+        if (FormulaNameRefused(failure))
+            Message(kBadName, "Bad Filename", MsgIcon::Exclamation);
+        else
+            Message(FormulaSaveFailure(name, failure, "The formula was not saved!"), "Formula not saved",
+                    MsgIcon::Exclamation);
         return;
     }
     Message("File saved", "File saved", MsgIcon::Exclamation);
@@ -615,7 +660,12 @@ void frmFormula::Combo1_Click() {
 void frmFormula::txtFla_LostFocus(int index) {
     const int partner = PercentPartner(index);
     if (partner >= 0) {
-        if (const std::optional<double> v = ParseNumberBox(txtFla[static_cast<size_t>(index)]->text().toStdString()))
+        // A value the refresh below refuses leaves the partner as it is, so
+        // that both boxes go back to the formula in force; so does one that
+        // would hand the partner a value the user never typed and the
+        // refresh would refuse.
+        if (const std::optional<double> v = ParseNumberBox(txtFla[static_cast<size_t>(index)]->text().toStdString());
+            v && BoxTakes(index, static_cast<float>(*v)) && BoxTakes(partner, static_cast<float>(100.0 - *v)))
             txtFla[static_cast<size_t>(partner)]->setText(
                 QString::fromStdString(NumberBoxText(static_cast<float>(100.0 - *v))));
     }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -145,8 +146,10 @@ private:
     void RefreshUnlessSuppressed();
     // Puts the value in force back into a box that held no number.
     void RestoreBox(int box);
+    void TellUnsearchable(const std::string& name);
     // Reads the nine boxes; throws FormulaBoxError naming the first bad one.
-    std::array<double, 9> ReadBoxes() const;
+    // A value no search can take is refused when it is saved or newly typed.
+    std::array<double, 9> ReadBoxes(bool forSave = false) const;
     void PartnerCheck(QCheckBox* box, QCheckBox* partner, int slot);
     std::filesystem::path FolderFile(const std::string& name) const;
     void AddSorted(const QString& name);
@@ -157,6 +160,7 @@ private:
     bool refreshing_ = false;
     bool refreshPending_ = false;
     std::string lastYears_;
+    std::set<std::string> told_;  // file names and texts TellUnsearchable has said
 };
 
 }  // namespace kvx

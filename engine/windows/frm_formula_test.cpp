@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "engine/formula_file.h"
 #include "engine/ini_file.h"
 #include "engine/number_box.h"
 #include "platform/qt/colours.h"
+#include "platform/values.h"
 #include "toolkit/fit_captions.h"
 #include "season/temp_folder_test.h"
 
@@ -255,6 +257,163 @@ TEST_F(EditorFixture, SaveRefusesPathsBadBoxesAndCancel) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), before);
 }
 
+// Predictions refuses a formula holding a value no search can step through;
+// the editor never saves one, and says so when a file already holds one.
+TEST_F(EditorFixture, ValuesPredictionsRefusesAreNeitherTakenNorSavedAndAFileHoldingOneIsTold) {
+    Write("default.fla", kSample);
+    frmFormula& e = Open();
+    e.LoadFormulaSettings();
+    const auto vector = tables.FormulaSettings;
+    const std::string largest = FormulaNumberText(kLargestFormulaValue);
+    for (const std::string& typed : {std::string("-99999999"), "1" + largest, "-" + largest + "1", std::string("3e38")}) {
+        SCOPED_TRACE(typed);
+        messages.shown.clear();
+        Type(0, QString::fromStdString(typed));
+        typedNames = {std::string("mine")};
+        e.cmdSave->click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "The box \"H.F.A.\" holds \"" + typed +
+                                              "\", which Predictions cannot search: a formula value runs from -" +
+                                              largest + " to " + largest + ". The formula was not saved.");
+        EXPECT_FALSE(std::filesystem::exists(folder / "mine.fla"));
+        EXPECT_EQ(tables.FormulaSettings, vector);
+        EXPECT_EQ(Box(0), "3");  // back to the value in force
+        // A refresh refuses it the same way, the formula in force kept.
+        Type(0, QString::fromStdString(typed));
+        EXPECT_THROW(e.LoadFormulaSettings(), FormulaBoxError);
+        EXPECT_EQ(tables.FormulaSettings, vector);
+    }
+    // The bound itself is a formula Predictions runs.
+    messages.shown.clear();
+    Type(0, QString::fromStdString("-" + largest));
+    typedNames = {std::string("edge")};
+    e.cmdSave->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "File saved");
+    EXPECT_EQ(ReadAll(folder / "edge.fla").substr(0, largest.size() + 2), "-" + largest + ",");
+
+    // A file an older build saved: told once, naming the file and the value.
+    Write("old.fla", "-100000000,1,20,1,50,50,4,60,40,1,4,0,0,0,0,0,0,0,0,0,0\r\n");
+    e.cmdRefresh->click();
+    messages.shown.clear();
+    Choose("old.fla");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The formula file old.fla holds H.F.A. -100000000, which Predictions cannot "
+                                      "search: a formula value runs from -" +
+                                          largest + " to " + largest + ". Change it and save the formula.");
+    // Refreshes take it quietly (Predictions refuses it by itself) ...
+    EXPECT_NO_THROW(e.LoadFormulaSettings());
+    e.cmdRefresh->click();  // the tester reloads the formula after every test
+    Choose("old.fla");
+    EXPECT_EQ(messages.shown.size(), 1u);
+    // ... but it is never saved.
+    typedNames = {std::string("again")};
+    e.cmdSave->click();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text.rfind("The box \"H.F.A.\" holds ", 0), 0u) << messages.shown[1].text;
+    EXPECT_NE(messages.shown[1].text.find("which Predictions cannot search"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder / "again.fla"));
+    Choose("default.fla");
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+// The editor's bound is the run's own: Defense % is never searched (the run
+// takes 100 - Offense %), so no size of it is refused, while every box the
+// run reads is held to the bound.
+TEST_F(EditorFixture, TheEditorRefusesTheValuesTheRunRefusesAndNoOthers) {
+    Write("default.fla", kSample);
+    frmFormula& e = Open();
+    const std::string over = FormulaNumberText(kLargestFormulaValue + 100);
+    for (int box = 0; box < 9; ++box) {
+        SCOPED_TRACE(box);
+        e.LoadFormulaSettings();
+        auto formula = tables.FormulaSettings;
+        formula[static_cast<size_t>(box)] = kLargestFormulaValue + 100;
+        const bool runRefuses = !UnsearchableFormulaFileSlots(formula).empty();
+        messages.shown.clear();
+        Type(box, QString::fromStdString(over));
+        typedNames = {std::string("over")};
+        e.cmdSave->click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text == "File saved", !runRefuses) << messages.shown[0].text;
+        std::filesystem::remove(folder / "over.fla");
+        Choose("default.fla");
+    }
+}
+
+// A loaded value whose digits the box cannot show in full is still the
+// file's: the refresh that follows the load must not refuse it as typed.
+TEST_F(EditorFixture, ALoadedValueIsToldOnceEvenWhenTheBoxRoundsIt) {
+    Write("default.fla", kSample);
+    Write("odd.fla", "12345678,1,20,1,50,50,4,60,40,1,4,0,0,0,0,0,0,0,0,0,0\r\n");
+    frmFormula& e = Open();
+    int refused = 0;
+    onRefresh = [&] {
+        try {
+            e.LoadFormulaSettings();
+        } catch (const FormulaBoxError&) {
+            ++refused;
+        }
+    };
+    e.cmdRefresh->click();
+    messages.shown.clear();
+    Choose("odd.fla");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("odd.fla holds H.F.A. 12345678,"), std::string::npos)
+        << messages.shown[0].text;
+    for (int k = 0; k < 3; ++k) e.cmdRefresh->click();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    typedNames = {std::string("again")};
+    e.cmdSave->click();
+    EXPECT_FALSE(std::filesystem::exists(folder / "again.fla"));
+}
+
+// A name that passed can still fail on the disk; the reason is told and the
+// file left as it was.
+TEST_F(EditorFixture, AFailedWriteSaysWhyAndLeavesTheFileAsItWas) {
+    Write("default.fla", kSample);
+    Write("kept.fla", kSample);
+    // Where the new file would be written first, a folder stands.
+    std::filesystem::create_directories(folder / "kept.fla.~tmp" / "inside");
+    std::filesystem::create_directories(folder / "busy.fla" / "inside");
+    frmFormula& e = Open();
+    Type(0, "7");
+    typedNames = {std::string("kept"), std::string("busy")};
+    e.cmdSave->click();
+    e.cmdSave->click();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    for (const auto& [m, name] : {std::pair{messages.shown[0], "kept.fla"}, std::pair{messages.shown[1], "busy.fla"}}) {
+        EXPECT_EQ(m.text, std::string("Could not write ") + name + ": Is a directory. The formula was not saved!");
+        EXPECT_EQ(m.title, "Formula not saved");
+    }
+    EXPECT_EQ(ReadAll(folder / "kept.fla"), kSample);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "busy.fla" / "inside"));
+
+    // A name the file system refuses as too long is a bad name, and a pasted
+    // screenful of it must not fill the message.
+    typedNames = {std::string(1 << 16, 'n')};
+    e.cmdSave->click();
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(messages.shown[2].text.substr(0, 200), "You entered a bad filename, The formula was not saved!");
+    EXPECT_EQ(messages.shown[2].title, "Bad Filename");
+}
+
+// A paste of a megabyte must not make a message taller than the screen.
+TEST_F(EditorFixture, ALongPasteIsQuotedByItsStartOnly) {
+    Write("default.fla", kSample);
+    frmFormula& e = Open();
+    const std::string paste = std::string(1 << 20, 'x') + "\r\n";
+    Type(2, QString::fromStdString(paste));
+    typedNames = {std::string("mine")};
+    e.cmdSave->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The box \"Max. Diff.\" holds " + QuoteForMessage(paste) +
+                                          ", which is not a number. The formula was not saved.");
+    EXPECT_LT(messages.shown[0].text.size(), 200u);
+    EXPECT_NE(messages.shown[0].text.find("x\u2026\""), std::string::npos);
+}
+
 TEST_F(EditorFixture, ExcludeGoodBadHidesSearchResultsFromTheList) {
     for (const char* n : {"default.fla", "Good1.fla", "bad2.fla", "goodies.fla", "Badger.fla", "notes.txt"})
         Write(n, kSample);
@@ -425,6 +584,35 @@ TEST_F(ShownEditor, LeavingAPercentBoxSetsItsPartner) {
     EXPECT_GE(refreshes, 3);
     Leave(editor->txtFla[0], "4");
     EXPECT_EQ(Box(4), "35");
+}
+
+// Leaving a percent box never hands its partner a value the refresh would
+// refuse; the one the user typed is the one told or taken.
+TEST_F(ShownEditor, APercentPartnerNeverGetsAValueTheRunRefuses) {
+    Write("default.fla", kSample);
+    frmFormula& e = Open();
+    Show();
+    int refused = 0;
+    onRefresh = [&] {
+        try {
+            e.LoadFormulaSettings();
+        } catch (const FormulaBoxError&) {
+            ++refused;
+        }
+    };
+    const std::string largest = FormulaNumberText(kLargestFormulaValue);
+    // Offense % at the bound gives Defense % beyond it, which no run reads.
+    Leave(editor->txtFla[3], QString::fromStdString("-" + largest));
+    EXPECT_EQ(Box(4).toStdString(), FormulaNumberText(100 + kLargestFormulaValue));
+    EXPECT_EQ(refused, 0);
+    // Defense % so large that Offense % would leave the bound: taken alone.
+    Leave(editor->txtFla[4], QString::fromStdString("2" + largest));
+    EXPECT_EQ(Box(3).toStdString(), "-" + largest);
+    EXPECT_EQ(refused, 0);
+    // Rushing % beyond the bound is refused and Passing % kept.
+    Leave(editor->txtFla[6], QString::fromStdString("2" + largest));
+    EXPECT_EQ(Box(5), "40");
+    EXPECT_EQ(refused, 1);
 }
 
 TEST_F(ShownEditor, EnterOnAFocusedButtonPressesIt) {

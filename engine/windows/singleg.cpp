@@ -242,14 +242,14 @@ void Singleg::Command3d1_Click() {
     const std::string totalText = txtOU->text().trimmed().toStdString();
     const std::optional<double> line = lineText.empty() ? std::optional<double>(0.0) : ParseNumberBox(lineText);
     if (!line) {
-        say("The line \"" + lineText + "\" is not a number. Enter the home team's spread, such as -3.5.");
+        say("The line " + QuoteForMessage(lineText) + " is not a number. Enter the home team's spread, such as -3.5.");
         return;
     }
     std::optional<double> total;
     if (!totalText.empty()) {
         total = ParseNumberBox(totalText);
         if (!total) {
-            say("The total \"" + totalText + "\" is not a number. Enter the total points line, such as 47.5.");
+            say("The total " + QuoteForMessage(totalText) + " is not a number. Enter the total points line, such as 47.5.");
             return;
         }
     }

@@ -129,6 +129,20 @@ TEST_F(GeneratedSeasons, AMissingTeamIsAskedFor) {
     w.Command3d1->click();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].text.find("three"), std::string::npos);
+
+    // A pasted megabyte is quoted by its start only, so the box fits the screen.
+    for (QLineEdit* box : {w.Text1, w.txtOU}) {
+        messages.shown.clear();
+        w.Text1->setText("-3");
+        const std::string paste = std::string(1 << 20, '7') + "x";
+        box->setText(QString::fromStdString(paste));
+        w.Command3d1->click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_NE(messages.shown[0].text.find(QuoteForMessage(paste) + " is not a number."), std::string::npos)
+            << messages.shown[0].text.substr(0, 200);
+        EXPECT_LT(messages.shown[0].text.size(), 200u);
+        box->clear();
+    }
 }
 
 // The marks from known predicted points: home 24.0, away 21.5.

@@ -63,6 +63,13 @@ std::string HostWithoutCredentials(const std::string& host) {
 
 }  // namespace
 
+bool FtpSendable(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
 std::string FtpUrl(const std::string& host, const std::string& directory, const std::string& file) {
     std::string url = "ftp://" + HostWithoutCredentials(host) + "/";
     std::string dir;
@@ -353,6 +360,7 @@ void CurlFtpControl::Perform(const Op& op) {
         EndSession(op);
         return;
     }
+    if (!Sendable(op)) return;
     if (op.kind == Op::Connect) {
         OpenSession(op);
     } else if (!session_) {
@@ -397,6 +405,36 @@ void CurlFtpControl::OpenSession(const Op& op) {
     session_->abort = &abort_;
     session_->events = &events_;
     ApplyConnectionOptions(*session_);
+}
+
+// Refuses an operation whose names cannot be sent, before anything is. The
+// listing and a fetch read the directory a change already checked. A refused
+// step of the connect sequence ends it as a failed one does: nothing stays
+// connected and its later steps are dropped.
+bool CurlFtpControl::Sendable(const Op& op) {
+    const char* what = nullptr;
+    switch (op.kind) {
+        case Op::Connect:
+            what = !FtpSendable(op.host)       ? "server name"
+                   : !FtpSendable(op.user)     ? "user name"
+                   : !FtpSendable(op.password) ? "password"
+                                               : nullptr;
+            break;
+        case Op::ChangeDirectory: what = FtpSendable(op.directory) ? nullptr : "directory"; break;
+        case Op::Get: what = FtpSendable(op.remoteFile) ? nullptr : "server file name"; break;
+        case Op::List:
+        case Op::Disconnect: break;
+    }
+    if (!what) return true;
+    if (op.kind != Op::Get) {
+        session_.reset();
+        DropQueued();
+    }
+    Report(op, OpCode(op.kind), kFtpUnsendable,
+           std::string("The ") + what +
+               " holds a line break or another control character, which cannot be sent to the server; nothing "
+               "was sent.");
+    return false;
 }
 
 // Points the handle at what this operation reads and where the data goes.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace kvx {
@@ -37,6 +38,15 @@ constexpr size_t kMaxFtpListingBytes = 1024 * 1024;
 constexpr size_t kMaxFtpListingEntries = 10000;
 constexpr long kFtpFileTooLarge = 63;  // libcurl's own number for it
 constexpr long kFtpListingCut = -2;    // no server or libcurl number
+// A name the control will not send (see FtpSendable): the operation fails
+// before a byte of it leaves, and a connect sequence is dropped whole.
+constexpr long kFtpUnsendable = -3;  // no server or libcurl number
+
+// Whether a text can go into an FTP command as it is. A command ends at its
+// line break, so a CR or LF inside a user name, password or path would make
+// the rest a command of its own, run with the user's rights; no other
+// control character belongs in a name either.
+bool FtpSendable(std::string_view text);
 
 // What the control reports. A real client calls these on its worker thread;
 // error 0 in Done means success, anything else is the server's reply code
@@ -106,6 +116,7 @@ private:
     // has already reported the operation's failure.
     void EndSession(const Op& op);
     void OpenSession(const Op& op);
+    bool Sendable(const Op& op);
     bool SetTarget(const Op& op);
     bool OpenFetchFile(const Op& op);
     bool Transfer(const Op& op);

@@ -464,5 +464,68 @@ TEST_F(FtpClientTest, AnEventThatThrowsFailsItsOperationAndTheControlGoesOn) {
     }
 }
 
+// A line break in a name would end its command early and make the rest a
+// command of its own, run with the user's rights.
+TEST_F(FtpClientTest, NamesHoldingControlCharactersAreRefusedAndNeverReachTheServer) {
+    for (const char* ok : {"anonymous", "guest@example.com", "/pub/stats", "a b.C01", "caf\xC3\xA9"})
+        EXPECT_TRUE(FtpSendable(ok)) << ok;
+    for (const std::string& bad : {std::string("a\rb"), std::string("a\nb"), std::string("a\tb"), std::string("a\x7F"),
+                                  std::string("a\0b", 3), std::string("\x1B")})
+        EXPECT_FALSE(FtpSendable(bad));
+
+    FtpTestServer server(root_);
+    const std::string injected = "\r\nDELE week1.C01\r\nX";
+    struct Case {
+        const char* what;
+        std::string user, password, dir, file;
+        int failing;
+        const char* named;
+    } cases[] = {
+        {"user", "anonymous" + injected, "guest@example.com", "/pub/stats", "", kFtpConnect, "user name"},
+        {"password", "stats", "secret" + injected, "/pub/stats", "", kFtpConnect, "password"},
+        {"directory", "stats", "secret", "/pub/stats" + injected, "", kFtpChangeDirectory, "directory"},
+        {"file", "stats", "secret", "/pub/stats", "week1.C01" + injected, kFtpGet, "server file name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = server.Commands().size();
+        {
+            Recorder rec;
+            CurlFtpControl ftp(rec);
+            Login(ftp, server, c.user, c.password);
+            ConnectAndList(ftp, c.dir);
+            if (!c.file.empty()) {
+                EXPECT_TRUE(rec.WaitDone(kFtpList));
+                Get(ftp, c.file);
+            }
+            if (const Event* refused = rec.WaitDone(c.failing, 10)) {
+                EXPECT_EQ(refused->error, kFtpUnsendable) << refused->text;
+                EXPECT_NE(refused->text.find(c.named), std::string::npos) << refused->text;
+                EXPECT_EQ(refused->text.find("secret"), std::string::npos);
+            } else {
+                ADD_FAILURE() << "no answer";
+            }
+            EXPECT_TRUE(LocalFiles().empty());
+            // Whatever is queued behind a refused login or directory never runs.
+            ftp.Disconnect();
+            EXPECT_TRUE(rec.WaitDone(kFtpDisconnect, 10));
+            if (c.failing != kFtpGet) {
+                for (const Event& e : rec.Events()) EXPECT_NE(e.code, kFtpList);
+            }
+        }
+        // What the server received holds no line of the injected text: a
+        // refused login sent nothing at all, a refused path left the login's
+        // commands only.
+        const std::string commands = server.Commands().substr(before);
+        EXPECT_EQ(commands.find("DELE"), std::string::npos) << commands;
+        EXPECT_EQ(commands.find("'X'"), std::string::npos) << commands;
+        if (c.failing == kFtpConnect) {
+            EXPECT_EQ(commands.find("USER"), std::string::npos) << commands;
+        } else {
+            EXPECT_NE(commands.find("'USER stats'"), std::string::npos) << commands;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kvx

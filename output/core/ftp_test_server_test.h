@@ -9,6 +9,8 @@
 // for which it announces the file's size on disk. The list of a folder
 // whose name starts with "endless" never ends either: "endless-line" is one
 // line without end, any other such folder names without end.
+//
+// Every command line the server receives is kept, for Commands().
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,6 +29,7 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, FileProducer
 from pyftpdlib.servers import FTPServer
 root, lifetime, throttle, hostile = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1"
+commands = open(sys.argv[5], "a", buffering=1)
 logging.disable(logging.CRITICAL)
 auth = DummyAuthorizer()
 auth.add_user("stats", "secret", root, perm="elr")
@@ -40,6 +43,9 @@ class Endless(object):
 def names(n):
     return b"".join(b"w%09d.C01\r\n" % (n * 1000 + i) for i in range(1000))
 class Handler(FTPHandler):
+    def pre_process_command(self, line, cmd, arg):
+        commands.write(repr(line) + "\n")
+        return FTPHandler.pre_process_command(self, line, cmd, arg)
     def ftp_RETR(self, file):
         if hostile and os.path.basename(file).startswith("endless"):
             self.push_dtp_data(Endless(lambda n: b"A" * 65536), isproducer=True, cmd="RETR")
@@ -83,6 +89,8 @@ public:
     explicit FtpTestServer(const std::filesystem::path& root, int throttle = 0, int lifetimeSeconds = 60,
                            bool hostile = false) {
         script_ = root.parent_path() / ("ftp_server_" + std::to_string(::getpid()) + ".py");
+        log_ = root.parent_path() / ("ftp_commands_" + std::to_string(::getpid()) + ".log");
+        { std::ofstream truncate(log_); }
         std::ofstream(script_) << kFtpServerScript;
         int out[2], in[2];
         if (pipe(out) != 0 || pipe(in) != 0) return;
@@ -97,7 +105,7 @@ public:
             const std::string life = std::to_string(lifetimeSeconds), rate = std::to_string(throttle);
             // Debian's interpreter: one found earlier on PATH may not see Debian's modules.
             execl("/usr/bin/python3", "python3", script_.c_str(), root.c_str(), life.c_str(), rate.c_str(),
-                  hostile ? "1" : "0", static_cast<char*>(nullptr));
+                  hostile ? "1" : "0", log_.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);
@@ -114,11 +122,18 @@ public:
         Stop();
         std::error_code ec;
         std::filesystem::remove(script_, ec);
+        std::filesystem::remove(log_, ec);
     }
     FtpTestServer(const FtpTestServer&) = delete;
     FtpTestServer& operator=(const FtpTestServer&) = delete;
 
     int Port() const { return port_; }
+    // The command lines received so far, each as Python quotes it (a control
+    // character inside a line shows as its escape), one a line.
+    std::string Commands() const {
+        std::ifstream in(log_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
     // Kills the server at once, connections and all.
     void Stop() {
@@ -132,7 +147,7 @@ public:
     }
 
 private:
-    std::filesystem::path script_;
+    std::filesystem::path script_, log_;
     pid_t pid_ = -1;
     int input_ = -1;
     int port_ = 0;

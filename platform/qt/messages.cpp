@@ -88,6 +88,9 @@ std::unique_ptr<QMessageBox> QtMessageService::Build(std::string_view text, std:
                                                      QWidget* parent) {
     auto box = std::make_unique<TitledMessageBox>(parent);
     box->setWindowTitle(title.empty() ? QString::fromLatin1(kProgramTitle) : FromUtf8(title));
+    // Messages quote what users paste and servers answer: markup there is
+    // text, never layout (an image it names would be read from the disk).
+    box->setTextFormat(Qt::PlainText);
     box->setText(FromUtf8(text));
     switch (icon) {
         case MsgIcon::Critical: box->setIcon(QMessageBox::Critical); break;

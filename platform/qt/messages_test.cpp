@@ -4,7 +4,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -67,6 +70,22 @@ TEST(QtMessages, BoxIsWideEnoughForItsTitle) {
     wide->show();
     plain.show();
     EXPECT_EQ(wide->size(), plain.size());
+}
+
+// A message quotes what the user pasted; markup in it is text to show, never
+// an instruction to the box (an image it names would be read from the disk).
+TEST(QtMessages, MarkupInAMessageIsShownAsText) {
+    const QString image = QDir::temp().filePath(QString("kvx_tall_%1.png").arg(QCoreApplication::applicationPid()));
+    QImage tall(4, 3000, QImage::Format_RGB32);
+    tall.fill(Qt::black);
+    ASSERT_TRUE(tall.save(image));
+    const std::string text = "The box \"H.F.A.\" holds \"<img src=" + image.toStdString() + ">\", which is not a number.";
+    auto box = QtMessageService::Build(text, "", MsgButtons::OK, MsgIcon::Exclamation);
+    box->show();
+    QApplication::processEvents();
+    EXPECT_LT(box->sizeHint().height(), 1000);
+    box->hide();
+    QFile::remove(image);
 }
 
 // Clicks the named button of the next modal box and reports the box's title.

@@ -1076,8 +1076,25 @@ void TSTFORM::SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* sa
     const std::filesystem::path folder = frame_.Services().programFolder;
     // The editor lists the program folder only, and refuses names with a
     // folder part: a formula saved elsewhere could never be chosen.
-    if (!IsPlainFileName(*name) || !tester::SaveFormulaFile(ResolveNoCase(folder, *name), fs)) {
-        Messages().Show("You entered a bad filename, The formula was not saved !", {}, MsgButtons::OK, MsgIcon::None);
+    // Two boxes of the column take typing; a value there that a run cannot
+    // search would leave Predictions empty at every start.
+    if (const std::string refused = UnsearchableFormulaText(fs); !refused.empty()) {
+        Messages().Show("The formula holds " + refused + " The formula was not saved !", {}, MsgButtons::OK,
+                        MsgIcon::None);
+        return;
+    }
+    constexpr const char* kBadName = "You entered a bad filename, The formula was not saved !";
+    if (!IsPlainFileName(*name)) {
+        Messages().Show(kBadName, {}, MsgButtons::OK, MsgIcon::None);
+        return;
+    }
+    // A name that passed can still fail on the disk (full, read-only): the
+    // reason is told, not the name blamed.
+    FileFailure failure;
+    if (!tester::SaveFormulaFile(ResolveNoCase(folder, *name), fs, &failure)) {
+        Messages().Show(FormulaNameRefused(failure) ? kBadName
+                                                    : FormulaSaveFailure(*name, failure, "The formula was not saved !"),
+                        {}, MsgButtons::OK, MsgIcon::None);
         return;
     }
     Messages().Show(savedText, {}, MsgButtons::OK, MsgIcon::None);

@@ -663,6 +663,32 @@ std::string ReadFile(const fs::path& p) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Two boxes of each column take typing; a value typed there that a run
+// cannot search would leave Predictions empty at every start once saved.
+TEST_F(TesterWindowTest, SaveBestRefusesATypedValueARunCannotSearch) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    frmFormula::Instance()->STD->setChecked(false);
+    const std::array<const char*, 13> column = {"3", "12", "1.5", "55", "45", "60", "40", "2", "1.1", "7-3-0", "70%", "3.5", "4"};
+    const std::string largest = FormulaNumberText(kLargestFormulaValue);
+    const struct {
+        size_t box;
+        std::string typed, named;
+    } cases[] = {{2, "-99999999", "H.F.A. -100000000"}, {12, "5" + largest, "Rolling Average 5" + largest}};
+    w->Tab1->Select(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (size_t n = 0; n < 13; ++n) w->best[n]->setText(column[n]);
+        w->best[c.box]->setText(QString::fromStdString(c.typed));
+        answers = {std::string("huge")};
+        Click(w->cmdSaveBest);
+        EXPECT_EQ(messages.shown.back().text, "The formula holds " + c.named +
+                                                  ", which Predictions cannot search: a formula value runs from -" +
+                                                  largest + " to " + largest + ". The formula was not saved !");
+        EXPECT_FALSE(fs::exists(folder / "huge.fla"));
+    }
+}
+
 TEST_F(TesterWindowTest, SaveBestAndWorstWriteTheShownFormula) {
     TSTFORM* w = Open();
     ASSERT_NE(w, nullptr);
@@ -721,6 +747,25 @@ TEST_F(TesterWindowTest, SaveBestAndWorstWriteTheShownFormula) {
     Click(w->cmdSaveBest);
     EXPECT_EQ(messages.shown.back().text, "You entered a bad filename, The formula was not saved !");
     EXPECT_FALSE(fs::exists(folder / "sub"));
+
+    // A good name whose write fails is told why, not blamed; the files stay
+    // as they were (a folder stands where each new file would be written).
+    const std::string kept = ReadFile(folder / "Best13.fla");
+    fs::create_directories(folder / "Best13.fla.~tmp" / "inside");
+    fs::create_directories(folder / "Best15.fla" / "inside");
+    for (const char* name : {"Best13.fla", "Best15"}) {
+        answers = {std::string(name)};
+        Click(w->cmdSaveWorst);
+        const std::string file = std::string(name).ends_with(".fla") ? name : std::string(name) + ".fla";
+        EXPECT_EQ(messages.shown.back().text,
+                  "Could not write " + file + ": Is a directory. The formula was not saved !");
+    }
+    EXPECT_EQ(ReadFile(folder / "Best13.fla"), kept);
+    EXPECT_TRUE(fs::is_directory(folder / "Best15.fla" / "inside"));
+    // A name the file system refuses as too long is still a bad name.
+    answers = {std::string(1 << 16, 'n')};
+    Click(w->cmdSaveBest);
+    EXPECT_EQ(messages.shown.back().text.substr(0, 200), "You entered a bad filename, The formula was not saved !");
 }
 
 // What Save Best and Save Worst write is the formula the search found: the

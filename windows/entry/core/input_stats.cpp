@@ -129,8 +129,8 @@ int TeamOfText(std::string_view text) {
 std::optional<EntryError> ApplyEntry(const GameEntry& entry, const EntryLocale& locale, GameRecord& rec) {
     GameRecord out = rec;
     const int home = TeamOfText(entry.homeTeam), away = TeamOfText(entry.awayTeam);
-    if (home < 0) return EntryError{kHomeTeamBox, "Home Team: no team is named \"" + entry.homeTeam + "\""};
-    if (away < 0) return EntryError{kAwayTeamBox, "Away Team: no team is named \"" + entry.awayTeam + "\""};
+    if (home < 0) return EntryError{kHomeTeamBox, "Home Team: no team is named " + QuoteForMessage(entry.homeTeam)};
+    if (away < 0) return EntryError{kAwayTeamBox, "Away Team: no team is named " + QuoteForMessage(entry.awayTeam)};
     out.HomeTeam = static_cast<int16_t>(home);
     out.AwayTeam = static_cast<int16_t>(away);
     out.Byte16 = 0;

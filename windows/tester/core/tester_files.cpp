@@ -59,9 +59,11 @@ void TakeColumn(const FormulaBoxes& c, bool seasonToDate, bool discardHighLow, b
     f[16] = powerRatings ? 1.0f : 0.0f;
 }
 
-bool SaveFormulaFile(const std::filesystem::path& path, const FormulaVector& formula) {
+bool SaveFormulaFile(const std::filesystem::path& path, const FormulaVector& formula, FileFailure* failure) {
     rich::FileError error;
-    return rich::ReplaceFile(path.string(), FormulaFileLine(formula, 21), error);
+    if (rich::ReplaceFile(path.string(), FormulaFileLine(formula, 21), error)) return true;
+    if (failure) *failure = FileFailure{error.number, error.description};
+    return false;
 }
 
 // ---------------------------------------------------------------- report
@@ -296,13 +298,13 @@ TemplateParse ParseTemplate(std::string_view bytes, int homeTeams, int awayTeams
     for (size_t k = 0; k < 8; ++k) {
         const int field = checkFields[k];
         if (!whole(field, *checks[k]) || *checks[k] < 0 || *checks[k] > 2)
-            return fail(field, "\"" + f[static_cast<size_t>(field)] + "\" is no check value (0, 1 or 2)");
+            return fail(field, QuoteForMessage(f[static_cast<size_t>(field)]) + " is no check value (0, 1 or 2)");
     }
     const std::pair<int*, int> teams[2] = {{&t.homeTeam, homeTeams}, {&t.awayTeam, awayTeams}};
     for (int k = 0; k < 2; ++k) {
         const int field = 34 + k;
         if (!whole(field, *teams[k].first) || *teams[k].first < -1 || *teams[k].first >= teams[k].second)
-            return fail(field, "\"" + f[static_cast<size_t>(field)] + "\" is no team of the list");
+            return fail(field, QuoteForMessage(f[static_cast<size_t>(field)]) + " is no team of the list");
     }
     for (size_t k = 0; k < 4; ++k) t.limits[k] = f[37 + k];
     bool* sorts[2] = {&t.sortByUnit, &t.sortByWin};
@@ -316,11 +318,11 @@ TemplateParse ParseTemplate(std::string_view bytes, int homeTeams, int awayTeams
         } else if (engine::ParseNumber(s, v)) {
             *sorts[k] = v != 0;
         } else {
-            return fail(41 + k, "\"" + s + "\" is neither True nor False");
+            return fail(41 + k, QuoteForMessage(s) + " is neither True nor False");
         }
     }
-    if (!whole(43, t.beginWeek)) return fail(43, "\"" + f[43] + "\" is no week number");
-    if (!whole(44, t.endWeek)) return fail(44, "\"" + f[44] + "\" is no week number");
+    if (!whole(43, t.beginWeek)) return fail(43, QuoteForMessage(f[43]) + " is no week number");
+    if (!whole(44, t.endWeek)) return fail(44, QuoteForMessage(f[44]) + " is no week number");
     r.fields = t;
     return r;
 }

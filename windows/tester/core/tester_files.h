@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/dezarirar.h"
+#include "platform/replace_file.h"
 #include "windows/tester/core/tester_core.h"
 
 namespace kvx::tester {
@@ -31,8 +32,9 @@ void TakeColumn(const FormulaBoxes& column, bool seasonToDate, bool discardHighL
                 FormulaVector& formula);
 
 // The formula file through a temporary file renamed over the old one, so a
-// failed write never leaves half a formula behind.
-bool SaveFormulaFile(const std::filesystem::path& path, const FormulaVector& formula);
+// failed write never leaves half a formula behind. On failure `failure` (when
+// given) holds the system's reason.
+bool SaveFormulaFile(const std::filesystem::path& path, const FormulaVector& formula, FileFailure* failure = nullptr);
 
 // ---- the all-formulas report ----
 
