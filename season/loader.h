@@ -28,8 +28,9 @@ struct LoadRequest {
     std::filesystem::path folder;     // the program folder
     std::string seasonChooserText;    // the season chooser's text, e.g. "2001"
     std::function<double()> today = TodayOleDate;  // the calendar rule's clock
-    // The clock the splash's progress keeps its cadence by.
-    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+    // The clock the splash's progress keeps its cadence by. A lambda: the
+    // address of a standard library function is not one to rely on.
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 };
 
 struct LoadResult {
