@@ -232,7 +232,8 @@ TEST_F(Sameness, SearchesSplitIntoBlocksOfFewMinimumsGiveTheSameResults) {
 // runs), forced in turn where this machine has it, gives the straight
 // search's results on the same requests; the last ones take a single
 // minimum and maximum that make one threshold (zero), the widest grid, and
-// a span just too wide for the grid.
+// a span just too wide for the grid; then searches whose blocks end in a
+// partial task.
 TEST_F(Sameness, EveryKernelBuildGivesTheSameResults) {
     SharedTables& t = Tables();
     std::mt19937 rng(31);
@@ -260,6 +261,41 @@ TEST_F(Sameness, EveryKernelBuildGivesTheSameResults) {
             SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(k)));
             ExpectSame(straight, RunSearch(t, q, SearchEvaluator::Fast, 1 + i % 3));
             if (HasFatalFailure()) return;
+        }
+    }
+    // Tuple counts the task size leaves a remainder of, on every number of
+    // threads: 225 tuples in tasks of 18 on one thread; 780 in tasks of 48,
+    // 24, 16 and 8 on one, two, three and eight. The last task of each block
+    // is a partial one.
+    struct Workload {
+        int offense, rushing, turnover, multiplier;
+    } const workloads[] = {{5, 5, 3, 3}, {15, 13, 2, 2}};
+    for (const Workload& w : workloads) {
+        Request q = RandomRequest(rng, t);
+        q.quick = false;
+        q.stopAt = 0;
+        q.from[3] = 30, q.to[3] = static_cast<float>(30 + 5 * (w.offense - 1));
+        q.from[6] = 40, q.to[6] = static_cast<float>(40 + 5 * (w.rushing - 1));
+        q.from[4] = 100 - q.from[3], q.to[4] = 100 - q.to[3];
+        q.from[5] = 100 - q.from[6], q.to[5] = 100 - q.to[6];
+        q.from[7] = 0, q.to[7] = static_cast<float>(w.turnover - 1);
+        q.from[8] = 1.0f - 0.1f * static_cast<float>(w.multiplier - 1), q.to[8] = 1.0f;
+        q.to[9] = q.from[9];
+        q.to[0] = q.from[0];
+        q.to[1] = q.from[1] + 1;
+        q.to[2] = q.from[2] + 1;
+        const int64_t tuples = int64_t{w.offense} * w.rushing * w.turnover * w.multiplier;
+        SCOPED_TRACE(std::to_string(tuples) + " tuples");
+        const Outcome straight = RunSearch(t, q, SearchEvaluator::Straight);
+        ASSERT_EQ(straight.total, 4 * tuples);
+        for (engine::FastKernel k : kernels) {
+            engine::FastKernelCap() = k;
+            if (engine::FastKernelInUse() != k) continue;
+            for (int threads : {1, 2, 3, 8}) {
+                SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(k)) + ", threads " + std::to_string(threads));
+                ExpectSame(straight, RunSearch(t, q, SearchEvaluator::Fast, threads));
+                if (HasFatalFailure()) return;
+            }
         }
     }
     engine::FastKernelCap() = engine::FastKernel::Baseline;

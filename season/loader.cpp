@@ -249,7 +249,7 @@ private:
             const ProgressReport now{static_cast<int>(RoundHalfEven(static_cast<double>(loaded_) / total_ * 100.0)),
                                      rec.Week, rec.Year, static_cast<int>(static_cast<double>(r) / count * 100.0)};
             if (!shownAny_ || (now.value == 100 && shownValue_ != 100) ||
-                Clock::now() - shownAt_ >= kProgressInterval) {
+                req_.clock() - shownAt_ >= kProgressInterval) {
                 passedOver_.reset();
                 Show(now);
             } else {
@@ -266,7 +266,7 @@ private:
         s_.shell.LetMessagesRun();
         shownAny_ = true;
         shownValue_ = p.value;
-        shownAt_ = Clock::now();  // the interval counts from the end of the repaint
+        shownAt_ = req_.clock();  // the interval counts from the end of the repaint
     }
 
     // The latest report passed over; a splash the user closed in the

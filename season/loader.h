@@ -2,6 +2,7 @@
 // The season loader: reads the chosen season and the ones before it into the
 // shared tables, lists their weeks in the week chooser and sets the default
 // current week.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -28,6 +29,9 @@ struct LoadRequest {
     std::filesystem::path folder;     // the program folder
     std::string seasonChooserText;    // the season chooser's text, e.g. "2001"
     std::function<double()> today = TodayOleDate;  // the calendar rule's clock
+    // The clock the splash's progress keeps its cadence by. A lambda: the
+    // address of a standard library function is not one to rely on.
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 };
 
 struct LoadResult {

@@ -133,6 +133,36 @@ TEST_F(Loader, SplashProgressIsShownAtMostEveryFifteenMilliseconds) {
                                       std::to_string(static_cast<int>(static_cast<double>(r10) / last.size() * 100.0)) + "%"));
 }
 
+// On the loader's own clock, where a record takes a millisecond in every ten
+// and a repaint none, the splash moves at least every 15 ms while records
+// load, and not more often.
+TEST_F(Loader, SplashProgressKeepsItsCadenceOnTheLoadersClock) {
+    ASSERT_TRUE(tools::WriteSampleSeasons(dir.path(), 1997, 5));
+    using namespace std::chrono_literals;
+    std::chrono::steady_clock::time_point now{};
+    std::vector<std::chrono::steady_clock::time_point> shownAt;
+    LoadRequest req{dir.path(), "2001", [this] { return today; }};
+    req.clock = [&] {
+        // The first look after a report is the end of its repaint.
+        if (shownAt.size() == splash.progress.size()) now += 1ms;
+        else shownAt.push_back(now);
+        return now;
+    };
+    int16_t n = 5;
+    ASSERT_EQ(loader.LOAD_ARRAY(n, req).outcome, LoadResult::Loaded);
+    ASSERT_EQ(shownAt.size(), splash.progress.size());
+    auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    ASSERT_GT(ms(now - shownAt.front()), 300);  // twenty intervals and more
+    for (size_t i = 1; i < shownAt.size(); ++i) {
+        EXPECT_LE(ms(shownAt[i] - shownAt[i - 1]), 15) << "report " << i;
+        // Sooner only at the end, at 100.
+        if (splash.progress[i].first < 100) {
+            EXPECT_GE(ms(shownAt[i] - shownAt[i - 1]), 15) << "report " << i;
+        }
+    }
+    EXPECT_LE(ms(now - shownAt.back()), 15);
+}
+
 // A message met mid-load finds the splash at the report before its record,
 // as when every report was shown; so does the end of the load, even when the
 // chosen season is too short for a report of its own.

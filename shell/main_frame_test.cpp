@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -310,6 +311,13 @@ TEST(Splash, TheBarIsPaintedAsOftenAsTheEyeFollowsAndAlwaysAtTheEnd) {
     const qint64 ms = clock.elapsed();
     EXPECT_GE(counter.paints, 1);
     EXPECT_LE(counter.paints, ms / opening::kProgressPaintMs + 2);
+    // And no less often: reports 15 ms apart are each painted.
+    for (int i = 0; i < 5; ++i) {
+        const int painted = counter.paints;
+        QThread::msleep(16);
+        splash.SetProgress(99, "Loading Data for Week 1 of 2001...");
+        EXPECT_EQ(counter.paints, painted + 1) << "report " << i;
+    }
     const int before = counter.paints;
     splash.SetProgress(100, "Loading Data for Week 1 of 2001...100%");
     EXPECT_EQ(counter.paints, before + 1);

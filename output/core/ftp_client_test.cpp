@@ -333,6 +333,7 @@ TEST_F(FtpClientTest, AFileBeyondTheBoundIsRefusedAndNothingIsLeft) {
     WriteTestFile(root_ / "pub/stats/big.C01", 5 * 1024 * 1024);
     WriteTestFile(root_ / "pub/stats/endless.C01", 10);        // announced: none
     WriteTestFile(root_ / "pub/stats/endless-small.C01", 10);  // announced: 10 bytes
+    const std::string unsized = WriteTestFile(root_ / "pub/stats/unsized.C01", 3000);  // announced: none
     FtpTestServer server(root_, 0, 60, true);
     Recorder rec;
     CurlFtpControl ftp(rec);
@@ -380,6 +381,28 @@ TEST_F(FtpClientTest, AFileBeyondTheBoundIsRefusedAndNothingIsLeft) {
     EXPECT_EQ(got[4].error, kFtpFileTooLarge) << got[4].text;
     EXPECT_NE(got[4].text.find("larger than 1000 bytes"), std::string::npos) << got[4].text;
     EXPECT_EQ(ReadWholeFile(local_ / "week1.C01"), week1_);  // the earlier copy stays
+
+    // At the edge, whether the size is announced or not: one byte more than
+    // the bound is refused, a file of exactly the bound is kept.
+    fs::remove(local_ / "week1.C01");
+    size_t n = got.size();
+    const std::pair<std::string, std::string> files[] = {{"week1.C01", week1_}, {"unsized.C01", unsized}};
+    for (const auto& [name, content] : files) {
+        for (const int64_t bound : {static_cast<int64_t>(content.size()) - 1, static_cast<int64_t>(content.size())}) {
+            SCOPED_TRACE(name + " with a bound of " + std::to_string(bound));
+            ftp.MaxFileBytes = bound;
+            Get(ftp, name);
+            got = gets(++n);
+            ASSERT_EQ(got.size(), n);
+            if (bound < static_cast<int64_t>(content.size())) {
+                EXPECT_EQ(got.back().error, kFtpFileTooLarge) << got.back().text;
+                EXPECT_FALSE(fs::exists(local_ / name));
+            } else {
+                EXPECT_EQ(got.back().error, 0) << got.back().text;
+                EXPECT_TRUE(ReadWholeFile(local_ / name) == content);
+            }
+        }
+    }
 }
 
 // A listing that never ends is cut at its bound: by names (ten thousand kept

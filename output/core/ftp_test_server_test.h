@@ -6,7 +6,8 @@
 //
 // A hostile server besides: a file whose name starts with "endless" never
 // ends; the server announces no size for it, except for "endless-small*",
-// for which it announces the file's size on disk. The list of a folder
+// for which it announces the file's size on disk; a file whose name starts
+// with "unsized" is sent whole, its size not announced. The list of a folder
 // whose name starts with "endless" never ends either: "endless-line" is one
 // line without end, any other such folder names without end.
 //
@@ -52,9 +53,11 @@ class Handler(FTPHandler):
             return file
         return FTPHandler.ftp_RETR(self, file)
     def ftp_SIZE(self, path):
-        # No size announced, except for "endless-small", which lies.
+        # No size announced, except for "endless-small", which lies; nor for
+        # "unsized*", which is sent as it is.
         name = os.path.basename(path)
-        if hostile and name.startswith("endless") and not name.startswith("endless-small"):
+        if hostile and (name.startswith("unsized") or
+                        (name.startswith("endless") and not name.startswith("endless-small"))):
             self.respond("502 SIZE not implemented.")
             return
         return FTPHandler.ftp_SIZE(self, path)

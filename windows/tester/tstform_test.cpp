@@ -21,6 +21,7 @@
 #include "engine/windows/frm_formula.h"
 #include "output/qt_print_surface.h"
 #include "output/rich_text_document.h"
+#include "platform/qt/twips.h"
 #include "platform/values.h"
 #include "season/procedures.h"
 #include "season/teams.h"
@@ -184,6 +185,174 @@ TEST_F(TesterWindowTest, OpensFromTheToolbarFilledFromTheFrame) {
     EXPECT_TRUE(w->picTab[1]->isVisible());
     EXPECT_FALSE(w->vbaRE->isVisible());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// The window's controls as its design gives them: name, container, caption
+// or text, the caption beside it, place in twips (-1: not given), and the
+// order the focus moves in through the controls left of the pages. Places
+// are the design's, so they are read on a window the layout has not yet
+// moved; the captions beside the controls on the window as the user opens it.
+TEST_F(TesterWindowTest, ControlsSitAsDesigned) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    const TSTFORM d(*frame);
+    struct Row {
+        QWidget* control;
+        std::string name;
+        QWidget* container;
+        const char* text;  // null: not given, or replaced at load
+        QString tag;
+        int x = -1, y = -1, cx = -1, cy = -1;
+    };
+    QWidget* form = d.form;
+    std::vector<Row> rows = {
+        {d.cmdStart, "cmdStart", form, "Start", "", 225, 60, 1400, 285},
+        {d.cmdStop, "cmdStop", form, "Stop", "", 1710, 60},
+        {d.chkOU, "chkOU", form, "Test Totals", "", 3510, 60},
+        {d.chkOtherFactors, "chkOtherFactors", form, "Other Factors", "", 5625, 60},
+        {d.cmdAllForm, "cmdAllForm", form, "All Formulas", "", 7290, 60},
+        {d.cboBeginWeek, "cboBeginWeek", form, nullptr, "", 450, 405, 1500, 315},
+        {d.cboEndWeek, "cboEndWeek", form, nullptr, "to", 2205, 405},
+        {d.txtrola[0], "txtrola0", form, nullptr, "Rolling Average", 1395, 810, 555, 285},
+        {d.txtrola[1], "txtrola1", form, nullptr, "to", 2205, 810},
+    };
+    const char* rangeTags[] = {"Min. Point Diff.", "Max. Point Diff.", "Home Field Adv.",
+                               "% Offense",        "% Defense",        "% Rushing",
+                               "% Passing",        "Turnover Value",   "Score Multiplier"};
+    for (int n = 1; n <= 9; ++n) {
+        const int top = 1170 + 360 * (n - 1);
+        const std::string row = std::to_string(n);
+        const auto k = static_cast<size_t>(n);
+        rows.push_back({d.Text1[k], "Text1_" + row, form, nullptr, rangeTags[n - 1], 1395, top, 555, 285});
+        rows.push_back({d.Text2[k], "Text2_" + row, form, nullptr, "to", 2205, top, 555, 285});
+    }
+    const std::vector<Row> rest = {
+        {d.txtBest[0], "txtBest0", form, "0-0-0", "", 270, 4410, 1000},
+        {d.txtBest[1], "txtBest1", form, "100%", "", 1305, 4410, 1000},
+        {d.txtBest[2], "txtBest2", form, "0", "", 2385, 4410, 1000},
+        {d.SortByW, "SortByW", form, "Win %", "Sort based on:", 1350, 4770},
+        {d.sortbyu, "sortbyu", form, "Unit Win", "", 2340, 4770},
+        {d.ProgBar1, "ProgBar", form, nullptr, "", 0, 5175, 9480, 330},
+        {d.Tab1, "Tab1", form, nullptr, "", 3960, 450, 5460, 4515},
+        {d.Command1, "Command1", form, "Command1", ""},
+        {d.fraSpeedOptions, "fraSpeedOptions", d.picTab[0], "Speed Options", ""},
+        {d.chkLinear, "chkLinear", d.fraSpeedOptions, "Quick Mode", ""},
+        {d.chkFast, "chkFast", d.fraSpeedOptions, "Show Weekly Breakdown", ""},
+        {d.fraSingleGame, "fraSingleGame", d.picTab[0], "Single Game", ""},
+        {d.Check3d1, "Check3d1", d.fraSingleGame, "Test Formula for a  Single Game", ""},
+        {d.Combo1, "Combo1", d.fraSingleGame, "None", "Home Team" + QString(21, ' ')},
+        {d.Combo2, "Combo2", d.fraSingleGame, "None", "Away Team" + QString(18, ' ')},
+        {d.fraLimitGamesTo, "fraLimitGamesTo", d.picTab[0], "Limit Games To:", ""},
+        {d.chkSingConf, "chkSingConf", d.fraLimitGamesTo, "Test for a Single Conference", ""},
+        {d.cboConf, "cboConf", d.fraLimitGamesTo, nullptr, ""},
+        {d.lblSelectConference, "lblSelectConference", d.fraLimitGamesTo, "Select Conference", ""},
+        {d.chkHome, "chkHome", d.fraLimitGamesTo, nullptr, ""},
+        {d.chkAway, "chkAway", d.fraLimitGamesTo, nullptr, ""},
+        {d.chkFav, "chkFav", d.fraLimitGamesTo, nullptr, ""},
+        {d.chkDog, "chkDog", d.fraLimitGamesTo, nullptr, ""},
+        {d.chkInConf, "chkInConf", d.fraLimitGamesTo, nullptr, ""},
+        {d.lblHome, "lblHome", d.fraLimitGamesTo, "Home Teams", ""},
+        {d.lblAway, "lblAway", d.fraLimitGamesTo, "Away Teams", ""},
+        {d.lblFav, "lblFav", d.fraLimitGamesTo, "Favorites", ""},
+        {d.lblDog, "lblDog", d.fraLimitGamesTo, "Underdogs", ""},
+        {d.Label5, "Label5", d.fraLimitGamesTo, "Intra - Conference", ""},
+        {d.cmdLog, "cmdLog", d.picTab[1], "View Log", ""},
+        {d.ChkSaveFormulas, "ChkSaveFormulas", d.picTab[1], "Enable saving formulas to disk", ""},
+        {d.Label1, "Label1", d.picTab[1], "Save all formulas that meet the following criteria:", ""},
+        {d.lblAUnitWinOfAtLeast, "lblAUnitWinOfAtLeast", d.picTab[1], "A unit Win of at least", ""},
+        {d.txtUnitLower, "txtUnitLower", d.picTab[1], "0", ""},
+        {d.lblButNotMoreThan[0], "lblButNotMoreThan0", d.picTab[1], "but not more than", ""},
+        {d.txtUnitUpper, "txtUnitUpper", d.picTab[1], "100", ""},
+        {d.lblAND, "lblAND", d.picTab[1], "and", ""},
+        {d.lblAWinningPercentageOfAtLea, "lblAWinningPercentageOfAtLea", d.picTab[1],
+         "A winning percentage of at least", ""},
+        {d.txtPercentLower, "txtPercentLower", d.picTab[1], "0", ""},
+        {d.lblButNotMoreThan[1], "lblButNotMoreThan1", d.picTab[1], "but not more than", ""},
+        {d.txtPercentUpper, "txtPercentUpper", d.picTab[1], "100", ""},
+        {d.lblNote, "lblNote", d.picTab[1],
+         "Note: Setting the % or unit win too low can result in the saving of thousands of files to your drive.", ""},
+        {d.cmdSaveBest, "cmdSaveBest", d.picTab[2], "Save Best", ""},
+        {d.cmdSaveWorst, "cmdSaveWorst", d.picTab[2], "Save Worst", ""},
+    };
+    rows.insert(rows.end(), rest.begin(), rest.end());
+    const char* valueTags[] = {"Min. Point Diff.", "Max. Point Diff.", "H.F.A.",    "% Offense", "% Defense",
+                               "% Rushing",        "% Passing",        "Turnovers", "Score Multiplier", "W-L-T",
+                               "Win %",            "Unit Win",         "Rolling Ave."};
+    for (size_t n = 0; n < 13; ++n) {
+        rows.push_back({d.best[n], "best" + std::to_string(n), d.picTab[2], nullptr, valueTags[n]});
+        rows.push_back({d.Worst[n], "Worst" + std::to_string(n), d.picTab[2], nullptr, ""});
+    }
+    auto text = [](QWidget* c) {
+        if (auto* b = qobject_cast<QAbstractButton*>(c)) return b->text();
+        if (auto* l = qobject_cast<QLabel*>(c)) return l->text();
+        if (auto* g = qobject_cast<QGroupBox*>(c)) return g->title();
+        if (auto* e = qobject_cast<QLineEdit*>(c)) return e->text();
+        if (auto* b = qobject_cast<QComboBox*>(c)) return b->currentText();
+        return QString();
+    };
+    const double tpp = TwipsPerPixel(form);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NE(r.control, nullptr);
+        EXPECT_EQ(r.control->objectName().toStdString(), r.name);
+        EXPECT_EQ(r.control->parentWidget(), r.container);
+        if (r.text) {
+            EXPECT_EQ(text(r.control), r.text);
+        }
+        EXPECT_EQ(r.control->property("Tag").toString(), r.tag);
+        const QRect g = r.control->geometry();
+        const std::pair<int, int> place[] = {{r.x, g.x()}, {r.y, g.y()}, {r.cx, g.width()}, {r.cy, g.height()}};
+        for (const auto& [twips, pixels] : place)
+            if (twips >= 0) {
+                EXPECT_NEAR(pixels * tpp, twips, tpp);
+            }
+    }
+    EXPECT_FALSE(d.Command1->isVisibleTo(form));
+    EXPECT_EQ(d.vbaRE->parentWidget(), form);
+    EXPECT_EQ(d.vbaRE->font().family(), "Courier New");
+    EXPECT_EQ(d.file->title(), "&File");
+    std::vector<QString> items;
+    for (QAction* a : d.file->actions()) items.push_back(a->text());
+    EXPECT_EQ(items, (std::vector<QString>{"Load Test Template", "Save Test Template", "&Print", "E&xit"}));
+    EXPECT_EQ(d.Help->title(), QString(QChar(8)) + "&Help");
+
+    // The focus moves as the user reads the controls left of the pages: the
+    // top row, then each row from left to right.
+    std::vector<QWidget*> expected;
+    for (const Row& r : rows)
+        if (r.container == form && r.control != d.ProgBar1 && r.control != d.Tab1 && r.control != d.Command1)
+            expected.push_back(r.control);
+    std::vector<QWidget*> order;
+    QWidget* c = d.cmdStart;
+    do {
+        if (std::find(expected.begin(), expected.end(), c) != expected.end()) order.push_back(c);
+        c = c->nextInFocusChain();
+    } while (c != d.cmdStart);
+    auto names_of = [](const std::vector<QWidget*>& v) {
+        std::string out;
+        for (QWidget* x : v) out += x->objectName().toStdString() + " ";
+        return out;
+    };
+    EXPECT_EQ(names_of(order), names_of(expected));
+
+    // Each caption beside its control on the opened window: left of it and
+    // centred on it.
+    QApplication::processEvents();
+    for (const Row& r : rows) {
+        // The best formula's record, win % and units keep their tags without a
+        // caption.
+        if (r.tag.isEmpty() || r.name == "best9" || r.name == "best10" || r.name == "best11") continue;
+        SCOPED_TRACE(r.name);
+        QWidget* shown = w->findChild<QWidget*>(QString::fromStdString(r.name));
+        ASSERT_NE(shown, nullptr);
+        const QRect g = shown->geometry();
+        int beside = 0;
+        for (QLabel* l : shown->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (l->text().trimmed() == r.tag.trimmed() && l->geometry().right() < g.left() &&
+                g.left() - l->geometry().right() <= 2 * 50 / tpp + 2 && std::abs(l->geometry().center().y() - g.center().y()) <= 1)
+                ++beside;
+        EXPECT_EQ(beside, 1);
+    }
 }
 
 // The single-game and single-conference captions change colour as they are
