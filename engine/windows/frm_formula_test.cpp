@@ -10,6 +10,7 @@
 #include "engine/ini_file.h"
 #include "engine/number_box.h"
 #include "platform/qt/colours.h"
+#include "platform/replace_file.h"
 #include "platform/values.h"
 #include "toolkit/fit_captions.h"
 #include "season/temp_folder_test.h"
@@ -375,7 +376,7 @@ TEST_F(EditorFixture, AFailedWriteSaysWhyAndLeavesTheFileAsItWas) {
     Write("default.fla", kSample);
     Write("kept.fla", kSample);
     // Where the new file would be written first, a folder stands.
-    std::filesystem::create_directories(folder / "kept.fla.~tmp" / "inside");
+    std::filesystem::create_directories(TemporaryFileFor(folder / "kept.fla") / "inside");
     std::filesystem::create_directories(folder / "busy.fla" / "inside");
     frmFormula& e = Open();
     Type(0, "7");

@@ -22,6 +22,7 @@
 #include "output/qt_print_surface.h"
 #include "output/rich_text_document.h"
 #include "platform/qt/twips.h"
+#include "platform/replace_file.h"
 #include "platform/values.h"
 #include "season/procedures.h"
 #include "season/teams.h"
@@ -920,7 +921,7 @@ TEST_F(TesterWindowTest, SaveBestAndWorstWriteTheShownFormula) {
     // A good name whose write fails is told why, not blamed; the files stay
     // as they were (a folder stands where each new file would be written).
     const std::string kept = ReadFile(folder / "Best13.fla");
-    fs::create_directories(folder / "Best13.fla.~tmp" / "inside");
+    fs::create_directories(TemporaryFileFor(folder / "Best13.fla") / "inside");
     fs::create_directories(folder / "Best15.fla" / "inside");
     for (const char* name : {"Best13.fla", "Best15"}) {
         answers = {std::string(name)};
