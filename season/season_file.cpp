@@ -270,22 +270,31 @@ FileStatus SeasonFileTurn::Refused(const fs::path& file) {
 
 namespace {
 
+// The whole records of a file's bytes; a damaged tail is no game.
+std::vector<GameRecord> DecodeWholeRecords(const std::string& bytes) {
+    const size_t n = bytes.size() / kRecordSize;
+    std::vector<GameRecord> records;
+    records.reserve(n);
+    auto* base = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t i = 0; i < n; ++i)
+        records.push_back(DecodeGameRecord(std::span<const uint8_t, kRecordSize>(base + i * kRecordSize, kRecordSize)));
+    return records;
+}
+
 // Changes records of the file's bytes and replaces the whole file at once. A
 // damaged tail shorter than a record stays as it was, unless a record is
 // appended over it (as a write at that place always did).
-FileStatus ReplaceRecords(const fs::path& file, const RecordUpdate& update, bool appendAllowed) {
+// `update` null: `records` are written as given, and the file's records are
+// not decoded for it.
+FileStatus ReplaceRecords(const fs::path& file, std::vector<NumberedRecord> records, const RecordUpdate* update,
+                          bool appendAllowed) {
     const SeasonFileTurn turn(file);
     if (!turn.Taken()) return SeasonFileTurn::Refused(file);
     std::string bytes;
     if (FileStatus st = ReadWholeFile(file, bytes); !st) return st;
     const size_t count = bytes.size() / kRecordSize;
-    std::vector<GameRecord> stored;
-    stored.reserve(count);
-    auto* base = reinterpret_cast<const uint8_t*>(bytes.data());
-    for (size_t i = 0; i < count; ++i)
-        stored.push_back(DecodeGameRecord(std::span<const uint8_t, kRecordSize>(base + i * kRecordSize, kRecordSize)));
-    std::vector<NumberedRecord> records;
-    if (FileStatus st = update(stored, records); !st) return st;
+    if (update)
+        if (FileStatus st = (*update)(DecodeWholeRecords(bytes), records); !st) return st;
     // A save that changes nothing writes nothing, and so cannot fail.
     if (records.empty()) return {};
     // A file the user made read-only stays unwritten, as an in-place write
@@ -319,28 +328,16 @@ FileStatus ReplaceRecords(const fs::path& file, const RecordUpdate& update, bool
 }  // namespace
 
 FileStatus WriteRecord(const fs::path& file, int record, const GameRecord& rec) {
-    return ReplaceRecords(
-        file,
-        [&](const std::vector<GameRecord>&, std::vector<NumberedRecord>& out) {
-            out = {NumberedRecord{record, rec}};
-            return FileStatus{};
-        },
-        true);
+    return ReplaceRecords(file, {NumberedRecord{record, rec}}, nullptr, true);
 }
 
 FileStatus WriteRecords(const fs::path& file, const std::vector<NumberedRecord>& records) {
     if (records.empty()) return {};
-    return ReplaceRecords(
-        file,
-        [&](const std::vector<GameRecord>&, std::vector<NumberedRecord>& out) {
-            out = records;
-            return FileStatus{};
-        },
-        false);
+    return ReplaceRecords(file, records, nullptr, false);
 }
 
 FileStatus UpdateRecords(const fs::path& file, const RecordUpdate& update) {
-    return ReplaceRecords(file, update, false);
+    return ReplaceRecords(file, {}, &update, false);
 }
 
 FileStatus ReadWholeFile(const fs::path& file, std::string& bytes) {
@@ -363,12 +360,8 @@ FileStatus ReadAllRecords(const fs::path& file, std::vector<GameRecord>& records
     if (partialTail) *partialTail = false;
     std::string bytes;
     if (FileStatus st = ReadWholeFile(file, bytes); !st) return st;
-    size_t n = bytes.size() / kRecordSize;
     if (partialTail) *partialTail = bytes.size() % kRecordSize != 0;
-    records.reserve(n);
-    auto* base = reinterpret_cast<const uint8_t*>(bytes.data());
-    for (size_t i = 0; i < n; ++i)
-        records.push_back(DecodeGameRecord(std::span<const uint8_t, kRecordSize>(base + i * kRecordSize, kRecordSize)));
+    records = DecodeWholeRecords(bytes);
     return {};
 }
 
