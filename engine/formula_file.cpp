@@ -77,13 +77,12 @@ std::vector<int> UnsearchableFormulaFileSlots(const std::array<float, kFormulaSl
 }
 
 std::string UnsearchableFormulaText(const std::array<float, kFormulaSlots>& slots) {
-    static constexpr std::array<const char*, 10> kNames = {"H.F.A.",    "Min. Diff.", "Max. Diff.", "Offense %",
-                                                           "Defense %", "Passing %",  "Rushing %",  "Turnovers",
-                                                           "Multiplier", "Rolling Average"};
     std::string values;
     for (int slot : UnsearchableFormulaFileSlots(slots)) {
         if (!values.empty()) values += ", ";
-        values += std::string(kNames[static_cast<size_t>(slot)]) + " " + FormulaNumberText(slots[static_cast<size_t>(slot)]);
+        // Slot 9, the rolling average, is the editor's list rather than a box.
+        const char* name = slot < 9 ? kFormulaBoxNames[static_cast<size_t>(slot)] : "Rolling Average";
+        values += std::string(name) + " " + FormulaNumberText(slots[static_cast<size_t>(slot)]);
     }
     if (values.empty()) return values;
     const std::string largest = FormulaNumberText(kLargestFormulaValue);

@@ -16,6 +16,12 @@ inline constexpr std::array<int, 21> kFormulaFilePositions = {
 
 enum class FormulaReadResult { Ok, CannotOpen, InvalidFormat };
 
+// The formula editor's names of its nine boxes, slots 0 to 8, which messages
+// about formula values name them by.
+inline constexpr std::array<const char*, 9> kFormulaBoxNames = {"H.F.A.",    "Min. Diff.", "Max. Diff.",
+                                                                "Offense %", "Defense %",  "Passing %",
+                                                                "Rushing %", "Turnovers",  "Multiplier"};
+
 // The text a formula file writes for one value.
 std::string FormulaNumberText(float v);
 

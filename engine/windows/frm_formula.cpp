@@ -27,9 +27,7 @@ namespace {
 
 frmFormula* g_editor = nullptr;
 
-constexpr std::array<const char*, 9> kBoxTags = {"H.F.A.",    "Min. Diff.", "Max. Diff.",
-                                                 "Offense %", "Defense %",  "Passing %",
-                                                 "Rushing %", "Turnovers",  "Multiplier"};
+constexpr const std::array<const char*, 9>& kBoxTags = kFormulaBoxNames;
 
 // Box i's partner in a percent pair (offense/defense, passing/rushing).
 int PercentPartner(int box) {
