@@ -338,23 +338,23 @@ void frmFormula::LoadFormulaSettings() {
         throw;
     }
     for (int i = 0; i < 9; ++i) Slot(i) = static_cast<float>(values[static_cast<size_t>(i)]);
-    Slot(11) = DHL->isChecked() ? 1.0f : 0.0f;
-    Slot(10) = SHA->isChecked() ? 1.0f : 0.0f;
-    Slot(12) = STD->isChecked() ? 1.0f : 0.0f;
-    Slot(17) = ChkNoLine->isChecked() ? 1.0f : 0.0f;
-    Slot(16) = ChkPowerRating->isChecked() ? 1.0f : 0.0f;
-    Slot(9) = Slot(12) == 0 ? static_cast<float>(LeadingNumber(Combo1->currentText().toStdString())) : 0.0f;
+    LoadRunOptions();
     if (services_.weeks && services_.weeks->ListIndex() >= 0)
         Slot(13) = static_cast<float>(services_.weeks->ListIndex() + 1);
 }
 
-void frmFormula::LoadOptionSettings() {
-    const std::pair<QCheckBox*, int> boxes[] = {{DHL, 11},    {SHA, 10},     {STD, 12},    {ChkNoLine, 17},
-                                                {ChkPowerRating, 16}, {chkHome, 18}, {chkAway, 19},
-                                                {chkFav, 20}, {chkDog, 21},  {chkOver, 22}, {chkUnder, 23},
-                                                {chkInConf, 25}};
+void frmFormula::LoadRunOptions() {
+    const std::pair<QCheckBox*, int> boxes[] = {
+        {DHL, 11}, {SHA, 10}, {STD, 12}, {ChkNoLine, 17}, {ChkPowerRating, 16}};
     for (const auto& [box, slot] : boxes) Slot(slot) = box->isChecked() ? 1.0f : 0.0f;
     Slot(9) = Slot(12) == 0 ? static_cast<float>(LeadingNumber(Combo1->currentText().toStdString())) : 0.0f;
+}
+
+void frmFormula::LoadOptionSettings() {
+    LoadRunOptions();
+    const std::pair<QCheckBox*, int> limits[] = {{chkHome, 18}, {chkAway, 19}, {chkFav, 20},    {chkDog, 21},
+                                                 {chkOver, 22}, {chkUnder, 23}, {chkInConf, 25}};
+    for (const auto& [box, slot] : limits) Slot(slot) = box->isChecked() ? 1.0f : 0.0f;
 }
 
 void frmFormula::RestoreBox(int box) {

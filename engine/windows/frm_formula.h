@@ -146,6 +146,9 @@ private:
     void RefreshUnlessSuppressed();
     // Puts the value in force back into a box that held no number.
     void RestoreBox(int box);
+    // The options and the rolling weeks (slot 9) of the controls, which both
+    // LoadFormulaSettings and LoadOptionSettings copy.
+    void LoadRunOptions();
     void TellUnsearchable(const std::string& name);
     // Reads the nine boxes; throws FormulaBoxError naming the first bad one.
     // A value no search can take is refused when it is saved or newly typed.
