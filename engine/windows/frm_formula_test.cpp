@@ -86,6 +86,18 @@ struct EditorFixture : ::testing::Test {
 
     QString Box(int i) const { return editor->txtFla[static_cast<size_t>(i)]->text(); }
     void Type(int i, const QString& text) { editor->txtFla[static_cast<size_t>(i)]->setText(text); }
+
+    // Every refresh loads the boxes as the active window does; `refused`
+    // counts the loads that refused a box.
+    void CountRefusals(int& refused) {
+        onRefresh = [this, &refused] {
+            try {
+                editor->LoadFormulaSettings();
+            } catch (const FormulaBoxError&) {
+                ++refused;
+            }
+        };
+    }
 };
 
 TEST_F(EditorFixture, LoadingAFormulaFileFillsTheBoxesAndTheVector) {
@@ -349,13 +361,7 @@ TEST_F(EditorFixture, ALoadedValueIsToldOnceEvenWhenTheBoxRoundsIt) {
     Write("odd.fla", "12345678,1,20,1,50,50,4,60,40,1,4,0,0,0,0,0,0,0,0,0,0\r\n");
     frmFormula& e = Open();
     int refused = 0;
-    onRefresh = [&] {
-        try {
-            e.LoadFormulaSettings();
-        } catch (const FormulaBoxError&) {
-            ++refused;
-        }
-    };
+    CountRefusals(refused);
     e.cmdRefresh->click();
     messages.shown.clear();
     Choose("odd.fla");
@@ -591,16 +597,10 @@ TEST_F(ShownEditor, LeavingAPercentBoxSetsItsPartner) {
 // refuse; the one the user typed is the one told or taken.
 TEST_F(ShownEditor, APercentPartnerNeverGetsAValueTheRunRefuses) {
     Write("default.fla", kSample);
-    frmFormula& e = Open();
+    Open();
     Show();
     int refused = 0;
-    onRefresh = [&] {
-        try {
-            e.LoadFormulaSettings();
-        } catch (const FormulaBoxError&) {
-            ++refused;
-        }
-    };
+    CountRefusals(refused);
     const std::string largest = FormulaNumberText(kLargestFormulaValue);
     // Offense % at the bound gives Defense % beyond it, which no run reads.
     Leave(editor->txtFla[3], QString::fromStdString("-" + largest));
