@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -46,13 +47,6 @@ bool EnterSection(QSettings& s, std::string_view section, bool create) {
     return !parts.isEmpty() || create;
 }
 
-std::string LowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 }  // namespace
 
 QtSettingsStore::QtSettingsStore(QString folder) : folder_(std::move(folder)) {
@@ -65,7 +59,8 @@ QtSettingsStore::QtSettingsStore(QString folder) : folder_(std::move(folder)) {
 std::vector<std::string> QtSettingsStore::TakeNotices() { return std::exchange(notices_, {}); }
 
 QString QtSettingsStore::Usable(std::string_view app) const {
-    if (inMemory_.count(LowerAscii(app))) return {};
+    auto sameApp = [&](const std::string& a) { return SameNameIgnoringCase(a, app); };
+    if (std::any_of(inMemory_.begin(), inMemory_.end(), sameApp)) return {};
     const QString file = FileFor(app);
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -81,7 +76,7 @@ QString QtSettingsStore::Usable(std::string_view app) const {
     const std::string why = plain ? "is larger than 1 MB, far more than Korvex ever writes there"
                                   : "is not a plain file";
     if (kept.isEmpty()) {
-        inMemory_.insert(LowerAscii(app));
+        inMemory_.emplace_back(app);
         notices_.push_back("The settings file " + shown + " " + why +
                            ", so it was not read, and it could not be renamed. Korvex uses its default settings, "
                            "and changes to them last until Korvex ends.");

@@ -14,7 +14,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -53,7 +52,7 @@ private:
 
     QString folder_;
     mutable std::vector<std::string> notices_;
-    mutable std::set<std::string> inMemory_;  // applications whose file could not be set aside
+    mutable std::vector<std::string> inMemory_;  // applications whose file could not be set aside
     mutable MemorySettings memory_;
 };
 
