@@ -78,11 +78,6 @@ std::string Encode(const GameRecord& rec) {
     return out;
 }
 
-FileStatus BadNumber(int record, const fs::path& file) {
-    return FileStatus::Fail(FileStatus::BadRecordNumber,
-                            "Record " + std::to_string(record) + " is not in " + file.string());
-}
-
 // The name as it is spelled on disk, for a name matched ignoring case.
 fs::path OnDisk(const fs::path& file) {
     std::error_code ec;
@@ -106,7 +101,7 @@ FileStatus InsertOrDelete(const fs::path& fileName, int recordNumber, bool inser
     }
     return Rewrite(OnDisk(fileName), programFolder, hook, [&](std::string& records) -> FileStatus {
         const int count = static_cast<int>(records.size() / kRecordSize);
-        if (recordNumber < 1 || recordNumber > count) return BadNumber(recordNumber, fileName);
+        if (recordNumber < 1 || recordNumber > count) return RecordNotInFile(fileName, recordNumber);
         const size_t at = static_cast<size_t>(recordNumber - 1) * kRecordSize;
         const GameRecord r = DecodeGameRecord(
             std::span<const uint8_t, kRecordSize>(reinterpret_cast<const uint8_t*>(records.data() + at), kRecordSize));
@@ -135,7 +130,7 @@ FileStatus InsertRecordAt(const fs::path& fileName, int position, const GameReco
     if (!FileExists(fileName)) return FileStatus::Fail(FileStatus::Missing, fileName.string() + " not found");
     return Rewrite(OnDisk(fileName), programFolder, hook, [&](std::string& records) -> FileStatus {
         const int count = static_cast<int>(records.size() / kRecordSize);
-        if (position < 1 || position > count + 1) return BadNumber(position, fileName);
+        if (position < 1 || position > count + 1) return RecordNotInFile(fileName, position);
         records.insert(static_cast<size_t>(position - 1) * kRecordSize, Encode(rec));
         return {};
     });

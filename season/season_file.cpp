@@ -212,9 +212,7 @@ FileStatus CountRecords(const fs::path& file, int& count, bool* partialTail) {
 FileStatus ReadRecord(const fs::path& file, int record, GameRecord& rec) {
     int count = 0;
     if (FileStatus st = CountRecords(file, count); !st) return st;
-    if (record < 1 || record > count)
-        return FileStatus::Fail(FileStatus::BadRecordNumber,
-                                "Record " + std::to_string(record) + " is not in " + Name(file));
+    if (record < 1 || record > count) return RecordNotInFile(file, record);
     std::ifstream in(file, std::ios::binary);
     std::array<uint8_t, kRecordSize> buf{};
     in.seekg(static_cast<std::streamoff>(record - 1) * kRecordSize);
@@ -311,9 +309,7 @@ FileStatus ReplaceRecords(const fs::path& file, std::vector<NumberedRecord> reco
     }
     for (const NumberedRecord& r : records) {
         const bool append = appendAllowed && static_cast<size_t>(r.record) == count + 1;
-        if (r.record < 1 || (static_cast<size_t>(r.record) > count && !append))
-            return FileStatus::Fail(FileStatus::BadRecordNumber,
-                                    "Record " + std::to_string(r.record) + " is not in " + Name(file));
+        if (r.record < 1 || (static_cast<size_t>(r.record) > count && !append)) return RecordNotInFile(file, r.record);
         const size_t at = static_cast<size_t>(r.record - 1) * kRecordSize;
         if (append) bytes.resize(at + kRecordSize);
         EncodeGameRecord(r.rec,
@@ -338,6 +334,11 @@ FileStatus WriteRecords(const fs::path& file, const std::vector<NumberedRecord>&
 
 FileStatus UpdateRecords(const fs::path& file, const RecordUpdate& update) {
     return ReplaceRecords(file, {}, &update, false);
+}
+
+FileStatus RecordNotInFile(const fs::path& file, int record) {
+    return FileStatus::Fail(FileStatus::BadRecordNumber,
+                            "Record " + std::to_string(record) + " is not in " + Name(file));
 }
 
 FileStatus ReadWholeFile(const fs::path& file, std::string& bytes) {

@@ -116,6 +116,9 @@ FileStatus WriteRecords(const std::filesystem::path& file, const std::vector<Num
 using RecordUpdate =
     std::function<FileStatus(const std::vector<GameRecord>& stored, std::vector<NumberedRecord>& write)>;
 FileStatus UpdateRecords(const std::filesystem::path& file, const RecordUpdate& update);
+// The failure of a record number the file does not hold ("Record 7 is not in
+// <file>"), as every reader and writer of records words it.
+FileStatus RecordNotInFile(const std::filesystem::path& file, int record);
 // A writer's turn at a season file among all the Korvex on its folder, held
 // from before the file is read until it has been replaced. Taken() is false
 // only when another writer held the file for seconds, far longer than any

@@ -533,9 +533,7 @@ bool FORM2::SaveGame() {
     // window read it, or another Korvex's change would be put back.
     const FileStatus st = UpdateRecords(
         g.file, [&](const std::vector<GameRecord>& stored, std::vector<NumberedRecord>& write) -> FileStatus {
-            if (g.record < 1 || static_cast<size_t>(g.record) > stored.size())
-                return FileStatus::Fail(FileStatus::BadRecordNumber, "Record " + std::to_string(g.record) +
-                                                                         " is not in " + g.file.string());
+            if (g.record < 1 || static_cast<size_t>(g.record) > stored.size()) return RecordNotInFile(g.file, g.record);
             GameRecord now = stored[static_cast<size_t>(g.record - 1)];
             if (g.held && !HoldsShownGame(now, *g.held))
                 return FileStatus::Fail(FileStatus::Changed,

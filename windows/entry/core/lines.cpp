@@ -181,8 +181,7 @@ FileStatus SaveLines(const GridModel& grid, SharedTables& t, WeekRecords& week) 
             for (const Entry& e : entries) {
                 const int record = week.RecordOf(e.n);
                 if (record < 1 || static_cast<size_t>(record) > stored.size())
-                    return FileStatus::Fail(FileStatus::BadRecordNumber,
-                                            "Record " + std::to_string(record) + " is not in " + week.file.string());
+                    return RecordNotInFile(week.file, record);
                 GameRecord rec = stored[static_cast<size_t>(record - 1)];
                 // The file may have been rewritten since the rows were read (an
                 // import, a game added, another Korvex's save): a line typed for

@@ -141,8 +141,7 @@ FileStatus StoreField(const ShownGame& game, GameRecord& rec, Change change) {
     return UpdateRecords(game.file, [&](const std::vector<GameRecord>& stored,
                                         std::vector<NumberedRecord>& write) -> FileStatus {
         if (game.record < 1 || static_cast<size_t>(game.record) > stored.size())
-            return FileStatus::Fail(FileStatus::BadRecordNumber, "Record " + std::to_string(game.record) +
-                                                                     " is not in " + game.file.string());
+            return RecordNotInFile(game.file, game.record);
         rec = stored[static_cast<size_t>(game.record - 1)];
         // A file replaced under the window (an import, a game added elsewhere)
         // may hold another game at this number now: never write over it.
