@@ -205,8 +205,9 @@ private:
     void ReadSeasonFiles() {
         seasons_ = n_;
         files_.resize(static_cast<size_t>(seasons_));
+        paths_.resize(static_cast<size_t>(seasons_));
         for (int k = seasons_ - 1; k >= 0; --k) {
-            const fs::path file = SeasonFilePath(req_.folder, chosen_ - k);
+            const fs::path& file = paths_[static_cast<size_t>(k)] = SeasonFilePath(req_.folder, chosen_ - k);
             bool partial = false;
             FileStatus st = ReadAllRecords(file, files_[static_cast<size_t>(k)], &partial);
             if (!st) Report(st.message, "Error", MsgIcon::Exclamation);
@@ -357,8 +358,10 @@ private:
         return g;
     }
 
+    // Runs for every game left out, so the file's name is the one read at the
+    // start rather than looked up in the folder again.
     void NoteLeftOut(const Season& season, const GameRecord& rec, int r) {
-        const std::string file = SeasonFilePath(req_.folder, season.year).string();
+        const std::string file = paths_[static_cast<size_t>(season.k)].string();
         const std::string key = file + '\n' + std::to_string(rec.Week);
         auto week = std::find_if(crowded_.begin(), crowded_.end(), [&](const Crowded& c) { return c.key == key; });
         if (week == crowded_.end()) {
@@ -462,6 +465,7 @@ private:
     LoadResult result_;
     int seasons_ = 0;
     std::vector<std::vector<GameRecord>> files_;
+    std::vector<fs::path> paths_;  // the season files files_ were read from
     long total_ = 0, loaded_ = 0;
     bool shownAny_ = false;
     int shownValue_ = -1;
