@@ -570,11 +570,7 @@ void FORM2::ShowStored() {
     // now, or that holds another game at this number, leaves the boxes as
     // they are: the next save tries again and says why it fails.
     if (!shown_) return;
-    GameRecord rec;
-    if (!ReadRecord(shown_->file, shown_->record, rec) || rec.Week != shown_->week ||
-        rec.HomeTeam != shown_->home || rec.AwayTeam != shown_->away)
-        return;
-    ShowRecord(rec);
+    if (const std::optional<GameRecord> rec = ReadShownRecord(*shown_)) ShowRecord(*rec);
 }
 
 bool FORM2::SavePending() { return !dirty_ || SaveGame(); }

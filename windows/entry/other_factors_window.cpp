@@ -315,12 +315,10 @@ void INJURIES::ShowStored() {
     // game at this number, leaves the window as it is: the next store tries
     // again and says why it fails.
     if (!shown_ || closing_) return;
-    GameRecord rec;
-    if (!ReadRecord(shown_->file, shown_->record, rec) || rec.Week != shown_->week ||
-        rec.HomeTeam != shown_->home || rec.AwayTeam != shown_->away)
-        return;
+    const std::optional<GameRecord> rec = ReadShownRecord(*shown_);
+    if (!rec) return;
     shown_->held = rec;
-    ShowRecord(rec);
+    ShowRecord(*rec);
 }
 
 void INJURIES::ShowNoGame() {

@@ -22,4 +22,12 @@ FileStatus LocateWeek(const SharedTables& t, const std::filesystem::path& folder
     return {};
 }
 
+std::optional<GameRecord> ReadShownRecord(const ShownGame& game) {
+    GameRecord rec;
+    if (!ReadRecord(game.file, game.record, rec) || rec.Week != game.week || rec.HomeTeam != game.home ||
+        rec.AwayTeam != game.away)
+        return std::nullopt;
+    return rec;
+}
+
 }  // namespace kvx

@@ -40,6 +40,11 @@ struct ShownGame {
     std::optional<GameRecord> held = std::nullopt;
 };
 
+// The shown game's record as the file holds it now, while that record still
+// holds the game (its week and teams); nothing when the file cannot be read
+// or another game has taken the number.
+std::optional<GameRecord> ReadShownRecord(const ShownGame& game);
+
 // Reads the season file of global week `slot13` once and takes the week's
 // records. No loaded season or a week before the first gives an empty result
 // and no error; a missing file is reported and never created.
