@@ -59,7 +59,9 @@ private:
     SharedTables& t_;
     LoadServices s_;
     bool loading_ = false;
-    std::set<std::string> toldCrowdedWeeks_;  // season file and week of each crowded week told
+    // Each crowded week told: its season file, week and the games left out,
+    // so that the same games are told once a session.
+    std::set<std::string> toldCrowdedWeeks_;
 };
 
 // The default current week (FormulaSettings slot 13) on `today` for the loaded
