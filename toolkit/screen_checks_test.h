@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/colours.h"
 #include "toolkit/fit_captions.h"
 
 namespace kvx::test {
@@ -120,16 +121,9 @@ inline std::vector<std::string> OutsideScreen(const std::vector<const QWidget*>&
     return out;
 }
 
-// The contrast ratio of two colours, 1 (none) to 21 (black on white); text
-// reads from 3 up.
-inline double ContrastRatio(const QColor& a, const QColor& b) {
-    auto luminance = [](const QColor& c) {
-        auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-    };
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
+// The contrast ratio the program itself greys its texts by; text reads from
+// 3 up.
+using kvx::ContrastRatio;
 
 // Captions of a window whose corner, just inside, is not painted `behind` in
 // the window's shot: on a theme's gradient, captions in the light colour
