@@ -88,11 +88,11 @@ long WriterOf(std::string_view name) {
     return pid <= INT_MAX ? pid : 0;
 }
 
+}  // namespace
+
 // Only a pid that names no process at all is gone: one of another user's
 // process (EPERM) may be a second program writing into a shared folder.
 bool WriterIsGone(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
-
-}  // namespace
 
 fs::path TemporaryFileFor(const fs::path& file, long writer) {
     const long pid = writer > 0 ? writer : static_cast<long>(::getpid());

@@ -28,6 +28,9 @@ bool RenameSynced(const std::filesystem::path& from, const std::filesystem::path
 // "<file>.~kvx-<pid>.tmp" beside it. The process id tells the start-up sweep
 // whether the writer is still at work; `writer` 0 means this process.
 std::filesystem::path TemporaryFileFor(const std::filesystem::path& file, long writer = 0);
+// Whether the process that wrote a temporary file has ended: its pid names no
+// process at all, so its file is a leftover and never a write at work.
+bool WriterIsGone(long pid);
 
 // `file` replaced by `bytes` through its temporary file (TemporaryFileFor).
 // The new file keeps the old one's permissions. On failure the old file is

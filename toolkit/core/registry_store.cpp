@@ -3,12 +3,10 @@
 #include "platform/replace_file.h"
 #include "platform/settings.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -135,8 +133,7 @@ void RemoveDeadWritersFiles(const std::string& folder, const std::string& prefix
         if (n.size() <= prefix.size() + 4 || n.compare(0, prefix.size(), prefix) != 0 || !n.ends_with(".tmp")) continue;
         const std::string digits = n.substr(prefix.size(), n.size() - prefix.size() - 4);
         if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) stale.push_back(it->path());
+        if (WriterIsGone(std::stol(digits))) stale.push_back(it->path());
     }
     for (const fs::path& p : stale) fs::remove(p, ec);
 }
