@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "engine/windows/frm_formula.h"
+#include "platform/qt/twips.h"
 #include "windows/formula/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
@@ -135,6 +136,39 @@ TEST_F(PredictOnFrame, SmartRunWithAnEditorBoxThatHoldsNoNumberLeavesTheFrameFre
     frame->RefreshActiveWindow();
     frame->cToolbar1_ButtonClick(4);
     EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// Opened from the toolbar on a full week, the grid ends where its rows end or
+// 1000 twips above the window's bottom, in the window as shown: the frame
+// sizes its child only after the run that filled the grid.
+TEST_F(PredictOnFrame, AFullWeekOpenedFromTheToolbarFillsTheShownWindow) {
+    tools::SeasonGenOptions crowded;
+    crowded.firstWeekGames = 68;
+    ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3, crowded));
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        StartFrame([](Main& m) {
+            WireFormulaWindows(m);
+            m.SetChildFactory(ChildId::PREDICT, MakePREDICT);
+        });
+        frame->resize(size);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        const int week = frame->cboWeek->findText("Wk 1 of 2001");
+        ASSERT_GE(week, 0);
+        frame->cboWeek->setCurrentIndex(week);
+        frame->cToolbar1_ButtonClick(4);
+        auto* p = dynamic_cast<PREDICT*>(frame->Child(ChildId::PREDICT));
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+        QCoreApplication::processEvents();
+        ASSERT_GE(p->grid->Rows(), 60);
+        const double perPixel = TwipsPerPixel(p);
+        const double rowsPx = p->grid->Rows() * p->grid->RowHeight(1) + 380 / perPixel;
+        const double capPx = p->height() - 1000 / perPixel;
+        ASSERT_LT(capPx, rowsPx);  // the cap is what ends a week this long
+        EXPECT_NEAR(p->grid->height(), capPx, 1.0) << "window " << p->height();
+    }
 }
 
 }  // namespace
