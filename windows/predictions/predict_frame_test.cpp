@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -138,20 +139,25 @@ TEST_F(PredictOnFrame, SmartRunWithAnEditorBoxThatHoldsNoNumberLeavesTheFrameFre
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
-// Opened from the toolbar on a full week, the grid ends where its rows end or
-// 1000 twips above the window's bottom, in the window as shown: the frame
-// sizes its child only after the run that filled the grid.
+// Opened from the toolbar, the grid ends where its rows end or 1000 twips
+// above the window's bottom, whichever is higher, in the window as shown: the
+// frame sizes its child only after the run that filled the grid.
 TEST_F(PredictOnFrame, AFullWeekOpenedFromTheToolbarFillsTheShownWindow) {
-    tools::SeasonGenOptions crowded;
-    crowded.firstWeekGames = 68;
-    ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3, crowded));
-    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        SCOPED_TRACE(size.width());
+    struct Case {
+        QSize size;
+        int games;     // in week 1 of 2001
+        bool capEnds;  // the cap, not the rows, ends the grid
+    };
+    for (const Case& c : {Case{{1366, 768}, 68, true}, Case{{1920, 1080}, 68, true}, Case{{1920, 1080}, 12, false}}) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << " with " << c.games << " games");
+        tools::SeasonGenOptions options;
+        options.firstWeekGames = c.games;
+        ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3, options));
         StartFrame([](Main& m) {
             WireFormulaWindows(m);
             m.SetChildFactory(ChildId::PREDICT, MakePREDICT);
         });
-        frame->resize(size);
+        frame->resize(c.size);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         const int week = frame->cboWeek->findText("Wk 1 of 2001");
@@ -162,12 +168,12 @@ TEST_F(PredictOnFrame, AFullWeekOpenedFromTheToolbarFillsTheShownWindow) {
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
         QCoreApplication::processEvents();
-        ASSERT_GE(p->grid->Rows(), 60);
+        ASSERT_EQ(p->grid->Rows(), std::min(c.games, 66));
         const double perPixel = TwipsPerPixel(p);
         const double rowsPx = p->grid->Rows() * p->grid->RowHeight(1) + 380 / perPixel;
         const double capPx = p->height() - 1000 / perPixel;
-        ASSERT_LT(capPx, rowsPx);  // the cap is what ends a week this long
-        EXPECT_NEAR(p->grid->height(), capPx, 1.0) << "window " << p->height();
+        ASSERT_EQ(capPx < rowsPx, c.capEnds) << "rows " << rowsPx << ", cap " << capPx;
+        EXPECT_NEAR(p->grid->height(), std::min(rowsPx, capPx), 1.0) << "window " << p->height();
     }
 }
 
