@@ -341,8 +341,11 @@ void PREDICT::CentreGrid() {
 
 void PREDICT::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The frame maximizes its children after they were activated; the grid
-    // stays in the middle of whatever width the window gets.
+    // The frame maximizes its children after they were activated, so the
+    // run that filled the grid capped it by the window's size before that:
+    // the grid stays in the middle of whatever width the window gets, and
+    // its cap follows the height the window gets.
+    SizeGrid();
     CentreGrid();
 }
 
@@ -490,7 +493,6 @@ void PREDICT::DEZarirar1_Weekly(const WeeklyTable& results) {
 }
 
 void PREDICT::PlaceHeader() {
-    const double windowTwips = height() * TwipsPerPixel(this);
     const int rows = grid->Rows();
     if (rows >= 1 || rowsUnknown_) {
         lblHeader->clear();
@@ -499,7 +501,12 @@ void PREDICT::PlaceHeader() {
         lblHeader->adjustSize();
         lblHeader->move(width() / 2 - lblHeader->width() / 2, lblHeader->y());
     }
-    grid->SetHeight(GridHeightTwips(rows >= 1 ? grid->RowHeight(1) : 0, rows, windowTwips));
+    SizeGrid();
+}
+
+void PREDICT::SizeGrid() {
+    const int rows = grid->Rows();
+    grid->SetHeight(GridHeightTwips(rows >= 1 ? grid->RowHeight(1) : 0, rows, height() * TwipsPerPixel(this)));
 }
 
 void PREDICT::ComputePoolColumn() {

@@ -239,6 +239,7 @@ private:
     void RefreshFileLists();
     std::filesystem::path CurrentSetFolder() const;
     void PlaceHeader();
+    void SizeGrid();
     void CentreGrid();
     std::string WeekText() const;           // the frame's current week caption
     std::string CurrentWeekText() const;    // the week caption of slot 13

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
 #include "engine/windows/frm_formula.h"
+#include "platform/qt/twips.h"
 #include "windows/formula/formula_windows.h"
 #include "shell/main_frame.h"
 #include "shell/opening.h"
@@ -135,6 +137,44 @@ TEST_F(PredictOnFrame, SmartRunWithAnEditorBoxThatHoldsNoNumberLeavesTheFrameFre
     frame->RefreshActiveWindow();
     frame->cToolbar1_ButtonClick(4);
     EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// Opened from the toolbar, the grid ends where its rows end or 1000 twips
+// above the window's bottom, whichever is higher, in the window as shown: the
+// frame sizes its child only after the run that filled the grid.
+TEST_F(PredictOnFrame, AFullWeekOpenedFromTheToolbarFillsTheShownWindow) {
+    struct Case {
+        QSize size;
+        int games;     // in week 1 of 2001
+        bool capEnds;  // the cap, not the rows, ends the grid
+    };
+    for (const Case& c : {Case{{1366, 768}, 68, true}, Case{{1920, 1080}, 68, true}, Case{{1920, 1080}, 12, false}}) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << " with " << c.games << " games");
+        tools::SeasonGenOptions options;
+        options.firstWeekGames = c.games;
+        ASSERT_TRUE(tools::WriteSampleSeasons(folder, 1999, 3, options));
+        StartFrame([](Main& m) {
+            WireFormulaWindows(m);
+            m.SetChildFactory(ChildId::PREDICT, MakePREDICT);
+        });
+        frame->resize(c.size);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        const int week = frame->cboWeek->findText("Wk 1 of 2001");
+        ASSERT_GE(week, 0);
+        frame->cboWeek->setCurrentIndex(week);
+        frame->cToolbar1_ButtonClick(4);
+        auto* p = dynamic_cast<PREDICT*>(frame->Child(ChildId::PREDICT));
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(p->grid->Rows(), std::min(c.games, 66));
+        const double perPixel = TwipsPerPixel(p);
+        const double rowsPx = p->grid->Rows() * p->grid->RowHeight(1) + 380 / perPixel;
+        const double capPx = p->height() - 1000 / perPixel;
+        ASSERT_EQ(capPx < rowsPx, c.capEnds) << "rows " << rowsPx << ", cap " << capPx;
+        EXPECT_NEAR(p->grid->height(), std::min(rowsPx, capPx), 1.0) << "window " << p->height();
+    }
 }
 
 }  // namespace

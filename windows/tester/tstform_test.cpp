@@ -671,11 +671,20 @@ TEST_F(TesterWindowTest, StopEndsALongSearchAndTheFrameWaits) {
     EXPECT_EQ(messages.shown.size(), 3u);
 
     // Stopped again with no refresh waiting: the best and worst shown are the
-    // search's last, though it stopped between two of its events.
+    // search's last, though it stopped between two of its events. The nine
+    // numbers typed in the editor meanwhile are in force: nothing but the end
+    // of the search reads them back.
     Click(w->cmdStart);
     ASSERT_TRUE(QTest::qWaitFor([w] { return w->ProgressShown() > 0; }, 30000));
+    const std::array<float, 9> numbers = {2.5f, 4, 25, 45, 55, 35, 65, 3, 1.5f};
+    for (size_t k = 0; k < 9; ++k) {
+        ASSERT_NE(edited[k], numbers[k]) << "box " << k;
+        editor->txtFla[k]->setText(QString::fromStdString(FloatText(numbers[k])));
+        edited[k] = numbers[k];
+    }
     Click(w->cmdStop);
     ASSERT_TRUE(WaitIdle(w, 30000));
+    EXPECT_EQ(tables.FormulaSettings, edited);
     const tester::FormulaBoxes b = tester::BoxTexts(w->DEZarirar1->BestFormula),
                                wo = tester::BoxTexts(w->DEZarirar1->WorstFormula);
     for (size_t n = 0; n < 13; ++n) {
@@ -953,12 +962,16 @@ TEST_F(TesterWindowTest, SavedBestAndWorstScoreAsShown) {
     for (int n = 1; n <= 9; ++n) SetRange(w, n, rows[static_cast<size_t>(n - 1)].first, rows[static_cast<size_t>(n - 1)].second);
     w->txtrola[0]->setText("2");
     w->txtrola[1]->setText("3");
-    // The search's own pick limit goes into the files, not the editor's.
+    // The search's own pick limit and intra-conference go into the files,
+    // not the editor's.
+    ASSERT_FALSE(editor->chkHome->isChecked() || editor->chkInConf->isChecked());
     Click(w->chkHome);
+    Click(w->chkInConf);
     Click(w->cmdStart);
     ASSERT_TRUE(WaitIdle(w, 60000));
     const tester::RunRequest r = w->LastRequest();
     ASSERT_EQ(r.from[18], 1);
+    ASSERT_EQ(r.from[25], 1);
     ASSERT_NE(w->best[9]->text(), w->Worst[9]->text());
     w->Tab1->Select(3);
     answers = {std::string("Shown"), std::string("ShownWorst")};
@@ -967,6 +980,8 @@ TEST_F(TesterWindowTest, SavedBestAndWorstScoreAsShown) {
     for (const auto& [file, column] : {std::pair{"Shown.fla", &w->best}, std::pair{"ShownWorst.fla", &w->Worst}}) {
         FormulaVector f{};
         ASSERT_EQ(ReadFormulaFile(folder / file, f, 21), FormulaReadResult::Ok) << file;
+        EXPECT_EQ(f[18], 1) << file;
+        EXPECT_EQ(f[25], 1) << file;
         f[24] = -1;
         f[13] = r.from[13];
         FormulaVector to = f;
@@ -1154,7 +1169,7 @@ TEST_F(TesterWindowTest, TemplatesRoundTripAndRefuseWhatTheyCannotHold) {
     EXPECT_EQ(w->Text1[1]->text(), "5");
 }
 
-TEST_F(TesterWindowTest, PrintTakesTheControlsAndThenTheLowerBounds) {
+TEST_F(TesterWindowTest, PrintListsTheRangesAndLeavesTheEditorsFormulaInForce) {
     TSTFORM* w = Open();
     ASSERT_NE(w, nullptr);
     for (int n = 1; n <= 9; ++n) SetRange(w, n, QString::number(n), QString::number(10 * n));

@@ -139,6 +139,8 @@ TEST(TesterRequest, RangesWithoutANumberOrTurnedAroundAreRefused) {
          "Home Field Adv.: the from value 5 is above the to value -2.5; a search runs from the lower value to the "
          "higher."},
         {[](RunInputs& in) { in.from[6] = "60"; in.to[6] = "40"; }, 6, false, "% Rushing: the from value 60 is above"},
+        // Turned around by less than a step still loops over nothing.
+        {[](RunInputs& in) { in.from[1] = "3"; in.to[1] = "2.5"; }, 1, false, "Min. Point Diff.: the from value 3 is above"},
         {[](RunInputs& in) { in.from[9] = "1.1"; in.to[9] = "1.0"; }, 9, false, "Score Multiplier: the from value 1.1"},
         {[](RunInputs& in) { in.rolling = {"10", "2"}; }, kRollingRow, false, "Rolling Average: the from value 10"},
         // Bounds as the full search loops over them: 50.4 and 50.2 both test
