@@ -17,9 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <csignal>
-#include <functional>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/qt/twips.h"
