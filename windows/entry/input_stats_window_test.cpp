@@ -426,6 +426,27 @@ TEST_F(InputStatsWindowTest, ARefusedSaveNeverComesBackWithALaterOne) {
     }
 }
 
+// Leaving a box as it was while the file cannot be read says why, and tells
+// of nothing dropped: there was nothing to drop.
+TEST_F(InputStatsWindowTest, LeavingAnUnchangedBoxOfAnUnreadableFileDropsNothing) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    for (const testing::FileRefusal& r : testing::FileRefusals(g.file, false)) {
+        if (!r.unreadable) continue;
+        messages.shown.clear();
+        const QString score = Box(3)->text();
+        Box(3)->setFocus();
+        Settle();
+        r.apply();
+        QTest::keyClick(Box(3), Qt::Key_Tab);
+        Settle();
+        r.undo();
+        ASSERT_EQ(messages.shown.size(), 1u) << r.name;
+        EXPECT_EQ(messages.shown[0].text.find("were dropped"), std::string::npos) << messages.shown[0].text;
+        EXPECT_EQ(Box(3)->text(), score) << r.name;
+    }
+}
+
 TEST_F(InputStatsWindowTest, AddAndDeleteRewriteTheFileAndCloseReloadsOnce) {
     Start();
     const FORM2::ShownGame g = *form->Shown();
