@@ -490,16 +490,16 @@ bool FORM2::SaveGame() {
     const ShownGame& g = *shown_;
     GameRecord rec;
     if (FileStatus st = ReadRecord(g.file, g.record, rec); !st) {
-        Messages().Show(st.message, "", MsgButtons::OK, MsgIcon::None);
+        Refused(st.message, "", MsgIcon::None);
         return false;
     }
     // A file replaced under the window (an import, another insertion) may
     // hold another game at this number now, of this week or another: never
     // write over it.
     if (rec.Week != g.week || rec.HomeTeam != g.home || rec.AwayTeam != g.away) {
-        Messages().Show("The game shown is no longer record " + std::to_string(g.record) + " of " +
-                            g.file.filename().string() + "; it was not saved.",
-                        kProgramTitle, MsgButtons::OK, MsgIcon::Exclamation);
+        Refused("The game shown is no longer record " + std::to_string(g.record) + " of " +
+                    g.file.filename().string() + "; it was not saved.",
+                kProgramTitle, MsgIcon::Exclamation);
         return false;
     }
     GameEntry entry;
@@ -548,10 +548,7 @@ bool FORM2::SaveGame() {
             return {};
         });
     if (!st) {
-        // The boxes show what the file holds while the message says why.
-        ShowStored();
-        Messages().Show(st.message, "", MsgButtons::OK,
-                        st.code == FileStatus::Changed ? MsgIcon::Exclamation : MsgIcon::None);
+        Refused(st.message, "", st.code == FileStatus::Changed ? MsgIcon::Exclamation : MsgIcon::None);
         return false;
     }
     shown_->home = rec.HomeTeam;
@@ -564,13 +561,35 @@ bool FORM2::SaveGame() {
     return true;
 }
 
-void FORM2::ShowStored() {
+void FORM2::Refused(std::string message, const char* title, MsgIcon icon) {
+    // The boxes show what the file holds while the message says why.
+    if (!ShowStored())
+        message += " The boxes now show what " + shown_->file.filename().string() +
+                   " held when last read or saved; the values it refused were dropped.";
+    Messages().Show(message, title, MsgButtons::OK, icon);
+}
+
+QStringList FORM2::ShownTexts() const {
+    QStringList texts{cboAway->currentText(), cboHome->currentText(), chkNoHomeTeam->isChecked() ? "1" : "0"};
+    for (const QLineEdit* b : txtData) texts << b->text();
+    return texts;
+}
+
+bool FORM2::ShowStored() {
     // The boxes show what the file holds, not what it refused or what
-    // another Korvex has written over meanwhile. A file that cannot be read
-    // now, or that holds another game at this number, leaves the boxes as
-    // they are: the next save tries again and says why it fails.
-    if (!shown_) return;
-    if (const std::optional<GameRecord> rec = ReadShownRecord(*shown_)) ShowRecord(*rec);
+    // another Korvex has written over meanwhile. Where the file cannot be
+    // read now, or holds another game at this number, they go back to the
+    // game as last read or saved: kept as typed, leaving any box would save
+    // them once the file is back, refused or not.
+    if (!shown_) return true;
+    if (const std::optional<GameRecord> rec = ReadShownRecord(*shown_)) {
+        ShowRecord(*rec);
+        return true;
+    }
+    if (!shown_->held) return true;
+    const QStringList typed = ShownTexts();
+    ShowRecord(*shown_->held);
+    return ShownTexts() == typed;
 }
 
 bool FORM2::SavePending() { return !dirty_ || SaveGame(); }

@@ -9,11 +9,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/qt/messages.h"
@@ -120,7 +122,13 @@ private:
     void EnableGameControls(bool on);
     void ShowBoxOf(int box, const GameRecord& rec);
     void ShowRecord(const GameRecord& rec);
-    void ShowStored();
+    // False when the file could not be read and what the boxes showed
+    // beyond the game as last read or saved was dropped.
+    bool ShowStored();
+    // A save the file refused or could not take: one message, and the boxes
+    // as ShowStored leaves them.
+    void Refused(std::string message, const char* title, MsgIcon icon);
+    QStringList ShownTexts() const;
     bool SavePending();
     void PlaceControls();
     void FitBoxFonts();

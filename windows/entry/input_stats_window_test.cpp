@@ -327,6 +327,15 @@ TEST_F(InputStatsWindowTest, PendingEditNeverLandsOnAGameTheFileMovedUnderIt) {
     EXPECT_EQ(FileRecords(g.file), records);
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_NE(messages.shown.back().text.find("not saved"), std::string::npos) << messages.shown.back().text;
+    EXPECT_NE(messages.shown.back().text.find("were dropped"), std::string::npos) << messages.shown.back().text;
+    EXPECT_EQ(Box(3)->text().toStdString(), "12");
+    // The games back in their places, the refused score is not saved with
+    // the next box.
+    std::swap(records[static_cast<size_t>(g.record - 1)], records[static_cast<size_t>(g.record)]);
+    ASSERT_TRUE(WriteAllRecords(g.file, records));
+    Type(4, "5");
+    EXPECT_EQ(Stored(g).AFD, 5);
+    EXPECT_EQ(Stored(g).AScore, 12);
 }
 
 // Another Korvex on the same folder stored the shown game after this window
@@ -379,6 +388,63 @@ TEST_F(InputStatsWindowTest, AGameChangedElsewhereOrARefusedWriteShowsWhatIsStor
     EXPECT_NE(messages.shown[1].text.find("Permission denied"), std::string::npos) << messages.shown[1].text;
     EXPECT_EQ(Stored(g), stored);
     EXPECT_EQ(Box(3)->text().toStdString(), std::to_string(stored.AScore));
+}
+
+// A save the file refuses never comes back with a later one: the boxes show
+// what the file holds or, where it cannot be read, the game as last read or
+// saved, and the message says the typed values were dropped.
+TEST_F(InputStatsWindowTest, ARefusedSaveNeverComesBackWithALaterOne) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    int firstDowns = 30;
+    for (const testing::FileRefusal& r : testing::FileRefusals(g.file, false)) {
+        messages.shown.clear();
+        const GameRecord stored = Stored(g);
+        Box(3)->setFocus();
+        Settle();
+        r.apply();
+        Box(3)->selectAll();
+        QTest::keyClicks(Box(3), stored.AScore == 99 ? "98" : "99");
+        QTest::keyClick(Box(3), Qt::Key_Tab);
+        Settle();
+        r.undo();
+        ASSERT_EQ(messages.shown.size(), 1u) << r.name;
+        const std::string& said = messages.shown[0].text;
+        EXPECT_NE(said.find(g.file.filename().string()), std::string::npos) << said;
+        if (r.reason) {
+            EXPECT_NE(said.find(r.reason), std::string::npos) << said;
+        }
+        EXPECT_EQ(said.find("were dropped") != std::string::npos, r.unreadable) << said;
+        EXPECT_EQ(Stored(g), stored) << r.name;
+        EXPECT_EQ(Box(3)->text().toStdString(), std::to_string(stored.AScore)) << r.name;
+
+        // The file back, a change to another box stores that box alone.
+        Type(4, std::to_string(++firstDowns).c_str());
+        EXPECT_EQ(messages.shown.size(), 1u) << r.name << ": " << messages.shown.back().text;
+        EXPECT_EQ(Stored(g).AScore, stored.AScore) << r.name;
+        EXPECT_EQ(Stored(g).AFD, firstDowns) << r.name;
+    }
+}
+
+// Leaving a box as it was while the file cannot be read says why, and tells
+// of nothing dropped: there was nothing to drop.
+TEST_F(InputStatsWindowTest, LeavingAnUnchangedBoxOfAnUnreadableFileDropsNothing) {
+    Start();
+    const FORM2::ShownGame g = *form->Shown();
+    for (const testing::FileRefusal& r : testing::FileRefusals(g.file, false)) {
+        if (!r.unreadable) continue;
+        messages.shown.clear();
+        const QString score = Box(3)->text();
+        Box(3)->setFocus();
+        Settle();
+        r.apply();
+        QTest::keyClick(Box(3), Qt::Key_Tab);
+        Settle();
+        r.undo();
+        ASSERT_EQ(messages.shown.size(), 1u) << r.name;
+        EXPECT_EQ(messages.shown[0].text.find("were dropped"), std::string::npos) << messages.shown[0].text;
+        EXPECT_EQ(Box(3)->text(), score) << r.name;
+    }
 }
 
 TEST_F(InputStatsWindowTest, AddAndDeleteRewriteTheFileAndCloseReloadsOnce) {

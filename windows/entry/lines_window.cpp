@@ -190,20 +190,27 @@ void lines::SaveLines() {
     if (main_.cboWeek->currentIndex() < 0) return;
     const FileStatus st = kvx::SaveLines(*grid1, Tables(), shown_);
     if (st) return;
-    // The rows show what the file holds while the message says why.
-    if (!closing_) ShowStored();
-    Messages().Show(st.message, "", MsgButtons::OK, MsgIcon::None);
+    std::string message = st.message;
+    // The rows show what the file holds while the message says why; a save
+    // only fails on a row the user changed, so a file that cannot be read
+    // now always costs the user what was typed.
+    if (!closing_ && !ShowStored())
+        message += " The grid now shows what " + shown_.file.string() +
+                   " held when last read or saved; the lines and totals it refused were dropped.";
+    Messages().Show(message, "", MsgButtons::OK, MsgIcon::None);
 }
 
-void lines::ShowStored() {
+bool lines::ShowStored() {
     // A refused value, or one another Korvex wrote over meanwhile, is not in
     // the file: the rows show what is, so that nobody reads, prints or saves
-    // a line that was never stored. A file that cannot be read now leaves the
-    // rows as they are; the next save tries again and says why it fails.
+    // a line that was never stored. Where the file cannot be read now, the
+    // rows go back to what it held when last read or saved: kept as typed,
+    // the next save would write them, refused or not, along with whatever
+    // row that save was for.
     WeekRecords week;
     const FileStatus st = kvx::LocateWeek(Tables(), main_.Services().programFolder, shown_.block + 1, week);
-    if (!st || week.file.empty()) return;
-    shown_ = std::move(week);
+    const bool read = st && !week.file.empty();
+    if (read) shown_ = std::move(week);
     SharedTables& t = Tables();
     t.WeekFirstRecord = static_cast<int16_t>(shown_.first);
     t.WeekEndRecord = static_cast<int16_t>(shown_.end);
@@ -211,6 +218,7 @@ void lines::ShowStored() {
     FillLinesRows(*grid1, t, shown_, rowHeight_, !main_.Theme().BackgroundPicture.empty());
     PlaceGrid();
     grid1->SetRedraw(true);
+    return read;
 }
 
 // ---------------------------------------------------------------- grid

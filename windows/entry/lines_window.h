@@ -94,7 +94,7 @@ private:
     SharedTables& Tables();
     void QueueTab();
     void PlaceGrid();
-    void ShowStored();
+    bool ShowStored();
     void EnableWeekItems();
     std::string Title() const;
     double ScaleHeight() const;

@@ -17,9 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <csignal>
-#include <functional>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/qt/twips.h"
@@ -304,48 +301,40 @@ TEST_F(LinesWindowTest, ALineAnotherKorvexStoredIsNeverPutBack) {
 }
 
 // A save the file refuses leaves the grid showing what the file holds, not
-// the value it refused.
-TEST_F(LinesWindowTest, ARefusedSaveShowsTheStoredValues) {
+// the value it refused; where the file cannot be read, what it held when last
+// read or saved. Once the file is back, a save of another row writes that row
+// alone: nothing of the refused save comes back with it.
+TEST_F(LinesWindowTest, ARefusedSaveShowsTheStoredValuesAndNeverReturns) {
     Start();
-    ASSERT_GE(form->grid1->Rows(), 1);
+    ASSERT_GE(form->grid1->Rows(), 2);
     const float week = tables.FormulaSettings[13];
     const fs::path file = form->Shown().file;
-    struct Refusal {
-        const char* reason;
-        std::function<void()> apply, undo;
-    };
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const Refusal refusals[] = {
-        {"Permission denied", [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::group_read); },
-         [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write); }},
-        // A disk without room for the new file.
-        {"File too large",
-         [&] {
-             ::signal(SIGXFSZ, SIG_IGN);
-             rlimit small = limit;
-             small.rlim_cur = 100;
-             ::setrlimit(RLIMIT_FSIZE, &small);
-         },
-         [&] {
-             ::setrlimit(RLIMIT_FSIZE, &limit);
-             ::signal(SIGXFSZ, SIG_DFL);
-         }},
-    };
-    for (const Refusal& r : refusals) {
+    double line = 20.5;
+    for (const testing::FileRefusal& r : testing::FileRefusals(file, true)) {
         messages.shown.clear();
         const std::string before = FileBytes();
+        const GameRecord first = Stored(1);
         const float table = TableLine(1, kLinesTotal);
         r.apply();
         Enter(1, kLinesTotal, "71.5");
         r.undo();
-        ASSERT_EQ(messages.shown.size(), 1u) << r.reason;
-        EXPECT_NE(messages.shown[0].text.find(std::string("Cannot write ")), std::string::npos) << messages.shown[0].text;
-        EXPECT_NE(messages.shown[0].text.find(r.reason), std::string::npos) << messages.shown[0].text;
-        EXPECT_EQ(FileBytes(), before) << r.reason;
-        EXPECT_EQ(TableLine(1, kLinesTotal), table) << r.reason;
-        EXPECT_EQ(Rows(*form->grid1), Expected(week)) << r.reason;
-        EXPECT_NE(form->grid1->CellText(1, kLinesTotal), "71.5") << r.reason;
+        ASSERT_EQ(messages.shown.size(), 1u) << r.name;
+        EXPECT_NE(messages.shown[0].text.find(file.filename().string()), std::string::npos) << messages.shown[0].text;
+        if (r.reason) {
+            EXPECT_NE(messages.shown[0].text.find(r.reason), std::string::npos) << messages.shown[0].text;
+        }
+        EXPECT_EQ(messages.shown[0].text.find("were dropped") != std::string::npos, r.unreadable)
+            << messages.shown[0].text;
+        EXPECT_EQ(FileBytes(), before) << r.name;
+        EXPECT_EQ(TableLine(1, kLinesTotal), table) << r.name;
+        EXPECT_EQ(Rows(*form->grid1), Expected(week)) << r.name;
+        EXPECT_NE(form->grid1->CellText(1, kLinesTotal), "71.5") << r.name;
+
+        Enter(2, kLinesLine, std::to_string(line).c_str());
+        EXPECT_EQ(messages.shown.size(), 1u) << r.name << ": " << messages.shown.back().text;
+        EXPECT_EQ(Stored(1), first) << r.name;
+        EXPECT_EQ(Stored(2).Line, Currency::FromDouble(line)) << r.name;
+        line += 1;
     }
 }
 

@@ -308,17 +308,25 @@ void INJURIES::ShowRecord(const GameRecord& rec) {
     commentPending_ = false;
 }
 
-void INJURIES::ShowStored() {
+bool INJURIES::ShowStored() {
     // After a store the file refused, or one that found the game changed by
     // another Korvex, the boxes show what the file holds rather than a value
-    // it does not. A file that cannot be read now, or that holds another
-    // game at this number, leaves the window as it is: the next store tries
-    // again and says why it fails.
-    if (!shown_ || closing_) return;
-    const std::optional<GameRecord> rec = ReadShownRecord(*shown_);
-    if (!rec) return;
-    shown_->held = rec;
-    ShowRecord(*rec);
+    // it does not. Where the file cannot be read now, or holds another game
+    // at this number, they go back to the game as last read or stored: kept,
+    // a refused value would be stored by the next leaving of its boxes or by
+    // the close, once the file is back.
+    if (!shown_ || closing_) return true;
+    if (const std::optional<GameRecord> rec = ReadShownRecord(*shown_)) {
+        shown_->held = rec;
+        ShowRecord(*rec);
+        return true;
+    }
+    if (!shown_->held) return true;
+    const auto asStored = [this] { return PaddedComment(CommentEntry(txtComment->text().toStdString()).text); };
+    const std::array<FactorBoxes, kFactorCount> factors = factors_;
+    const std::string comment = asStored();
+    ShowRecord(*shown_->held);
+    return factors_ == factors && asStored() == comment;
 }
 
 void INJURIES::ShowNoGame() {
@@ -373,8 +381,7 @@ void INJURIES::StoreFactor(int factor) {
                                            factors_[static_cast<size_t>(factor)].value, &written);
     if (!st) {
         // The boxes show what the file holds while the message says why.
-        ShowStored();
-        Report(st);
+        Report(st, !ShowStored());
         return;
     }
     shown_->held = written;
@@ -382,12 +389,17 @@ void INJURIES::StoreFactor(int factor) {
     lastReport_.clear();
 }
 
-void INJURIES::Report(const FileStatus& st) {
+void INJURIES::Report(const FileStatus& st, bool dropped) {
     // Focus passing through a factor's boxes stores it again and again: one
-    // message for a file that keeps failing.
-    if (st.message == lastReport_) return;
+    // message for a file that keeps failing, but every value it costs the
+    // user is told.
+    if (st.message == lastReport_ && !dropped) return;
     lastReport_ = st.message;
-    Messages().Show(st.message, kProgramTitle, MsgButtons::OK, MsgIcon::Exclamation);
+    std::string message = st.message;
+    if (dropped)
+        message += " The window now shows what " + shown_->file.string() +
+                   " held when last read or saved; the values it refused were dropped.";
+    Messages().Show(message, kProgramTitle, MsgButtons::OK, MsgIcon::Exclamation);
 }
 
 void INJURIES::StorePending() {
@@ -421,8 +433,7 @@ void INJURIES::txtComment_LostFocus() {
     const FileStatus st = StoreComment(*shown_, text, &written);
     if (!st) {
         // The boxes show what the file holds while the message says why.
-        ShowStored();
-        Report(st);
+        Report(st, !ShowStored());
         return;
     }
     shown_->held = written;

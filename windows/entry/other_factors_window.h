@@ -97,11 +97,14 @@ private:
     void ShowFactor(int factor);
     void StoreFactor(int factor);
     void StorePending();
-    void Report(const FileStatus& st);
+    // `dropped`: ShowStored took back values the window showed.
+    void Report(const FileStatus& st, bool dropped);
     void Navigate(Step step);
     void ShowNoGame();
     void ShowRecord(const GameRecord& rec);
-    void ShowStored();
+    // False when the file could not be read and what the window showed
+    // beyond the game as last read or stored was dropped.
+    bool ShowStored();
     void PlaceControls();
     void FitCommentCaption();
     void TellRefusedCharacters();

@@ -401,27 +401,91 @@ TEST_F(OtherFactorsWindowTest, EmptyWeekAndMissingFileShowNothingAndStoreNothing
     EXPECT_FALSE(fs::exists(g.file));
 }
 
-TEST_F(OtherFactorsWindowTest, AFailedStoreIsReportedOnceAndChangesNoTable) {
+TEST_F(OtherFactorsWindowTest, AFileThatKeepsFailingIsToldOncePerRefusedClick) {
     Start();
     const ShownGame g = *form->Shown();
+    const GameRecord stored = Stored(g);
     const std::vector<int16_t> games = tables.Games;
+    Box(kInj, S::Home, 1)->setFocus();
+    Settle();
     fs::rename(g.file, folder / "away.kvx");
     ClickAndTab(kInj, S::Home, 1);
+    // The focus passing on through boxes left as they were tells nothing more.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     Settle();
-    ClickAndTab(kInj, S::Home, 2);
-    ASSERT_EQ(messages.shown.size(), 1u);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Settle();
+    ASSERT_EQ(messages.shown.size(), 1u) << messages.shown.back().text;
     EXPECT_NE(messages.shown[0].text.find(g.file.filename().string()), std::string::npos);
     EXPECT_EQ(tables.Games, games);
     EXPECT_FALSE(fs::exists(g.file));
-    // Once the file is back, the next leaving stores the factor.
+    EXPECT_EQ(form->Factor(kInj), BoxesOfStored(stored.Injuries));
+    // Each click the file refuses is told: its value is gone.
+    ClickAndTab(kInj, S::Home, 2);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_NE(messages.shown[1].text.find("were dropped"), std::string::npos) << messages.shown[1].text;
+    // Once the file is back, leaving the boxes stores nothing of the refused
+    // click; a new one is stored.
     fs::rename(folder / "away.kvx", g.file);
-    Box(kInj, S::Home, 2)->setFocus();
+    Box(kInj, S::Home, 1)->setFocus();
     Settle();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     Settle();
+    form->Command1->click();
+    EXPECT_EQ(Stored(g), stored);
+    ClickAndTab(kInj, S::Home, 2);
     EXPECT_EQ(Stored(g).Injuries, 3);
     EXPECT_EQ(tables.Game(g.block, g.slot, kInjuries), 3);
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+// A store the file refuses, a factor's or the comment's, never comes back
+// with a later one: the window shows what the file holds or, where it cannot
+// be read, the game as last read or stored, and the message says the refused
+// values were dropped.
+TEST_F(OtherFactorsWindowTest, ARefusedStoreNeverComesBackWithALaterOne) {
+    Start();
+    const ShownGame g = *form->Shown();
+    // A home box whose click changes a factor from its stored value.
+    const auto otherBox = [](int16_t stored) { return stored == 1 ? 1 : 0; };
+    for (const testing::FileRefusal& r : testing::FileRefusals(g.file, false)) {
+        for (const bool comment : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (comment ? ", comment" : ", factor"));
+            messages.shown.clear();
+            const GameRecord stored = Stored(g);
+            QWidget* control = comment ? static_cast<QWidget*>(form->txtComment)
+                                       : Box(kInj, S::Home, otherBox(stored.Injuries));
+            control->setFocus();
+            Settle();
+            r.apply();
+            if (comment) {
+                QTest::keyClicks(form->txtComment, "refused");
+                QTest::keyClick(form->txtComment, Qt::Key_Tab);
+                Settle();
+            } else {
+                ClickAndTab(kInj, S::Home, otherBox(stored.Injuries));
+            }
+            r.undo();
+            ASSERT_EQ(messages.shown.size(), 1u);
+            const std::string& said = messages.shown[0].text;
+            EXPECT_NE(said.find(g.file.filename().string()), std::string::npos) << said;
+            if (r.reason) {
+                EXPECT_NE(said.find(r.reason), std::string::npos) << said;
+            }
+            EXPECT_EQ(said.find("were dropped") != std::string::npos, r.unreadable) << said;
+            EXPECT_EQ(Stored(g), stored);
+            EXPECT_EQ(form->Factor(kInj), BoxesOfStored(stored.Injuries));
+            EXPECT_EQ(form->txtComment->text().toStdString(), CommentShown(stored.Comment));
+
+            // The file back, another factor is stored alone.
+            const int weather = otherBox(stored.Weather);
+            ClickAndTab(kWea, S::Home, weather);
+            EXPECT_EQ(messages.shown.size(), 1u) << messages.shown.back().text;
+            GameRecord expected = stored;
+            expected.Weather = static_cast<int16_t>(weather + 1);
+            EXPECT_EQ(Stored(g), expected);
+        }
+    }
 }
 
 // Another Korvex on the same folder, its own tables loaded, rated the shown

@@ -312,6 +312,30 @@ TEST_F(LinesCore, TwoLoadsOfOneFolderNeverPutBackTheOthersLine) {
     EXPECT_EQ(mine.games[1].OU, Currency::FromDouble(44));
 }
 
+// The other Korvex stored one of a game's two numbers, this window types the
+// other one: the game is refused, or the save would put back the number the
+// other replaced.
+TEST_F(LinesCore, OneNumberTypedNeverPutsBackTheOthersOtherNumber) {
+    const struct {
+        int theirs, mine;
+    } cases[] = {{kLinesLine, kLinesTotal}, {kLinesTotal, kLinesLine}};
+    for (const auto& c : cases) {
+        Write({Game(1, 1, 2), Game(2, 3, 4, 1, 60), Game(3, 9, 10)});
+        SharedTables other;
+        Load(other);
+        WeekRecords mine = Locate(2), theirs = Locate(2);
+        GridModel g, h;
+        Fill(g, mine);
+        Fill(h, theirs);
+        h.SetCellText(1, c.theirs, 12.5);
+        ASSERT_TRUE(SaveLines(h, other, theirs));
+        const std::string before = Bytes();
+        g.SetCellText(1, c.mine, 13.5);
+        EXPECT_EQ(SaveLines(g, t, mine).code, FileStatus::Changed) << c.mine;
+        EXPECT_EQ(Bytes(), before) << c.mine;
+    }
+}
+
 TEST_F(LinesCore, LongWeekIsWrittenToTheFileButNotPastTheTablesSlots) {
     std::vector<GameRecord> games(67, Game(19, 1, 2));
     Write(games);

@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "season/loader.h"
@@ -224,6 +225,28 @@ TEST_F(OtherFactorsStore, AStoreGivesBackTheRecordAsTheFileHoldsIt) {
         g.held = written;
         ASSERT_TRUE(StoreFactor(t, g, OtherFactors()[2], 0, &written)) << comment;
         g.held = written;
+    }
+}
+
+// Another Korvex stored a factor or the comment after this window read the
+// game: a store of anything else of that game is refused, the other's value
+// left as it stored it.
+TEST_F(OtherFactorsStore, NothingAnotherKorvexStoredSinceTheReadIsPutBack) {
+    const ShownGame shown{file, 2, 1, 1, 3, 11, 21, records[1]};
+    std::vector<std::function<void(GameRecord&)>> theirs;
+    for (const OtherFactor& f : OtherFactors()) theirs.push_back([&f](GameRecord& r) { r.*f.field = 6; });
+    theirs.push_back([](GameRecord& r) { r.Comment = PaddedComment("their note"); });
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        ASSERT_TRUE(WriteAllRecords(file, records));
+        GameRecord rec = records[1];
+        theirs[i](rec);
+        ASSERT_TRUE(WriteRecord(file, 2, rec));
+        // The factor stored here is never the one the other changed.
+        const OtherFactor& mine = OtherFactors()[(i + 1) % kFactorCount];
+        FileStatus st = StoreFactor(t, shown, mine, -3);
+        EXPECT_EQ(st.code, FileStatus::Changed) << i;
+        EXPECT_FALSE(StoreComment(shown, "mine")) << i;
+        EXPECT_EQ(Read()[1], rec) << i;
     }
 }
 
