@@ -230,6 +230,56 @@ TEST_F(PdfPrinter, AFullDiskLeavesTheOldFileAndSaysWhyAndTheNextPrintWorks) {
     qunsetenv("KORVEX_HOME");
 }
 
+// A print to a file has the page the print dialog set on the printer: paper
+// and orientation, on the grid's Print as on the HTML Print.
+TEST_F(PdfPrinter, AFileGetsThePrintersPage) {
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
+    qputenv("KORVEX_HOME", QByteArray::fromStdString(dir.path().string()));
+    CurrentPrinter().setPageSize(QPageSize(QPageSize::Letter));
+    CurrentPrinter().setPageOrientation(QPageLayout::Landscape);
+    GridModel grid;
+    Fill(grid, 3);
+    const std::pair<const char*, std::function<bool()>> paths[] = {
+        {"Print",
+         [&] {
+             std::optional<GridFont> headingFont;
+             return PrintGrid(grid, "H", "F", headingFont, true, true, 0, 0, messages, [] { return true; });
+         }},
+        {"HTML Print", [&] { return PrintGridViaHtml(grid, "H", {}, {}, {}, messages, [] { return true; }); }},
+    };
+    for (const auto& [name, print] : paths) {
+        SCOPED_TRACE(name);
+        fs::remove(pdf);
+        ASSERT_TRUE(print());
+        QProcess info;
+        info.start("pdfinfo", {QString::fromStdString(pdf.string())});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        EXPECT_NE(info.readAllStandardOutput().indexOf("792 x 612 pts (letter)"), -1);
+    }
+    CurrentPrinter().setPageOrientation(QPageLayout::Portrait);
+    CurrentPrinter().setPageSize(QPageSize(QPageSize::A4));
+    qunsetenv("KORVEX_HOME");
+}
+
+// A print stopped halfway (a failed step, a grid that cannot be read) writes
+// nothing: the old file stays whole and the next print is whole.
+TEST_F(PdfPrinter, AKilledPrintLeavesTheOldFile) {
+    std::ofstream(pdf, std::ios::binary) << "the pages printed before";
+    {
+        QtPrintSurface printer(CurrentPrinter());
+        printer.Print("Korvex Range Report", true);
+        printer.NewPage();
+        printer.Print("half", true);
+        printer.KillDoc();
+    }
+    EXPECT_EQ(Bytes(pdf), "the pages printed before");
+    EXPECT_FALSE(fs::exists(TemporaryFileFor(pdf)));
+    QtPrintSurface printer(CurrentPrinter());
+    printer.Print("Korvex Range Report", true);
+    printer.EndDoc();
+    EXPECT_TRUE(WholePdf(pdf));
+}
+
 // With no printer installed a print says so; the printer it refused is not
 // left started, so the file the next print dialog chooses is taken and the
 // next print goes there.
@@ -300,14 +350,20 @@ TEST(CurrentPrinter, AStuckPrinterIsRenewedWithItsSettings) {
     ASSERT_EQ(CurrentPrinter().printerState(), QPrinter::Active);
     RenewCurrentPrinterIfStuck();
     EXPECT_EQ(CurrentPrinter().printerState(), QPrinter::Idle);
-    CurrentPrinter().setOutputFileName("/tmp/x.pdf");
-    EXPECT_EQ(CurrentPrinter().outputFileName(), "/tmp/x.pdf");
+    testing::TempFolder dir;
+    const QString file = QString::fromStdString((dir / "x.pdf").string());
+    CurrentPrinter().setOutputFileName(file);
+    EXPECT_EQ(CurrentPrinter().outputFileName(), file);
     EXPECT_EQ(CurrentPrinter().pageLayout().orientation(), QPageLayout::Landscape);
     EXPECT_EQ(CurrentPrinter().copyCount(), 3);
-    // An idle printer stays the one it was.
+    // An idle printer stays the one it was, and so does one printing.
     QPrinter* idle = &CurrentPrinter();
     RenewCurrentPrinterIfStuck();
     EXPECT_EQ(&CurrentPrinter(), idle);
+    ASSERT_TRUE(painter.begin(&CurrentPrinter()));
+    RenewCurrentPrinterIfStuck();
+    EXPECT_EQ(&CurrentPrinter(), idle);
+    painter.end();
     CurrentPrinter().setOutputFileName(QString());
     CurrentPrinter().setPageOrientation(QPageLayout::Portrait);
     CurrentPrinter().setCopyCount(1);
