@@ -10,11 +10,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <QPainter>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/resource.h>
 
 #include "output/core/print_grid.h"
 #include "output/qt_print_surface.h"
+#include "platform/replace_file.h"
 #include "platform/services.h"
 #include "season/temp_folder_test.h"
 #include "toolkit/core/grid_model.h"
@@ -56,6 +61,38 @@ int Occurrences(const std::string& text, const std::string& what) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
 }
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A whole PDF: its header, and its end mark as the last thing in the file.
+bool WholePdf(const fs::path& file) {
+    const std::string b = Bytes(file);
+    return b.starts_with("%PDF-") && b.find("%%EOF", b.size() > 16 ? b.size() - 16 : 0) != std::string::npos;
+}
+
+// A disk that takes no more than `bytes` into any file while it lasts.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, SIG_DFL);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit old_{};
+};
 
 // The current printer writes a PDF for the length of a test.
 class PdfPrinter : public ::testing::Test {
@@ -113,14 +150,223 @@ TEST_F(PdfPrinter, CancelPrintsNothing) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(PdfPrinter, PrinterThatCannotStartIsReported) {
-    CurrentPrinter().setOutputFileName(QString::fromStdString((dir / "missing" / "x.pdf").string()));
+TEST_F(PdfPrinter, AFileThatCannotBeWrittenIsReportedWithTheReason) {
+    const fs::path missing = dir / "missing" / "x.pdf";
+    CurrentPrinter().setOutputFileName(QString::fromStdString(missing.string()));
     GridModel grid;
     Fill(grid, 3);
     std::optional<GridFont> headingFont;
     EXPECT_FALSE(PrintGrid(grid, "H", "F", headingFont, true, true, 0, 0, messages, [] { return true; }));
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "The printer could not be started.");
+    EXPECT_EQ(messages.shown[0].text, "Could not write " + missing.string() + ": No such file or directory");
+}
+
+// Every way a window prints to a file: a grid's Print, an HTML Print (the
+// page through the document printer), and a report drawn on the surface and
+// ended (the consensus and range printouts, the tester's page). On a full
+// disk each says why and leaves the old file whole; the next print, with
+// room again, writes a whole file.
+TEST_F(PdfPrinter, AFullDiskLeavesTheOldFileAndSaysWhyAndTheNextPrintWorks) {
+    qputenv("KORVEX_HOME", QByteArray::fromStdString(dir.path().string()));
+    GridModel grid;
+    Fill(grid, 40);
+    bool fill = false;
+    std::optional<FullDisk> full;
+    // The dialog is the last step before the pages: the HTML page is
+    // written by then.
+    auto dialog = [&] {
+        if (fill) full.emplace(1000);
+        return true;
+    };
+    struct Path {
+        const char* name;
+        std::function<bool()> print;
+    };
+    const Path paths[] = {
+        {"Print",
+         [&] {
+             std::optional<GridFont> headingFont;
+             return PrintGrid(grid, "Korvex Standings", "Footer line", headingFont, true, true, 0.99f, 0, messages,
+                              dialog);
+         }},
+        {"HTML Print", [&] { return PrintGridViaHtml(grid, "Korvex Standings", {}, {}, {}, messages, dialog); }},
+        {"report",
+         [&] {
+             dialog();
+             QtPrintSurface printer(CurrentPrinter());
+             try {
+                 printer.Print("Korvex Standings", true);
+                 for (int r = 1; r <= 40; ++r) printer.Print("Row" + std::to_string(r), true);
+                 printer.EndDoc();
+                 return true;
+             } catch (const PrintError& e) {
+                 printer.KillDoc();
+                 messages.Show(e.what(), {}, MsgButtons::OK, MsgIcon::None);
+                 return false;
+             }
+         }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        messages.shown.clear();
+        std::ofstream(pdf, std::ios::binary) << "the pages printed before";
+        fill = true;
+        EXPECT_FALSE(path.print());
+        full.reset();
+        fill = false;
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Could not write " + pdf.string() + ": File too large");
+        EXPECT_EQ(Bytes(pdf), "the pages printed before");
+        EXPECT_FALSE(fs::exists(TemporaryFileFor(pdf)));
+
+        messages.shown.clear();
+        EXPECT_TRUE(path.print());
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_TRUE(WholePdf(pdf));
+        const auto pages = PdfPages(pdf);
+        ASSERT_FALSE(pages.empty());
+        EXPECT_NE(pages[0].find("Korvex Standings"), std::string::npos);
+    }
+    qunsetenv("KORVEX_HOME");
+}
+
+// A print to a file has the page the print dialog set on the printer: paper
+// and orientation, on the grid's Print as on the HTML Print.
+TEST_F(PdfPrinter, AFileGetsThePrintersPage) {
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
+    qputenv("KORVEX_HOME", QByteArray::fromStdString(dir.path().string()));
+    CurrentPrinter().setPageSize(QPageSize(QPageSize::Letter));
+    CurrentPrinter().setPageOrientation(QPageLayout::Landscape);
+    GridModel grid;
+    Fill(grid, 3);
+    const std::pair<const char*, std::function<bool()>> paths[] = {
+        {"Print",
+         [&] {
+             std::optional<GridFont> headingFont;
+             return PrintGrid(grid, "H", "F", headingFont, true, true, 0, 0, messages, [] { return true; });
+         }},
+        {"HTML Print", [&] { return PrintGridViaHtml(grid, "H", {}, {}, {}, messages, [] { return true; }); }},
+    };
+    for (const auto& [name, print] : paths) {
+        SCOPED_TRACE(name);
+        fs::remove(pdf);
+        ASSERT_TRUE(print());
+        QProcess info;
+        info.start("pdfinfo", {QString::fromStdString(pdf.string())});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        EXPECT_NE(info.readAllStandardOutput().indexOf("792 x 612 pts (letter)"), -1);
+    }
+    CurrentPrinter().setPageOrientation(QPageLayout::Portrait);
+    CurrentPrinter().setPageSize(QPageSize(QPageSize::A4));
+    qunsetenv("KORVEX_HOME");
+}
+
+// A print stopped halfway (a failed step, a grid that cannot be read) writes
+// nothing: the old file stays whole and the next print is whole.
+TEST_F(PdfPrinter, AKilledPrintLeavesTheOldFile) {
+    std::ofstream(pdf, std::ios::binary) << "the pages printed before";
+    {
+        QtPrintSurface printer(CurrentPrinter());
+        printer.Print("Korvex Range Report", true);
+        printer.NewPage();
+        printer.Print("half", true);
+        printer.KillDoc();
+    }
+    EXPECT_EQ(Bytes(pdf), "the pages printed before");
+    EXPECT_FALSE(fs::exists(TemporaryFileFor(pdf)));
+    QtPrintSurface printer(CurrentPrinter());
+    printer.Print("Korvex Range Report", true);
+    printer.EndDoc();
+    EXPECT_TRUE(WholePdf(pdf));
+}
+
+// With no printer installed a print says so; the printer it refused is not
+// left started, so the file the next print dialog chooses is taken and the
+// next print goes there.
+TEST(CurrentPrinter, AfterNoPrinterIsInstalledAPrintToAFileWorks) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a real printer is installed";
+    testing::TempFolder dir;
+    const fs::path pdf = dir / "after.pdf";
+    GridModel grid;
+    Fill(grid, 3);
+    struct Path {
+        const char* name;
+        std::function<bool(MessageService&)> print;
+    };
+    const Path paths[] = {
+        {"Print",
+         [&](MessageService& messages) {
+             std::optional<GridFont> headingFont;
+             return PrintGrid(grid, "H", "F", headingFont, true, true, 0, 0, messages, [] { return true; });
+         }},
+        {"report",
+         [&](MessageService& messages) {
+             QtPrintSurface printer(CurrentPrinter());
+             try {
+                 printer.Print("Korvex Range Report", true);
+                 printer.EndDoc();
+                 return true;
+             } catch (const PrintError& e) {
+                 printer.KillDoc();
+                 messages.Show(e.what(), {}, MsgButtons::OK, MsgIcon::None);
+                 return false;
+             }
+         }},
+        {"document",
+         [&](MessageService& messages) {
+             QTextDocument document;
+             document.setPlainText("Korvex page");
+             return PrintDocument(document, messages, [] { return true; });
+         }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        fs::remove(pdf);
+        CurrentPrinter().setOutputFileName(QString());
+        ASSERT_TRUE(CurrentPrinter().printerName().isEmpty());
+        ScriptedMessages messages;
+        EXPECT_FALSE(path.print(messages));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "No printer is installed.");
+        // What the print dialog does with a file chosen.
+        CurrentPrinter().setOutputFileName(QString::fromStdString(pdf.string()));
+        EXPECT_EQ(CurrentPrinter().outputFileName().toStdString(), pdf.string());
+        EXPECT_TRUE(path.print(messages));
+        EXPECT_EQ(messages.shown.size(), 1u);
+        EXPECT_TRUE(WholePdf(pdf));
+    }
+    CurrentPrinter().setOutputFileName(QString());
+}
+
+// A printer a failed start left active refuses a new file name; the program
+// goes on with a fresh printer of the same settings.
+TEST(CurrentPrinter, AStuckPrinterIsRenewedWithItsSettings) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a real printer is installed";
+    CurrentPrinter().setOutputFileName(QString());
+    CurrentPrinter().setPageOrientation(QPageLayout::Landscape);
+    CurrentPrinter().setCopyCount(3);
+    QPainter painter;
+    ASSERT_FALSE(painter.begin(&CurrentPrinter()));  // no printer, no file
+    ASSERT_EQ(CurrentPrinter().printerState(), QPrinter::Active);
+    RenewCurrentPrinterIfStuck();
+    EXPECT_EQ(CurrentPrinter().printerState(), QPrinter::Idle);
+    testing::TempFolder dir;
+    const QString file = QString::fromStdString((dir / "x.pdf").string());
+    CurrentPrinter().setOutputFileName(file);
+    EXPECT_EQ(CurrentPrinter().outputFileName(), file);
+    EXPECT_EQ(CurrentPrinter().pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(CurrentPrinter().copyCount(), 3);
+    // An idle printer stays the one it was, and so does one printing.
+    QPrinter* idle = &CurrentPrinter();
+    RenewCurrentPrinterIfStuck();
+    EXPECT_EQ(&CurrentPrinter(), idle);
+    ASSERT_TRUE(painter.begin(&CurrentPrinter()));
+    RenewCurrentPrinterIfStuck();
+    EXPECT_EQ(&CurrentPrinter(), idle);
+    painter.end();
+    CurrentPrinter().setOutputFileName(QString());
+    CurrentPrinter().setPageOrientation(QPageLayout::Portrait);
+    CurrentPrinter().setCopyCount(1);
 }
 
 TEST(QtPrintSurface, NoPrinterIsReported) {
@@ -169,7 +415,8 @@ TEST_F(PdfPrinter, HtmlPrintFailuresAreReported) {
     qunsetenv("KORVEX_HOME");
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].text.rfind("Could not write " + (dir / "~Temp.htm").string() + ": ", 0), 0u);
-    EXPECT_EQ(messages.shown[1].text, "The document could not be printed: the printer reported an error.");
+    EXPECT_EQ(messages.shown[1].text,
+              "Could not write " + (dir / "missing" / "x.pdf").string() + ": No such file or directory");
     EXPECT_FALSE(fs::exists(pdf));
 }
 

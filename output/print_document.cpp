@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include "output/file_print.h"
 #include "platform/services.h"
 #include "platform/values.h"
 #include "toolkit/clsprintdialog.h"
@@ -25,8 +26,20 @@ bool PrintDocument(QTextDocument& document, MessageService& messages, const Prin
         messages.Show("No printer is installed.");
         return false;
     }
+    if (FilePrint::PrintsToFile(printer)) {
+        FilePrint file(printer);
+        document.print(&file.Device());
+        if (const auto failure = file.Save()) {
+            messages.Show(*failure);
+            return false;
+        }
+        return true;
+    }
     document.print(&printer);
-    if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
+    // A printer that would not start is left active with nothing printed.
+    const QPrinter::PrinterState state = printer.printerState();
+    if (state == QPrinter::Error || state == QPrinter::Aborted || state == QPrinter::Active) {
+        RenewCurrentPrinterIfStuck();
         messages.Show("The document could not be printed: the printer reported an error.");
         return false;
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/qt/colours.h"
+#include "toolkit/current_printer.h"
 
 namespace kvx {
 
@@ -25,6 +26,12 @@ QtPrintSurface::QtPrintSurface(QPaintDevice& device) : device_(device) {}
 
 QtPrintSurface::~QtPrintSurface() {
     if (painter_ && painter_->isActive()) painter_->end();
+    // A file print not finished writes nothing: the old file stays.
+}
+
+QPaintDevice& QtPrintSurface::Device() const {
+    if (file_) return file_->Device();
+    return device_;
 }
 
 QFont QtPrintSurface::DeviceFont(const GridFont& font) const {
@@ -37,34 +44,41 @@ QFont QtPrintSurface::DeviceFont(const GridFont& font) const {
     return f;
 }
 
-double QtPrintSurface::UnitsX(double twips) const { return twips * device_.logicalDpiX() / kTwipsPerInch; }
-double QtPrintSurface::UnitsY(double twips) const { return twips * device_.logicalDpiY() / kTwipsPerInch; }
+double QtPrintSurface::UnitsX(double twips) const { return twips * Device().logicalDpiX() / kTwipsPerInch; }
+double QtPrintSurface::UnitsY(double twips) const { return twips * Device().logicalDpiY() / kTwipsPerInch; }
 
-double QtPrintSurface::PageWidth() { return device_.width() * kTwipsPerInch / device_.logicalDpiX(); }
-double QtPrintSurface::PageHeight() { return device_.height() * kTwipsPerInch / device_.logicalDpiY(); }
+double QtPrintSurface::PageWidth() { return Device().width() * kTwipsPerInch / Device().logicalDpiX(); }
+double QtPrintSurface::PageHeight() { return Device().height() * kTwipsPerInch / Device().logicalDpiY(); }
 
 double QtPrintSurface::MeasureText(const GridFont& font, std::string_view text) {
-    const QFontMetricsF metrics(DeviceFont(font), &device_);
-    return metrics.horizontalAdvance(Text(text)) * kTwipsPerInch / device_.logicalDpiX();
+    const QFontMetricsF metrics(DeviceFont(font), &Device());
+    return metrics.horizontalAdvance(Text(text)) * kTwipsPerInch / Device().logicalDpiX();
 }
 
 double QtPrintSurface::MeasureLineHeight(const GridFont& font) {
-    const QFontMetricsF metrics(DeviceFont(font), &device_);
-    return metrics.lineSpacing() * kTwipsPerInch / device_.logicalDpiY();
+    const QFontMetricsF metrics(DeviceFont(font), &Device());
+    return metrics.lineSpacing() * kTwipsPerInch / Device().logicalDpiY();
 }
 
 double QtPrintSurface::MeasureAverageChar(const GridFont& font) {
-    const QFontMetricsF metrics(DeviceFont(font), &device_);
-    return metrics.averageCharWidth() * kTwipsPerInch / device_.logicalDpiX();
+    const QFontMetricsF metrics(DeviceFont(font), &Device());
+    return metrics.averageCharWidth() * kTwipsPerInch / Device().logicalDpiX();
 }
 
 QPainter& QtPrintSurface::Painter() {
     if (!painter_) {
+        auto* printer = dynamic_cast<QPrinter*>(&device_);
+        if (printer && FilePrint::PrintsToFile(*printer)) {
+            if (!file_) file_ = std::make_unique<FilePrint>(*printer);
+        } else if (printer && printer->printerName().isEmpty()) {
+            // Started, a printer without a name stays active for good and
+            // refuses the file of the next print: it is never started.
+            throw PrintError("No printer is installed.");
+        }
         auto painter = std::make_unique<QPainter>();
-        if (!painter->begin(&device_)) {
-            auto* printer = dynamic_cast<QPrinter*>(&device_);
-            if (printer && printer->outputFileName().isEmpty() && printer->printerName().isEmpty())
-                throw PrintError("No printer is installed.");
+        if (!painter->begin(&Device())) {
+            file_.reset();
+            RenewCurrentPrinterIfStuck();
             throw PrintError("The printer could not be started.");
         }
         painter_ = std::move(painter);
@@ -78,7 +92,7 @@ void QtPrintSurface::DrawText(double x, double y, const GridFont& font, std::str
     const QFont f = DeviceFont(font);
     painter.setFont(f);
     painter.setPen(Qt::black);
-    const QFontMetricsF metrics(f, &device_);
+    const QFontMetricsF metrics(f, &Device());
     painter.drawText(QPointF(UnitsX(x), UnitsY(y) + metrics.ascent()), Text(text));
 }
 
@@ -93,27 +107,33 @@ void QtPrintSurface::DrawLine(double x1, double y1, double x2, double y2, int64_
 }
 
 void QtPrintSurface::StartPage() {
-    auto* paged = dynamic_cast<QPagedPaintDevice*>(&device_);
-    if (!paged) {
+    if (!dynamic_cast<QPagedPaintDevice*>(&device_)) {
         pastFirstPage_ = true;
         return;
     }
-    Painter();
-    if (!paged->newPage()) throw PrintError("The printer could not start a new page.");
+    Painter();  // the page goes to the device painted on, a file print's writer
+    if (!static_cast<QPagedPaintDevice&>(Device()).newPage()) throw PrintError("The printer could not start a new page.");
 }
 
 void QtPrintSurface::FinishJob() {
     if (!painter_) Painter();  // an empty job still gives its one page
-    painter_->end();
+    const bool ended = painter_->end();
     painter_.reset();
+    if (file_) {
+        const std::unique_ptr<FilePrint> file = std::move(file_);
+        if (!ended) throw PrintError("Could not write " + file->Target() + ": the pages could not be finished");
+        if (const auto failure = file->Save()) throw PrintError(*failure);
+        return;
+    }
     if (auto* printer = dynamic_cast<QPrinter*>(&device_); printer && printer->printerState() == QPrinter::Error)
         throw PrintError("The printer reported an error.");
 }
 
 void QtPrintSurface::AbortJob() {
-    if (auto* printer = dynamic_cast<QPrinter*>(&device_); printer && painter_) printer->abort();
+    if (auto* printer = dynamic_cast<QPrinter*>(&device_); printer && painter_ && !file_) printer->abort();
     if (painter_ && painter_->isActive()) painter_->end();
     painter_.reset();
+    file_.reset();
 }
 
 }  // namespace kvx

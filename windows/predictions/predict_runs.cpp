@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QMetaObject>
 
+#include "output/core/html_page.h"
 #include "output/qt_print_surface.h"
 #include "platform/qt/messages.h"
 #include "platform/values.h"
@@ -202,6 +203,11 @@ void PREDICT::StartReport(ReportKind kind) {
             if (kind == ReportKind::ConsensusPage) WriteConsensusPage(*html_, c, *results, file.string());
             else if (kind == ReportKind::AllConsensus) WriteAllConsensusPage(*html_, c, *results, file.string());
             else WriteRangePage(*html_, c, *results, file.string());
+        } catch (const PageWriteError& e) {
+            // The old page is still there: opening it would show an earlier
+            // run as this one, and calling it missing would hide the reason.
+            Message(PageWriteMessage(e), kProgramTitle);
+            return;
         } catch (const std::exception&) {
             written = false;
         }

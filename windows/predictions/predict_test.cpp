@@ -8,8 +8,10 @@
 #include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "engine/sample_season_test.h"
@@ -579,9 +581,39 @@ TEST_F(PredictFixture, EngineRefusalsAreShownOnceAtTheEndNamingTheFormula) {
     p.RunConsensusItem(3);
     QTRY_VERIFY(!p.Running());
     ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].text, "File " + (folder / "AllConsensus.htm").string() + " doesn't exist, or is currently open.");
+    EXPECT_EQ(messages.shown[1].text, "Could not write " + (folder / "AllConsensus.htm").string() + ": Is a directory");
     EXPECT_EQ(messages.shown[1].title, "Korvex");
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// On a full disk the report pages say why, and the page an earlier run left
+// stays as it was and is not opened as this run's.
+TEST_F(PredictFixture, AReportPageOnAFullDiskSaysWhyAndOpensNoEarlierPage) {
+    PREDICT& p = Open();
+    std::ofstream(folder / "All" / "a.fla") << "6,2,9,1,50,50,4,50,50,0,5,0,0,0,0,0,0,0,0,0";
+    std::ofstream(folder / "a.fla") << "6,2,9,1,50,50,4,50,50,0,5,0,0,0,0,0,0,0,0,0";
+    const std::pair<int, const char*> reports[] = {{1, "Consensus.htm"}, {3, "AllConsensus.htm"}, {4, "RangeReport.htm"}};
+    for (const auto& [item, name] : reports) {
+        SCOPED_TRACE(name);
+        messages.shown.clear();
+        const fs::path page = folder / name;
+        std::ofstream(page, std::ios::binary) << "an earlier run's page";
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = limit;
+        small.rlim_cur = 64;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        p.RunConsensusItem(item);
+        QTRY_VERIFY(!p.Running());
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Could not write " + page.string() + ": File too large");
+        EXPECT_TRUE(opened.empty());
+        std::ifstream in(page, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier run's page");
+    }
 }
 
 TEST_F(PredictFixture, StoppedReportWritesNothingAndTheWindowWaitsToClose) {

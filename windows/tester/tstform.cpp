@@ -8,6 +8,8 @@
 #include <QPrinter>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <variant>
@@ -1151,6 +1153,7 @@ void TSTFORM::cmdAllForm_Click() {
         const std::string path = ProgramFile(tester::kReportName);
         struct Outcome {
             bool written = false;
+            std::string whyNot;  // the system's reason when not written
             FormulaVector to{};
         };
         auto outcome = std::make_shared<Outcome>();
@@ -1166,10 +1169,11 @@ void TSTFORM::cmdAllForm_Click() {
                 // never sees half a report.
                 rich::FileError error;
                 outcome->written = rich::ReplaceFile(path, Utf8ToCp1252(report), error);
+                if (!outcome->written) outcome->whyNot = std::strerror(error.number ? error.number : EIO);
             },
             [this, path, outcome](bool failed) {
                 if (!failed) FormulaTo = outcome->to;
-                AllFormFinished(outcome->written, path, failed);
+                AllFormFinished(outcome->written, path, failed, outcome->whyNot);
             },
             [this] {
                 allMouse_.reset();
@@ -1188,7 +1192,7 @@ void TSTFORM::ShowAllFormBar(const tester::BarUpdate& bar) {
     if (bar.setValue) ProgBar1->SetValue(bar.value);
 }
 
-void TSTFORM::AllFormFinished(bool written, const std::string& path, bool failed) {
+void TSTFORM::AllFormFinished(bool written, const std::string& path, bool failed, const std::string& whyNot) {
     JoinWorker();
     allEngine_.reset();
     allTables_.reset();
@@ -1210,10 +1214,12 @@ void TSTFORM::AllFormFinished(bool written, const std::string& path, bool failed
     allMouse_.reset();
     busy_.reset();
     if (!failed) {
-        if (!written)
-            Messages().Show("The report " + path + " could not be written.", {}, MsgButtons::OK,
+        // A report not written leaves the last run's file: the viewer would
+        // show that as this run's.
+        if (written) ShowViewer(path);
+        else
+            Messages().Show("The report " + path + " could not be written: " + whyNot + ".", {}, MsgButtons::OK,
                             MsgIcon::Exclamation);
-        ShowViewer(path);
     }
     if (states_.TakeDeferredRefresh()) Command1_Click();
 }

@@ -249,7 +249,7 @@ private:
     void ShowAllFormBar(const tester::BarUpdate& bar);
     // The end of the all-formulas run; a failed run (told by its job) shows
     // no report.
-    void AllFormFinished(bool written, const std::string& report, bool failed);
+    void AllFormFinished(bool written, const std::string& report, bool failed, const std::string& whyNot = {});
     // The box holding a comma, named as the user knows it; empty when none.
     std::string CommaBox() const;
     std::string ProgramFile(const char* name) const;

@@ -15,7 +15,10 @@
 #include <new>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "engine/formula_file.h"
 #include "engine/windows/frm_formula.h"
@@ -1034,6 +1037,35 @@ TEST_F(TesterWindowTest, AllFormulasReportsEveryFormulaAndShowsIt) {
     EXPECT_FALSE(w->ProgBar1->isVisible());
     EXPECT_FALSE(frame->IsBusy());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// On a full disk the report says why it was not written, and the report an
+// earlier run left is neither touched nor shown as this run's.
+TEST_F(TesterWindowTest, AllFormulasOnAFullDiskSaysWhyAndShowsNoEarlierReport) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    frmFormula* editor = frmFormula::Instance();
+    ASSERT_NE(editor, nullptr);
+    std::ofstream(folder / "Aaa.fla", std::ios::binary) << "3,1,20,1,50,50,4,60,40,0,4\r\n";
+    editor->cmdRefresh->click();
+    const fs::path report = folder / "AllConsensus.txt";
+    std::ofstream(report, std::ios::binary) << "an earlier run";
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = limit;
+    small.rlim_cur = 100;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    Click(w->cmdAllForm);
+    const bool idle = WaitIdle(w, 60000);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_DFL);
+    ASSERT_TRUE(idle);
+    EXPECT_TRUE(viewed.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The report " + report.string() + " could not be written: File too large.");
+    EXPECT_EQ(ReadFile(report), "an earlier run");
+    EXPECT_TRUE(w->cmdAllForm->isEnabled());
 }
 
 TEST_F(TesterWindowTest, StopEndsTheAllFormulasRunAndTheReportIsShown) {
