@@ -1,5 +1,6 @@
 #include "output/frm_download.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QGridLayout>
@@ -88,6 +89,12 @@ frmDownload::frmDownload(DownloadServices services, QWidget* parent)
     // differing in letter case for a listed name, nor add what was typed.
     cmbServer->completer()->setCaseSensitivity(Qt::CaseSensitive);
     cmbServer->setInsertPolicy(QComboBox::NoInsert);
+    // A server name may be as long as a host name gets: the box keeps its
+    // width and cuts a long name, or the window would grow past the screen
+    // and take its buttons with it. The list shows each name whole.
+    cmbServer->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbServer->setMinimumContentsLength(20);
+    cmbServer->view()->setTextElideMode(Qt::ElideNone);
     txtLogonName = named(new QLineEdit("anonymous", this), "txtLogonName");
     txtLogonPassword = named(new QLineEdit(this), "txtLogonPassword");
     txtLogonPassword->setEchoMode(QLineEdit::Password);
@@ -159,8 +166,10 @@ void frmDownload::Form_Load() {
             [this](int code, long error, const QString& text) { Ftp1_Done(code, error, text); });
     connect(Ftp1, &FtpControlQt::Progress, this, [this](qint64 bytes) { FTP1_Progress(bytes); });
 
-    cmbServer->addItem(QString::fromStdString(servers_.second));
-    cmbServer->addItem(QString::fromStdString(servers_.first));
+    for (const std::string& name : {servers_.second, servers_.first}) {
+        cmbServer->addItem(QString::fromStdString(name));
+        cmbServer->setItemData(cmbServer->count() - 1, QString::fromStdString(name), Qt::ToolTipRole);
+    }
     cmbServer->setCurrentText(QString::fromStdString(servers_.second).toLower());
     txtLogonPassword->setText(QString::fromStdString(servers_.password));
 
