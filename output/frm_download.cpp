@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 
 #include "platform/qt/colours.h"
@@ -48,6 +50,25 @@ private:
     }
 };
 
+// The server box keeps its width, so a long name is cut there; its list is
+// opened as wide as its longest name, up to the screen's width, where the
+// name's tip shows it whole.
+class ServerBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        list->setTextElideMode(Qt::ElideNone);
+        const int names = list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          list->verticalScrollBar()->sizeHint().width();
+        const auto* frame = qobject_cast<const QFrame*>(list->parentWidget());
+        const int room = screen() ? screen()->availableGeometry().width() - 2 * (frame ? frame->frameWidth() : 0)
+                                  : names;
+        list->setMinimumWidth(std::min(names, room));
+        QComboBox::showPopup();
+    }
+};
+
 // The control refuses such a name on its own; telling the box here sends
 // the user to what needs mending before anything is queued.
 std::string UnsendableMessage(const char* box) {
@@ -83,7 +104,7 @@ frmDownload::frmDownload(DownloadServices services, QWidget* parent)
         w->setObjectName(name);
         return w;
     };
-    cmbServer = named(new QComboBox(this), "cmbServer");
+    cmbServer = named(new ServerBox(this), "cmbServer");
     cmbServer->setEditable(true);
     // The server is chosen by its exact name: the box must not swap a text
     // differing in letter case for a listed name, nor add what was typed.
@@ -91,10 +112,9 @@ frmDownload::frmDownload(DownloadServices services, QWidget* parent)
     cmbServer->setInsertPolicy(QComboBox::NoInsert);
     // A server name may be as long as a host name gets: the box keeps its
     // width and cuts a long name, or the window would grow past the screen
-    // and take its buttons with it. The list shows each name whole.
+    // and take its buttons with it.
     cmbServer->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmbServer->setMinimumContentsLength(20);
-    cmbServer->view()->setTextElideMode(Qt::ElideNone);
     txtLogonName = named(new QLineEdit("anonymous", this), "txtLogonName");
     txtLogonPassword = named(new QLineEdit(this), "txtLogonPassword");
     txtLogonPassword->setEchoMode(QLineEdit::Password);

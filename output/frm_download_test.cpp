@@ -434,6 +434,15 @@ TEST_F(DownloadWindowTest, ALongServerNameKeepsTheWindowsSize) {
     EXPECT_LE(window->cmdGetFile->geometry().right(), window->width());
     ASSERT_EQ(window->cmbServer->itemText(1).toStdString(), longName);
     EXPECT_EQ(window->cmbServer->itemData(1, Qt::ToolTipRole).toString().toStdString(), longName);
+
+    // The list opens wider than the box, to the name's width where the
+    // screen has room for it, and never wider than the screen.
+    window->cmbServer->showPopup();
+    QCoreApplication::processEvents();
+    const QWidget* popup = window->cmbServer->view()->window();
+    EXPECT_GT(popup->width(), window->cmbServer->width());
+    EXPECT_LE(popup->width(), window->screen()->availableGeometry().width());
+    window->cmbServer->hidePopup();
 }
 
 TEST_F(DownloadWindowTest, DiskRoadAndClosingRoad) {
