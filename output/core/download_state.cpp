@@ -12,7 +12,6 @@ namespace kvx {
 namespace {
 constexpr const char* kApp = "Korvex";
 constexpr const char* kSection = "Download";
-constexpr size_t kMaxListedNameBytes = 255;
 }  // namespace
 
 DownloadServers ReadDownloadServers(const SettingsStore& settings) {
@@ -54,8 +53,9 @@ std::string ListableEntry(std::string_view entry) {
     // Shown, asked for and kept as the server listed it, byte for byte, or
     // not listed: Get trims the name it asks for, so a leading blank would
     // fetch another file; a name that is not UTF-8 cannot be shown as itself;
-    // and a name longer than a file name may be cannot be kept.
-    if (entry.front() == ' ' || entry.size() > kMaxListedNameBytes || !IsValidUtf8(entry)) return {};
+    // and a name longer than a fetched file can be kept under would fail the
+    // Get after it was listed.
+    if (entry.front() == ' ' || entry.size() > kMaxFtpFetchedNameBytes || !IsValidUtf8(entry)) return {};
     return std::string(entry);
 }
 

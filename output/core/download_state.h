@@ -41,7 +41,7 @@ bool IsStatsFileName(std::string_view name);
 // then kept only when it is a plain file name ending in ".C01" (no path
 // separator, no "..", no control character), so a server never picks where a
 // file lands, and one that is fetched and kept as listed (UTF-8, no leading
-// blank, at most 255 bytes). Empty when not listable.
+// blank, at most kMaxFtpFetchedNameBytes). Empty when not listable.
 std::string ListableEntry(std::string_view entry);
 
 // The status after the weekly import of a fetched file.

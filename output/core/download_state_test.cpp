@@ -178,6 +178,7 @@ TEST(DownloadStateTest, TheFileBoundComesFromTheSettingsWithinItsRange) {
 }
 
 TEST(DownloadStateTest, OnlyPlainStatsFileNamesAreListed) {
+    const std::string longest = std::string(kMaxFtpFetchedNameBytes - 4, 'a') + ".C01";
     struct Case {
         std::string entry, listed;
     } cases[] = {
@@ -187,7 +188,7 @@ TEST(DownloadStateTest, OnlyPlainStatsFileNamesAreListed) {
         // fetched and kept as listed, byte for byte, or not listed at all
         {" lead.C01", ""},      {"in side.C01", "in side.C01"},                   {"\xff\xfe.C01", ""},
         {"\xed\xa0\x80.C01", ""}, {"\xc3\xa9t\xc3\xa9.C01", "\xc3\xa9t\xc3\xa9.C01"},
-        {std::string(251, 'a') + ".C01", std::string(251, 'a') + ".C01"},      {std::string(252, 'a') + ".C01", ""},
+        {longest, longest},     {"a" + longest, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(ListableEntry(c.entry), c.listed) << c.entry;
 }
