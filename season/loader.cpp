@@ -399,9 +399,10 @@ private:
             const size_t named = std::min(c.games.size(), budget);
             budget -= named;
             // With the message's names used up, a week only counts its games:
-            // a lone "... and 1 more" under "this game" would read as a second.
-            const std::string count = c.leftOut == 1 ? (named > 0 ? "this game" : "1 game")
-                                                     : "these " + std::to_string(c.leftOut) + " games";
+            // a lone "... and 1 more" under "this game" would read as a second,
+            // and "these" would point at a list that is not there.
+            const std::string games = std::to_string(c.leftOut) + (c.leftOut == 1 ? " game" : " games");
+            const std::string count = named == 0 ? games : c.leftOut == 1 ? "this game" : "these " + games;
             text += "Week " + std::to_string(c.week) + " of " + std::to_string(c.year) +
                     " has more than 66 games, more than the tables hold; " + count +
                     (c.leftOut == 1 ? " stays in " : " stay in ") + c.file +

@@ -454,8 +454,8 @@ TEST_F(Loader, AWeekPastTheNamedGamesCountsItsGamesLeftOut) {
                                "\r\n... and 1 more"
                                "\r\n\r\nWeek 2 of 2001 has more than 66 games, more than the tables hold; 1 game "
                                "stays in 2001.kvx but was not loaded."
-                               "\r\n\r\nWeek 3 of 2001 has more than 66 games, more than the tables hold; these 3 "
-                               "games stay in 2001.kvx but were not loaded."))
+                               "\r\n\r\nWeek 3 of 2001 has more than 66 games, more than the tables hold; 3 games "
+                               "stay in 2001.kvx but were not loaded."))
         << text;
 }
 
