@@ -422,7 +422,8 @@ TEST_F(DownloadWindowTest, ANameIsFetchedAndKeptAsListedOrNotListed) {
 TEST_F(DownloadWindowTest, ALongServerNameKeepsTheWindowsSize) {
     Open();
     QCoreApplication::processEvents();
-    const QSize size = window->size();
+    const QSize size = window->size(), asked = window->sizeHint();
+    EXPECT_EQ(size, QSize(520, 460));
     window.reset();
     const std::string longName =
         std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." + std::string(59, 'd');
@@ -431,6 +432,8 @@ TEST_F(DownloadWindowTest, ALongServerNameKeepsTheWindowsSize) {
     Open();
     QCoreApplication::processEvents();
     EXPECT_EQ(window->size(), size);
+    // Nor does the size it asks for grow, which a layout pass would give it.
+    EXPECT_EQ(window->sizeHint(), asked);
     EXPECT_LE(window->cmdGetFile->geometry().right(), window->width());
     ASSERT_EQ(window->cmbServer->itemText(1).toStdString(), longName);
     EXPECT_EQ(window->cmbServer->itemData(1, Qt::ToolTipRole).toString().toStdString(), longName);
