@@ -1,11 +1,14 @@
 #include "output/frm_download.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 
 #include "platform/qt/colours.h"
@@ -47,6 +50,25 @@ private:
     }
 };
 
+// The server box keeps its width, so a long name is cut there; its list is
+// opened as wide as its longest name, up to the screen's width, where the
+// name's tip shows it whole.
+class ServerBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        list->setTextElideMode(Qt::ElideNone);
+        const int names = list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          list->verticalScrollBar()->sizeHint().width();
+        const auto* frame = qobject_cast<const QFrame*>(list->parentWidget());
+        const int room = screen() ? screen()->availableGeometry().width() - 2 * (frame ? frame->frameWidth() : 0)
+                                  : names;
+        list->setMinimumWidth(std::min(names, room));
+        QComboBox::showPopup();
+    }
+};
+
 // The control refuses such a name on its own; telling the box here sends
 // the user to what needs mending before anything is queued.
 std::string UnsendableMessage(const char* box) {
@@ -82,12 +104,17 @@ frmDownload::frmDownload(DownloadServices services, QWidget* parent)
         w->setObjectName(name);
         return w;
     };
-    cmbServer = named(new QComboBox(this), "cmbServer");
+    cmbServer = named(new ServerBox(this), "cmbServer");
     cmbServer->setEditable(true);
     // The server is chosen by its exact name: the box must not swap a text
     // differing in letter case for a listed name, nor add what was typed.
     cmbServer->completer()->setCaseSensitivity(Qt::CaseSensitive);
     cmbServer->setInsertPolicy(QComboBox::NoInsert);
+    // A server name may be as long as a host name gets: the box keeps its
+    // width and cuts a long name, or the window would grow past the screen
+    // and take its buttons with it.
+    cmbServer->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbServer->setMinimumContentsLength(20);
     txtLogonName = named(new QLineEdit("anonymous", this), "txtLogonName");
     txtLogonPassword = named(new QLineEdit(this), "txtLogonPassword");
     txtLogonPassword->setEchoMode(QLineEdit::Password);
@@ -159,8 +186,10 @@ void frmDownload::Form_Load() {
             [this](int code, long error, const QString& text) { Ftp1_Done(code, error, text); });
     connect(Ftp1, &FtpControlQt::Progress, this, [this](qint64 bytes) { FTP1_Progress(bytes); });
 
-    cmbServer->addItem(QString::fromStdString(servers_.second));
-    cmbServer->addItem(QString::fromStdString(servers_.first));
+    for (const std::string& name : {servers_.second, servers_.first}) {
+        cmbServer->addItem(QString::fromStdString(name));
+        cmbServer->setItemData(cmbServer->count() - 1, QString::fromStdString(name), Qt::ToolTipRole);
+    }
     cmbServer->setCurrentText(QString::fromStdString(servers_.second).toLower());
     txtLogonPassword->setText(QString::fromStdString(servers_.password));
 

@@ -401,6 +401,53 @@ TEST_F(DownloadWindowTest, LongStatusKeepsTheWindowAndItsButtonsInPlace) {
     EXPECT_LE(window->lblStatus->geometry().right(), window->width());
 }
 
+// A listed name is asked for and kept exactly as the server sent it; one the
+// window could only show or ask for as another name is not listed.
+TEST_F(DownloadWindowTest, ANameIsFetchedAndKeptAsListedOrNotListed) {
+    Open();
+    ConnectAndList({"\xff\xfe.C01", " lead.C01", "caf\xc3\xa9 2.C01"});
+    ASSERT_EQ(ListTexts(), std::vector<std::string>{"caf\xc3\xa9 2.C01"});
+    ClickEntry(0);
+    calls.clear();
+    QTest::mouseClick(window->cmdGetFile, Qt::LeftButton);
+    const std::string local = (folder / "caf\xc3\xa9 2.C01").string();
+    EXPECT_EQ(calls, std::vector<std::string>{"get caf\xc3\xa9 2.C01 " + local + " 4194304"});
+    Raise([](FtpEvents& e) { e.Done(kFtpGet, 0, {}); });
+    EXPECT_EQ(imports, std::vector<std::string>{local});
+}
+
+// A server name may be as long as a host name (253 characters): the box cuts
+// it and the window keeps the size it has with a short name, its buttons on
+// the screen; the list shows the name whole.
+TEST_F(DownloadWindowTest, ALongServerNameKeepsTheWindowsSize) {
+    Open();
+    QCoreApplication::processEvents();
+    const QSize size = window->size(), asked = window->sizeHint();
+    EXPECT_EQ(size, QSize(520, 460));
+    window.reset();
+    const std::string longName =
+        std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." + std::string(59, 'd');
+    ASSERT_EQ(longName.size(), 251u);
+    settings.SaveSetting("Korvex", "Download", "Server1", longName);
+    Open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), size);
+    // Nor does the size it asks for grow, which a layout pass would give it.
+    EXPECT_EQ(window->sizeHint(), asked);
+    EXPECT_LE(window->cmdGetFile->geometry().right(), window->width());
+    ASSERT_EQ(window->cmbServer->itemText(1).toStdString(), longName);
+    EXPECT_EQ(window->cmbServer->itemData(1, Qt::ToolTipRole).toString().toStdString(), longName);
+
+    // The list opens wider than the box, to the name's width where the
+    // screen has room for it, and never wider than the screen.
+    window->cmbServer->showPopup();
+    QCoreApplication::processEvents();
+    const QWidget* popup = window->cmbServer->view()->window();
+    EXPECT_GT(popup->width(), window->cmbServer->width());
+    EXPECT_LE(popup->width(), window->screen()->availableGeometry().width());
+    window->cmbServer->hidePopup();
+}
+
 TEST_F(DownloadWindowTest, DiskRoadAndClosingRoad) {
     Open();
     chosen = (folder / "disk.C01").string();

@@ -16,6 +16,9 @@ void FtpControlQt::Relay::Connected() {
 }
 void FtpControlQt::Relay::DirItem(const std::string& entry) {
     const QString text = QString::fromStdString(entry);
+    // A name that is not UTF-8 would reach the window as another name, one
+    // the server never listed and that a Get would ask for: it is left out.
+    if (text.toStdString() != entry) return;
     QMetaObject::invokeMethod(q, [q = q, text] { emit q->DirItem(text); }, Qt::QueuedConnection);
 }
 void FtpControlQt::Relay::Done(int code, long error, const std::string& description) {

@@ -113,7 +113,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(15);
 class SeasonLoader::Pass {
 public:
     Pass(SeasonLoader& loader, int16_t& n, const LoadRequest& req)
-        : t_(loader.t_), s_(loader.s_), told_(loader.toldCrowdedWeeks_), n_(n), req_(req),
+        : t_(loader.t_), s_(loader.s_), told_(loader.toldOnce_), n_(n), req_(req),
           chosen_(static_cast<int>(LeadingNumber(req.seasonChooserText))) {}
 
     LoadResult Run() {
@@ -396,15 +396,19 @@ private:
                 continue;
             }
             if (!text.empty()) text += "\r\n\r\n";
-            text += "Week " + std::to_string(c.week) + " of " + std::to_string(c.year) +
-                    " has more than 66 games, more than the tables hold; " +
-                    (c.leftOut == 1 ? "this game stays in " + c.file + " but was not loaded:"
-                                    : "these " + std::to_string(c.leftOut) + " games stay in " + c.file +
-                                          " but were not loaded:");
             const size_t named = std::min(c.games.size(), budget);
             budget -= named;
+            // With the message's names used up, a week only counts its games:
+            // a lone "... and 1 more" under "this game" would read as a second,
+            // and "these" would point at a list that is not there.
+            const std::string games = std::to_string(c.leftOut) + (c.leftOut == 1 ? " game" : " games");
+            const std::string count = named == 0 ? games : c.leftOut == 1 ? "this game" : "these " + games;
+            text += "Week " + std::to_string(c.week) + " of " + std::to_string(c.year) +
+                    " has more than 66 games, more than the tables hold; " + count +
+                    (c.leftOut == 1 ? " stays in " : " stay in ") + c.file +
+                    (c.leftOut == 1 ? " but was not loaded" : " but were not loaded") + (named > 0 ? ":" : ".");
             for (size_t i = 0; i < named; ++i) text += "\r\n" + c.games[i];
-            if (c.leftOut > static_cast<int>(named))
+            if (named > 0 && c.leftOut > static_cast<int>(named))
                 text += "\r\n... and " + std::to_string(c.leftOut - static_cast<int>(named)) + " more";
         }
         if (untold > 0)
@@ -422,7 +426,11 @@ private:
         t_.TeamConference[static_cast<size_t>(rec.HomeTeam)] = TeamConferenceCode(rec.HomeTeam, t_.SeasonYear);
         t_.TeamConference[static_cast<size_t>(rec.AwayTeam)] = TeamConferenceCode(rec.AwayTeam, t_.SeasonYear);
         if (!PlausibleLine(rec.Line) || !PlausibleLine(rec.OU)) {
-            if (!season.badLineReported)
+            // Once a session for each season file, as its crowded weeks are:
+            // the file stays as it is until the user mends it, and every start,
+            // season change and reload would read the same damage again.
+            if (!season.badLineReported &&
+                told_.insert("line\n" + paths_[static_cast<size_t>(season.k)].string()).second)
                 Report("Week " + std::to_string(rec.Week) + " of " + std::to_string(rec.Year) +
                            " holds a line or total beyond 1000 points (record " + std::to_string(r) + " of " +
                            std::to_string(season.year) + ".kvx); the file is damaged and such games were loaded "

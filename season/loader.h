@@ -59,9 +59,9 @@ private:
     SharedTables& t_;
     LoadServices s_;
     bool loading_ = false;
-    // Each crowded week told: its season file, week and the games left out,
-    // so that the same games are told once a session.
-    std::set<std::string> toldCrowdedWeeks_;
+    // What is told once a session: each crowded week (its season file, week
+    // and the games left out), and each season file with a damaged line.
+    std::set<std::string> toldOnce_;
 };
 
 // The default current week (FormulaSettings slot 13) on `today` for the loaded

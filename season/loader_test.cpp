@@ -323,8 +323,8 @@ TEST_F(Loader, OverfullWeeksSeasonsAndBadTeamsAreSkippedAndReportedOnce) {
 // in one message for every season of a load, naming each such week and the
 // games left out, and once a session: a reload after a game was added to
 // another week, or a season change back, tells it no more. A week that becomes
-// crowded later is told then. The other faults of a file are told at every
-// load, as before.
+// crowded later is told then. A bad team number is told at every load, as
+// before.
 TEST_F(Loader, CrowdedWeeksAreToldOnceASessionInOneMessageNamingTheGamesLeftOut) {
     auto crowded = [](int year, int games) {
         std::vector<GameRecord> s = Season(year, 3, 3);
@@ -431,6 +431,34 @@ TEST_F(Loader, TheCrowdedWeeksMessageStaysSmallHoweverManyWeeksAreCrowded) {
     EXPECT_EQ(messages.shown.size(), 1u) << "the weeks not named were told too";
 }
 
+// Once the message's ten names are used, a week's games left out are counted,
+// not listed: no "... and 1 more" under a sentence about one game.
+TEST_F(Loader, AWeekPastTheNamedGamesCountsItsGamesLeftOut) {
+    std::vector<GameRecord> s;
+    for (int g = 0; g < 77; ++g) s.push_back(Game(2001, 1, g, 100 + g));  // 11 left out
+    for (int g = 0; g < 67; ++g) s.push_back(Game(2001, 2, g, 100 + g));  // 1 left out
+    for (int g = 0; g < 69; ++g) s.push_back(Game(2001, 3, g, 100 + g));  // 3 left out
+    Write(2001, s);
+    Load(1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    const std::string& text = messages.shown[0].text;
+    EXPECT_EQ(text.rfind("Week 1 of 2001 has more than 66 games, more than the tables hold; these 11 games stay in "
+                         "2001.kvx but were not loaded:\r\nrecord 67: ",
+                         0),
+              0u)
+        << text;
+    size_t games = 0;
+    for (size_t at = text.find("\r\nrecord "); at != std::string::npos; at = text.find("\r\nrecord ", at + 2)) ++games;
+    EXPECT_EQ(games, 10u) << text;
+    EXPECT_TRUE(text.ends_with("\r\nrecord 76: " + TeamName(175) + " at " + TeamName(75) +
+                               "\r\n... and 1 more"
+                               "\r\n\r\nWeek 2 of 2001 has more than 66 games, more than the tables hold; 1 game "
+                               "stays in 2001.kvx but was not loaded."
+                               "\r\n\r\nWeek 3 of 2001 has more than 66 games, more than the tables hold; 3 games "
+                               "stay in 2001.kvx but were not loaded."))
+        << text;
+}
+
 TEST_F(Loader, BadTeamRecordKeepsItsWeekAndSlotEmpty) {
     // Week 1 holds only a bad record, week 2 a bad record before a good one:
     // week 2 stays the second week, and the good game the second slot, as in the file.
@@ -511,4 +539,31 @@ TEST_F(Loader, LineOrTotalBeyondAnyBookIsNoLineAndReportedOnce) {
     EXPECT_EQ(t.Total(1, 1), 44.f);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].text.find("record 1 of 2001.kvx"), std::string::npos) << messages.shown[0].text;
+}
+
+// The damage stays in the file until the user mends it: each file is told of
+// once a session, whether it loads again as the chosen season or an older one.
+TEST_F(Loader, ADamagedLineIsToldOnceASessionForEachFile) {
+    auto damaged = [](int year) {
+        std::vector<GameRecord> s = Season(year, 2, 2);
+        s[1].OU = Currency::FromDouble(5000);
+        return s;
+    };
+    Write(2000, damaged(2000));
+    Write(2001, Season(2001, 2, 2));
+    Load(1);
+    EXPECT_TRUE(messages.shown.empty());
+    Load(2);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("record 2 of 2000.kvx"), std::string::npos) << messages.shown[0].text;
+    Load(2);
+    Load(1, 2000);
+    EXPECT_EQ(messages.shown.size(), 1u) << messages.shown.back().text;
+
+    Write(2001, damaged(2001));  // another file is told of in its turn
+    Load(2);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_NE(messages.shown[1].text.find("record 2 of 2001.kvx"), std::string::npos) << messages.shown[1].text;
+    Load(2);
+    EXPECT_EQ(messages.shown.size(), 2u) << messages.shown.back().text;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "output/core/ftp_client.h"
+#include "platform/values.h"
 
 namespace kvx {
 
@@ -49,6 +50,12 @@ std::string ListableEntry(std::string_view entry) {
     for (unsigned char c : entry)
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return {};
     if (entry.find("..") != std::string_view::npos) return {};
+    // Shown, asked for and kept as the server listed it, byte for byte, or
+    // not listed: Get trims the name it asks for, so a leading blank would
+    // fetch another file; a name that is not UTF-8 cannot be shown as itself;
+    // and a name longer than a fetched file can be kept under would fail the
+    // Get after it was listed.
+    if (entry.front() == ' ' || entry.size() > kMaxFtpFetchedNameBytes || !IsValidUtf8(entry)) return {};
     return std::string(entry);
 }
 

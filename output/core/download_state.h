@@ -40,7 +40,8 @@ bool IsStatsFileName(std::string_view name);
 // A listing entry as it may be shown and fetched: the closing CR LF dropped,
 // then kept only when it is a plain file name ending in ".C01" (no path
 // separator, no "..", no control character), so a server never picks where a
-// file lands. Empty when not listable.
+// file lands, and one that is fetched and kept as listed (UTF-8, no leading
+// blank, at most kMaxFtpFetchedNameBytes). Empty when not listable.
 std::string ListableEntry(std::string_view entry);
 
 // The status after the weekly import of a fetched file.

@@ -178,12 +178,17 @@ TEST(DownloadStateTest, TheFileBoundComesFromTheSettingsWithinItsRange) {
 }
 
 TEST(DownloadStateTest, OnlyPlainStatsFileNamesAreListed) {
+    const std::string longest = std::string(kMaxFtpFetchedNameBytes - 4, 'a') + ".C01";
     struct Case {
         std::string entry, listed;
     } cases[] = {
         {"a.C01\r\n", "a.C01"}, {"a.C01", "a.C01"},       {"a.c01", ""},        {"../x.C01", ""},
         {"sub/x.C01", ""},      {"sub\\x.C01", ""},       {"", ""},             {".C01", ".C01"},
         {"a\tb.C01", ""},       {"x..C01", ""},            {"a.C01\n", ""},      {"a.C01\r\n\r\n", ""},
+        // fetched and kept as listed, byte for byte, or not listed at all
+        {" lead.C01", ""},      {"in side.C01", "in side.C01"},                   {"\xff\xfe.C01", ""},
+        {"\xed\xa0\x80.C01", ""}, {"\xc3\xa9t\xc3\xa9.C01", "\xc3\xa9t\xc3\xa9.C01"},
+        {longest, longest},     {"a" + longest, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(ListableEntry(c.entry), c.listed) << c.entry;
 }

@@ -38,6 +38,10 @@ constexpr size_t kMaxFtpListingBytes = 1024 * 1024;
 constexpr size_t kMaxFtpListingEntries = 10000;
 constexpr long kFtpFileTooLarge = 63;  // libcurl's own number for it
 constexpr long kFtpListingCut = -2;    // no server or libcurl number
+// The longest name a fetched file can be kept under: it is written first as
+// ".<name>.XXXXXX.~kvx-<pid>.tmp" beside the file, 28 bytes more with the
+// longest process id, and a file name holds at most 255 bytes.
+constexpr size_t kMaxFtpFetchedNameBytes = 255 - 28;
 // A name the control will not send (see FtpSendable): the operation fails
 // before a byte of it leaves, and a connect sequence is dropped whole.
 constexpr long kFtpUnsendable = -3;  // no server or libcurl number

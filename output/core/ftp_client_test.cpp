@@ -550,5 +550,24 @@ TEST_F(FtpClientTest, NamesHoldingControlCharactersAreRefusedAndNeverReachTheSer
     }
 }
 
+// The longest name the window lists is fetched and kept under that name, and
+// its temporary name fits a file name whatever the process id.
+TEST_F(FtpClientTest, TheLongestListedNameIsFetchedAndKept) {
+    const std::string name = std::string(kMaxFtpFetchedNameBytes - 4, 'a') + ".C01";
+    const std::string body = WriteTestFile(root_ / "pub/stats" / name, 100);
+    FtpTestServer server(root_);
+    Recorder rec;
+    CurlFtpControl ftp(rec);
+    Login(ftp, server);
+    ConnectAndList(ftp, "/pub/stats");
+    Get(ftp, name);
+    const Event* got = rec.WaitDone(kFtpGet);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->error, 0) << got->text;
+    EXPECT_EQ(ReadWholeFile(local_ / name), body);
+    EXPECT_EQ(LocalFiles(), std::vector<std::string>{name});
+    EXPECT_LE(TemporaryFileFor(local_ / ("." + name + ".XXXXXX"), 2147483647).filename().string().size(), 255u);
+}
+
 }  // namespace
 }  // namespace kvx
