@@ -1,8 +1,16 @@
 #include "season/game_rewrite.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/replace_file.h"
@@ -31,9 +39,75 @@ GameRecord AddedGameAfter(const GameRecord& shown) {
 
 namespace {
 
-FileStatus WriteError(const fs::path& file, const std::string& what) {
-    return FileStatus::Fail(FileStatus::WriteError, "Cannot " + what + " " + file.string());
+// Every failure names the season file the user changed, with the system's
+// reason when there is one: the temporary and backup files are the rewrite's
+// own business.
+FileStatus WriteError(const fs::path& file, const std::string& what, int number = 0) {
+    std::string text = "Cannot " + what + " " + file.string();
+    if (number) text += std::string(": ") + std::strerror(number);
+    return FileStatus::Fail(FileStatus::WriteError, text);
 }
+
+// Every Korvex on the folder rewrites its season files, whatever the season,
+// through the folder's one temporary name. Without a turn on that name one
+// program would clear or rename another's temporary file, and a season file
+// would get another season's records. The turn is an advisory lock on the
+// folder itself, so that no file of its own appears among the user's; it is
+// taken after the season file's turn, never before.
+class TemporaryNameTurn {
+public:
+    explicit TemporaryNameTurn(const fs::path& folder) {
+        using namespace std::chrono;
+        const fs::path dir = folder.empty() ? fs::path(".") : folder;
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            taken_ = true;  // the write into the folder that follows says why
+            return;
+        }
+        const auto until = steady_clock::now() + kWriterTurnWait;
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+            // A file system without locks: the check before the rename is
+            // all there is.
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            if (steady_clock::now() >= until) return;
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        taken_ = true;
+    }
+    ~TemporaryNameTurn() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TemporaryNameTurn(const TemporaryNameTurn&) = delete;
+    TemporaryNameTurn& operator=(const TemporaryNameTurn&) = delete;
+    bool Taken() const { return taken_; }
+
+private:
+    int fd_ = -1;
+    bool taken_ = false;
+};
+
+// The temporary file this rewrite wrote, held open until its rename: while it
+// is held its inode number cannot pass to a file another program creates
+// under the name, so the number tells the two apart.
+class HeldFile {
+public:
+    explicit HeldFile(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+    ~HeldFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    // Whether `file` still names the file held.
+    bool IsNamedBy(const fs::path& file) const {
+        struct stat held{}, named{};
+        return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(file.c_str(), &named) == 0 &&
+               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    }
+
+private:
+    int fd_ = -1;
+};
 
 // The season file's bytes are rewritten with `change` applied to its whole
 // records; a damaged tail shorter than a record is kept at the end as it was.
@@ -51,23 +125,35 @@ FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHo
     const std::string tail = bytes.substr(whole);
     if (FileStatus st = change(records); !st) return st;
 
+    const TemporaryNameTurn nameTurn(folder);
+    if (!nameTurn.Taken())
+        return FileStatus::Fail(FileStatus::WriteError,
+                                "Cannot write " + file.string() + ": another program keeps adding or deleting games");
     const fs::path temp = folder / kRewriteTempName;
     const fs::path backup = file.string() + ".old";
     std::error_code ec;
     fs::remove(temp, ec);
-    if (hook && !hook(ReplaceStep::WriteTemp)) return WriteError(temp, "write");
-    if (!WriteFileSynced(temp, records + tail)) return WriteError(temp, "write");
-    if (hook && !hook(ReplaceStep::Backup)) return WriteError(backup, "write");
+    if (hook && !hook(ReplaceStep::WriteTemp)) return WriteError(file, "write");
+    if (FileFailure failure; !WriteFileSynced(temp, records + tail, &failure))
+        return WriteError(file, "write", failure.number);
+    const HeldFile ours(temp);
+    if (hook && !hook(ReplaceStep::Backup)) return WriteError(file, "write");
     // The previous backup stays until the new one is whole: it may be the only
     // copy from before an earlier change.
-    if (!ReplaceFileAtomically(backup, bytes)) {
-        fs::remove(temp, ec);
-        return WriteError(backup, "write");
+    if (FileFailure failure; !ReplaceFileAtomically(backup, bytes, &failure)) {
+        if (ours.IsNamedBy(temp)) fs::remove(temp, ec);
+        return WriteError(file, "write", failure.number);
     }
     if (hook && !hook(ReplaceStep::Replace)) return WriteError(file, "replace");
-    if (!RenameSynced(temp, file)) {
+    // A program that takes no turn (or a file system without locks) may have
+    // put its own file under the name meanwhile: that one is never renamed
+    // over this season file, nor removed.
+    if (!ours.IsNamedBy(temp))
+        return FileStatus::Fail(FileStatus::WriteError,
+                                "Cannot replace " + file.string() + ": another program wrote over its temporary copy");
+    if (FileFailure failure; !RenameSynced(temp, file, &failure)) {
         fs::remove(temp, ec);
-        return WriteError(file, "replace");
+        return WriteError(file, "replace", failure.number);
     }
     return {};
 }

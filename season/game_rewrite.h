@@ -21,7 +21,10 @@ using ReplaceHook = std::function<bool(ReplaceStep)>;
 // the comment NUL characters) after record `recordNumber`, or deletes that
 // record. A missing file is reported in a message box ("<file> not found"); a
 // record number outside 1..count is returned as an error without touching the
-// file. The temporary file lives in `programFolder`.
+// file. The temporary file lives in `programFolder`, one name for every season:
+// the Korvex on the folder take turns at it, a writer waiting at most
+// kWriterTurnWait, and a rewrite never renames a temporary file it did not
+// write. Every failure names `fileName`.
 FileStatus InsertOrDeleteGame(const std::filesystem::path& fileName, int recordNumber, bool insert,
                               MessageService& messages, const std::filesystem::path& programFolder,
                               const ReplaceHook& hook = {});
