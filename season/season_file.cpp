@@ -193,7 +193,7 @@ FileStatus NotARegularFile(const fs::path& file) {
     std::error_code ec;
     const fs::file_status st = fs::status(file, ec);
     if (fs::is_regular_file(st)) return {};
-    if (st.type() == fs::file_type::not_found || (ec && ec != std::errc::permission_denied))
+    if (st.type() == fs::file_type::not_found)
         return FileStatus::Fail(FileStatus::Missing, "File " + Name(file) + " not found");
     if (ec) return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + Name(file) + ": " + ec.message());
     return FileStatus::Fail(FileStatus::ReadError, "File " + Name(file) + " is not a file");

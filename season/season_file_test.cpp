@@ -345,6 +345,10 @@ TEST(SeasonFileTurns, APipeOrFolderUnderTheNameIsNoFile) {
         EXPECT_EQ(read.message, text);
     }
     EXPECT_EQ(WriteRecord(dir / "2003.kvx", 1, Game(1, 7, 8)).message, "File " + (dir / "2003.kvx").string() + " not found");
+    // A name the system cannot look at is no missing file either.
+    const std::filesystem::path loop = dir / "2004.kvx";
+    std::filesystem::create_symlink(loop, loop);
+    EXPECT_EQ(WriteRecord(loop, 1, Game(1, 7, 8)).message, "Cannot read " + loop.string() + ": " + std::strerror(ELOOP));
 }
 
 }  // namespace
