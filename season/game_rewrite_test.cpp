@@ -192,8 +192,8 @@ namespace {
 
 // Two Korvex add a game each, to two seasons, at the same moment; each pauses
 // inside its rewrite as a slower process would. The second starts once the
-// first has written the folder's temporary file, and neither renames the
-// other's temporary file over its season file.
+// first has written the folder's temporary file and pauses the longer, so
+// that without turns the first would rename the second's file over 2001.kvx.
 TEST_F(Rewrite, TwoProgramsAddingToTwoSeasonsAtOnceKeepEachSeasonsGames) {
     const fs::path older = dir / "2000.kvx";
     ASSERT_TRUE(WriteAllRecords(older, {Game(1, 10, 11, 2000), Game(1, 12, 13, 2000), Game(2, 14, 15, 2000),
@@ -207,7 +207,7 @@ TEST_F(Rewrite, TwoProgramsAddingToTwoSeasonsAtOnceKeepEachSeasonsGames) {
         const ReplaceHook slow = [&](ReplaceStep s) {
             if (s == ReplaceStep::Replace) {
                 Signal(written[1]);
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
             }
             return true;
         };
@@ -219,7 +219,7 @@ TEST_F(Rewrite, TwoProgramsAddingToTwoSeasonsAtOnceKeepEachSeasonsGames) {
         AwaitSignal(written[0]);
         ScriptedMessages quiet;
         const ReplaceHook slow = [](ReplaceStep s) {
-            if (s == ReplaceStep::Replace) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (s == ReplaceStep::Replace) std::this_thread::sleep_for(std::chrono::milliseconds(800));
             return true;
         };
         ::_exit(InsertOrDeleteGame(older, 5, true, quiet, dir.path(), slow) ? 0 : 1);
