@@ -39,9 +39,8 @@ GameRecord AddedGameAfter(const GameRecord& shown) {
 
 namespace {
 
-// Every failure names the season file the user changed, with the system's
-// reason when there is one: the temporary and backup files are the rewrite's
-// own business.
+// A failure names the season file the user changed, with the system's reason
+// when there is one: the temporary file is the rewrite's own business.
 FileStatus WriteError(const fs::path& file, const std::string& what, int number = 0) {
     std::string text = "Cannot " + what + " " + file.string();
     if (number) text += std::string(": ") + std::strerror(number);
@@ -139,10 +138,11 @@ FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHo
     const HeldFile ours(temp);
     if (hook && !hook(ReplaceStep::Backup)) return WriteError(file, "write");
     // The previous backup stays until the new one is whole: it may be the only
-    // copy from before an earlier change.
+    // copy from before an earlier change. Its failure names the backup, a file
+    // the user sees beside the season file.
     if (FileFailure failure; !ReplaceFileAtomically(backup, bytes, &failure)) {
         if (ours.IsNamedBy(temp)) fs::remove(temp, ec);
-        return WriteError(file, "write", failure.number);
+        return FileStatus::Fail(FileStatus::WriteError, failure.description);
     }
     if (hook && !hook(ReplaceStep::Replace)) return WriteError(file, "replace");
     // A program that takes no turn (or a file system without locks) may have

@@ -24,7 +24,7 @@ using ReplaceHook = std::function<bool(ReplaceStep)>;
 // file. The temporary file lives in `programFolder`, one name for every season:
 // the Korvex on the folder take turns at it, a writer waiting at most
 // kWriterTurnWait, and a rewrite never renames a temporary file it did not
-// write. Every failure names `fileName`.
+// write. A failure names `fileName` (or its backup), never the temporary file.
 FileStatus InsertOrDeleteGame(const std::filesystem::path& fileName, int recordNumber, bool insert,
                               MessageService& messages, const std::filesystem::path& programFolder,
                               const ReplaceHook& hook = {});

@@ -146,6 +146,29 @@ TEST_F(Rewrite, InterruptedReplaceLeavesAWholeSeasonFile) {
             EXPECT_EQ(fs::file_size(dir / kRewriteTempName), 4u * kRecordSize);
         }
     }
+    // A backup that cannot be written, and a season file's name taken by a
+    // folder just before the rename: each failure names the file it concerns
+    // and the system's reason, and leaves no temporary file.
+    const fs::path backup = dir / "2001.kvx.old";
+    fs::remove(backup);
+    fs::create_directories(backup / "in the way");
+    FileStatus st = InsertOrDeleteGame(file, 1, true, messages, dir.path());
+    EXPECT_EQ(st.message, "Cannot write " + backup.string() + ": " + std::strerror(EISDIR));
+    EXPECT_EQ(Homes(file), (std::vector<int>{1, 3, 5}));
+    EXPECT_FALSE(fs::exists(dir / kRewriteTempName));
+    fs::remove_all(backup);
+    const ReplaceHook folderInTheWay = [&](ReplaceStep s) {
+        if (s == ReplaceStep::Replace) {
+            fs::rename(file, dir / "kept.kvx");
+            fs::create_directories(file / "in the way");
+        }
+        return true;
+    };
+    st = InsertOrDeleteGame(file, 1, true, messages, dir.path(), folderInTheWay);
+    EXPECT_EQ(st.message, "Cannot replace " + file.string() + ": " + std::strerror(EISDIR));
+    EXPECT_FALSE(fs::exists(dir / kRewriteTempName));
+    fs::remove_all(file);
+    fs::rename(dir / "kept.kvx", file);
 }
 
 TEST_F(Rewrite, DamagedTailStaysAtTheEnd) {
