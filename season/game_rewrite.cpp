@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "platform/files.h"
@@ -88,24 +90,39 @@ private:
 
 // The temporary file this rewrite wrote, held open until its rename: while it
 // is held its inode number cannot pass to a file another program creates
-// under the name, so the number tells the two apart.
+// under the name, so the number tells the two apart. A program that opens the
+// name itself writes into the same inode, so the bytes are compared as well.
 class HeldFile {
 public:
-    explicit HeldFile(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+    HeldFile(const fs::path& file, std::string_view wrote)
+        : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), wrote_(wrote) {}
     ~HeldFile() {
         if (fd_ >= 0) ::close(fd_);
     }
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
-    // Whether `file` still names the file held.
+    // Whether `file` still names the file held, and it holds what was written.
     bool IsNamedBy(const fs::path& file) const {
         struct stat held{}, named{};
-        return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(file.c_str(), &named) == 0 &&
-               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+        if (fd_ < 0 || ::fstat(fd_, &held) != 0 || ::stat(file.c_str(), &named) != 0) return false;
+        if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) return false;
+        return static_cast<size_t>(held.st_size) == wrote_.size() && Holds();
     }
 
 private:
+    bool Holds() const {
+        char buf[1 << 16];
+        size_t at = 0;
+        while (at < wrote_.size()) {
+            const ssize_t n = ::pread(fd_, buf, std::min(sizeof buf, wrote_.size() - at), static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || wrote_.compare(at, static_cast<size_t>(n), buf, static_cast<size_t>(n)) != 0) return false;
+            at += static_cast<size_t>(n);
+        }
+        return true;
+    }
     int fd_ = -1;
+    std::string_view wrote_;
 };
 
 // The season file's bytes are rewritten with `change` applied to its whole
@@ -133,9 +150,10 @@ FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHo
     std::error_code ec;
     fs::remove(temp, ec);
     if (hook && !hook(ReplaceStep::WriteTemp)) return WriteError(file, "write");
-    if (FileFailure failure; !WriteFileSynced(temp, records + tail, &failure))
+    const std::string wrote = records + tail;
+    if (FileFailure failure; !WriteFileSynced(temp, wrote, &failure))
         return WriteError(file, "write", failure.number);
-    const HeldFile ours(temp);
+    const HeldFile ours(temp, wrote);
     if (hook && !hook(ReplaceStep::Backup)) return WriteError(file, "write");
     // The previous backup stays until the new one is whole: it may be the only
     // copy from before an earlier change. Its failure names the backup, a file

@@ -259,22 +259,29 @@ TEST_F(Rewrite, TwoProgramsAddingToTwoSeasonsAtOnceKeepEachSeasonsGames) {
 }
 
 // A program that takes no turn may put its own file under the temporary name
-// while this rewrite is at work: the season file keeps its games, and the
-// other program's file stays where it put it.
+// while this rewrite is at work, or write into the one there: the season file
+// keeps its games, and the other program's file stays where it put it. A file
+// of the same bytes is no less another program's.
 TEST_F(Rewrite, ATemporaryFileAnotherProgramWroteIsNeverRenamed) {
     const fs::path temp = dir / kRewriteTempName;
-    const ReplaceHook intruder = [&](ReplaceStep s) {
-        if (s == ReplaceStep::Replace) {
-            fs::remove(temp);
-            std::ofstream(temp, std::ios::binary) << "another season's games";
-        }
-        return true;
-    };
-    const FileStatus st = InsertOrDeleteGame(file, 1, true, messages, dir.path(), intruder);
-    EXPECT_EQ(st.code, FileStatus::WriteError);
-    EXPECT_EQ(st.message, "Cannot replace " + file.string() + ": another program wrote over its temporary copy");
-    EXPECT_EQ(Homes(file), (std::vector<int>{1, 3, 5}));
-    EXPECT_EQ(Bytes(temp), "another season's games");
+    enum Intrusion { ItsOwnFile, ItsOwnFileOfTheSameBytes, WritingIntoOurs };
+    for (Intrusion how : {ItsOwnFile, ItsOwnFileOfTheSameBytes, WritingIntoOurs}) {
+        std::string theirs = "another season's games";
+        const ReplaceHook intruder = [&](ReplaceStep s) {
+            if (s == ReplaceStep::Replace) {
+                if (how == ItsOwnFileOfTheSameBytes) theirs = Bytes(temp);
+                if (how != WritingIntoOurs) fs::remove(temp);
+                std::ofstream(temp, std::ios::binary | std::ios::trunc) << theirs;
+            }
+            return true;
+        };
+        const FileStatus st = InsertOrDeleteGame(file, 1, true, messages, dir.path(), intruder);
+        EXPECT_EQ(st.code, FileStatus::WriteError) << how;
+        EXPECT_EQ(st.message, "Cannot replace " + file.string() + ": another program wrote over its temporary copy")
+            << how;
+        EXPECT_EQ(Homes(file), (std::vector<int>{1, 3, 5})) << how;
+        EXPECT_EQ(Bytes(temp), theirs) << how;
+    }
 }
 
 // A writer waits its turn for five seconds, then gives up, at the season file
