@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -191,6 +192,16 @@ fs::path OnDisk(const fs::path& file) {
     return found.empty() ? file : found;
 }
 
+// FileExists is false for a folder, but a folder under the season file's name
+// is no missing file: the user is told what is there, as any reader of the
+// file tells it, and goes looking for the right fault.
+std::optional<FileStatus> FolderUnder(const fs::path& fileName) {
+    std::error_code ec;
+    const fs::path there = OnDisk(fileName);
+    if (!fs::is_directory(there, ec)) return std::nullopt;
+    return FileStatus::Fail(FileStatus::ReadError, "File " + there.string() + " is not a file");
+}
+
 }  // namespace
 
 namespace {
@@ -199,6 +210,7 @@ FileStatus InsertOrDelete(const fs::path& fileName, int recordNumber, bool inser
                           const fs::path& programFolder, const ReplaceHook& hook,
                           GameRecord (*makeBlank)(const GameRecord&), const ShownCheck& check) {
     if (!FileExists(fileName)) {
+        if (std::optional<FileStatus> folder = FolderUnder(fileName)) return *folder;
         std::string text = fileName.string() + " not found";
         messages.Show(text, "", MsgButtons::OK, MsgIcon::None);
         return FileStatus::Fail(FileStatus::Missing, text);
@@ -231,7 +243,10 @@ FileStatus AddOrDeleteShownGame(const fs::path& fileName, int recordNumber, bool
 
 FileStatus InsertRecordAt(const fs::path& fileName, int position, const GameRecord& rec,
                           const fs::path& programFolder, const ReplaceHook& hook) {
-    if (!FileExists(fileName)) return FileStatus::Fail(FileStatus::Missing, fileName.string() + " not found");
+    if (!FileExists(fileName)) {
+        if (std::optional<FileStatus> folder = FolderUnder(fileName)) return *folder;
+        return FileStatus::Fail(FileStatus::Missing, fileName.string() + " not found");
+    }
     return Rewrite(OnDisk(fileName), programFolder, hook, [&](std::string& records) -> FileStatus {
         const int count = static_cast<int>(records.size() / kRecordSize);
         if (position < 1 || position > count + 1) return RecordNotInFile(fileName, position);

@@ -284,6 +284,26 @@ TEST_F(Rewrite, ATemporaryFileAnotherProgramWroteIsNeverRenamed) {
     }
 }
 
+// A folder or a pipe under a season file's name is there, only no file: Add
+// and Delete Game say so, as every reader of the file does, and leave the
+// message to their caller; "not found" stays for a name that holds nothing.
+TEST_F(Rewrite, AFolderOrPipeUnderTheNameIsNoFileNotAMissingOne) {
+    const fs::path folder = dir / "2002.kvx", pipe = dir / "2003.kvx";
+    fs::create_directory(folder);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& name : {folder, pipe}) {
+        for (bool insert : {true, false}) {
+            const FileStatus st = InsertOrDeleteGame(name, 1, insert, messages, dir.path());
+            EXPECT_EQ(st.code, FileStatus::ReadError) << name;
+            EXPECT_EQ(st.message, "File " + name.string() + " is not a file");
+        }
+        EXPECT_EQ(InsertRecordAt(name, 1, Game(1, 9, 8), dir.path()).message, "File " + name.string() + " is not a file");
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_FALSE(fs::exists(dir / kRewriteTempName));
+}
+
 // A writer waits its turn for five seconds, then gives up, at the season file
 // (held by another Korvex's save or rewrite) and at the folder's temporary
 // name (held by another Korvex's rewrite of any season); the files stay as
