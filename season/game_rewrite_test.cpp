@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -282,6 +283,28 @@ TEST_F(Rewrite, ATemporaryFileAnotherProgramWroteIsNeverRenamed) {
         EXPECT_EQ(Homes(file), (std::vector<int>{1, 3, 5})) << how;
         EXPECT_EQ(Bytes(temp), theirs) << how;
     }
+}
+
+// A rewrite waiting for its own season file's turn does not hold the folder's
+// temporary name meanwhile: a rewrite of another season goes on at once, and
+// the waiting one follows when its turn comes.
+TEST_F(Rewrite, ARewriteWaitingForItsSeasonHoldsUpNoOtherSeason) {
+    const fs::path older = dir / "2000.kvx";
+    ASSERT_TRUE(WriteAllRecords(older, {Game(1, 10, 11, 2000)}));
+    std::optional<SeasonFileTurn> saving(std::in_place, file);
+    ASSERT_TRUE(saving->Taken());
+    auto waiting = std::async(std::launch::async, [&] {
+        ScriptedMessages quiet;
+        return InsertOrDeleteGame(file, 1, true, quiet, dir.path());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(InsertOrDeleteGame(older, 1, true, messages, dir.path()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    saving.reset();
+    EXPECT_TRUE(waiting.get());
+    EXPECT_EQ(Homes(older), (std::vector<int>{10, 0}));
+    EXPECT_EQ(Homes(file), (std::vector<int>{1, 0, 3, 5}));
 }
 
 // A folder or a pipe under a season file's name is there, only no file: Add
