@@ -171,7 +171,7 @@ FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHo
         return FileStatus::Fail(FileStatus::WriteError,
                                 "Cannot replace " + file.string() + ": another program wrote over its temporary copy");
     if (FileFailure failure; !RenameSynced(temp, file, &failure)) {
-        fs::remove(temp, ec);
+        if (ours.IsNamedBy(temp)) fs::remove(temp, ec);
         return WriteError(file, "replace", failure.number);
     }
     return {};

@@ -283,6 +283,20 @@ TEST_F(Rewrite, ATemporaryFileAnotherProgramWroteIsNeverRenamed) {
         EXPECT_EQ(Homes(file), (std::vector<int>{1, 3, 5})) << how;
         EXPECT_EQ(Bytes(temp), theirs) << how;
     }
+    // Nor is it cleared away when this rewrite fails for a reason of its own.
+    const fs::path backup = dir / "2001.kvx.old";
+    fs::remove(backup);
+    fs::create_directories(backup / "in the way");
+    const ReplaceHook early = [&](ReplaceStep s) {
+        if (s == ReplaceStep::Backup) {
+            fs::remove(temp);
+            std::ofstream(temp, std::ios::binary) << "another season's games";
+        }
+        return true;
+    };
+    EXPECT_EQ(InsertOrDeleteGame(file, 1, true, messages, dir.path(), early).message,
+              "Cannot write " + backup.string() + ": " + std::strerror(EISDIR));
+    EXPECT_EQ(Bytes(temp), "another season's games");
 }
 
 // A rewrite waiting for its own season file's turn does not hold the folder's
