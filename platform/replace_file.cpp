@@ -142,7 +142,10 @@ bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileFai
     // one file never write into one temporary file.
     const fs::path temp = TemporaryFileFor(file);
     RemoveDeadWritersTemporaryFilesOnce(file.parent_path());
-    if (!WriteFileSynced(temp, bytes, error)) return false;
+    // The temporary name is this process's own business: a full disk is
+    // reported on the file the user saved.
+    if (FileFailure tempFailure; !WriteFileSynced(temp, bytes, &tempFailure))
+        return Fail(error, "write", file, tempFailure.number);
     if (const fs::file_status old = fs::status(file, ec); !ec && fs::is_regular_file(old))
         fs::permissions(temp, old.permissions(), ec);
     if (!RenameSynced(temp, file, error)) {

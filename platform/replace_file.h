@@ -34,7 +34,7 @@ bool WriterIsGone(long pid);
 
 // `file` replaced by `bytes` through its temporary file (TemporaryFileFor).
 // The new file keeps the old one's permissions. On failure the old file is
-// untouched and no temporary file is left behind. The first write of a
+// untouched, no temporary file is left behind, and `error` names `file`. The first write of a
 // process into a folder removes the temporary files killed writers left there.
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileFailure* error = nullptr);
 
@@ -50,7 +50,7 @@ bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view b
 //   ".<name>.XXXXXX.~kvx-<pid>.tmp"        a statistics file being fetched (FTP)
 // XXXXXX stands for six letters or digits. The season file's insert and delete
 // write "~temp.tmp", which tells no writer: every insert and delete clears it
-// first, and the sweep leaves it.
+// first in its turn at the name, and the sweep leaves it.
 // True for a marked name whose pid names no running process, and for the
 // narrow names earlier versions wrote ("<page>.htm.tmp~",
 // "~update.rtf.tmp", ".<name>.C01.XXXXXX"). A name a user gives a file of

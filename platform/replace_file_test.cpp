@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -64,11 +65,13 @@ TEST(ReplaceFileAtomically, FailuresLeaveTheOldFileAndNoTemporary) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         FileFailure failure;
         const bool ok = ReplaceFileAtomically(p, std::string(5000, 'x'), &failure);
-        ::_exit(!ok && failure.number == EFBIG ? 0 : 1);
+        // The failure names the file being saved, not its temporary name.
+        const std::string named = "Cannot write " + p.string() + ": " + std::strerror(EFBIG);
+        ::_exit(!ok && failure.number == EFBIG ? (failure.description == named ? 0 : 2) : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(Read(p), "old");
     EXPECT_FALSE(fs::exists(TemporaryFileFor(p, child)));
 }

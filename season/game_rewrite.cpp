@@ -1,8 +1,19 @@
 #include "season/game_rewrite.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <optional>
+#include <string_view>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/replace_file.h"
@@ -31,9 +42,89 @@ GameRecord AddedGameAfter(const GameRecord& shown) {
 
 namespace {
 
-FileStatus WriteError(const fs::path& file, const std::string& what) {
-    return FileStatus::Fail(FileStatus::WriteError, "Cannot " + what + " " + file.string());
+// A failure names the season file the user changed, with the system's reason
+// when there is one: the temporary file is the rewrite's own business.
+FileStatus WriteError(const fs::path& file, const std::string& what, int number = 0) {
+    std::string text = "Cannot " + what + " " + file.string();
+    if (number) text += std::string(": ") + std::strerror(number);
+    return FileStatus::Fail(FileStatus::WriteError, text);
 }
+
+// Every Korvex on the folder rewrites its season files, whatever the season,
+// through the folder's one temporary name. Without a turn on that name one
+// program would clear or rename another's temporary file, and a season file
+// would get another season's records. The turn is an advisory lock on the
+// folder itself, so that no file of its own appears among the user's; it is
+// taken after the season file's turn, never before.
+class TemporaryNameTurn {
+public:
+    explicit TemporaryNameTurn(const fs::path& folder) {
+        using namespace std::chrono;
+        const fs::path dir = folder.empty() ? fs::path(".") : folder;
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            taken_ = true;  // the write into the folder that follows says why
+            return;
+        }
+        const auto until = steady_clock::now() + kWriterTurnWait;
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+            // A file system without locks: the check before the rename is
+            // all there is.
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            if (steady_clock::now() >= until) return;
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        taken_ = true;
+    }
+    ~TemporaryNameTurn() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TemporaryNameTurn(const TemporaryNameTurn&) = delete;
+    TemporaryNameTurn& operator=(const TemporaryNameTurn&) = delete;
+    bool Taken() const { return taken_; }
+
+private:
+    int fd_ = -1;
+    bool taken_ = false;
+};
+
+// The temporary file this rewrite wrote, held open until its rename: while it
+// is held its inode number cannot pass to a file another program creates
+// under the name, so the number tells the two apart. A program that opens the
+// name itself writes into the same inode, so the bytes are compared as well.
+class HeldFile {
+public:
+    HeldFile(const fs::path& file, std::string_view wrote)
+        : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), wrote_(wrote) {}
+    ~HeldFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    // Whether `file` still names the file held, and it holds what was written.
+    bool IsNamedBy(const fs::path& file) const {
+        struct stat held{}, named{};
+        if (fd_ < 0 || ::fstat(fd_, &held) != 0 || ::stat(file.c_str(), &named) != 0) return false;
+        if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) return false;
+        return static_cast<size_t>(held.st_size) == wrote_.size() && Holds();
+    }
+
+private:
+    bool Holds() const {
+        char buf[1 << 16];
+        size_t at = 0;
+        while (at < wrote_.size()) {
+            const ssize_t n = ::pread(fd_, buf, std::min(sizeof buf, wrote_.size() - at), static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || wrote_.compare(at, static_cast<size_t>(n), buf, static_cast<size_t>(n)) != 0) return false;
+            at += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    int fd_ = -1;
+    std::string_view wrote_;
+};
 
 // The season file's bytes are rewritten with `change` applied to its whole
 // records; a damaged tail shorter than a record is kept at the end as it was.
@@ -51,23 +142,37 @@ FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHo
     const std::string tail = bytes.substr(whole);
     if (FileStatus st = change(records); !st) return st;
 
+    const TemporaryNameTurn nameTurn(folder);
+    if (!nameTurn.Taken())
+        return FileStatus::Fail(FileStatus::WriteError,
+                                "Cannot write " + file.string() + ": another program keeps adding or deleting games");
     const fs::path temp = folder / kRewriteTempName;
     const fs::path backup = file.string() + ".old";
     std::error_code ec;
     fs::remove(temp, ec);
-    if (hook && !hook(ReplaceStep::WriteTemp)) return WriteError(temp, "write");
-    if (!WriteFileSynced(temp, records + tail)) return WriteError(temp, "write");
-    if (hook && !hook(ReplaceStep::Backup)) return WriteError(backup, "write");
+    if (hook && !hook(ReplaceStep::WriteTemp)) return WriteError(file, "write");
+    const std::string wrote = records + tail;
+    if (FileFailure failure; !WriteFileSynced(temp, wrote, &failure))
+        return WriteError(file, "write", failure.number);
+    const HeldFile ours(temp, wrote);
+    if (hook && !hook(ReplaceStep::Backup)) return WriteError(file, "write");
     // The previous backup stays until the new one is whole: it may be the only
-    // copy from before an earlier change.
-    if (!ReplaceFileAtomically(backup, bytes)) {
-        fs::remove(temp, ec);
-        return WriteError(backup, "write");
+    // copy from before an earlier change. Its failure names the backup, a file
+    // the user sees beside the season file.
+    if (FileFailure failure; !ReplaceFileAtomically(backup, bytes, &failure)) {
+        if (ours.IsNamedBy(temp)) fs::remove(temp, ec);
+        return FileStatus::Fail(FileStatus::WriteError, failure.description);
     }
     if (hook && !hook(ReplaceStep::Replace)) return WriteError(file, "replace");
-    if (!RenameSynced(temp, file)) {
-        fs::remove(temp, ec);
-        return WriteError(file, "replace");
+    // A program that takes no turn (or a file system without locks) may have
+    // put its own file under the name meanwhile: that one is never renamed
+    // over this season file, nor removed.
+    if (!ours.IsNamedBy(temp))
+        return FileStatus::Fail(FileStatus::WriteError,
+                                "Cannot replace " + file.string() + ": another program wrote over its temporary copy");
+    if (FileFailure failure; !RenameSynced(temp, file, &failure)) {
+        if (ours.IsNamedBy(temp)) fs::remove(temp, ec);
+        return WriteError(file, "replace", failure.number);
     }
     return {};
 }
@@ -87,6 +192,16 @@ fs::path OnDisk(const fs::path& file) {
     return found.empty() ? file : found;
 }
 
+// FileExists is false for a folder, but a folder under the season file's name
+// is no missing file: the user is told what is there, as any reader of the
+// file tells it, and goes looking for the right fault.
+std::optional<FileStatus> FolderUnder(const fs::path& fileName) {
+    std::error_code ec;
+    const fs::path there = OnDisk(fileName);
+    if (!fs::is_directory(there, ec)) return std::nullopt;
+    return FileStatus::Fail(FileStatus::ReadError, "File " + there.string() + " is not a file");
+}
+
 }  // namespace
 
 namespace {
@@ -95,6 +210,7 @@ FileStatus InsertOrDelete(const fs::path& fileName, int recordNumber, bool inser
                           const fs::path& programFolder, const ReplaceHook& hook,
                           GameRecord (*makeBlank)(const GameRecord&), const ShownCheck& check) {
     if (!FileExists(fileName)) {
+        if (std::optional<FileStatus> folder = FolderUnder(fileName)) return *folder;
         std::string text = fileName.string() + " not found";
         messages.Show(text, "", MsgButtons::OK, MsgIcon::None);
         return FileStatus::Fail(FileStatus::Missing, text);
@@ -127,7 +243,10 @@ FileStatus AddOrDeleteShownGame(const fs::path& fileName, int recordNumber, bool
 
 FileStatus InsertRecordAt(const fs::path& fileName, int position, const GameRecord& rec,
                           const fs::path& programFolder, const ReplaceHook& hook) {
-    if (!FileExists(fileName)) return FileStatus::Fail(FileStatus::Missing, fileName.string() + " not found");
+    if (!FileExists(fileName)) {
+        if (std::optional<FileStatus> folder = FolderUnder(fileName)) return *folder;
+        return FileStatus::Fail(FileStatus::Missing, fileName.string() + " not found");
+    }
     return Rewrite(OnDisk(fileName), programFolder, hook, [&](std::string& records) -> FileStatus {
         const int count = static_cast<int>(records.size() / kRecordSize);
         if (position < 1 || position > count + 1) return RecordNotInFile(fileName, position);

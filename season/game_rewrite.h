@@ -20,8 +20,12 @@ using ReplaceHook = std::function<bool(ReplaceStep)>;
 // Inserts a blank game (Year, Week and Date of the record, everything else 0,
 // the comment NUL characters) after record `recordNumber`, or deletes that
 // record. A missing file is reported in a message box ("<file> not found"); a
-// record number outside 1..count is returned as an error without touching the
-// file. The temporary file lives in `programFolder`.
+// folder or pipe under the name is returned as an error ("File <file> is not a
+// file") for the caller to show, as any other failure is; a record number outside 1..count is returned as an error without touching the
+// file. The temporary file lives in `programFolder`, one name for every season:
+// the Korvex on the folder take turns at it, a writer waiting at most
+// kWriterTurnWait, and a rewrite never renames a temporary file it did not
+// write. A failure names `fileName` (or its backup), never the temporary file.
 FileStatus InsertOrDeleteGame(const std::filesystem::path& fileName, int recordNumber, bool insert,
                               MessageService& messages, const std::filesystem::path& programFolder,
                               const ReplaceHook& hook = {});

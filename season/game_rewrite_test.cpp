@@ -1,6 +1,18 @@
 #include "season/game_rewrite.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <fstream>
+#include <future>
+#include <optional>
+#include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,9 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-GameRecord Game(int week, int home, int away) {
+GameRecord Game(int week, int home, int away, int year = 2001) {
     GameRecord r;
-    r.Year = 2001;
+    r.Year = static_cast<int16_t>(year);
     r.Week = static_cast<uint8_t>(week);
     r.Date = 37135 + 7 * (week - 1);
     r.HomeTeam = static_cast<int16_t>(home);
@@ -22,6 +34,38 @@ GameRecord Game(int week, int home, int away) {
     r.HScore = 10;
     r.Comment = "note";
     return r;
+}
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<int> Years(const fs::path& file) {
+    std::vector<GameRecord> all;
+    EXPECT_TRUE(ReadAllRecords(file, all));
+    std::vector<int> out;
+    for (auto& g : all) out.push_back(g.Year);
+    return out;
+}
+
+// One byte through a pipe, so that a child process goes on only when another
+// has reached a given point.
+void Signal(int fd) {
+    const char c = 1;
+    (void)!::write(fd, &c, 1);
+}
+void AwaitSignal(int fd) {
+    char c = 0;
+    (void)!::read(fd, &c, 1);
+}
+
+int ExitCodeOf(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::vector<int> Homes(const fs::path& file) {
@@ -103,6 +147,29 @@ TEST_F(Rewrite, InterruptedReplaceLeavesAWholeSeasonFile) {
             EXPECT_EQ(fs::file_size(dir / kRewriteTempName), 4u * kRecordSize);
         }
     }
+    // A backup that cannot be written, and a season file's name taken by a
+    // folder just before the rename: each failure names the file it concerns
+    // and the system's reason, and leaves no temporary file.
+    const fs::path backup = dir / "2001.kvx.old";
+    fs::remove(backup);
+    fs::create_directories(backup / "in the way");
+    FileStatus st = InsertOrDeleteGame(file, 1, true, messages, dir.path());
+    EXPECT_EQ(st.message, "Cannot write " + backup.string() + ": " + std::strerror(EISDIR));
+    EXPECT_EQ(Homes(file), (std::vector<int>{1, 3, 5}));
+    EXPECT_FALSE(fs::exists(dir / kRewriteTempName));
+    fs::remove_all(backup);
+    const ReplaceHook folderInTheWay = [&](ReplaceStep s) {
+        if (s == ReplaceStep::Replace) {
+            fs::rename(file, dir / "kept.kvx");
+            fs::create_directories(file / "in the way");
+        }
+        return true;
+    };
+    st = InsertOrDeleteGame(file, 1, true, messages, dir.path(), folderInTheWay);
+    EXPECT_EQ(st.message, "Cannot replace " + file.string() + ": " + std::strerror(EISDIR));
+    EXPECT_FALSE(fs::exists(dir / kRewriteTempName));
+    fs::remove_all(file);
+    fs::rename(dir / "kept.kvx", file);
 }
 
 TEST_F(Rewrite, DamagedTailStaysAtTheEnd) {
@@ -144,3 +211,238 @@ TEST_F(Rewrite, AddedGameKeepsTheShownGamesHomeFlagOnlyWhileItIsShown) {
 
 }  // namespace
 }  // namespace kvx
+
+namespace {
+
+// Two Korvex add a game each, to two seasons, at the same moment; each pauses
+// inside its rewrite as a slower process would. The second starts once the
+// first has written the folder's temporary file and pauses the longer, so
+// that without turns the first would rename the second's file over 2001.kvx.
+TEST_F(Rewrite, TwoProgramsAddingToTwoSeasonsAtOnceKeepEachSeasonsGames) {
+    const fs::path older = dir / "2000.kvx";
+    ASSERT_TRUE(WriteAllRecords(older, {Game(1, 10, 11, 2000), Game(1, 12, 13, 2000), Game(2, 14, 15, 2000),
+                                        Game(2, 16, 17, 2000), Game(3, 18, 19, 2000)}));
+    int written[2];
+    ASSERT_EQ(::pipe(written), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::close(written[0]);
+        ScriptedMessages quiet;
+        const ReplaceHook slow = [&](ReplaceStep s) {
+            if (s == ReplaceStep::Replace) {
+                Signal(written[1]);
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            }
+            return true;
+        };
+        ::_exit(InsertOrDeleteGame(file, 1, true, quiet, dir.path(), slow) ? 0 : 1);
+    }
+    const pid_t second = ::fork();
+    if (second == 0) {
+        ::close(written[1]);
+        AwaitSignal(written[0]);
+        ScriptedMessages quiet;
+        const ReplaceHook slow = [](ReplaceStep s) {
+            if (s == ReplaceStep::Replace) std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            return true;
+        };
+        ::_exit(InsertOrDeleteGame(older, 5, true, quiet, dir.path(), slow) ? 0 : 1);
+    }
+    ::close(written[0]);
+    ::close(written[1]);
+    EXPECT_EQ(ExitCodeOf(first), 0);
+    EXPECT_EQ(ExitCodeOf(second), 0);
+    EXPECT_EQ(Homes(file), (std::vector<int>{1, 0, 3, 5}));
+    EXPECT_EQ(Years(file), (std::vector<int>(4, 2001)));
+    EXPECT_EQ(Homes(older), (std::vector<int>{10, 12, 14, 16, 18, 0}));
+    EXPECT_EQ(Years(older), (std::vector<int>(6, 2000)));
+    EXPECT_FALSE(fs::exists(dir / kRewriteTempName));
+}
+
+// A program that takes no turn may put its own file under the temporary name
+// while this rewrite is at work, or write into the one there: the season file
+// keeps its games, and the other program's file stays where it put it. A file
+// of the same bytes is no less another program's.
+TEST_F(Rewrite, ATemporaryFileAnotherProgramWroteIsNeverRenamed) {
+    const fs::path temp = dir / kRewriteTempName;
+    enum Intrusion { ItsOwnFile, ItsOwnFileOfTheSameBytes, WritingIntoOurs };
+    for (Intrusion how : {ItsOwnFile, ItsOwnFileOfTheSameBytes, WritingIntoOurs}) {
+        std::string theirs = "another season's games";
+        const ReplaceHook intruder = [&](ReplaceStep s) {
+            if (s == ReplaceStep::Replace) {
+                if (how == ItsOwnFileOfTheSameBytes) theirs = Bytes(temp);
+                if (how != WritingIntoOurs) fs::remove(temp);
+                std::ofstream(temp, std::ios::binary | std::ios::trunc) << theirs;
+            }
+            return true;
+        };
+        const FileStatus st = InsertOrDeleteGame(file, 1, true, messages, dir.path(), intruder);
+        EXPECT_EQ(st.code, FileStatus::WriteError) << how;
+        EXPECT_EQ(st.message, "Cannot replace " + file.string() + ": another program wrote over its temporary copy")
+            << how;
+        EXPECT_EQ(Homes(file), (std::vector<int>{1, 3, 5})) << how;
+        EXPECT_EQ(Bytes(temp), theirs) << how;
+    }
+    // Nor is it cleared away when this rewrite fails for a reason of its own.
+    const fs::path backup = dir / "2001.kvx.old";
+    fs::remove(backup);
+    fs::create_directories(backup / "in the way");
+    const ReplaceHook early = [&](ReplaceStep s) {
+        if (s == ReplaceStep::Backup) {
+            fs::remove(temp);
+            std::ofstream(temp, std::ios::binary) << "another season's games";
+        }
+        return true;
+    };
+    EXPECT_EQ(InsertOrDeleteGame(file, 1, true, messages, dir.path(), early).message,
+              "Cannot write " + backup.string() + ": " + std::strerror(EISDIR));
+    EXPECT_EQ(Bytes(temp), "another season's games");
+}
+
+// A rewrite waiting for its own season file's turn does not hold the folder's
+// temporary name meanwhile: a rewrite of another season goes on at once, and
+// the waiting one follows when its turn comes.
+TEST_F(Rewrite, ARewriteWaitingForItsSeasonHoldsUpNoOtherSeason) {
+    const fs::path older = dir / "2000.kvx";
+    ASSERT_TRUE(WriteAllRecords(older, {Game(1, 10, 11, 2000)}));
+    std::optional<SeasonFileTurn> saving(std::in_place, file);
+    ASSERT_TRUE(saving->Taken());
+    auto waiting = std::async(std::launch::async, [&] {
+        ScriptedMessages quiet;
+        return InsertOrDeleteGame(file, 1, true, quiet, dir.path());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(InsertOrDeleteGame(older, 1, true, messages, dir.path()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    saving.reset();
+    EXPECT_TRUE(waiting.get());
+    EXPECT_EQ(Homes(older), (std::vector<int>{10, 0}));
+    EXPECT_EQ(Homes(file), (std::vector<int>{1, 0, 3, 5}));
+}
+
+// A folder or a pipe under a season file's name is there, only no file: Add
+// and Delete Game say so, as every reader of the file does, and leave the
+// message to their caller; "not found" stays for a name that holds nothing.
+TEST_F(Rewrite, AFolderOrPipeUnderTheNameIsNoFileNotAMissingOne) {
+    const fs::path folder = dir / "2002.kvx", pipe = dir / "2003.kvx";
+    fs::create_directory(folder);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& name : {folder, pipe}) {
+        for (bool insert : {true, false}) {
+            const FileStatus st = InsertOrDeleteGame(name, 1, insert, messages, dir.path());
+            EXPECT_EQ(st.code, FileStatus::ReadError) << name;
+            EXPECT_EQ(st.message, "File " + name.string() + " is not a file");
+        }
+        EXPECT_EQ(InsertRecordAt(name, 1, Game(1, 9, 8), dir.path()).message, "File " + name.string() + " is not a file");
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_FALSE(fs::exists(dir / kRewriteTempName));
+}
+
+// A writer waits its turn for five seconds, then gives up, at the season file
+// (held by another Korvex's save or rewrite) and at the folder's temporary
+// name (held by another Korvex's rewrite of any season); the files stay as
+// they were. Both waits run at once.
+TEST_F(Rewrite, ATurnHeldByAnotherProgramIsRefusedAfterFiveSeconds) {
+    const fs::path older = dir / "2000.kvx";
+    ASSERT_TRUE(WriteAllRecords(older, {Game(1, 10, 11, 2000)}));
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    // The other Korvex holds both turns from inside its own rewrite of 2000.
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::close(held[0]);
+        ::close(release[1]);
+        ScriptedMessages quiet;
+        const ReplaceHook stuck = [&](ReplaceStep s) {
+            if (s == ReplaceStep::WriteTemp) {
+                Signal(held[1]);
+                AwaitSignal(release[0]);
+            }
+            return true;
+        };
+        ::_exit(InsertOrDeleteGame(older, 1, true, quiet, dir.path(), stuck) ? 0 : 1);
+    }
+    ::close(held[1]);
+    ::close(release[0]);
+    AwaitSignal(held[0]);
+    const std::string olderBefore = Bytes(older), fileBefore = Bytes(file);
+
+    using Clock = std::chrono::steady_clock;
+    struct Outcome {
+        FileStatus status;
+        Clock::duration waited;
+    };
+    auto timed = [](auto write) {
+        return std::async(std::launch::async, [write] {
+            const auto start = Clock::now();
+            FileStatus st = write();
+            return Outcome{st, Clock::now() - start};
+        });
+    };
+    auto save = timed([&] { return WriteRecord(older, 1, Game(1, 20, 21, 2000)); });
+    auto add = timed([&] {
+        ScriptedMessages quiet;
+        return InsertOrDeleteGame(file, 1, true, quiet, dir.path());
+    });
+    const bool bounded = save.wait_for(std::chrono::seconds(10)) == std::future_status::ready &&
+                         add.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    const std::string olderAfter = Bytes(older), fileAfter = Bytes(file);
+    ::close(release[1]);  // lets the other go on, and a wait that did not end with it
+    ASSERT_TRUE(bounded) << "a writer waited on beyond its bound";
+    const Outcome saved = save.get(), added = add.get();
+
+    EXPECT_EQ(saved.status.code, FileStatus::WriteError);
+    EXPECT_EQ(saved.status.message, "Cannot write " + older.string() + ": another program keeps writing it");
+    EXPECT_EQ(added.status.code, FileStatus::WriteError);
+    EXPECT_EQ(added.status.message,
+              "Cannot write " + file.string() + ": another program keeps adding or deleting games");
+    for (const Outcome& o : {saved, added}) {
+        EXPECT_GE(o.waited, std::chrono::seconds(5));
+        EXPECT_LT(o.waited, std::chrono::seconds(8));
+    }
+    EXPECT_EQ(olderAfter, olderBefore);
+    EXPECT_EQ(fileAfter, fileBefore);
+    EXPECT_EQ(ExitCodeOf(other), 0);
+    EXPECT_EQ(Homes(older), (std::vector<int>{10, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// On a full disk a save and an added game both name the season file the user
+// changed, never the temporary file the write went through.
+TEST_F(Rewrite, AFullDiskNamesTheSeasonFile) {
+    const std::string before = Bytes(file);
+    using Write = std::function<FileStatus()>;
+    ScriptedMessages quiet;
+    for (const Write& write : {Write([&] { return WriteRecord(file, 1, Game(1, 7, 8)); }),
+                               Write([&] { return InsertOrDeleteGame(file, 1, true, quiet, dir.path()); })}) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(report[0]);
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{100, 100};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const std::string message = write().message;
+            (void)!::write(report[1], message.data(), message.size());
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        std::string message;
+        char buf[256];
+        for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<size_t>(n));
+        ::close(report[0]);
+        EXPECT_EQ(ExitCodeOf(child), 0);
+        EXPECT_EQ(message, "Cannot write " + file.string() + ": " + std::strerror(EFBIG));
+        EXPECT_EQ(Bytes(file), before);
+    }
+}
+
+}  // namespace

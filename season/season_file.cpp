@@ -186,13 +186,22 @@ fs::path SeasonFilePath(const fs::path& folder, int year) {
 namespace {
 std::string Name(const fs::path& file) { return file.string(); }
 
-FileStatus Missing(const fs::path& file) {
-    return FileStatus::Fail(FileStatus::Missing, "File " + Name(file) + " not found");
+// Why `file` cannot be read as a season file, or Ok when it is a file. Only a
+// name that holds nothing is "not found": a folder or a pipe under the name is
+// there, and a user told it is missing would look for the wrong fault.
+FileStatus NotARegularFile(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (fs::is_regular_file(st)) return {};
+    if (st.type() == fs::file_type::not_found)
+        return FileStatus::Fail(FileStatus::Missing, "File " + Name(file) + " not found");
+    if (ec) return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + Name(file) + ": " + ec.message());
+    return FileStatus::Fail(FileStatus::ReadError, "File " + Name(file) + " is not a file");
 }
 
 FileStatus SizeOf(const fs::path& file, uintmax_t& size) {
+    if (FileStatus st = NotARegularFile(file); !st) return st;
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return Missing(file);
     size = fs::file_size(file, ec);
     if (ec) return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + Name(file) + ": " + ec.message());
     return {};
@@ -230,7 +239,7 @@ FileStatus ReadRecord(const fs::path& file, int record, GameRecord& rec) {
 // its turn on the new one instead.
 SeasonFileTurn::SeasonFileTurn(const fs::path& file) {
     using namespace std::chrono;
-    const auto until = steady_clock::now() + seconds(5);
+    const auto until = steady_clock::now() + kWriterTurnWait;
     for (;;) {
         // Never waits at the open: a pipe under the name would hold it until
         // something wrote to it. The read that follows refuses what is no file.
@@ -343,8 +352,7 @@ FileStatus RecordNotInFile(const fs::path& file, int record) {
 
 FileStatus ReadWholeFile(const fs::path& file, std::string& bytes) {
     bytes.clear();
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return Missing(file);
+    if (FileStatus st = NotARegularFile(file); !st) return st;
     std::ifstream in(file, std::ios::binary);
     if (!in) return FileStatus::Fail(FileStatus::ReadError, "Cannot read " + Name(file));
     in.seekg(0, std::ios::end);

@@ -1,6 +1,7 @@
 #pragma once
 // Season files: one per season year ("2001.kvx") in the program folder, a flat
 // run of 161-byte game records sorted by week, numbered from 1, no header.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -119,10 +120,14 @@ FileStatus UpdateRecords(const std::filesystem::path& file, const RecordUpdate& 
 // The failure of a record number the file does not hold ("Record 7 is not in
 // <file>"), as every reader and writer of records words it.
 FileStatus RecordNotInFile(const std::filesystem::path& file, int record);
+// How long a writer waits for its turn before it gives up: far longer than
+// any rewrite takes, so that only a writer that is stuck is refused.
+inline constexpr std::chrono::seconds kWriterTurnWait{5};
+
 // A writer's turn at a season file among all the Korvex on its folder, held
 // from before the file is read until it has been replaced. Taken() is false
-// only when another writer held the file for seconds, far longer than any
-// rewrite takes; Refused() is what to tell the user then.
+// only when another writer held the file for kWriterTurnWait; Refused() is
+// what to tell the user then.
 class SeasonFileTurn {
 public:
     explicit SeasonFileTurn(const std::filesystem::path& file);

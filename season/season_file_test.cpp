@@ -317,12 +317,14 @@ TEST(SeasonFileTurns, AWriteWaitsForTheOthersReplaceAndBuildsOnIt) {
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-// A season file's name that a pipe has taken is no file to write: a save
-// says so at once rather than wait for a writer at the pipe's other end.
-TEST(SeasonFileTurns, APipeUnderTheNameIsRefusedAtOnce) {
+// A season file's name that a pipe or a folder has taken is no file to read
+// or write: a save says so at once rather than wait for a writer at the pipe's
+// other end, and does not send the user looking for a missing file.
+TEST(SeasonFileTurns, APipeOrFolderUnderTheNameIsNoFile) {
     TempFolder dir;
-    const std::filesystem::path pipe = dir / "2001.kvx";
+    const std::filesystem::path pipe = dir / "2001.kvx", folder = dir / "2002.kvx";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
     auto save = std::async(std::launch::async, [&] { return WriteRecord(pipe, 1, Game(1, 7, 8)); });
     const bool quick = save.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
     if (!quick) {
@@ -331,7 +333,22 @@ TEST(SeasonFileTurns, APipeUnderTheNameIsRefusedAtOnce) {
         if (fd >= 0) ::close(fd);
     }
     EXPECT_TRUE(quick) << "the save waited at the pipe";
-    EXPECT_EQ(save.get().code, FileStatus::Missing);
+    EXPECT_EQ(save.get().code, FileStatus::ReadError);
+    for (const std::filesystem::path& name : {pipe, folder}) {
+        const std::string text = "File " + name.string() + " is not a file";
+        EXPECT_EQ(WriteRecord(name, 1, Game(1, 7, 8)).message, text);
+        int count = 0;
+        EXPECT_EQ(CountRecords(name, count).message, text);
+        std::vector<GameRecord> records;
+        const FileStatus read = ReadAllRecords(name, records);
+        EXPECT_EQ(read.code, FileStatus::ReadError);
+        EXPECT_EQ(read.message, text);
+    }
+    EXPECT_EQ(WriteRecord(dir / "2003.kvx", 1, Game(1, 7, 8)).message, "File " + (dir / "2003.kvx").string() + " not found");
+    // A name the system cannot look at is no missing file either.
+    const std::filesystem::path loop = dir / "2004.kvx";
+    std::filesystem::create_symlink(loop, loop);
+    EXPECT_EQ(WriteRecord(loop, 1, Game(1, 7, 8)).message, "Cannot read " + loop.string() + ": " + std::strerror(ELOOP));
 }
 
 }  // namespace
