@@ -5,10 +5,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <filesystem>
 
 #include "output/core/ftp_test_server_test.h"
+#include "platform/peak_memory_test.h"
 
 namespace kvx {
 namespace {
@@ -478,6 +483,56 @@ TEST(DownloadWindowLoopback, ClosingMidTransferLeavesNothingBehind) {
     EXPECT_EQ(w.lblStatus->text(), "Disconnecting...");
     EXPECT_TRUE(fs::is_empty(folder / "home"));
     EXPECT_TRUE(imports.empty());
+    fs::remove_all(folder);
+}
+
+// A reply holding markup, shown and hovered: the status line and its tip show
+// the text as sent, the window keeps its size and nothing it names is read.
+TEST(DownloadWindowLoopback, AReplyHoldingMarkupIsShownAsText) {
+    const fs::path folder = fs::temp_directory_path() / ("kvx_dl_markup_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "home");
+    fs::create_directories(folder / "root/markup");
+    testing::FtpTestServer server(folder / "root", 0, 60, true);
+    ASSERT_GT(server.Port(), 0);
+    MemorySettings settings;
+    ScriptedMessages messages;
+    DownloadServices s;
+    s.import = [](const std::string&) { return ImportResult{}; };
+    s.messages = &messages;
+    s.settings = &settings;
+    s.programFolder = (folder / "home").string();
+    frmDownload w(std::move(s));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QSize size = w.size();
+    testing::PeakGrowth growth;
+    w.cmbServer->setCurrentText(QString::fromStdString(server.Host()));
+    w.txtDirectory->setText("markup");
+    QTest::mouseClick(w.cmdConnect, Qt::LeftButton);
+    const QString reply = "<img src=/dev/zero width=3000 height=3000><h1>Markup</h1>";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblStatus->text().contains(reply); }, 20000))
+        << w.lblStatus->text().toStdString();
+    EXPECT_EQ(w.lblStatus->textFormat(), Qt::PlainText);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.size(), size);
+    w.lblStatus->repaint();
+    ASSERT_FALSE(w.lblStatus->toolTip().isEmpty());  // cut on the line, whole in the tip
+
+    const QPoint at = w.lblStatus->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, w.lblStatus->mapToGlobal(at));
+    QApplication::sendEvent(w.lblStatus, &hover);
+    QLabel* tip = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible()) tip = qobject_cast<QLabel*>(top);
+    ASSERT_NE(tip, nullptr);
+    tip->grab();
+    EXPECT_LT(tip->sizeHint().height(), 200);
+    QTextDocument shown;
+    shown.setHtml(tip->text());
+    EXPECT_TRUE(shown.toPlainText().contains(reply)) << tip->text().toStdString();
+    QToolTip::hideText();
+    EXPECT_LT(growth.Kb(), 150 * 1024);
     fs::remove_all(folder);
 }
 

@@ -1,4 +1,7 @@
 #include "output/frm_rich_edit.h"
+#include "platform/peak_memory_test.h"
+#include <QImage>
+#include <QMimeData>
 
 #include <QApplication>
 #include <QClipboard>
@@ -663,6 +666,29 @@ TEST_F(Viewer, WholeAndInPlaceAtScreenSize) {
     EXPECT_THAT(test::OverlappingSiblings(&v), ::testing::IsEmpty());
     EXPECT_THAT(test::OutsideScreen({&v}), ::testing::IsEmpty());
     EXPECT_TRUE(test::SaveAtScreenSize(&v, "document_viewer"));
+}
+
+// Pasted markup keeps its text and formats, but a picture it names is never
+// read: not a device, not a pipe, not a file anywhere on the disk.
+TEST(ViewerPaste, MarkupNamingADeviceIsPastedWithoutReadingIt) {
+    RichEditBox box;
+    box.resize(300, 200);
+    box.show();
+    testing::PeakGrowth growth;
+    auto* mime = new QMimeData;
+    mime->setHtml("<b>before</b><img src=\"/dev/zero\"><img src=/dev/zero width=3000 height=3000>"
+                  "<img src=\"file:///dev/zero\">after");
+    mime->setText("before after");
+    QApplication::clipboard()->setMimeData(mime);
+    box.DoPaste();
+    box.grab();
+    box.document()->size();
+    EXPECT_TRUE(box.toPlainText().startsWith("before"));
+    EXPECT_TRUE(box.toPlainText().endsWith("after"));
+    EXPECT_TRUE(box.toHtml().contains("font-weight")) << "the paste kept its formats";
+    EXPECT_EQ(box.document()->resource(QTextDocument::ImageResource, QUrl("/dev/zero")).value<QImage>().size(),
+              QSize(1, 1));
+    EXPECT_LT(growth.Kb(), 150 * 1024);
 }
 
 }  // namespace

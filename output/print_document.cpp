@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include "platform/qt/guarded_document.h"
 #include "platform/services.h"
 #include "platform/values.h"
 #include "toolkit/clsprintdialog.h"
@@ -34,7 +35,7 @@ bool PrintDocument(QTextDocument& document, MessageService& messages, const Prin
 }
 
 bool PrintPageFile(const QString& pagePath, MessageService& messages, const PrintDialogFunction& dialog) {
-    QTextDocument document;
+    GuardedDocument document;
     if (!LoadPageDocument(document, pagePath)) {
         messages.Show("Could not print " + pagePath.toStdString() + ": the page cannot be read.");
         return false;
