@@ -5,12 +5,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QTest>
 #include <QTextDocument>
-#include <QToolTip>
 #include <filesystem>
+#include <functional>
 
 #include "output/core/ftp_test_server_test.h"
 #include "platform/peak_memory_test.h"
@@ -486,17 +485,25 @@ TEST(DownloadWindowLoopback, ClosingMidTransferLeavesNothingBehind) {
     fs::remove_all(folder);
 }
 
-// A reply holding markup, shown and hovered: the status line and its tip show
-// the text as sent, the window keeps its size and nothing it names is read.
+// A reply holding markup, shown and hovered while its message is up: the
+// status line and its tip show the text as sent, the window keeps its size
+// and nothing the markup names is read.
 TEST(DownloadWindowLoopback, AReplyHoldingMarkupIsShownAsText) {
     const fs::path folder = fs::temp_directory_path() / ("kvx_dl_markup_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "home");
-    fs::create_directories(folder / "root/markup");
+    testing::WriteTestFile(folder / "root/pub/stats/markup", 1);
     testing::FtpTestServer server(folder / "root", 0, 60, true);
     ASSERT_GT(server.Port(), 0);
     MemorySettings settings;
-    ScriptedMessages messages;
+    settings.SaveSetting("Korvex", "Download", "Server1", server.Host());
+    struct Watching : ScriptedMessages {
+        std::function<void()> onShow;
+        MsgAnswer Show(std::string_view text, std::string_view title, MsgButtons buttons, MsgIcon icon) override {
+            if (onShow) onShow();
+            return ScriptedMessages::Show(text, title, buttons, icon);
+        }
+    } messages;
     DownloadServices s;
     s.import = [](const std::string&) { return ImportResult{}; };
     s.messages = &messages;
@@ -506,32 +513,33 @@ TEST(DownloadWindowLoopback, AReplyHoldingMarkupIsShownAsText) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const QSize size = w.size();
+    const QString reply = "<img src=/dev/zero width=3000 height=3000><h1>" + QString("Markup ").repeated(20) + "</h1>";
+    bool seen = false;
+    QString tipText;
+    int tipHeight = 0;
     testing::PeakGrowth growth;
+    messages.onShow = [&] {
+        if (seen || !w.lblStatus->text().contains(reply)) return;
+        seen = true;
+        EXPECT_EQ(w.lblStatus->textFormat(), Qt::PlainText);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.size(), size);
+        w.lblStatus->grab();  // the tip is set as the line is painted
+        tipText = w.lblStatus->toolTip();
+        // What a hover shows: the tip as Qt lays it out, in a label of its own.
+        QLabel tip(tipText);
+        tip.grab();
+        tipHeight = tip.sizeHint().height();
+    };
     w.cmbServer->setCurrentText(QString::fromStdString(server.Host()));
-    w.txtDirectory->setText("markup");
     QTest::mouseClick(w.cmdConnect, Qt::LeftButton);
-    const QString reply = "<img src=/dev/zero width=3000 height=3000><h1>Markup</h1>";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblStatus->text().contains(reply); }, 20000))
-        << w.lblStatus->text().toStdString();
-    EXPECT_EQ(w.lblStatus->textFormat(), Qt::PlainText);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(w.size(), size);
-    w.lblStatus->repaint();
-    ASSERT_FALSE(w.lblStatus->toolTip().isEmpty());  // cut on the line, whole in the tip
-
-    const QPoint at = w.lblStatus->rect().center();
-    QHelpEvent hover(QEvent::ToolTip, at, w.lblStatus->mapToGlobal(at));
-    QApplication::sendEvent(w.lblStatus, &hover);
-    QLabel* tip = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->inherits("QTipLabel") && top->isVisible()) tip = qobject_cast<QLabel*>(top);
-    ASSERT_NE(tip, nullptr);
-    tip->grab();
-    EXPECT_LT(tip->sizeHint().height(), 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen; }, 20000)) << server.Commands();
+    ASSERT_FALSE(tipText.isEmpty()) << "the line is cut, the tip shows it whole";
     QTextDocument shown;
-    shown.setHtml(tip->text());
-    EXPECT_TRUE(shown.toPlainText().contains(reply)) << tip->text().toStdString();
-    QToolTip::hideText();
+    shown.setHtml(tipText);
+    EXPECT_TRUE(shown.toPlainText().contains(reply)) << tipText.toStdString();
+    EXPECT_FALSE(shown.toHtml().contains("<img")) << tipText.toStdString();
+    EXPECT_LT(tipHeight, 200);
     EXPECT_LT(growth.Kb(), 150 * 1024);
     fs::remove_all(folder);
 }
