@@ -704,7 +704,10 @@ void frmRichEdit::mnuFileItem_Click(int index) {
         case 2: SaveFile(currentFile_); break;
         case 3: SaveFile({}); break;
         case 5: {
-            std::unique_ptr<QTextDocument> copy(edtMain->document()->clone());
+            // A copy owned by the editor's document asks it for every picture
+            // the copy has not read yet; one of its own would read what a
+            // pasted name points at.
+            std::unique_ptr<QTextDocument> copy(edtMain->document()->clone(edtMain->document()));
             copy->setMetaInformation(QTextDocument::DocumentTitle, "Test");
             CurrentPrinter().setDocName("Test");
             if (services_.printDocument && services_.printDocument(*copy))

@@ -640,6 +640,34 @@ TEST_F(Viewer, WithNoPrinterPrintOffersTheDialogEveryTime) {
     EXPECT_TRUE(ReadBytes(earlier) == "earlier pages") << "the earlier file was printed over";
 }
 
+// Print works on a copy of the document; a picture a paste named, which the
+// page never had to show, is read for the copy no more than for the page.
+TEST_F(Viewer, PrintReadsNoPictureAPasteNamed) {
+    QImage picture(7, 5, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QUrl elsewhere = QUrl::fromLocalFile(QString::fromStdString((folder / "elsewhere.png").string()));
+    ASSERT_TRUE(picture.save(elsewhere.toLocalFile()));
+    ViewerFile = File("a.txt", "").string();
+    ViewerServices s = Services();
+    QSize printed;
+    s.printDocument = [&](QTextDocument& doc) {
+        printed = doc.resource(QTextDocument::ImageResource, elsewhere).value<QImage>().size();
+        return true;
+    };
+    w = std::make_unique<frmRichEdit>(std::move(s));
+    w->Form_Load();
+    w->show();
+    auto* mime = new QMimeData;
+    // Given its size and far down the page, the picture is neither measured
+    // nor painted before the Print.
+    mime->setHtml("top" + QString("<p>line</p>").repeated(300) + "<img src=\"" + elsewhere.toString() +
+                  "\" width=7 height=5>");
+    QApplication::clipboard()->setMimeData(mime);
+    w->edtMain->DoPaste();
+    w->mnuFileItem[5]->trigger();
+    EXPECT_EQ(printed, QSize(1, 1));
+}
+
 TEST_F(Viewer, Screenshot) {
     const fs::path p = File("update.rtf",
                             "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red0\\green0\\blue128;\\red255\\green255\\blue0;}\\f0\\fs20 "
