@@ -29,11 +29,15 @@ protected:
         picture.save(QString::fromStdString((root / "outside.png").string()));
         ASSERT_EQ(::mkfifo((page / "zero").c_str(), 0600), 0);
         fs::create_symlink("/dev/zero", page / "link.png");
+        fs::create_symlink(root / "outside.png", page / "outlink.png");
         // Small on disk, huge once unpacked.
         QImage big(5000, 5000, QImage::Format_Mono);
         big.fill(0);
         big.save(QString::fromStdString((page / "big.png").string()));
         std::ofstream(page / "junk.png") << "not a picture";
+        // A readable picture, padded past the bound on the bytes read.
+        picture.save(QString::fromStdString((page / "padded.png").string()));
+        fs::resize_file(page / "padded.png", kResourceByteBound + 1);
         base = QUrl::fromLocalFile(QString::fromStdString(page.string()) + "/");
     }
     void TearDown() override { fs::remove_all(root); }
@@ -51,9 +55,9 @@ TEST_F(GuardedDocumentTest, ReadsOnlyRegularPicturesBesideThePage) {
     EXPECT_EQ(load("sub/pic.png"), QSize(7, 5));
     EXPECT_EQ(load(QUrl::fromLocalFile(QString::fromStdString((page / "pic.png").string())).toString()), QSize(7, 5));
 
-    const QString refused[] = {"/dev/zero", "file:///dev/zero", "zero", "link.png", "../outside.png",
-                               "big.png",   "junk.png",         "missing.png", "http://127.0.0.1:9/pic.png",
-                               "/etc/passwd"};
+    const QString refused[] = {"/dev/zero",  "file:///dev/zero", "zero",        "link.png",
+                               "outlink.png", "../outside.png",  "big.png",     "padded.png",
+                               "junk.png",   "missing.png",      "http://127.0.0.1:9/pic.png", "/etc/passwd"};
     for (const QString& name : refused) {
         QElapsedTimer clock;
         clock.start();
