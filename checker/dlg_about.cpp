@@ -23,6 +23,7 @@ void DLG_ABOUT::AboutDlgProc() {
     lblProduct->setGeometry(du(2, 7, 160, 54));
 
     lblSystem = new QLabel(this);
+    lblSystem->setTextFormat(Qt::PlainText);  // the system's own name, read from its files
     lblSystem->setObjectName(QStringLiteral("1001"));
     lblSystem->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblSystem->setWordWrap(true);

@@ -331,6 +331,30 @@ TEST_F(Mendar, AWarningDuringALoadShowsTheArrowAndNoBusyPointerIsLeft) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A list file's path may hold markup; the box shows it as written and lays
+// out nothing it names.
+TEST_F(Mendar, AListPathHoldingMarkupIsShownAsWritten) {
+    const std::string path = dir / "<img src=/dev/zero width=3000 height=3000>.mnx";
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    int height = 0;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        text = box->text();
+        format = box->textFormat();
+        box->grab();
+        height = box->sizeHint().height();
+        box->accept();
+    });
+    DLG_MENDAR dlg(path, machine);
+    dlg.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }));
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(text.toStdString(), "I can not open the file: '" + path + "'");
+    EXPECT_LT(height, 400);
+}
+
 TEST(QtPrompts, WarningsAreAttentionBoxes) {
     QWidget owner;
     QtPrompts prompts(&owner);

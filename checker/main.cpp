@@ -4,7 +4,6 @@
 // by MENDAR_REGISTRY, when there is one; drive paths ("C:\\...") in it or in the
 // list lead into the drive folder named by MENDAR_DRIVES.
 #include <QApplication>
-#include <QMessageBox>
 #include <QStringList>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "checker/core/checker.h"
 #include "checker/core/registry_export.h"
 #include "checker/dlg_mendar.h"
+#include "checker/prompts_qt.h"
 #include "checker/status_icons.h"
 
 int main(int argc, char** argv) {
@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
     if (const char* drives = std::getenv("MENDAR_DRIVES"); drives && *drives) {
         machine.driveFolder = mendar::DriveFolderOf(drives);
         if (machine.driveFolder.empty())
-            QMessageBox::warning(nullptr, QStringLiteral("Attention"),
-                                 QString::fromStdString(mendar::CanNotOpenText(drives)));
+            QtPrompts(nullptr).Warn(mendar::CanNotOpenText(drives));
     }
     const char* registryFile = std::getenv("MENDAR_REGISTRY");
     if (registryFile && *registryFile) {
@@ -37,8 +36,7 @@ int main(int argc, char** argv) {
         if (registry) {
             machine.registry = &*registry;
         } else {
-            QMessageBox::warning(nullptr, QStringLiteral("Attention"),
-                                 QString::fromStdString(mendar::CanNotOpenText(registryFile)));
+            QtPrompts(nullptr).Warn(mendar::CanNotOpenText(registryFile));
         }
     }
 

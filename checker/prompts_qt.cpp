@@ -21,21 +21,21 @@ private:
     bool busy_;
 };
 
+// The texts name list files and components by their paths, which may hold
+// anything; a box guessing them to be markup would lay out, and read, what
+// they name.
+void ShowPlainBox(const QString& title, const std::string& text, QWidget* owner) {
+    ArrowWhileAsking arrow;
+    QMessageBox box(QMessageBox::Warning, title, QString::fromStdString(text), QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 }  // namespace
 
-void QtPrompts::Warn(const std::string& text) {
-    ArrowWhileAsking arrow;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Attention"), QString::fromStdString(text),
-                    QMessageBox::Ok, owner_);
-    box.exec();
-}
+void QtPrompts::Warn(const std::string& text) { ShowPlainBox(QStringLiteral("Attention"), text, owner_); }
 
-void QtPrompts::Success(const std::string& text) {
-    ArrowWhileAsking arrow;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Success"), QString::fromStdString(text), QMessageBox::Ok,
-                    owner_);
-    box.exec();
-}
+void QtPrompts::Success(const std::string& text) { ShowPlainBox(QStringLiteral("Success"), text, owner_); }
 
 std::optional<std::string> QtPrompts::AskListFile() {
     QFileDialog dialog(owner_, QStringLiteral("Find Mendar File (*.MNX)"));

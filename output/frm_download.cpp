@@ -12,6 +12,7 @@
 #include <QStyle>
 
 #include "platform/qt/colours.h"
+#include "platform/qt/plain_text.h"
 #include "toolkit/ccommondialog.h"
 
 namespace kvx {
@@ -28,7 +29,7 @@ std::string Trimmed(const QLineEdit* e) { return TrimBlanks(Text(e)); }
 // the window, which would move its buttons away from under the pointer.
 class StatusLine : public QLabel {
 public:
-    using QLabel::QLabel;
+    StatusLine(const QString& text, QWidget* parent) : QLabel(text, parent) { PlainLabel(this); }
     QSize sizeHint() const override { return Narrow(QLabel::sizeHint()); }
     QSize minimumSizeHint() const override { return Narrow(QLabel::minimumSizeHint()); }
 
@@ -38,7 +39,7 @@ protected:
         drawFrame(&painter);
         const QRect r = contentsRect().marginsRemoved(QMargins(margin() + 2, margin(), margin() + 2, margin()));
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
-        setToolTip(shown == text() ? QString() : text());
+        setToolTip(shown == text() ? QString() : PlainToolTip(text()));
         style()->drawItemText(&painter, r, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
                               isEnabled(), shown, foregroundRole());
     }

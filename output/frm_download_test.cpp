@@ -5,10 +5,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QTest>
+#include <QTextDocument>
 #include <filesystem>
+#include <functional>
 
 #include "output/core/ftp_test_server_test.h"
+#include "platform/peak_memory_test.h"
 
 namespace kvx {
 namespace {
@@ -525,6 +529,65 @@ TEST(DownloadWindowLoopback, ClosingMidTransferLeavesNothingBehind) {
     EXPECT_EQ(w.lblStatus->text(), "Disconnecting...");
     EXPECT_TRUE(fs::is_empty(folder / "home"));
     EXPECT_TRUE(imports.empty());
+    fs::remove_all(folder);
+}
+
+// A reply holding markup, shown and hovered while its message is up: the
+// status line and its tip show the text as sent, the window keeps its size
+// and nothing the markup names is read.
+TEST(DownloadWindowLoopback, AReplyHoldingMarkupIsShownAsText) {
+    const fs::path folder = fs::temp_directory_path() / ("kvx_dl_markup_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "home");
+    testing::WriteTestFile(folder / "root/pub/stats/markup", 1);
+    testing::FtpTestServer server(folder / "root", 0, 60, true);
+    ASSERT_GT(server.Port(), 0);
+    MemorySettings settings;
+    settings.SaveSetting("Korvex", "Download", "Server1", server.Host());
+    struct Watching : ScriptedMessages {
+        std::function<void()> onShow;
+        MsgAnswer Show(std::string_view text, std::string_view title, MsgButtons buttons, MsgIcon icon) override {
+            if (onShow) onShow();
+            return ScriptedMessages::Show(text, title, buttons, icon);
+        }
+    } messages;
+    DownloadServices s;
+    s.import = [](const std::string&) { return ImportResult{}; };
+    s.messages = &messages;
+    s.settings = &settings;
+    s.programFolder = (folder / "home").string();
+    frmDownload w(std::move(s));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QSize size = w.size();
+    const QString reply = "<img src=/dev/zero width=3000 height=3000><h1>" + QString("Markup ").repeated(20) + "</h1>";
+    bool seen = false;
+    QString tipText;
+    int tipHeight = 0;
+    testing::PeakGrowth growth;
+    messages.onShow = [&] {
+        if (seen || !w.lblStatus->text().contains(reply)) return;
+        seen = true;
+        EXPECT_EQ(w.lblStatus->textFormat(), Qt::PlainText);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.size(), size);
+        w.lblStatus->grab();  // the tip is set as the line is painted
+        tipText = w.lblStatus->toolTip();
+        // What a hover shows: the tip as Qt lays it out, in a label of its own.
+        QLabel tip(tipText);
+        tip.grab();
+        tipHeight = tip.sizeHint().height();
+    };
+    w.cmbServer->setCurrentText(QString::fromStdString(server.Host()));
+    QTest::mouseClick(w.cmdConnect, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen; }, 20000)) << server.Commands();
+    ASSERT_FALSE(tipText.isEmpty()) << "the line is cut, the tip shows it whole";
+    QTextDocument shown;
+    shown.setHtml(tipText);
+    EXPECT_TRUE(shown.toPlainText().contains(reply)) << tipText.toStdString();
+    EXPECT_FALSE(shown.toHtml().contains("<img")) << tipText.toStdString();
+    EXPECT_LT(tipHeight, 200);
+    EXPECT_LT(growth.Kb(), 150 * 1024);
     fs::remove_all(folder);
 }
 

@@ -23,6 +23,7 @@
 #include "output/core/replace_file.h"
 #include "output/core/rtf.h"
 #include "platform/qt/colours.h"
+#include "platform/qt/guarded_document.h"
 #include "output/print_document.h"
 #include "output/tsget.h"
 #include "output/rich_text_document.h"
@@ -30,6 +31,7 @@
 #include "platform/values.h"
 #include "toolkit/current_printer.h"
 #include "toolkit/mcommondialog.h"
+#include "platform/qt/plain_text.h"
 
 namespace kvx {
 
@@ -79,6 +81,8 @@ QPixmap TickPixmap() {
 // ---------------------------------------------------------------- editor box
 
 RichEditBox::RichEditBox(QWidget* parent) : QTextEdit(parent) {
+    // Pasted or dropped markup may name any file as a picture.
+    setDocument(new GuardedDocument(this));
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     connect(document(), &QTextDocument::undoCommandAdded, this, [this] { StepAdded(); });
@@ -426,10 +430,10 @@ void frmRichEdit::BuildControls() {
     picStatus = new QWidget(this);
     auto* sb = new QHBoxLayout(picStatus);
     sb->setContentsMargins(4, 1, 4, 1);
-    lblStatus = new QLabel(picStatus);
+    lblStatus = PlainLabel(new QLabel(picStatus));
     lblStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     sb->addWidget(lblStatus, 1);
-    lblLoadStatus = new QLabel(picStatus);
+    lblLoadStatus = PlainLabel(new QLabel(picStatus));  // names the file
     lblLoadStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblLoadStatus->setMinimumWidth(140);
     sb->addWidget(lblLoadStatus);
@@ -700,7 +704,10 @@ void frmRichEdit::mnuFileItem_Click(int index) {
         case 2: SaveFile(currentFile_); break;
         case 3: SaveFile({}); break;
         case 5: {
-            std::unique_ptr<QTextDocument> copy(edtMain->document()->clone());
+            // A copy owned by the editor's document asks it for every picture
+            // the copy has not read yet; one of its own would read what a
+            // pasted name points at.
+            std::unique_ptr<QTextDocument> copy(edtMain->document()->clone(edtMain->document()));
             copy->setMetaInformation(QTextDocument::DocumentTitle, "Test");
             CurrentPrinter().setDocName("Test");
             if (services_.printDocument && services_.printDocument(*copy))

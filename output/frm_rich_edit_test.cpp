@@ -1,4 +1,7 @@
 #include "output/frm_rich_edit.h"
+#include "platform/peak_memory_test.h"
+#include <QImage>
+#include <QMimeData>
 
 #include <QApplication>
 #include <QClipboard>
@@ -637,6 +640,34 @@ TEST_F(Viewer, WithNoPrinterPrintOffersTheDialogEveryTime) {
     EXPECT_TRUE(ReadBytes(earlier) == "earlier pages") << "the earlier file was printed over";
 }
 
+// Print works on a copy of the document; a picture a paste named, which the
+// page never had to show, is read for the copy no more than for the page.
+TEST_F(Viewer, PrintReadsNoPictureAPasteNamed) {
+    QImage picture(7, 5, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QUrl elsewhere = QUrl::fromLocalFile(QString::fromStdString((folder / "elsewhere.png").string()));
+    ASSERT_TRUE(picture.save(elsewhere.toLocalFile()));
+    ViewerFile = File("a.txt", "").string();
+    ViewerServices s = Services();
+    QSize printed;
+    s.printDocument = [&](QTextDocument& doc) {
+        printed = doc.resource(QTextDocument::ImageResource, elsewhere).value<QImage>().size();
+        return true;
+    };
+    w = std::make_unique<frmRichEdit>(std::move(s));
+    w->Form_Load();
+    w->show();
+    auto* mime = new QMimeData;
+    // Given its size and far down the page, the picture is neither measured
+    // nor painted before the Print.
+    mime->setHtml("top" + QString("<p>line</p>").repeated(300) + "<img src=\"" + elsewhere.toString() +
+                  "\" width=7 height=5>");
+    QApplication::clipboard()->setMimeData(mime);
+    w->edtMain->DoPaste();
+    w->mnuFileItem[5]->trigger();
+    EXPECT_EQ(printed, QSize(1, 1));
+}
+
 TEST_F(Viewer, Screenshot) {
     const fs::path p = File("update.rtf",
                             "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red0\\green0\\blue128;\\red255\\green255\\blue0;}\\f0\\fs20 "
@@ -663,6 +694,29 @@ TEST_F(Viewer, WholeAndInPlaceAtScreenSize) {
     EXPECT_THAT(test::OverlappingSiblings(&v), ::testing::IsEmpty());
     EXPECT_THAT(test::OutsideScreen({&v}), ::testing::IsEmpty());
     EXPECT_TRUE(test::SaveAtScreenSize(&v, "document_viewer"));
+}
+
+// Pasted markup keeps its text and formats, but a picture it names is never
+// read: not a device, not a pipe, not a file anywhere on the disk.
+TEST(ViewerPaste, MarkupNamingADeviceIsPastedWithoutReadingIt) {
+    RichEditBox box;
+    box.resize(300, 200);
+    box.show();
+    testing::PeakGrowth growth;
+    auto* mime = new QMimeData;
+    mime->setHtml("<b>before</b><img src=\"/dev/zero\"><img src=/dev/zero width=3000 height=3000>"
+                  "<img src=\"file:///dev/zero\">after");
+    mime->setText("before after");
+    QApplication::clipboard()->setMimeData(mime);
+    box.DoPaste();
+    box.grab();
+    box.document()->size();
+    EXPECT_TRUE(box.toPlainText().startsWith("before"));
+    EXPECT_TRUE(box.toPlainText().endsWith("after"));
+    EXPECT_TRUE(box.toHtml().contains("font-weight")) << "the paste kept its formats";
+    EXPECT_EQ(box.document()->resource(QTextDocument::ImageResource, QUrl("/dev/zero")).value<QImage>().size(),
+              QSize(1, 1));
+    EXPECT_LT(growth.Kb(), 150 * 1024);
 }
 
 }  // namespace

@@ -401,6 +401,27 @@ TEST_F(PdfPrinter, HtmlPrintWritesTheTemporaryPageAndPrintsIt) {
     EXPECT_EQ(first, "<HTML>\r");
 }
 
+// The theme's picture in the program folder's images is the page's own and
+// is printed behind the grid.
+TEST_F(PdfPrinter, HtmlPrintShowsTheBackgroundPictureBesideThePage) {
+    const auto printedPictures = [&](const std::string& picture) {
+        qputenv("KORVEX_HOME", QByteArray::fromStdString(dir.path().string()));
+        GridModel grid;
+        Fill(grid, 2);
+        EXPECT_TRUE(PrintGridViaHtml(grid, "T", {}, {}, picture, messages, [] { return true; }));
+        qunsetenv("KORVEX_HOME");
+        std::ifstream in(pdf, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return Occurrences(bytes, "/Width 40");
+    };
+    fs::create_directories(dir / "images");
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString((dir / "images" / "1.png").string()), "PNG"));
+    EXPECT_EQ(printedPictures({}), 0);
+    EXPECT_GT(printedPictures((dir / "images" / "1.png").string()), 0);
+}
+
 TEST_F(PdfPrinter, HtmlPrintFailuresAreReported) {
     GridModel grid;
     Fill(grid, 1);

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "output/file_print.h"
+#include "platform/qt/guarded_document.h"
 #include "platform/services.h"
 #include "platform/values.h"
 #include "toolkit/clsprintdialog.h"
@@ -47,7 +48,7 @@ bool PrintDocument(QTextDocument& document, MessageService& messages, const Prin
 }
 
 bool PrintPageFile(const QString& pagePath, MessageService& messages, const PrintDialogFunction& dialog) {
-    QTextDocument document;
+    GuardedDocument document;
     if (!LoadPageDocument(document, pagePath)) {
         messages.Show("Could not print " + pagePath.toStdString() + ": the page cannot be read.");
         return false;

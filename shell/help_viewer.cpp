@@ -1,6 +1,7 @@
 #include "shell/help_viewer.h"
 
 #include "shell/shell_rules.h"
+#include "platform/qt/guarded_document.h"
 #include "toolkit/ccommondialog.h"
 
 #include <QGuiApplication>
@@ -110,6 +111,8 @@ HelpViewer::HelpViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName("HelpViewer");
     setWindowTitle("Korvex Help");
     browser = new QTextBrowser(this);
+    // Its pictures are the built-in ones; nothing it shows reads the disk.
+    browser->setDocument(new GuardedDocument(browser));
     browser->setOpenExternalLinks(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -14,6 +14,7 @@
 #include "toolkit/mouse.h"
 
 #include "platform/qt/colours.h"
+#include "platform/qt/plain_text.h"
 #include "platform/qt/twips.h"
 
 #include <QAbstractButton>
@@ -201,7 +202,8 @@ Main::Main(ShellServices services, QWidget* parent)
         tb->setMovable(false);
         tb->setFloatable(false);
     }
-    lblBand = new QLabel("default", Picture1);
+    // Shows a formula file's name, which may hold anything a file name can.
+    lblBand = PlainLabel(new QLabel("default", Picture1));
     lblBand->setObjectName("lblBand");
     lblBand->setToolTip("Current formula");
 

@@ -4,6 +4,7 @@
 #include "tools/season_gen.h"
 #include "platform/qt/twips.h"
 #include "platform/gone_process_test.h"
+#include "platform/peak_memory_test.h"
 #include "platform/replace_file.h"
 
 #include <gtest/gtest.h>
@@ -805,6 +806,21 @@ TEST_F(MainFrameTest, BusyFrameRefusesAWeekChangeAndRefreshesOnceAfterwards) {
     EXPECT_EQ(child->refreshes, before + 1);
     frame->cboWeek->setCurrentIndex(3);
     EXPECT_EQ(tables.FormulaSettings[13], 4.0f);
+}
+
+// Formula file names may hold anything; the band shows them as they are,
+// without laying out (or reading) what markup in them names.
+TEST_F(MainFrameTest, TheBandShowsAFormulaNameAsWritten) {
+    Start(false);
+    kvx::testing::PeakGrowth growth;
+    for (const QString name : {"<font size=7 color=red>BIG", "<img src=&#47;dev&#47;zero>", "<img src=zero>"}) {
+        frame->SetFormulaName(name.toStdString());
+        EXPECT_EQ(frame->lblBand->textFormat(), Qt::PlainText);
+        EXPECT_EQ(frame->lblBand->text(), name);
+        EXPECT_LE(frame->lblBand->sizeHint().height(), frame->lblBand->fontMetrics().height() + 10);
+        frame->lblBand->grab();
+    }
+    EXPECT_LT(growth.Kb(), 100 * 1024);
 }
 
 TEST_F(MainFrameTest, BrowserFailureIsReported) {

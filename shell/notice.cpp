@@ -1,4 +1,5 @@
 #include "shell/notice.h"
+#include "platform/qt/plain_text.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -10,7 +11,7 @@ SelfClosingNotice::SelfClosingNotice(const QString& text, const QString& title, 
     setObjectName("SelfClosingNotice");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
-    lblText = new QLabel(text, this);
+    lblText = PlainLabel(new QLabel(text, this));
     lblText->setWordWrap(true);
     lblText->setMargin(12);
     auto* layout = new QVBoxLayout(this);

@@ -9,7 +9,9 @@
 // for which it announces the file's size on disk; a file whose name starts
 // with "unsized" is sent whole, its size not announced. The list of a folder
 // whose name starts with "endless" never ends either: "endless-line" is one
-// line without end, any other such folder names without end.
+// line without end, any other such folder names without end. A change into a
+// folder holding a file named "markup" is refused with a reply holding markup
+// that names a device as a picture.
 //
 // Every command line the server receives is kept, for Commands().
 #include <fcntl.h>
@@ -61,6 +63,11 @@ class Handler(FTPHandler):
             self.respond("502 SIZE not implemented.")
             return
         return FTPHandler.ftp_SIZE(self, path)
+    def ftp_CWD(self, path):
+        if hostile and os.path.isfile(os.path.join(path, "markup")):
+            self.respond("550 <img src=/dev/zero width=3000 height=3000><h1>" + "Markup " * 20 + "</h1>")
+            return
+        return FTPHandler.ftp_CWD(self, path)
     def ftp_NLST(self, path):
         name = os.path.basename(path.rstrip("/"))
         if hostile and name.startswith("endless"):

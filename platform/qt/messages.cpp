@@ -1,9 +1,11 @@
 #include "platform/qt/messages.h"
+#include "platform/qt/plain_text.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QSpacerItem>
 #include <QMessageBox>
@@ -77,6 +79,8 @@ std::optional<QString> AskText(QWidget* parent, const QString& title, const QStr
     FixedInputDialog dialog(parent);
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
+    // The prompt may name files or settings values; it is shown as written.
+    for (QLabel* l : dialog.findChildren<QLabel*>()) PlainLabel(l);
     dialog.setTextValue(initial);
     dialog.setSizeGripEnabled(false);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -16,6 +16,7 @@
 #include "shell/named_control.h"
 #include "shell/shell_rules.h"
 #include "toolkit/resizer.h"
+#include "platform/qt/plain_text.h"
 
 namespace kvx {
 
@@ -73,7 +74,7 @@ INJURIES::INJURIES(Main& main, QWidget* parent) : QWidget(parent), main_(main), 
     boxFont.setBold(true);
 
     auto label = [&](const char* name, const char* text, const QFont& f) {
-        auto* l = new QLabel(text, this);
+        auto* l = PlainLabel(new QLabel(text, this));  // team names come from the season file
         l->setObjectName(name);
         l->setFont(f);
         return l;

@@ -27,6 +27,7 @@
 #include "toolkit/resizer.h"
 #include "windows/predictions/core/formula_sets.h"
 #include "windows/predictions/core/picks_texts.h"
+#include "platform/qt/plain_text.h"
 
 namespace kvx {
 
@@ -171,7 +172,7 @@ void PREDICT::BuildControls() {
         x += 92;
     }
 
-    lblHeader = new QLabel(this);
+    lblHeader = PlainLabel(new QLabel(this));  // names conferences and formulas
     lblHeader->setObjectName("lblHeader");
     lblHeader->setGeometry(8, 38, 600, 20);
 

@@ -18,6 +18,7 @@
 #include "shell/main_frame.h"
 #include "shell/shell_rules.h"
 #include "toolkit/mouse.h"
+#include "platform/qt/plain_text.h"
 
 namespace kvx {
 
@@ -51,7 +52,7 @@ Power::Power(Main& main, QWidget* parent) : QWidget(parent), main_(main), messag
     cboConf->setToolTip("Select a Conference");
     lblConf = new QLabel("Select Conference:", this);
     lblConf->setObjectName("lblConf");
-    lblDatabase = new QLabel(this);
+    lblDatabase = PlainLabel(new QLabel(this));  // names the formula
     lblDatabase->setObjectName("lblDatabase");
     Command1 = new QPushButton("Command1", this);
     Command1->setObjectName("Command1");

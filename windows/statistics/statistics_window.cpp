@@ -20,6 +20,7 @@
 #include "shell/main_frame.h"
 #include "shell/shell_rules.h"
 #include "toolkit/mouse.h"
+#include "platform/qt/plain_text.h"
 
 namespace kvx {
 
@@ -35,7 +36,7 @@ FORM6::FORM6(Main& main, QWidget* parent) : QWidget(parent), main_(main), messag
 
     grdStats = new Grid(this);
     grdStats->setObjectName("grdStats");
-    lblHeading = new QLabel(this);
+    lblHeading = PlainLabel(new QLabel(this));  // names teams and formulas
     lblHeading->setObjectName("lblHeading");
     lblHeading->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Command2 = new QPushButton("Command2", this);

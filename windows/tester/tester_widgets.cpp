@@ -7,6 +7,7 @@
 #include <QTextCursor>
 
 #include "output/core/replace_file.h"
+#include "platform/qt/guarded_document.h"
 
 namespace kvx {
 
@@ -51,6 +52,8 @@ void TabStrip::paintEvent(QPaintEvent*) {
 }
 
 RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
+    // Pasted or dropped markup may name any file as a picture.
+    setDocument(new GuardedDocument(this));
     setObjectName("vbaRE");
     setFont(QFont("Courier New", 9));
     setLineWrapMode(QTextEdit::NoWrap);

@@ -1,4 +1,9 @@
 #include "windows/tester/tstform.h"
+#include "windows/tester/tester_widgets.h"
+#include "platform/peak_memory_test.h"
+#include <QImage>
+#include <QMimeData>
+#include <QClipboard>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -1340,6 +1345,26 @@ TEST_F(TesterWindowTest, AFailureBeforeTheAllFormulasWorkerStartsLeavesTheFrameF
     Click(w->cmdAllForm);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !viewed.empty(); }, 30000));
     EXPECT_FALSE(frame->IsBusy());
+}
+
+// The breakdown box takes pasted markup without reading a picture it names.
+TEST(BreakdownPaste, MarkupNamingADeviceIsPastedWithoutReadingIt) {
+    RichTextBox box;
+    box.resize(300, 200);
+    box.show();
+    testing::PeakGrowth growth;
+    auto* mime = new QMimeData;
+    mime->setHtml("before<img src=\"/dev/zero\"><img src=/dev/zero width=3000 height=3000>after");
+    mime->setText("before after");
+    QApplication::clipboard()->setMimeData(mime);
+    box.paste();
+    box.grab();
+    box.document()->size();
+    EXPECT_TRUE(box.PlainText().startsWith("before"));
+    EXPECT_TRUE(box.PlainText().endsWith("after"));
+    EXPECT_EQ(box.document()->resource(QTextDocument::ImageResource, QUrl("/dev/zero")).value<QImage>().size(),
+              QSize(1, 1));
+    EXPECT_LT(growth.Kb(), 150 * 1024);
 }
 
 }  // namespace

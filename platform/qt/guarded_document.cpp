@@ -1,0 +1,112 @@
+#include "platform/qt/guarded_document.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+namespace kvx {
+
+namespace {
+
+QVariant Refused(int type) {
+    if (type != QTextDocument::ImageResource) return {};
+    QImage blank(1, 1, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    return blank;
+}
+
+// A regular file only, opened without waiting (a pipe's open would block
+// until a writer comes) and read no further than the bound.
+std::optional<QByteArray> ReadRegularFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kResourceByteBound)
+        return std::nullopt;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // The name may have been swapped for something else since the first look.
+    QByteArray bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kResourceByteBound) {
+        bytes.resize(static_cast<qsizetype>(st.st_size));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+            if (n <= 0) break;
+            got += n;
+        }
+        bytes.truncate(got);
+    } else {
+        ::close(fd);
+        return std::nullopt;
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<QByteArray> ReadBuiltIn(const QString& path) {
+    QFile file(QLatin1Char(':') + path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kResourceByteBound) return std::nullopt;
+    return file.read(kResourceByteBound);
+}
+
+// The folder the page's pictures may come from, canonical; empty when the
+// page has no folder of its own on disk.
+QString PageFolder(const QUrl& base) {
+    if (!base.isLocalFile()) return {};
+    QString path = base.toLocalFile();
+    if (!path.endsWith(QLatin1Char('/'))) path = QFileInfo(path).absolutePath();
+    return QFileInfo(path).canonicalFilePath();
+}
+
+bool Inside(const QString& file, const QString& folder) {
+    if (folder.isEmpty() || file.isEmpty()) return false;
+    return file.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
+}
+
+QVariant Decode(int type, const QByteArray& bytes) {
+    if (type != QTextDocument::ImageResource) return bytes;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    // A small file may unpack into a huge picture.
+    if (!size.isValid() || qint64(size.width()) * size.height() > kPicturePixelBound) return Refused(type);
+    QImage image = reader.read();
+    if (image.isNull()) return Refused(type);
+    return image;
+}
+
+}  // namespace
+
+QVariant LoadGuardedResource(int type, const QUrl& name, const QUrl& base) {
+    if (type != QTextDocument::ImageResource && type != QTextDocument::StyleSheetResource) return {};
+    const QUrl url = name.isRelative() && !base.isEmpty() ? base.resolved(name) : name;
+    std::optional<QByteArray> bytes;
+    if (url.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0) {
+        bytes = ReadBuiltIn(url.path());
+    } else if (url.isLocalFile()) {
+        const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+        if (Inside(file, PageFolder(base))) bytes = ReadRegularFile(file);
+    }
+    if (!bytes) return Refused(type);
+    return Decode(type, *bytes);
+}
+
+QVariant GuardedDocument::loadResource(int type, const QUrl& name) {
+    QVariant found = LoadGuardedResource(type, name, baseUrl());
+    // Kept, so that a picture is read once and not at every repaint.
+    if (found.isValid()) addResource(type, name, found);
+    return found;
+}
+
+}  // namespace kvx
