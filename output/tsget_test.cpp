@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "output/http_read.h"
 #include "output/loopback_server_test.h"
@@ -127,6 +128,26 @@ TEST_F(TSGetTest, EachFileTypeArrives) {
     EXPECT_EQ(statuses.back(), 6);
     EXPECT_EQ(get->LastStatus(), 6);
     EXPECT_EQ(server.requests.size(), 6u);
+}
+
+mode_t ModeOf(const fs::path& p) {
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A download is no more private than any file the program writes: its
+// temporary file is made for the user alone, the file it becomes is not.
+TEST_F(TSGetTest, ADownloadHasTheModeOfAWrittenFile) {
+    server.Route("/dl/tool.exe", LoopbackServer::Ok(QByteArray(100, 'Z'), "application/octet-stream"));
+    const mode_t before = ::umask(027);
+    ASSERT_TRUE(ReplaceFileAtomically(dir / "written", "x"));
+    get->GetURL(server.Url("/dl/tool.exe"), "t3", 3);
+    const bool ended = WaitForOutcomes(1);
+    ::umask(before);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(errors.empty()) << errors[0].first.toStdString();
+    EXPECT_EQ(ModeOf(dir / "written"), 0640);
+    EXPECT_EQ(ModeOf(dir / "tool.exe"), ModeOf(dir / "written"));
 }
 
 TEST_F(TSGetTest, HttpErrorsDeliverNothing) {

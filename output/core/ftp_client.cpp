@@ -512,6 +512,8 @@ bool CurlFtpControl::Transfer(const Op& op) {
         std::filesystem::remove(s.temp, ec);
         return true;
     }
+    // mkstemps made the temporary file for this user alone.
+    GiveFinalMode(s.temp, op.localFile);
     std::filesystem::rename(s.temp, op.localFile, ec);
     if (ec) {
         std::filesystem::remove(s.temp, ec);

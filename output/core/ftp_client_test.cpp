@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -208,6 +209,30 @@ TEST_F(FtpClientTest, GetReusesTheLoginAndWritesTheWholeFileOnly) {
     ASSERT_TRUE(rec.WaitDone(kFtpDisconnect));
     const auto events = rec.Events();
     EXPECT_EQ(events[events.size() - 2].kind, "Disconnected");
+}
+
+mode_t ModeOf(const fs::path& p) {
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A fetched file is no more private than any file the program writes: its
+// temporary file is made for the user alone, the file it becomes is not.
+TEST_F(FtpClientTest, AFetchedFileHasTheModeOfAWrittenFile) {
+    FtpTestServer server(root_);
+    const mode_t before = ::umask(027);
+    ASSERT_TRUE(ReplaceFileAtomically(local_ / "written", "x"));
+    Recorder rec;
+    CurlFtpControl ftp(rec);
+    Login(ftp, server);
+    ConnectAndList(ftp, "/pub/stats");
+    Get(ftp, "week1.C01");
+    const Event* got = rec.WaitDone(kFtpGet);
+    ::umask(before);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->error, 0) << got->text;
+    EXPECT_EQ(ModeOf(local_ / "written"), 0640);
+    EXPECT_EQ(ModeOf(local_ / "week1.C01"), ModeOf(local_ / "written"));
 }
 
 TEST_F(FtpClientTest, FailuresCarryTheReplyAndDropTheRestOfTheSequence) {
