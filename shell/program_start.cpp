@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <exception>
 #include <string>
 #include <utility>
@@ -50,9 +52,24 @@ void ProgramStart::MakeFrame() {
         QCoreApplication::exit(1);
         return;
     }
+    ListenForSettingsNotices();
     // A load that failed part way still leaves a frame the user can use and
     // leave by its own Exit.
     if (!frame_->isVisible()) frame_->show();
+}
+
+void ProgramStart::ListenForSettingsNotices() {
+    if (!services_.settings || !services_.messages) return;
+    MessageService* messages = services_.messages;
+    QPointer<Main> frame = frame_.get();
+    services_.settings->SetNoticeListener([messages, frame](const std::string& text) {
+        // The store tells from inside a read, in the middle of whatever handler
+        // asked for a preference: the box waits for the event loop, so no
+        // handler runs a second time under it.
+        if (!frame) return;
+        QTimer::singleShot(0, frame.data(),
+                           [messages, text] { messages->Show(text, "", MsgButtons::OK, MsgIcon::Exclamation); });
+    });
 }
 
 }  // namespace kvx

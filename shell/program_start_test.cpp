@@ -158,5 +158,54 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"DamagedSettingsAndPictures", {}, 1, nullptr, true}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
+// A settings store that tells something while the program runs.
+class TellingSettings : public MemorySettings {
+public:
+    void SetNoticeListener(NoticeListener listener) override { listener_ = std::move(listener); }
+    void Tell(const std::string& text) {
+        if (listener_) listener_(text);
+    }
+
+private:
+    NoticeListener listener_;
+};
+
+// What the settings store tells once the frame is up reaches the user too, each
+// text once: not inside the read that raised it, which may be in the middle of
+// a handler, but as soon as the event loop runs.
+TEST(ProgramStartNotices, ASettingsNoticeWhileRunningIsShownOnceFromTheEventLoop) {
+    const fs::path folder = MakeProgramFolder("Notices", {}, 1);
+    SharedTables tables;
+    ScriptedMessages messages;
+    TellingSettings settings;
+    ShellServices services;
+    services.tables = &tables;
+    services.messages = &messages;
+    services.settings = &settings;
+    services.programFolder = folder.string();
+    services.currentYear = 2000;
+    services.today = [] { return 36800.0; };
+    auto start = std::make_unique<ProgramStart>(std::move(services), nullptr);
+    start->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->Frame() && start->Frame()->isVisible(); }, 60000));
+    QTest::qWait(50);
+    const size_t before = messages.shown.size();
+
+    settings.Tell("The settings file K.ini is not a plain file.");
+    EXPECT_EQ(messages.shown.size(), before);
+    QTest::qWait(50);
+    ASSERT_EQ(messages.shown.size(), before + 1);
+    EXPECT_EQ(messages.shown.back().text, "The settings file K.ini is not a plain file.");
+    EXPECT_EQ(messages.shown.back().icon, MsgIcon::Exclamation);
+
+    start.reset();
+    settings.Tell("told after the frame is gone");
+    QTest::qWait(20);
+    EXPECT_EQ(messages.shown.size(), before + 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace kvx
