@@ -70,6 +70,8 @@ TEST(ReplaceFileAtomically, NewFilesTakeTheUsersUsualMode) {
         ASSERT_EQ(ModeOf(usual), 0666 & ~mask);
         ASSERT_TRUE(ReplaceFileAtomically(written, "x"));
         EXPECT_EQ(ModeOf(written), ModeOf(usual)) << tag;
+        ASSERT_TRUE(WriteFileSynced(f.path / ("synced" + tag), "x"));
+        EXPECT_EQ(ModeOf(f.path / ("synced" + tag)), ModeOf(usual)) << tag;
 
         std::string name = (f.path / "fetch.XXXXXX").string();
         const int fd = ::mkstemp(name.data());

@@ -161,6 +161,7 @@ TEST(QtSettingsStore, AFileSetAsideWhileRunningIsToldOnceAndChangesNoValueRead) 
             first.SaveSetting("Korvex", "Preference", "Colour", "12");
             first.SaveSetting("Korvex", "Formula", "Last/File", "c:\\x\\default.fla");
             first.SaveSetting("Korvex", "Formula", "Weight", "3");
+            first.SaveSetting("Korvex", "Gone\\Deep", "Key", "4");
         }
         QtSettingsStore s(dir.path());
         EXPECT_TRUE(s.TakeNotices().empty());
@@ -170,6 +171,8 @@ TEST(QtSettingsStore, AFileSetAsideWhileRunningIsToldOnceAndChangesNoValueRead) 
         EXPECT_EQ(s.GetAllSettings("Korvex", "Formula").size(), 2u);
         s.SaveSetting("Korvex", "Preference", "Saved", "yes");
         s.DeleteSetting("Korvex", "Preference", "Colour");
+        EXPECT_EQ(s.GetSetting("Korvex", "Gone/Deep", "Key"), "4");
+        s.DeleteSection("Korvex", "Gone");
         EXPECT_TRUE(told.empty());
 
         if (c.change == GrowsEveryNameTaken)
@@ -191,6 +194,7 @@ TEST(QtSettingsStore, AFileSetAsideWhileRunningIsToldOnceAndChangesNoValueRead) 
         EXPECT_EQ(s.GetSetting("Korvex", "Formula", "Last/File"), "c:\\x\\default.fla");
         EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Saved"), "yes");
         EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Colour", "none"), "none");
+        EXPECT_EQ(s.GetSetting("Korvex", "Gone\\Deep", "Key", "none"), "none");
         EXPECT_EQ(s.GetAllSettings("Korvex", "Formula").size(), 2u);
         ASSERT_EQ(told.size(), 1u);
         std::string expected = "The settings file " + file.toStdString() + " " + c.told;
