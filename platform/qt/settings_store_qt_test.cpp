@@ -170,6 +170,7 @@ TEST(QtSettingsStore, AFileSetAsideWhileRunningIsToldOnceAndChangesNoValueRead) 
         EXPECT_EQ(s.GetSetting("Korvex", "preference", "toolbar text", "1"), "0");
         EXPECT_EQ(s.GetAllSettings("Korvex", "Formula").size(), 2u);
         s.SaveSetting("Korvex", "Preference", "Saved", "yes");
+        EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Colour"), "12");
         s.DeleteSetting("Korvex", "Preference", "Colour");
         EXPECT_EQ(s.GetSetting("Korvex", "Gone/Deep", "Key"), "4");
         s.DeleteSection("Korvex", "Gone");
