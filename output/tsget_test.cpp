@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -323,11 +324,10 @@ TEST_F(TSGetTest, AnswersBeyondTheirBoundFailAndKeepNothing) {
         a.head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream";
         return a;
     });
-    // Temporary files earlier, killed reads into the same file left (".part"
-    // as earlier versions named them).
-    std::ofstream(dir / "endless.exe.Ab12Cd.~tmp") << "half";
+    // The temporary file an earlier, killed read into the same file left; and
+    // a user's files named as earlier versions named theirs, which stay.
     std::ofstream(TemporaryFileFor(dir / "endless.exe.Ab12Cd", testing::GonePid())) << "half";
-    std::ofstream(dir / "endless.exe.xY34zW.part") << "half";
+    for (const char* own : {"endless.exe.Ab12Cd.~tmp", "endless.exe.xY34zW.part"}) std::ofstream(dir / own) << "own";
 
     get->SetReadBounds(1024 * 1024, 60000);
     testing::PeakGrowth peak;
@@ -347,7 +347,11 @@ TEST_F(TSGetTest, AnswersBeyondTheirBoundFailAndKeepNothing) {
     // The 16 MB document and Qt's own buffers, nothing near the gigabyte.
     std::cout << "peak memory growth: " << peak.Kb() << " KB\n";
     EXPECT_LT(peak.Kb(), 96 * 1024);
-    EXPECT_TRUE(fs::is_empty(dir.path())) << "neither a file nor a partial one is left";
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"endless.exe.Ab12Cd.~tmp", "endless.exe.xY34zW.part"}))
+        << "neither a file nor a partial one is left";
 }
 
 // A server that drips a byte every few hundred milliseconds never falls

@@ -106,7 +106,7 @@ void RemoveDeadWritersTemporaryFiles(const fs::path& folder, std::string_view pr
     const fs::path dir = folder.empty() ? fs::path(".") : folder;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.starts_with(prefix) && WriterIsGone(WriterOf(name))) stale.push_back(it->path());
+        if (name.starts_with(prefix) && IsStaleTemporaryName(name)) stale.push_back(it->path());
     }
     for (const fs::path& p : stale) fs::remove(p, ec);
 }
@@ -190,17 +190,6 @@ bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileFai
     return true;
 }
 
-namespace {
-
-bool IsRandomPart(std::string_view s) {
-    if (s.size() != 6) return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
-    return true;
-}
-
-}  // namespace
-
 bool IsStaleTemporaryName(std::string_view name) {
     // Only a name with the mark and the pid of a writer that is gone is known
     // for the program's own. The names earlier versions wrote without a mark
@@ -233,19 +222,6 @@ int RemoveStaleTemporaryFiles(const fs::path& folder) {
     }
     for (const fs::path& dir : inside) sweep(dir);
     return removed;
-}
-
-void RemoveStaleFetchFiles(const fs::path& folder, std::string_view prefix, std::string_view suffix) {
-    std::error_code ec;
-    std::vector<fs::path> stale;
-    const fs::path dir = folder.empty() ? fs::path(".") : folder;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + 6 + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix) &&
-            IsRandomPart(std::string_view(name).substr(prefix.size(), 6)))
-            stale.push_back(it->path());
-    }
-    for (const fs::path& p : stale) fs::remove(p, ec);
 }
 
 }  // namespace kvx

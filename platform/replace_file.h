@@ -68,13 +68,9 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // Removes from `folder` the marked temporary files whose name starts with
 // `prefix` and whose writer is gone: what an earlier write or fetch of one
-// file left ("<file>.~kvx-", "<file>.", ".<file>.").
+// file left ("<file>.~kvx-", "<file>.", ".<file>."). The rule is the sweep's
+// (IsStaleTemporaryName): a name without the mark beside the file, a user's
+// ".week5.C01.orig12" say, stays.
 void RemoveDeadWritersTemporaryFiles(const std::filesystem::path& folder, std::string_view prefix);
-
-// Removes the files an earlier version's fetch of `file` left beside it: the
-// names prefix + six letters or digits + suffix, where prefix and suffix
-// already include the file's own name (".week1.C01." and "" for FTP,
-// "week1.C01." and ".~tmp" or ".part" for HTTP).
-void RemoveStaleFetchFiles(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix);
 
 }  // namespace kvx

@@ -211,16 +211,23 @@ TEST(StaleTemporaryFiles, AWriterOfAnotherUserIsNotGone) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-// A fetch removes what an earlier fetch of the same file left, and only that.
-TEST(StaleTemporaryFiles, AFetchRemovesItsOwnFilesOnly) {
+// A fetch clears what a killed fetch of the same file left, by the sweep's
+// rule: marked names of gone writers only, never a user's file named as an
+// earlier version's temporary file was.
+TEST(StaleTemporaryFiles, AFetchRemovesItsOwnLeftoversOnly) {
+    const long gone = kvx::testing::GonePid();
     Folder f;
-    for (const char* name : {".w.C01.Ab12Cd", ".w.C01.zzzzzz", ".v.C01.Ab12Cd", ".w.C01.Ab12C", "w.C01"})
-        std::ofstream(f.path / name) << "x";
-    RemoveStaleFetchFiles(f.path, ".w.C01.", "");
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(f.path)) left.push_back(e.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".v.C01.Ab12Cd", ".w.C01.Ab12C", "w.C01"}));
+    const std::vector<fs::path> stale = {TemporaryFileFor(f.path / ".w.C01.Ab12Cd", gone),
+                                         TemporaryFileFor(f.path / ".w.C01.orig12", gone)};
+    const std::vector<fs::path> kept = {f.path / ".w.C01.orig12",      f.path / ".w.C01.Ab12Cd",
+                                        f.path / ".w.C01.backup",      f.path / "w.C01",
+                                        TemporaryFileFor(f.path / ".w.C01.Xy34Zw"),
+                                        TemporaryFileFor(f.path / ".v.C01.Ab12Cd", gone)};
+    for (const auto& list : {stale, kept})
+        for (const fs::path& p : list) std::ofstream(p) << "x";
+    RemoveDeadWritersTemporaryFiles(f.path, ".w.C01.");
+    for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
 }  // namespace

@@ -375,8 +375,9 @@ TEST_F(FtpClientTest, AFileBeyondTheBoundIsRefusedAndNothingIsLeft) {
         }
         return out;
     };
-    // A stale temporary file of an earlier, killed fetch of the same file.
-    std::ofstream(local_ / ".endless.C01.Ab12Cd") << "half";
+    // A stale temporary file of an earlier, killed fetch of the same file, and
+    // a user's file named as earlier versions named theirs, which stays.
+    std::ofstream(local_ / ".endless.C01.orig12") << "the user's";
     std::ofstream(TemporaryFileFor(local_ / ".endless.C01.Ab12Cd", testing::GonePid())) << "half";
     testing::PeakGrowth peak;
     const auto start = std::chrono::steady_clock::now();
@@ -396,7 +397,9 @@ TEST_F(FtpClientTest, AFileBeyondTheBoundIsRefusedAndNothingIsLeft) {
     EXPECT_EQ(got[3].error, 0) << got[3].text;
     std::cout << "peak memory growth: " << peak.Kb() << " KB\n";
     EXPECT_LT(peak.Kb(), 32 * 1024);
-    EXPECT_EQ(LocalFiles(), std::vector<std::string>{"week1.C01"});
+    std::vector<std::string> left = LocalFiles();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".endless.C01.orig12", "week1.C01"}));
 
     // The bound is the control's role: a smaller one refuses a smaller file.
     ftp.MaxFileBytes = 1000;
