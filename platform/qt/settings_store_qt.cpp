@@ -15,6 +15,10 @@
 namespace kvx {
 namespace {
 
+// What may stand under a settings file's name: files, and what is no plain
+// file (folders, pipes, devices, links to them).
+constexpr QDir::Filters kSettingsEntries = QDir::Files | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot;
+
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // QSettings treats "/" and "\" as group separators; a key must stay one key.
@@ -64,8 +68,7 @@ QtSettingsStore::QtSettingsStore(QString folder) : folder_(std::move(folder)) {
     if (folder_.isEmpty())
         folder_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Korvex");
     // Folders too: one under a settings file's name is told now, with the rest.
-    const auto kinds = QDir::Files | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot;
-    for (const QString& file : QDir(folder_).entryList({QStringLiteral("*.ini")}, kinds))
+    for (const QString& file : QDir(folder_).entryList({QStringLiteral("*.ini")}, kSettingsEntries))
         Usable(file.chopped(4).toStdString());
 }
 
@@ -153,8 +156,10 @@ QString QtSettingsStore::SetAside(const QString& file, bool tooLarge) const {
 QString QtSettingsStore::FileFor(std::string_view app) const {
     QString name = Q(app);
     name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    // An existing file spelled in another case is the same application.
-    const QStringList files = QDir(folder_).entryList({QStringLiteral("*.ini")}, QDir::Files);
+    // An existing file spelled in another case is the same application; so is
+    // a folder or a device under such a name, which Usable sets aside rather
+    // than let a new file beside it hide what was read.
+    const QStringList files = QDir(folder_).entryList({QStringLiteral("*.ini")}, kSettingsEntries);
     const QString existing = Match(files, name + QStringLiteral(".ini"));
     return folder_ + QLatin1Char('/') + (existing.isEmpty() ? name + QStringLiteral(".ini") : existing);
 }

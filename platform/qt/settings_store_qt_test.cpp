@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kvx;
 
@@ -135,7 +136,7 @@ TEST(QtSettingsStore, AFileThatIsNoPlainFileIsSetAside) {
 // saved so far stay as they were, and the next start finds them in the new
 // file (or, when the file could not be set aside, they last the run).
 TEST(QtSettingsStore, AFileSetAsideWhileRunningIsToldOnceAndChangesNoValueRead) {
-    enum Change { Grows, Folder, Pipe, GrowsEveryNameTaken };
+    enum Change { Grows, Folder, FolderOtherCase, Pipe, LinkToDevZero, GrowsEveryNameTaken };
     const struct {
         Change change;
         const char* told;
@@ -145,8 +146,12 @@ TEST(QtSettingsStore, AFileSetAsideWhileRunningIsToldOnceAndChangesNoValueRead) 
                 "settings file."},
         {Folder, "is not a plain file, so it was not read. It was kept as {file}.not-a-file; Korvex keeps the "
                  "settings it has used since it started and writes them to a new settings file."},
+        {FolderOtherCase, "is not a plain file, so it was not read. It was kept as {file}.not-a-file; Korvex "
+                          "keeps the settings it has used since it started and writes them to a new settings file."},
         {Pipe, "is not a plain file, so it was not read. It was kept as {file}.not-a-file; Korvex keeps the "
                "settings it has used since it started and writes them to a new settings file."},
+        {LinkToDevZero, "is not a plain file, so it was not read. It was kept as {file}.not-a-file; Korvex keeps "
+                        "the settings it has used since it started and writes them to a new settings file."},
         {GrowsEveryNameTaken, "is larger than 1 MB, far more than Korvex ever writes there, so it was not read, and "
                               "it could not be renamed. Korvex keeps the settings it has used since it started, and "
                               "changes to them last until Korvex ends."},
@@ -181,10 +186,14 @@ TEST(QtSettingsStore, AFileSetAsideWhileRunningIsToldOnceAndChangesNoValueRead) 
                 QFile(file + ".too-large" + (n == 1 ? QString() : "." + QString::number(n))).open(QIODevice::WriteOnly);
         const QByteArray large = "[Preference]\nToolbar Text=9\n" + QByteArray(kMaxSettingsFileBytes, '#');
         ASSERT_TRUE(QFile::remove(file));
-        if (c.change == Folder) {
-            ASSERT_TRUE(QDir().mkpath(file));
+        // The same application's file, spelled in another case.
+        const QString changed = c.change == FolderOtherCase ? dir.path() + "/korvex.ini" : file;
+        if (c.change == Folder || c.change == FolderOtherCase) {
+            ASSERT_TRUE(QDir().mkpath(changed));
         } else if (c.change == Pipe) {
             ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (c.change == LinkToDevZero) {
+            ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(file).constData()), 0);
         } else {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -198,8 +207,9 @@ TEST(QtSettingsStore, AFileSetAsideWhileRunningIsToldOnceAndChangesNoValueRead) 
         EXPECT_EQ(s.GetSetting("Korvex", "Gone\\Deep", "Key", "none"), "none");
         EXPECT_EQ(s.GetAllSettings("Korvex", "Formula").size(), 2u);
         ASSERT_EQ(told.size(), 1u);
-        std::string expected = "The settings file " + file.toStdString() + " " + c.told;
-        if (const size_t at = expected.find("{file}"); at != std::string::npos) expected.replace(at, 6, file.toStdString());
+        std::string expected = "The settings file " + changed.toStdString() + " " + c.told;
+        if (const size_t at = expected.find("{file}"); at != std::string::npos)
+            expected.replace(at, 6, changed.toStdString());
         EXPECT_EQ(told[0], expected);
         EXPECT_TRUE(s.TakeNotices().empty());
 
