@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QTimer>
 #include <exception>
 #include <string>
 #include <utility>
@@ -14,6 +13,8 @@ ProgramStart::ProgramStart(ShellServices services, std::function<void(Main&)> wi
     : services_(std::move(services)), windows_(std::move(windows)) {}
 
 ProgramStart::~ProgramStart() {
+    // Notices from here on wait in the store instead of going to no frame.
+    if (services_.settings && frame_) services_.settings->SetNoticeListener(nullptr);
     frame_.reset();
     delete splash_.data();
 }
@@ -64,11 +65,18 @@ void ProgramStart::ListenForSettingsNotices() {
     QPointer<Main> frame = frame_.get();
     services_.settings->SetNoticeListener([messages, frame](const std::string& text) {
         // The store tells from inside a read, in the middle of whatever handler
-        // asked for a preference: the box waits for the event loop, so no
-        // handler runs a second time under it.
-        if (!frame) return;
-        QTimer::singleShot(0, frame.data(),
-                           [messages, text] { messages->Show(text, "", MsgButtons::OK, MsgIcon::Exclamation); });
+        // asked for a preference, and perhaps on a worker's thread: the box
+        // waits for the GUI thread's event loop, so no handler runs a second
+        // time under it and no widget is made off that thread. The frame is
+        // looked at only there, where it is deleted.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [messages, frame, text] {
+                if (frame) messages->Show(text, "", MsgButtons::OK, MsgIcon::Exclamation);
+            },
+            Qt::QueuedConnection);
     });
 }
 
