@@ -156,7 +156,9 @@ TEST(StaleTemporaryFiles, TheSweepTakesTheTemporaryFilesOfGoneWritersOnly) {
     for (const std::string& name :
          {"2001.kvx.~kvx-" + live + ".tmp", std::string("2001.kvx.~kvx-1.tmp"), ".~kvx-" + gone + ".tmp",
           "2001.kvx.~kvx-0" + gone + ".tmp", "2001.kvx.~kvx-" + gone + ".tmp~", "2001.kvx.~kvx-" + gone + "x.tmp",
-          std::string("2001.kvx.~kvx-99999999999.tmp"), std::string("2001.kvx.~tmp"), std::string("report.~tmp"),
+          std::string("2001.kvx.~kvx-99999999999.tmp"), std::string("2001.kvx.~kvx-2147483648.tmp"),
+          "2001.kvx~kvx-" + gone + ".tmp", "2001.kvx.kvx-" + gone + ".tmp", "2001.kvx.~KVX-" + gone + ".tmp",
+          "2001.kvx.~kvx-" + gone + ".txt", "2001.kvx.~kvx-" + gone, std::string("2001.kvx.~tmp"), std::string("report.~tmp"),
           std::string("My Notes.txt.~tmp"), std::string("setup.exe.aB3dE9.~tmp"), std::string("2001.kvx"),
           std::string("~tmp"), std::string(".~tmp"), std::string("~other.tmp"), std::string("~WRL0001.tmp"),
           std::string(".bashrc.Ab12Cd"), std::string(".week1.C01.Ab12C"), std::string(".week1.C01.Ab12C!"),
