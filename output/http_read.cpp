@@ -117,11 +117,10 @@ void HttpRead::Start() {
         }
         if (request_.as == ReadAs::File) {
             QFileInfo target(QString::fromStdString(request_.target.string()));
-            // What an earlier read into this file left when it was killed:
-            // "<file>.XXXXXX.~tmp" and ".part" are how earlier versions named it.
-            const std::string folder = target.absolutePath().toStdString(), prefix = target.fileName().toStdString() + ".";
-            RemoveDeadWritersTemporaryFiles(folder, prefix);
-            for (const char* suffix : {".~tmp", ".part"}) RemoveStaleFetchFiles(folder, prefix, suffix);
+            // What an earlier read into this file left when it was killed. The
+            // unmarked names earlier versions used ("<file>.XXXXXX.part") are
+            // names a user may give a file, and stay.
+            RemoveDeadWritersTemporaryFiles(target.absolutePath().toStdString(), target.fileName().toStdString() + ".");
             // The mark of the program's temporary files, with this process's
             // id, which the next start's sweep knows and no file of a user's has.
             const std::string name = TemporaryFileFor(target.fileName().toStdString() + ".XXXXXX").string();

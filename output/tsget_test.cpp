@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <tuple>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "output/http_read.h"
 #include "output/loopback_server_test.h"
@@ -127,6 +129,26 @@ TEST_F(TSGetTest, EachFileTypeArrives) {
     EXPECT_EQ(statuses.back(), 6);
     EXPECT_EQ(get->LastStatus(), 6);
     EXPECT_EQ(server.requests.size(), 6u);
+}
+
+mode_t ModeOf(const fs::path& p) {
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A download is no more private than any file the program writes: its
+// temporary file is made for the user alone, the file it becomes is not.
+TEST_F(TSGetTest, ADownloadHasTheModeOfAWrittenFile) {
+    server.Route("/dl/tool.exe", LoopbackServer::Ok(QByteArray(100, 'Z'), "application/octet-stream"));
+    const mode_t before = ::umask(027);
+    ASSERT_TRUE(ReplaceFileAtomically(dir / "written", "x"));
+    get->GetURL(server.Url("/dl/tool.exe"), "t3", 3);
+    const bool ended = WaitForOutcomes(1);
+    ::umask(before);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(errors.empty()) << errors[0].first.toStdString();
+    EXPECT_EQ(ModeOf(dir / "written"), 0640);
+    EXPECT_EQ(ModeOf(dir / "tool.exe"), ModeOf(dir / "written"));
 }
 
 TEST_F(TSGetTest, HttpErrorsDeliverNothing) {
@@ -302,11 +324,10 @@ TEST_F(TSGetTest, AnswersBeyondTheirBoundFailAndKeepNothing) {
         a.head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream";
         return a;
     });
-    // Temporary files earlier, killed reads into the same file left (".part"
-    // as earlier versions named them).
-    std::ofstream(dir / "endless.exe.Ab12Cd.~tmp") << "half";
+    // The temporary file an earlier, killed read into the same file left; and
+    // a user's files named as earlier versions named theirs, which stay.
     std::ofstream(TemporaryFileFor(dir / "endless.exe.Ab12Cd", testing::GonePid())) << "half";
-    std::ofstream(dir / "endless.exe.xY34zW.part") << "half";
+    for (const char* own : {"endless.exe.Ab12Cd.~tmp", "endless.exe.xY34zW.part"}) std::ofstream(dir / own) << "own";
 
     get->SetReadBounds(1024 * 1024, 60000);
     testing::PeakGrowth peak;
@@ -326,7 +347,11 @@ TEST_F(TSGetTest, AnswersBeyondTheirBoundFailAndKeepNothing) {
     // The 16 MB document and Qt's own buffers, nothing near the gigabyte.
     std::cout << "peak memory growth: " << peak.Kb() << " KB\n";
     EXPECT_LT(peak.Kb(), 96 * 1024);
-    EXPECT_TRUE(fs::is_empty(dir.path())) << "neither a file nor a partial one is left";
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"endless.exe.Ab12Cd.~tmp", "endless.exe.xY34zW.part"}))
+        << "neither a file nor a partial one is left";
 }
 
 // A server that drips a byte every few hundred milliseconds never falls

@@ -2,17 +2,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <vector>
 
-#include "platform/files.h"
 
 namespace kvx {
 
@@ -37,7 +38,7 @@ void SyncFolderOf(const fs::path& file) {
 }  // namespace
 
 bool WriteFileSynced(const fs::path& file, std::string_view bytes, FileFailure* error) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return Fail(error, "write", file, errno);
     size_t done = 0;
     int failure = 0;
@@ -105,7 +106,7 @@ void RemoveDeadWritersTemporaryFiles(const fs::path& folder, std::string_view pr
     const fs::path dir = folder.empty() ? fs::path(".") : folder;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.starts_with(prefix) && WriterIsGone(WriterOf(name))) stale.push_back(it->path());
+        if (name.starts_with(prefix) && IsStaleTemporaryName(name)) stale.push_back(it->path());
     }
     for (const fs::path& p : stale) fs::remove(p, ec);
 }
@@ -135,6 +136,44 @@ void RemoveDeadWritersTemporaryFilesOnce(const fs::path& folder) {
 
 }  // namespace
 
+namespace {
+
+// The process's umask, read without setting it: umask() sets as it reads,
+// and a file another thread creates in between would get every right.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Umask:")) {
+            mode_t mask = 0;
+            bool digits = false;
+            for (char c : line.substr(6)) {
+                if (c >= '0' && c <= '7') {
+                    mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>(c - '0'));
+                    digits = true;
+                } else if (c != ' ' && c != '\t') {
+                    break;
+                }
+            }
+            if (digits) return mask & 0777;
+        }
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+void GiveFinalMode(const fs::path& temp, const fs::path& file) {
+    struct stat old{};
+    if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::chmod(temp.c_str(), old.st_mode & 07777);
+        return;
+    }
+    ::chmod(temp.c_str(), 0666 & ~CurrentUmask());
+}
+
 bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileFailure* error) {
     std::error_code ec;
     if (fs::is_directory(file, ec)) return Fail(error, "write", file, EISDIR);
@@ -146,8 +185,7 @@ bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileFai
     // reported on the file the user saved.
     if (FileFailure tempFailure; !WriteFileSynced(temp, bytes, &tempFailure))
         return Fail(error, "write", file, tempFailure.number);
-    if (const fs::file_status old = fs::status(file, ec); !ec && fs::is_regular_file(old))
-        fs::permissions(temp, old.permissions(), ec);
+    GiveFinalMode(temp, file);
     if (!RenameSynced(temp, file, error)) {
         fs::remove(temp, ec);
         return false;
@@ -155,43 +193,14 @@ bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileFai
     return true;
 }
 
-namespace {
-
-bool IsRandomPart(std::string_view s) {
-    if (s.size() != 6) return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
-    return true;
-}
-
-bool EndsWithNoCase(std::string_view s, std::string_view end) {
-    return s.size() >= end.size() && EqualsNoCase(s.substr(s.size() - end.size()), end);
-}
-
-}  // namespace
-
 bool IsStaleTemporaryName(std::string_view name) {
-    // The season file's insert and delete write "~temp.tmp", a name with no
-    // writer in it: it may be a second program's insert at work, or a user's
-    // file in Downloads. The next insert or delete clears it first.
-    if (WriterIsGone(WriterOf(name))) return true;
-    // Names of earlier versions, matched no wider than they were written: an
-    // editor's backup of a user's "notes.tmp" is "notes.tmp~", and a user may
-    // keep a "~draft.rtf.tmp". Their "<file>.~tmp" is not taken at all: a
-    // user's "notes.~tmp" looks the same.
-    // "Consensus.htm.tmp~": a report page.
-    if (name.size() > 5 && name.ends_with(".tmp~")) {
-        const std::string_view page = name.substr(0, name.size() - 5);
-        if ((page.size() > 4 && EndsWithNoCase(page, ".htm")) || (page.size() > 5 && EndsWithNoCase(page, ".html")))
-            return true;
-    }
-    // "~update.rtf.tmp": the update page.
-    if (EqualsNoCase(name, "~update.rtf.tmp")) return true;
-    // ".week1.C01.Ab12Cd": a statistics file being fetched.
-    if (name.size() > 12 && name[0] == '.' && name[name.size() - 7] == '.' &&
-        IsRandomPart(name.substr(name.size() - 6)) && EndsWithNoCase(name.substr(0, name.size() - 7), ".C01"))
-        return true;
-    return false;
+    // Only a name with the mark and the pid of a writer that is gone is known
+    // for the program's own. The names earlier versions wrote without a mark
+    // ("Report.htm.tmp~", "~UPDATE.RTF.TMP", ".week1.C01.Ab12Cd") are names a
+    // user may give files of their own, and so is the season file's insert's
+    // "~temp.tmp", which may besides be a second program's insert at work: the
+    // next insert or delete clears that one first.
+    return WriterIsGone(WriterOf(name));
 }
 
 int RemoveStaleTemporaryFiles(const fs::path& folder) {
@@ -216,19 +225,6 @@ int RemoveStaleTemporaryFiles(const fs::path& folder) {
     }
     for (const fs::path& dir : inside) sweep(dir);
     return removed;
-}
-
-void RemoveStaleFetchFiles(const fs::path& folder, std::string_view prefix, std::string_view suffix) {
-    std::error_code ec;
-    std::vector<fs::path> stale;
-    const fs::path dir = folder.empty() ? fs::path(".") : folder;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + 6 + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix) &&
-            IsRandomPart(std::string_view(name).substr(prefix.size(), 6)))
-            stale.push_back(it->path());
-    }
-    for (const fs::path& p : stale) fs::remove(p, ec);
 }
 
 }  // namespace kvx

@@ -32,6 +32,12 @@ std::filesystem::path TemporaryFileFor(const std::filesystem::path& file, long w
 // process at all, so its file is a leftover and never a write at work.
 bool WriterIsGone(long pid);
 
+// Gives `temp`, about to take `file`'s name by a rename, the mode `file` has,
+// or when there is no such file the mode a new file of the user's takes (all
+// read and write rights less the process's umask). Every writer's file,
+// downloads' among them, ends with the mode the user would give it.
+void GiveFinalMode(const std::filesystem::path& temp, const std::filesystem::path& file);
+
 // `file` replaced by `bytes` through its temporary file (TemporaryFileFor).
 // The new file keeps the old one's permissions. On failure the old file is
 // untouched, no temporary file is left behind, and `error` names `file`. The first write of a
@@ -51,10 +57,9 @@ bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view b
 // XXXXXX stands for six letters or digits. The season file's insert and delete
 // write "~temp.tmp", which tells no writer: every insert and delete clears it
 // first in its turn at the name, and the sweep leaves it.
-// True for a marked name whose pid names no running process, and for the
-// narrow names earlier versions wrote ("<page>.htm.tmp~",
-// "~update.rtf.tmp", ".<name>.C01.XXXXXX"). A name a user gives a file of
-// their own, "notes.~tmp" say, is none of them.
+// True only for a marked name whose pid names no running process. The names
+// earlier versions wrote without a mark ("<page>.htm.tmp~", "~update.rtf.tmp",
+// ".<name>.C01.XXXXXX") are left: a user may own a file named so.
 bool IsStaleTemporaryName(std::string_view name);
 
 // Removes the temporary files of that kind from `folder` and from the folders
@@ -63,13 +68,9 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // Removes from `folder` the marked temporary files whose name starts with
 // `prefix` and whose writer is gone: what an earlier write or fetch of one
-// file left ("<file>.~kvx-", "<file>.", ".<file>.").
+// file left ("<file>.~kvx-", "<file>.", ".<file>."). The rule is the sweep's
+// (IsStaleTemporaryName): a name without the mark beside the file, a user's
+// ".week5.C01.orig12" say, stays.
 void RemoveDeadWritersTemporaryFiles(const std::filesystem::path& folder, std::string_view prefix);
-
-// Removes the files an earlier version's fetch of `file` left beside it: the
-// names prefix + six letters or digits + suffix, where prefix and suffix
-// already include the file's own name (".week1.C01." and "" for FTP,
-// "week1.C01." and ".~tmp" or ".part" for HTTP).
-void RemoveStaleFetchFiles(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix);
 
 }  // namespace kvx

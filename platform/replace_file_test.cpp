@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,49 @@ TEST(ReplaceFileAtomically, ReplacesKeepsPermissionsAndLeavesNoTemporary) {
     // A new file is created the same way.
     ASSERT_TRUE(ReplaceFileAtomically(f.path / "b", ""));
     EXPECT_TRUE(fs::exists(f.path / "b"));
+}
+
+struct UmaskFor {
+    mode_t before;
+    explicit UmaskFor(mode_t mask) : before(::umask(mask)) {}
+    ~UmaskFor() { ::umask(before); }
+};
+
+mode_t ModeOf(const fs::path& p) {
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A new file takes the mode any new file of the user's takes under their
+// umask, and so does a temporary file made for the user alone (as a download's
+// is) once it is given its final name; a file replaced keeps its own mode.
+TEST(ReplaceFileAtomically, NewFilesTakeTheUsersUsualMode) {
+    Folder f;
+    for (const mode_t mask : {mode_t{002}, mode_t{027}}) {
+        UmaskFor umask(mask);
+        const std::string tag = std::to_string(mask);
+        const fs::path usual = f.path / ("usual" + tag), written = f.path / ("written" + tag);
+        std::ofstream(usual) << "x";
+        ASSERT_EQ(ModeOf(usual), 0666 & ~mask);
+        ASSERT_TRUE(ReplaceFileAtomically(written, "x"));
+        EXPECT_EQ(ModeOf(written), ModeOf(usual)) << tag;
+        ASSERT_TRUE(WriteFileSynced(f.path / ("synced" + tag), "x"));
+        EXPECT_EQ(ModeOf(f.path / ("synced" + tag)), ModeOf(usual)) << tag;
+
+        std::string name = (f.path / "fetch.XXXXXX").string();
+        const int fd = ::mkstemp(name.data());
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        ASSERT_EQ(ModeOf(name), 0600);
+        GiveFinalMode(name, f.path / ("fetched" + tag));
+        EXPECT_EQ(ModeOf(name), ModeOf(usual)) << tag;
+        ::chmod(written.c_str(), 0604);
+        GiveFinalMode(name, written);
+        EXPECT_EQ(ModeOf(name), 0604) << tag;
+        ASSERT_TRUE(ReplaceFileAtomically(written, "y"));
+        EXPECT_EQ(ModeOf(written), 0604) << tag;
+        fs::remove(name);
+    }
 }
 
 TEST(ReplaceFileAtomically, FailuresLeaveTheOldFileAndNoTemporary) {
@@ -105,25 +149,28 @@ TEST(ReplaceFileAtomically, RemovesTheTemporaryFilesOfGoneWritersInTheFolder) {
 TEST(StaleTemporaryFiles, TheSweepTakesTheTemporaryFilesOfGoneWritersOnly) {
     const std::string gone = std::to_string(kvx::testing::GonePid()), live = std::to_string(::getpid());
     for (const std::string& name : {"2001.kvx.~kvx-" + gone + ".tmp", "a b.~kvx-.tmp.~kvx-" + gone + ".tmp",
-                                    "setup.exe.aB3dE9.~kvx-" + gone + ".tmp", ".week1.C01.Ab12Cd.~kvx-" + gone + ".tmp",
-                                    std::string("Consensus.htm.tmp~"), std::string("Picks.HTML.tmp~"),
-                                    std::string("~update.rtf.tmp"),
-                                    std::string(".week1.C01.Ab12Cd"), std::string(".WEEK1.c01.000000")})
+                                    "setup.exe.aB3dE9.~kvx-" + gone + ".tmp", ".week1.C01.Ab12Cd.~kvx-" + gone + ".tmp"})
         EXPECT_TRUE(IsStaleTemporaryName(name)) << name;
     // Names a user may have given files of their own: an editor's backup, a
     // word processor's draft, a part of something, a file ending as the
-    // program's temporary files once did; and the files of writers at work,
-    // among them a season file's insert, whose "~temp.tmp" tells no writer.
+    // program's temporary files once did, with no mark of a writer; and the
+    // files of writers at work, among them a season file's insert, whose
+    // "~temp.tmp" tells no writer.
     for (const std::string& name :
          {"2001.kvx.~kvx-" + live + ".tmp", std::string("2001.kvx.~kvx-1.tmp"), ".~kvx-" + gone + ".tmp",
           "2001.kvx.~kvx-0" + gone + ".tmp", "2001.kvx.~kvx-" + gone + ".tmp~", "2001.kvx.~kvx-" + gone + "x.tmp",
-          std::string("2001.kvx.~kvx-99999999999.tmp"), std::string("2001.kvx.~tmp"), std::string("report.~tmp"),
+          std::string("2001.kvx.~kvx-99999999999.tmp"), std::string("2001.kvx.~kvx-2147483648.tmp"),
+          "2001.kvx~kvx-" + gone + ".tmp", "2001.kvx.kvx-" + gone + ".tmp", "2001.kvx.~KVX-" + gone + ".tmp",
+          "2001.kvx.~kvx-" + gone + ".txt", "2001.kvx.~kvx-" + gone, std::string("2001.kvx.~tmp"), std::string("report.~tmp"),
           std::string("My Notes.txt.~tmp"), std::string("setup.exe.aB3dE9.~tmp"), std::string("2001.kvx"),
           std::string("~tmp"), std::string(".~tmp"), std::string("~other.tmp"), std::string("~WRL0001.tmp"),
           std::string(".bashrc.Ab12Cd"), std::string(".week1.C01.Ab12C"), std::string(".week1.C01.Ab12C!"),
           std::string("setup.exe.part"), std::string("setup.exe.aB3dE9.part"), std::string("season.backup.part"),
           std::string("notes.tmp~"), std::string(".htm.tmp~"), std::string("~draft.rtf.tmp"), std::string("notes.txt"),
-          std::string("~temp.tmp")})
+          std::string("~temp.tmp"), std::string(".notes.C01.backup"), std::string(".week5.C01.orig12"),
+          std::string(".week1.C01.Ab12Cd"), std::string(".WEEK1.c01.000000"), std::string("Report.htm.tmp~"),
+          std::string("notes.html.tmp~"), std::string("Picks.HTML.tmp~"), std::string("~UPDATE.RTF.TMP"),
+          std::string("~update.rtf.tmp")})
         EXPECT_FALSE(IsStaleTemporaryName(name)) << name;
 
     Folder f;
@@ -132,24 +179,26 @@ TEST(StaleTemporaryFiles, TheSweepTakesTheTemporaryFilesOfGoneWritersOnly) {
     fs::create_directories(f.path / "sub");
     const std::vector<fs::path> stale = {TemporaryFileFor(f.path / "2001.kvx", std::stol(gone)),
                                          TemporaryFileFor(f.path / "All" / "a.fla", std::stol(gone)),
-                                         TemporaryFileFor(f.path / "Downloads" / "k.exe.Ab12Cd", std::stol(gone)),
-                                         f.path / ".w.C01.Ab12Cd"};
+                                         TemporaryFileFor(f.path / "Downloads" / "k.exe.Ab12Cd", std::stol(gone))};
     for (const fs::path& p : stale) std::ofstream(p) << "stale";
     for (const fs::path& p : {f.path / "2001.kvx", f.path / "All" / "a.fla",
                               TemporaryFileFor(f.path / "All" / "deeper" / "b.fla", std::stol(gone)),
                               f.path / "notes.tmp~", f.path / "Downloads" / "season.backup.part", f.path / "report.~tmp",
                               f.path / "My Notes.txt.~tmp", f.path / "sub" / "keep.~tmp", TemporaryFileFor(f.path / "2002.kvx"),
-                              f.path / "~temp.tmp", f.path / "Downloads" / "~temp.tmp"})
+                              f.path / "~temp.tmp", f.path / "Downloads" / "~temp.tmp", f.path / ".w.C01.Ab12Cd",
+                              f.path / "Report.htm.tmp~", f.path / "Downloads" / "~UPDATE.RTF.TMP"})
         std::ofstream(p) << "kept";
-    EXPECT_EQ(RemoveStaleTemporaryFiles(f.path), 4);
+    EXPECT_EQ(RemoveStaleTemporaryFiles(f.path), 3);
     std::vector<std::string> left;
     for (const auto& e : fs::recursive_directory_iterator(f.path))
         if (e.is_regular_file()) left.push_back(e.path().lexically_relative(f.path).generic_string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"2001.kvx", "2002.kvx.~kvx-" + std::to_string(::getpid()) + ".tmp",
-                                              "All/a.fla", "All/deeper/b.fla.~kvx-" + gone + ".tmp",
-                                              "Downloads/season.backup.part", "Downloads/~temp.tmp", "My Notes.txt.~tmp",
-                                              "notes.tmp~", "report.~tmp", "sub/keep.~tmp", "~temp.tmp"}));
+    EXPECT_EQ(left, (std::vector<std::string>{".w.C01.Ab12Cd", "2001.kvx",
+                                              "2002.kvx.~kvx-" + std::to_string(::getpid()) + ".tmp", "All/a.fla",
+                                              "All/deeper/b.fla.~kvx-" + gone + ".tmp", "Downloads/season.backup.part",
+                                              "Downloads/~UPDATE.RTF.TMP", "Downloads/~temp.tmp", "My Notes.txt.~tmp",
+                                              "Report.htm.tmp~", "notes.tmp~", "report.~tmp", "sub/keep.~tmp",
+                                              "~temp.tmp"}));
     EXPECT_EQ(RemoveStaleTemporaryFiles(f.path / "none"), 0);
 }
 
@@ -167,16 +216,23 @@ TEST(StaleTemporaryFiles, AWriterOfAnotherUserIsNotGone) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-// A fetch removes what an earlier fetch of the same file left, and only that.
-TEST(StaleTemporaryFiles, AFetchRemovesItsOwnFilesOnly) {
+// A fetch clears what a killed fetch of the same file left, by the sweep's
+// rule: marked names of gone writers only, never a user's file named as an
+// earlier version's temporary file was.
+TEST(StaleTemporaryFiles, AFetchRemovesItsOwnLeftoversOnly) {
+    const long gone = kvx::testing::GonePid();
     Folder f;
-    for (const char* name : {".w.C01.Ab12Cd", ".w.C01.zzzzzz", ".v.C01.Ab12Cd", ".w.C01.Ab12C", "w.C01"})
-        std::ofstream(f.path / name) << "x";
-    RemoveStaleFetchFiles(f.path, ".w.C01.", "");
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(f.path)) left.push_back(e.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".v.C01.Ab12Cd", ".w.C01.Ab12C", "w.C01"}));
+    const std::vector<fs::path> stale = {TemporaryFileFor(f.path / ".w.C01.Ab12Cd", gone),
+                                         TemporaryFileFor(f.path / ".w.C01.orig12", gone)};
+    const std::vector<fs::path> kept = {f.path / ".w.C01.orig12",      f.path / ".w.C01.Ab12Cd",
+                                        f.path / ".w.C01.backup",      f.path / "w.C01",
+                                        TemporaryFileFor(f.path / ".w.C01.Xy34Zw"),
+                                        TemporaryFileFor(f.path / ".v.C01.Ab12Cd", gone)};
+    for (const auto& list : {stale, kept})
+        for (const fs::path& p : list) std::ofstream(p) << "x";
+    RemoveDeadWritersTemporaryFiles(f.path, ".w.C01.");
+    for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
 }  // namespace

@@ -57,4 +57,11 @@ SettingsStore::Pairs MemorySettings::GetAllSettings(std::string_view app, std::s
     return s ? s->values : Pairs{};
 }
 
+std::vector<std::string> MemorySettings::SectionsOf(std::string_view app) const {
+    std::vector<std::string> out;
+    for (const Section& s : sections_)
+        if (SameNameIgnoringCase(s.app, app)) out.push_back(s.name);
+    return out;
+}
+
 }  // namespace kvx

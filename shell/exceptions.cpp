@@ -134,7 +134,7 @@ void WriteFaultReport(uint32_t code, const char* messageFile) {
     };
     writeAll(STDERR_FILENO);
     if (messageFile) {
-        const int fd = ::open(messageFile, O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const int fd = ::open(messageFile, O_WRONLY | O_CREAT | O_APPEND, 0666);
         if (fd >= 0) {
             writeAll(fd);
             ::close(fd);

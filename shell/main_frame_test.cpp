@@ -211,7 +211,9 @@ TEST_F(MainFrameTest, StartUpLoadsTheLatestSeasonAndShowsStandings) {
 }
 
 // The temporary files of writes a kill interrupted go at the next start, and
-// nothing else does: not a user's files, not a second program's write at work.
+// nothing else does: not a user's files (among them names earlier versions
+// gave their temporary files, with no mark of a writer), not a second
+// program's write at work.
 TEST_F(MainFrameTest, StartUpRemovesTheTemporaryFilesOfInterruptedWrites) {
     ASSERT_TRUE(tools::WriteSampleSeasons(folder, 2001, 1));
     Touch("Korvex.ini", "[Korvex]\r\nYear to Load=1\r\n");
@@ -230,10 +232,10 @@ TEST_F(MainFrameTest, StartUpRemovesTheTemporaryFilesOfInterruptedWrites) {
         std::ofstream(folder / own) << "the user's own";
     realLoader = true;
     Start();
-    for (const std::string& gone : {season, std::string("~update.rtf.tmp"), std::string("Consensus.htm.tmp~"), formula})
-        EXPECT_FALSE(fs::exists(folder / gone)) << gone;
-    for (const std::string& kept : {std::string("notes.tmp"), std::string("report.~tmp"),
-                                    std::string("My Notes.txt.~tmp"), std::string("sub/keep.~tmp"), atWork})
+    for (const std::string& gone : {season, formula}) EXPECT_FALSE(fs::exists(folder / gone)) << gone;
+    for (const std::string& kept :
+         {std::string("notes.tmp"), std::string("report.~tmp"), std::string("My Notes.txt.~tmp"),
+          std::string("sub/keep.~tmp"), atWork, std::string("~update.rtf.tmp"), std::string("Consensus.htm.tmp~")})
         EXPECT_TRUE(fs::exists(folder / kept)) << kept;
     EXPECT_TRUE(fs::exists(folder / "2001.kvx"));
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <exception>
 #include <string>
 #include <utility>
@@ -12,6 +13,8 @@ ProgramStart::ProgramStart(ShellServices services, std::function<void(Main&)> wi
     : services_(std::move(services)), windows_(std::move(windows)) {}
 
 ProgramStart::~ProgramStart() {
+    // Notices from here on wait in the store instead of going to no frame.
+    if (services_.settings && frame_) services_.settings->SetNoticeListener(nullptr);
     frame_.reset();
     delete splash_.data();
 }
@@ -50,9 +53,31 @@ void ProgramStart::MakeFrame() {
         QCoreApplication::exit(1);
         return;
     }
+    ListenForSettingsNotices();
     // A load that failed part way still leaves a frame the user can use and
     // leave by its own Exit.
     if (!frame_->isVisible()) frame_->show();
+}
+
+void ProgramStart::ListenForSettingsNotices() {
+    if (!services_.settings || !services_.messages) return;
+    MessageService* messages = services_.messages;
+    QPointer<Main> frame = frame_.get();
+    services_.settings->SetNoticeListener([messages, frame](const std::string& text) {
+        // The store tells from inside a read, in the middle of whatever handler
+        // asked for a preference, and perhaps on a worker's thread: the box
+        // waits for the GUI thread's event loop, so no handler runs a second
+        // time under it and no widget is made off that thread. The frame is
+        // looked at only there, where it is deleted.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [messages, frame, text] {
+                if (frame) messages->Show(text, "", MsgButtons::OK, MsgIcon::Exclamation);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 }  // namespace kvx

@@ -28,6 +28,9 @@ public:
 
 private:
     void MakeFrame();
+    // What the settings store has to tell once the frame is up (a settings
+    // file set aside while the program runs) is shown as it comes.
+    void ListenForSettingsNotices();
 
     ShellServices services_;
     std::function<void(Main&)> windows_;

@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <utility>
 #include <unistd.h>
 
@@ -157,6 +159,72 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"NoSeasons", {}, 0, "No season files"},
                       StartCase{"DamagedSettingsAndPictures", {}, 1, nullptr, true}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// A settings store that tells something while the program runs.
+class TellingSettings : public MemorySettings {
+public:
+    void SetNoticeListener(NoticeListener listener) override { listener_ = std::move(listener); }
+    void Tell(const std::string& text) {
+        if (listener_) listener_(text);
+    }
+
+private:
+    NoticeListener listener_;
+};
+
+// Records on which thread each box would have been shown.
+class ThreadNotingMessages : public ScriptedMessages {
+public:
+    std::vector<bool> onGuiThread;
+    MsgAnswer Show(std::string_view text, std::string_view title, MsgButtons buttons, MsgIcon icon) override {
+        onGuiThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
+        return ScriptedMessages::Show(text, title, buttons, icon);
+    }
+};
+
+// What the settings store tells once the frame is up reaches the user too, each
+// text once: not inside the read that raised it, which may be in the middle of
+// a handler, but as soon as the event loop runs; and on the GUI thread when a
+// worker's read raised it.
+TEST(ProgramStartNotices, ASettingsNoticeWhileRunningIsShownOnceFromTheEventLoop) {
+    const fs::path folder = MakeProgramFolder("Notices", {}, 1);
+    SharedTables tables;
+    ThreadNotingMessages messages;
+    TellingSettings settings;
+    ShellServices services;
+    services.tables = &tables;
+    services.messages = &messages;
+    services.settings = &settings;
+    services.programFolder = folder.string();
+    services.currentYear = 2000;
+    services.today = [] { return 36800.0; };
+    auto start = std::make_unique<ProgramStart>(std::move(services), nullptr);
+    start->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->Frame() && start->Frame()->isVisible(); }, 60000));
+    QTest::qWait(50);
+    const size_t before = messages.shown.size();
+
+    settings.Tell("The settings file K.ini is not a plain file.");
+    EXPECT_EQ(messages.shown.size(), before);
+    QTest::qWait(50);
+    ASSERT_EQ(messages.shown.size(), before + 1);
+    EXPECT_EQ(messages.shown.back().text, "The settings file K.ini is not a plain file.");
+    EXPECT_EQ(messages.shown.back().icon, MsgIcon::Exclamation);
+
+    std::thread worker([&] { settings.Tell("The settings file K.ini is larger than 1 MB."); });
+    worker.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.shown.size() == before + 2; }, 2000));
+    EXPECT_EQ(messages.shown.back().text, "The settings file K.ini is larger than 1 MB.");
+    EXPECT_EQ(messages.onGuiThread, std::vector<bool>(messages.onGuiThread.size(), true));
+
+    start.reset();
+    settings.Tell("told after the frame is gone");
+    QTest::qWait(20);
+    EXPECT_EQ(messages.shown.size(), before + 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    fs::remove_all(folder);
+}
 
 }  // namespace
 }  // namespace kvx

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvx {
@@ -70,6 +71,8 @@ TEST_F(FaultDeathTest, FaultIsReportedAndEndsTheProgram) {
         fs::create_directories(folder);
         ::setenv("KVX_FAULT_TEST_FOLDER", folder.c_str(), 1);
     }
+    // The report takes the mode the user's umask gives every file written.
+    const mode_t umaskBefore = ::umask(002);
     EXPECT_EXIT(
         {
             InstallFaultHandlers(folder.string());
@@ -82,6 +85,10 @@ TEST_F(FaultDeathTest, FaultIsReportedAndEndsTheProgram) {
         std::getline(in, line);
     }
     EXPECT_NE(line.find("Access Violation"), std::string::npos);
+    ::umask(umaskBefore);
+    struct stat st{};
+    EXPECT_EQ(::stat((folder / "KorvexError.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
     ::unsetenv("KVX_FAULT_TEST_FOLDER");
     fs::remove_all(folder);
 }

@@ -471,13 +471,11 @@ bool CurlFtpControl::SetTarget(const Op& op) {
 bool CurlFtpControl::OpenFetchFile(const Op& op) {
     Session& s = *session_;
     const std::filesystem::path local(op.localFile);
-    // What an earlier fetch of this file left when it was killed (earlier
-    // versions named it without the mark).
+    // What an earlier fetch of this file left when it was killed. Earlier
+    // versions' unmarked ".<file>.XXXXXX" may as well be a user's own file
+    // (".week5.C01.orig12"), and stays.
     const std::string hidden = "." + local.filename().string() + ".";
-    if (!op.localFile.empty()) {
-        RemoveDeadWritersTemporaryFiles(local.parent_path(), hidden);
-        RemoveStaleFetchFiles(local.parent_path(), hidden, "");
-    }
+    if (!op.localFile.empty()) RemoveDeadWritersTemporaryFiles(local.parent_path(), hidden);
     // ".<file>.XXXXXX" and the mark of the program's temporary files, with
     // this process's id, which the next start's sweep knows.
     const std::string pattern = TemporaryFileFor(local.parent_path() / (hidden + "XXXXXX")).string();
@@ -512,6 +510,8 @@ bool CurlFtpControl::Transfer(const Op& op) {
         std::filesystem::remove(s.temp, ec);
         return true;
     }
+    // mkstemps made the temporary file for this user alone.
+    GiveFinalMode(s.temp, op.localFile);
     std::filesystem::rename(s.temp, op.localFile, ec);
     if (ec) {
         std::filesystem::remove(s.temp, ec);

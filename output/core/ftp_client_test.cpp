@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -210,6 +211,30 @@ TEST_F(FtpClientTest, GetReusesTheLoginAndWritesTheWholeFileOnly) {
     EXPECT_EQ(events[events.size() - 2].kind, "Disconnected");
 }
 
+mode_t ModeOf(const fs::path& p) {
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A fetched file is no more private than any file the program writes: its
+// temporary file is made for the user alone, the file it becomes is not.
+TEST_F(FtpClientTest, AFetchedFileHasTheModeOfAWrittenFile) {
+    FtpTestServer server(root_);
+    const mode_t before = ::umask(027);
+    ASSERT_TRUE(ReplaceFileAtomically(local_ / "written", "x"));
+    Recorder rec;
+    CurlFtpControl ftp(rec);
+    Login(ftp, server);
+    ConnectAndList(ftp, "/pub/stats");
+    Get(ftp, "week1.C01");
+    const Event* got = rec.WaitDone(kFtpGet);
+    ::umask(before);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->error, 0) << got->text;
+    EXPECT_EQ(ModeOf(local_ / "written"), 0640);
+    EXPECT_EQ(ModeOf(local_ / "week1.C01"), ModeOf(local_ / "written"));
+}
+
 TEST_F(FtpClientTest, FailuresCarryTheReplyAndDropTheRestOfTheSequence) {
     FtpTestServer server(root_);
     struct Case {
@@ -350,8 +375,9 @@ TEST_F(FtpClientTest, AFileBeyondTheBoundIsRefusedAndNothingIsLeft) {
         }
         return out;
     };
-    // A stale temporary file of an earlier, killed fetch of the same file.
-    std::ofstream(local_ / ".endless.C01.Ab12Cd") << "half";
+    // A stale temporary file of an earlier, killed fetch of the same file, and
+    // a user's file named as earlier versions named theirs, which stays.
+    std::ofstream(local_ / ".endless.C01.orig12") << "the user's";
     std::ofstream(TemporaryFileFor(local_ / ".endless.C01.Ab12Cd", testing::GonePid())) << "half";
     testing::PeakGrowth peak;
     const auto start = std::chrono::steady_clock::now();
@@ -371,7 +397,9 @@ TEST_F(FtpClientTest, AFileBeyondTheBoundIsRefusedAndNothingIsLeft) {
     EXPECT_EQ(got[3].error, 0) << got[3].text;
     std::cout << "peak memory growth: " << peak.Kb() << " KB\n";
     EXPECT_LT(peak.Kb(), 32 * 1024);
-    EXPECT_EQ(LocalFiles(), std::vector<std::string>{"week1.C01"});
+    std::vector<std::string> left = LocalFiles();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".endless.C01.orig12", "week1.C01"}));
 
     // The bound is the control's role: a smaller one refuses a smaller file.
     ftp.MaxFileBytes = 1000;

@@ -7,6 +7,7 @@
 
 #include "output/core/html2text.h"
 #include "platform/files.h"
+#include "platform/replace_file.h"
 #include "platform/values.h"
 
 namespace kvx {
@@ -322,8 +323,13 @@ void TSGetCore::OnComplete(const std::string& key, FetchResult result) {
     switch (read.type) {
         case 3: {
             std::error_code ec;
-            if (result.file.empty()) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-            else fs::rename(result.file, read.file, ec);
+            if (result.file.empty()) {
+                ec = std::make_error_code(std::errc::no_such_file_or_directory);
+            } else {
+                // The read's temporary file is made for this user alone.
+                GiveFinalMode(result.file, read.file);
+                fs::rename(result.file, read.file, ec);
+            }
             if (ec && !result.file.empty()) {
                 // A target moved to another disk while the read ran: copy instead.
                 ec.clear();

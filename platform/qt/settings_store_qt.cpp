@@ -15,6 +15,10 @@
 namespace kvx {
 namespace {
 
+// What may stand under a settings file's name: files, and what is no plain
+// file (folders, pipes, devices, links to them).
+constexpr QDir::Filters kSettingsEntries = QDir::Files | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot;
+
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // QSettings treats "/" and "\" as group separators; a key must stay one key.
@@ -22,6 +26,17 @@ QString KeyName(std::string_view key) {
     QString k = Q(key);
     k.replace(QLatin1Char('/'), QLatin1Char('|')).replace(QLatin1Char('\\'), QLatin1Char('|'));
     return k;
+}
+
+std::string KeyText(std::string_view key) { return KeyName(key).toStdString(); }
+
+QStringList SectionParts(std::string_view section) {
+    return Q(section).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
+}
+
+// The section as the file nests it: "A/B" and "A\B" are one section.
+std::string SectionText(std::string_view section) {
+    return SectionParts(section).join(QLatin1Char('\\')).toStdString();
 }
 
 QString Match(const QStringList& names, const QString& wanted) {
@@ -35,7 +50,7 @@ QString Match(const QStringList& names, const QString& wanted) {
 // section name nests groups as it nests registry keys. Returns false when
 // create is false and a level is missing.
 bool EnterSection(QSettings& s, std::string_view section, bool create) {
-    const QStringList parts = Q(section).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
+    const QStringList parts = SectionParts(section);
     for (const QString& part : parts) {
         QString existing = Match(s.childGroups(), part);
         if (existing.isEmpty()) {
@@ -52,11 +67,39 @@ bool EnterSection(QSettings& s, std::string_view section, bool create) {
 QtSettingsStore::QtSettingsStore(QString folder) : folder_(std::move(folder)) {
     if (folder_.isEmpty())
         folder_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Korvex");
-    for (const QString& file : QDir(folder_).entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::System))
+    // Folders too: one under a settings file's name is told now, with the rest.
+    for (const QString& file : QDir(folder_).entryList({QStringLiteral("*.ini")}, kSettingsEntries))
         Usable(file.chopped(4).toStdString());
 }
 
 std::vector<std::string> QtSettingsStore::TakeNotices() { return std::exchange(notices_, {}); }
+
+void QtSettingsStore::SetNoticeListener(NoticeListener listener) {
+    listener_ = std::move(listener);
+    if (listener_)
+        for (const std::string& text : TakeNotices()) listener_(text);
+}
+
+// A file can be set aside at any read, long after the start's notices were
+// taken: a listener hears of it at once.
+void QtSettingsStore::Tell(std::string text) const {
+    if (listener_)
+        listener_(text);
+    else
+        notices_.push_back(std::move(text));
+}
+
+void QtSettingsStore::WriteKnown(std::string_view app, const QString& file) const {
+    const std::vector<std::string> sections = known_.SectionsOf(app);
+    if (sections.empty()) return;
+    QSettings s(file, QSettings::IniFormat);
+    for (const std::string& section : sections) {
+        EnterSection(s, section, true);
+        for (const auto& [key, value] : known_.GetAllSettings(app, section)) s.setValue(Q(key), Q(value));
+        while (!s.group().isEmpty()) s.endGroup();
+    }
+    s.sync();
+}
 
 QString QtSettingsStore::Usable(std::string_view app) const {
     auto sameApp = [&](const std::string& a) { return SameNameIgnoringCase(a, app); };
@@ -75,19 +118,26 @@ QString QtSettingsStore::Usable(std::string_view app) const {
     static_assert(kMaxSettingsFileBytes == 1024 * 1024, "the notice names the bound");
     const std::string why = plain ? "is larger than 1 MB, far more than Korvex ever writes there"
                                   : "is not a plain file";
+    // Settings this run has already read or saved stay in force.
+    const bool known = !known_.SectionsOf(app).empty();
     if (kept.isEmpty()) {
         inMemory_.emplace_back(app);
-        notices_.push_back("The settings file " + shown + " " + why +
-                           ", so it was not read, and it could not be renamed. Korvex uses its default settings, "
-                           "and changes to them last until Korvex ends.");
+        for (const std::string& section : known_.SectionsOf(app))
+            for (const auto& [key, value] : known_.GetAllSettings(app, section))
+                memory_.SaveSetting(app, section, key, value);
+        Tell("The settings file " + shown + " " + why + ", so it was not read, and it could not be renamed. " +
+             (known ? "Korvex keeps the settings it has used since it started, "
+                    : "Korvex uses its default settings, ") +
+             "and changes to them last until Korvex ends.");
         return {};
     }
     // A new file in its place, so that the next start finds a plain one.
     QFile fresh(file);
     if (fresh.open(QIODevice::WriteOnly)) fresh.close();
-    notices_.push_back("The settings file " + shown + " " + why + ", so it was not read. It was kept as " +
-                       kept.toStdString() +
-                       "; Korvex uses its default settings and writes a new settings file.");
+    WriteKnown(app, file);
+    Tell("The settings file " + shown + " " + why + ", so it was not read. It was kept as " + kept.toStdString() +
+         (known ? "; Korvex keeps the settings it has used since it started and writes them to a new settings file."
+                : "; Korvex uses its default settings and writes a new settings file."));
     return file;
 }
 
@@ -106,8 +156,10 @@ QString QtSettingsStore::SetAside(const QString& file, bool tooLarge) const {
 QString QtSettingsStore::FileFor(std::string_view app) const {
     QString name = Q(app);
     name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    // An existing file spelled in another case is the same application.
-    const QStringList files = QDir(folder_).entryList({QStringLiteral("*.ini")}, QDir::Files);
+    // An existing file spelled in another case is the same application; so is
+    // a folder or a device under such a name, which Usable sets aside rather
+    // than let a new file beside it hide what was read.
+    const QStringList files = QDir(folder_).entryList({QStringLiteral("*.ini")}, kSettingsEntries);
     const QString existing = Match(files, name + QStringLiteral(".ini"));
     return folder_ + QLatin1Char('/') + (existing.isEmpty() ? name + QStringLiteral(".ini") : existing);
 }
@@ -115,19 +167,22 @@ QString QtSettingsStore::FileFor(std::string_view app) const {
 std::string QtSettingsStore::GetSetting(std::string_view app, std::string_view section, std::string_view key,
                                         std::string_view def) const {
     const QString file = Usable(app);
-    if (file.isEmpty()) return memory_.GetSetting(app, section, key, def);
+    if (file.isEmpty()) return memory_.GetSetting(app, SectionText(section), KeyText(key), def);
     QSettings s(file, QSettings::IniFormat);
     if (!EnterSection(s, section, false)) return std::string(def);
     const QString k = Match(s.childKeys(), KeyName(key));
     if (k.isEmpty()) return std::string(def);
-    return s.value(k).toString().toStdString();
+    std::string value = s.value(k).toString().toStdString();
+    known_.SaveSetting(app, SectionText(section), k.toStdString(), value);
+    return value;
 }
 
 void QtSettingsStore::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                                   std::string_view value) {
     QDir().mkpath(folder_);
     const QString file = Usable(app);
-    if (file.isEmpty()) return memory_.SaveSetting(app, section, key, value);
+    known_.SaveSetting(app, SectionText(section), KeyText(key), value);
+    if (file.isEmpty()) return memory_.SaveSetting(app, SectionText(section), KeyText(key), value);
     QSettings s(file, QSettings::IniFormat);
     EnterSection(s, section, true);
     QString k = Match(s.childKeys(), KeyName(key));
@@ -138,7 +193,8 @@ void QtSettingsStore::SaveSetting(std::string_view app, std::string_view section
 
 void QtSettingsStore::DeleteSetting(std::string_view app, std::string_view section, std::string_view key) {
     const QString file = Usable(app);
-    if (file.isEmpty()) return memory_.DeleteSetting(app, section, key);
+    known_.DeleteSetting(app, SectionText(section), KeyText(key));
+    if (file.isEmpty()) return memory_.DeleteSetting(app, SectionText(section), KeyText(key));
     QSettings s(file, QSettings::IniFormat);
     if (!EnterSection(s, section, false)) return;
     const QString k = Match(s.childKeys(), KeyName(key));
@@ -149,7 +205,15 @@ void QtSettingsStore::DeleteSetting(std::string_view app, std::string_view secti
 
 void QtSettingsStore::DeleteSection(std::string_view app, std::string_view section) {
     const QString file = Usable(app);
-    if (file.isEmpty()) return memory_.DeleteSection(app, section);
+    // The file's group goes with the groups nested in it.
+    const std::string name = SectionText(section);
+    for (MemorySettings* store : {&known_, &memory_})
+        for (const std::string& other : store->SectionsOf(app))
+            if (SameNameIgnoringCase(other, name) ||
+                (other.size() > name.size() && other[name.size()] == '\\' &&
+                 SameNameIgnoringCase(std::string_view(other).substr(0, name.size()), name)))
+                store->DeleteSection(app, other);
+    if (file.isEmpty()) return;
     QSettings s(file, QSettings::IniFormat);
     if (!EnterSection(s, section, false)) return;
     s.remove(QString());  // everything of the current group
@@ -158,11 +222,12 @@ void QtSettingsStore::DeleteSection(std::string_view app, std::string_view secti
 
 SettingsStore::Pairs QtSettingsStore::GetAllSettings(std::string_view app, std::string_view section) const {
     const QString file = Usable(app);
-    if (file.isEmpty()) return memory_.GetAllSettings(app, section);
+    if (file.isEmpty()) return memory_.GetAllSettings(app, SectionText(section));
     Pairs out;
     QSettings s(file, QSettings::IniFormat);
     if (!EnterSection(s, section, false)) return out;
     for (const QString& k : s.childKeys()) out.emplace_back(k.toStdString(), s.value(k).toString().toStdString());
+    for (const auto& [key, value] : out) known_.SaveSetting(app, SectionText(section), key, value);
     return out;
 }
 

@@ -9,7 +9,10 @@
 // read. It is renamed "<file>.too-large" (".too-large.2" and so on when that
 // name is taken) and kept for the user, a new empty file takes its place, and
 // the defaults apply; so is anything under the name that is not a plain file
-// (a pipe, a device), which could keep a read waiting for ever.
+// (a folder, a pipe, a device), which could keep a read waiting for ever.
+// When that happens while the program runs, the settings read or saved so far
+// in the run stay as they were: they are written to the new file (or kept in
+// memory when the file could not be set aside), and the user is told.
 #include "platform/settings.h"
 
 #include <QString>
@@ -29,8 +32,9 @@ public:
     explicit QtSettingsStore(QString folder = {});
 
     // What the user is to be told of files set aside, once: each text is
-    // returned by one call only.
+    // returned by one call only, or handed to the listener.
     std::vector<std::string> TakeNotices();
+    void SetNoticeListener(NoticeListener listener) override;
 
     QString Folder() const { return folder_; }
     QString FileFor(std::string_view app) const;
@@ -49,11 +53,20 @@ private:
     // then kept in memory for this run).
     QString Usable(std::string_view app) const;
     QString SetAside(const QString& file, bool tooLarge) const;
+    // Writes what the run has read and saved of the application into `file`,
+    // the new file in place of one set aside.
+    void WriteKnown(std::string_view app, const QString& file) const;
+    void Tell(std::string text) const;
 
     QString folder_;
     mutable std::vector<std::string> notices_;
+    NoticeListener listener_;
     mutable std::vector<std::string> inMemory_;  // applications whose file could not be set aside
     mutable MemorySettings memory_;
+    // Every value this run has read from the files or saved to them, by the
+    // names the files use: a file set aside while the program runs must not
+    // change a preference under the user.
+    mutable MemorySettings known_;
 };
 
 }  // namespace kvx

@@ -1,10 +1,12 @@
 #include "platform/qt/settings_store_qt.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kvx;
 
@@ -104,21 +106,141 @@ TEST(QtSettingsStore, AFileBeyondTheBoundIsSetAsideKeptAndToldOnce) {
 }
 
 // Something under the settings file's name that is not a plain file could
-// keep a read waiting for ever: it is set aside as well.
+// keep a read waiting for ever: it is set aside as well, and told at start.
 TEST(QtSettingsStore, AFileThatIsNoPlainFileIsSetAside) {
+    for (const bool folder : {false, true}) {
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/Korvex.ini";
+        if (folder)
+            ASSERT_TRUE(QDir().mkpath(file + "/inside"));
+        else
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        QtSettingsStore s(dir.path());
+        const std::vector<std::string> told = s.TakeNotices();
+        ASSERT_EQ(told.size(), 1u) << folder;
+        EXPECT_NE(told[0].find("is not a plain file, so it was not read. It was kept as " + file.toStdString() +
+                               ".not-a-file;"),
+                  std::string::npos)
+            << told[0];
+        EXPECT_EQ(QFileInfo(file + ".not-a-file").isDir(), folder);
+        EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "1");
+        s.SaveSetting("Korvex", "Preference", "Toolbar Text", "0");
+        EXPECT_TRUE(s.TakeNotices().empty());
+        EXPECT_EQ(QtSettingsStore(dir.path()).GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "0");
+    }
+}
+
+// Whatever takes the settings file's place while the program runs, the file
+// is set aside at the next read and the user is told once, through the
+// listener, long after the start's notices were taken; the values read and
+// saved so far stay as they were, and the next start finds them in the new
+// file (or, when the file could not be set aside, they last the run).
+TEST(QtSettingsStore, AFileSetAsideWhileRunningIsToldOnceAndChangesNoValueRead) {
+    enum Change { Grows, Folder, FolderOtherCase, Pipe, LinkToDevZero, GrowsEveryNameTaken };
+    const struct {
+        Change change;
+        const char* told;
+    } cases[] = {
+        {Grows, "is larger than 1 MB, far more than Korvex ever writes there, so it was not read. It was kept as "
+                "{file}.too-large; Korvex keeps the settings it has used since it started and writes them to a new "
+                "settings file."},
+        {Folder, "is not a plain file, so it was not read. It was kept as {file}.not-a-file; Korvex keeps the "
+                 "settings it has used since it started and writes them to a new settings file."},
+        {FolderOtherCase, "is not a plain file, so it was not read. It was kept as {file}.not-a-file; Korvex "
+                          "keeps the settings it has used since it started and writes them to a new settings file."},
+        {Pipe, "is not a plain file, so it was not read. It was kept as {file}.not-a-file; Korvex keeps the "
+               "settings it has used since it started and writes them to a new settings file."},
+        {LinkToDevZero, "is not a plain file, so it was not read. It was kept as {file}.not-a-file; Korvex keeps "
+                        "the settings it has used since it started and writes them to a new settings file."},
+        {GrowsEveryNameTaken, "is larger than 1 MB, far more than Korvex ever writes there, so it was not read, and "
+                              "it could not be renamed. Korvex keeps the settings it has used since it started, and "
+                              "changes to them last until Korvex ends."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.change));
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/Korvex.ini";
+        {
+            QtSettingsStore first(dir.path());
+            first.SaveSetting("Korvex", "Preference", "Toolbar Text", "0");
+            first.SaveSetting("Korvex", "Preference", "Colour", "12");
+            first.SaveSetting("Korvex", "Formula", "Last/File", "c:\\x\\default.fla");
+            first.SaveSetting("Korvex", "Formula", "Weight", "3");
+            first.SaveSetting("Korvex", "Gone\\Deep", "Key", "4");
+        }
+        QtSettingsStore s(dir.path());
+        EXPECT_TRUE(s.TakeNotices().empty());
+        std::vector<std::string> told;
+        s.SetNoticeListener([&](const std::string& text) { told.push_back(text); });
+        EXPECT_EQ(s.GetSetting("Korvex", "preference", "toolbar text", "1"), "0");
+        EXPECT_EQ(s.GetAllSettings("Korvex", "Formula").size(), 2u);
+        s.SaveSetting("Korvex", "Preference", "Saved", "yes");
+        EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Colour"), "12");
+        s.DeleteSetting("Korvex", "Preference", "Colour");
+        EXPECT_EQ(s.GetSetting("Korvex", "Gone/Deep", "Key"), "4");
+        s.DeleteSection("Korvex", "Gone");
+        EXPECT_TRUE(told.empty());
+
+        if (c.change == GrowsEveryNameTaken)
+            for (int n = 1; n <= 100; ++n)
+                QFile(file + ".too-large" + (n == 1 ? QString() : "." + QString::number(n))).open(QIODevice::WriteOnly);
+        const QByteArray large = "[Preference]\nToolbar Text=9\n" + QByteArray(kMaxSettingsFileBytes, '#');
+        ASSERT_TRUE(QFile::remove(file));
+        // The same application's file, spelled in another case.
+        const QString changed = c.change == FolderOtherCase ? dir.path() + "/korvex.ini" : file;
+        if (c.change == Folder || c.change == FolderOtherCase) {
+            ASSERT_TRUE(QDir().mkpath(changed));
+        } else if (c.change == Pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (c.change == LinkToDevZero) {
+            ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(file).constData()), 0);
+        } else {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(large);
+        }
+
+        EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "0");
+        EXPECT_EQ(s.GetSetting("Korvex", "Formula", "Last/File"), "c:\\x\\default.fla");
+        EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Saved"), "yes");
+        EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Colour", "none"), "none");
+        EXPECT_EQ(s.GetSetting("Korvex", "Gone\\Deep", "Key", "none"), "none");
+        EXPECT_EQ(s.GetAllSettings("Korvex", "Formula").size(), 2u);
+        ASSERT_EQ(told.size(), 1u);
+        std::string expected = "The settings file " + changed.toStdString() + " " + c.told;
+        if (const size_t at = expected.find("{file}"); at != std::string::npos)
+            expected.replace(at, 6, changed.toStdString());
+        EXPECT_EQ(told[0], expected);
+        EXPECT_TRUE(s.TakeNotices().empty());
+
+        s.SaveSetting("Korvex", "Preference", "Toolbar Text", "2");
+        EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text"), "2");
+        EXPECT_EQ(told.size(), 1u);
+        if (c.change == GrowsEveryNameTaken) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), large);
+        } else {
+            QtSettingsStore next(dir.path());
+            EXPECT_TRUE(next.TakeNotices().empty());
+            EXPECT_EQ(next.GetSetting("Korvex", "Preference", "Toolbar Text"), "2");
+            EXPECT_EQ(next.GetSetting("Korvex", "Formula", "Weight"), "3");
+            EXPECT_EQ(next.GetSetting("Korvex", "Preference", "Colour", "none"), "none");
+        }
+    }
+}
+
+// Notices raised before anyone listens are handed to the listener when it comes.
+TEST(QtSettingsStore, ANoticeWaitingIsHandedToTheListener) {
     QTemporaryDir dir;
     const QString file = dir.path() + "/Korvex.ini";
-    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(file));
     QtSettingsStore s(dir.path());
-    const std::vector<std::string> told = s.TakeNotices();
+    std::vector<std::string> told;
+    s.SetNoticeListener([&](const std::string& text) { told.push_back(text); });
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("is not a plain file, so it was not read. It was kept as " + file.toStdString() +
-                           ".not-a-file;"),
-              std::string::npos)
-        << told[0];
-    EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "1");
-    s.SaveSetting("Korvex", "Preference", "Toolbar Text", "0");
-    EXPECT_EQ(QtSettingsStore(dir.path()).GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "0");
+    EXPECT_NE(told[0].find("is not a plain file"), std::string::npos);
+    EXPECT_TRUE(s.TakeNotices().empty());
 }
 
 // A file that could not be set aside (every name for it taken) is still not
