@@ -76,11 +76,12 @@ std::string Trimmed(const std::string& field) {
     return field.substr(b, field.find_last_not_of(" \t") - b + 1);
 }
 
-// A number of the file as it is written there. Its digits may run to the
-// file's bound, so a long one is cut as the messages cut what a user typed.
+// A number as the file or the box holds it. Its digits may run to the
+// file's bound, and a box may hold anything pasted: cut and kept on one line
+// as every message quotes what a user typed, without the quotes.
 std::string NumberAsWritten(const std::string& text) {
-    if (text.size() <= kQuotedCharacters) return text;
-    return text.substr(0, kQuotedCharacters) + "\u2026";
+    const std::string quoted = QuoteForMessage(text);
+    return quoted.substr(1, quoted.size() - 2);
 }
 
 }  // namespace

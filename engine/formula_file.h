@@ -23,8 +23,8 @@ inline constexpr size_t kMaxFormulaFileBytes = 64 * 1024;
 // What a formula file is refused with when it is larger than that, naming it.
 std::string FormulaFileTooLargeText(const std::string& name);
 
-// The text of each value as the file holds it, blanks around it left out, by
-// slot; empty for the slots the file did not give.
+// The text of each value as the file holds it (or as it was typed), blanks
+// around it left out, by slot; empty for the slots it did not give.
 using FormulaFileTexts = std::array<std::string, kFormulaSlots>;
 
 // The formula editor's names of its nine boxes, slots 0 to 8, which messages
@@ -74,8 +74,8 @@ bool SearchableFormulaValue(float v);
 std::vector<int> UnsearchableFormulaFileSlots(const std::array<float, kFormulaSlots>& slots);
 // Those values as a message names them, each by the editor's name for it,
 // with the range a run searches ("H.F.A. -100000000, which Predictions
-// cannot search: ..."); empty when there is none. A value read from a file is
-// quoted as the file spells it when `texts` gives its text: the float it is
+// cannot search: ..."); empty when there is none. A value read from a file or
+// typed is quoted as written when `texts` gives its text: the float it is
 // stored as may print as another number (-99999999 as -100000000).
 std::string UnsearchableFormulaText(const std::array<float, kFormulaSlots>& slots,
                                     const FormulaFileTexts* texts = nullptr);
