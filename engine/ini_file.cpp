@@ -67,9 +67,10 @@ std::optional<std::string> IniRead(const std::filesystem::path& file, const std:
 }
 
 bool IniWrite(const std::filesystem::path& file, const std::string& section, const std::string& key,
-              const std::string& value) {
+              const std::string& value, bool* tooLarge) {
     SmallFileRead read{};
     auto lines = ReadLines(file, read);
+    if (tooLarge) *tooLarge = read == SmallFileRead::TooLarge;
     if (read != SmallFileRead::Ok && read != SmallFileRead::Missing) return false;
     const std::string entry = key + "=" + value;
     int sectionLine = -1, lastInSection = -1;

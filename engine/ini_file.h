@@ -21,9 +21,10 @@ std::optional<std::string> IniRead(const std::filesystem::path& file, const std:
 // Sets key in section to value, adding the section or key when missing and
 // keeping every other line. False when the file cannot be written, and when
 // it is there but cannot be read whole (too large, unreadable): writing then
-// would drop the lines it holds.
+// would drop the lines it holds. `tooLarge` (when given) tells the first of
+// those apart, which the user is told as IniTooLargeText.
 bool IniWrite(const std::filesystem::path& file, const std::string& section, const std::string& key,
-              const std::string& value);
+              const std::string& value, bool* tooLarge = nullptr);
 
 // What the INI file is refused with when it is larger than the bound, naming
 // it; `outcome` says what is done instead.

@@ -691,8 +691,11 @@ void frmFormula::txtYears_LostFocus() {
         return;
     }
     const std::string value = std::to_string(years);
-    if (!IniWrite(ResolveNoCase(services_.programFolder, kIniFileName), kIniSection, kYearToLoadKey, value)) {
-        Message(std::string("The number of years to load could not be written to ") + kIniFileName + ".",
+    const std::filesystem::path ini = ResolveNoCase(services_.programFolder, kIniFileName);
+    bool tooLarge = false;
+    if (!IniWrite(ini, kIniSection, kYearToLoadKey, value, &tooLarge)) {
+        Message(tooLarge ? IniTooLargeText(ini.filename().string(), "the number of years to load was not written to it.")
+                         : std::string("The number of years to load could not be written to ") + kIniFileName + ".",
                 "Years to Load", MsgIcon::Exclamation);
         return;
     }

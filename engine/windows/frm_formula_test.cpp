@@ -670,6 +670,15 @@ TEST_F(ShownEditor, YearsToLoadTakesWholeNumbersFrom1To19) {
         EXPECT_EQ(editor->txtYears->text(), "5");
         EXPECT_EQ(IniRead(ini, "Korvex", "Year to Load"), "5") << bad;
     }
+    // A file too large to read is left whole, and the user told why.
+    const std::string huge = "[Korvex]\r\nYear to Load=5\r\n" + std::string(kMaxIniFileBytes, ';');
+    Write("Korvex.ini", huge);
+    messages.shown.clear();
+    Leave(editor->txtYears, "7");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Korvex.ini is larger than 64 KB, far more than its few settings take, and was "
+                                      "not read: the number of years to load was not written to it.");
+    EXPECT_EQ(ReadAll(ini), huge);
 }
 
 TEST_F(EditorFixture, FramesAndCheckBoxesTakeTheThemesColours) {
