@@ -5,12 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "engine/float_model.h"
 #include "engine/number_text.h"
+#include "platform/files.h"
 #include "platform/replace_file.h"
 #include "platform/values.h"
 
@@ -64,6 +63,29 @@ std::string FormulaSaveFailure(const std::string& name, const FileFailure& failu
 
 bool FormulaNameRefused(const FileFailure& failure) { return failure.number == ENAMETOOLONG; }
 
+std::string FormulaFileTooLargeText(const std::string& name) {
+    static_assert(kMaxFormulaFileBytes == 64 * 1024, "the message names the bound");
+    return "The formula file " + name + " is larger than 64 KB, far more than a formula takes, and was not read.";
+}
+
+namespace {
+
+std::string Trimmed(const std::string& field) {
+    const size_t b = field.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return field.substr(b, field.find_last_not_of(" \t") - b + 1);
+}
+
+// A number as the file or the box holds it. Its digits may run to the
+// file's bound, and a box may hold anything pasted: cut and kept on one line
+// as every message quotes what a user typed, without the quotes.
+std::string NumberAsWritten(const std::string& text) {
+    const std::string quoted = QuoteForMessage(text);
+    return quoted.substr(1, quoted.size() - 2);
+}
+
+}  // namespace
+
 bool SearchableFormulaValue(float v) { return std::isfinite(v) && std::fabs(v) <= kLargestFormulaValue; }
 
 std::vector<int> UnsearchableFormulaFileSlots(const std::array<float, kFormulaSlots>& slots) {
@@ -76,13 +98,15 @@ std::vector<int> UnsearchableFormulaFileSlots(const std::array<float, kFormulaSl
     return out;
 }
 
-std::string UnsearchableFormulaText(const std::array<float, kFormulaSlots>& slots) {
+std::string UnsearchableFormulaText(const std::array<float, kFormulaSlots>& slots, const FormulaFileTexts* texts) {
     std::string values;
     for (int slot : UnsearchableFormulaFileSlots(slots)) {
         if (!values.empty()) values += ", ";
         // Slot 9, the rolling average, is the editor's list rather than a box.
         const char* name = slot < 9 ? kFormulaBoxNames[static_cast<size_t>(slot)] : "Rolling Average";
-        values += std::string(name) + " " + FormulaNumberText(slots[static_cast<size_t>(slot)]);
+        const std::string* text = texts ? &(*texts)[static_cast<size_t>(slot)] : nullptr;
+        values += std::string(name) + " " +
+                  (text && !text->empty() ? NumberAsWritten(*text) : FormulaNumberText(slots[static_cast<size_t>(slot)]));
     }
     if (values.empty()) return values;
     const std::string largest = FormulaNumberText(kLargestFormulaValue);
@@ -90,18 +114,21 @@ std::string UnsearchableFormulaText(const std::array<float, kFormulaSlots>& slot
 }
 
 FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,
-                                  std::array<float, kFormulaSlots>& slots, int count) {
+                                  std::array<float, kFormulaSlots>& slots, int count, FormulaFileTexts* texts) {
     // A line holds no more positions than there are.
     count = std::min(count, static_cast<int>(kFormulaFilePositions.size()));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return FormulaReadResult::CannotOpen;
-    std::stringstream buf;
-    buf << in.rdbuf();
-    std::string text = buf.str();
+    std::string text;
+    switch (ReadSmallFile(path, kMaxFormulaFileBytes, text)) {
+        case SmallFileRead::Ok: break;
+        case SmallFileRead::TooLarge: return FormulaReadResult::TooLarge;
+        case SmallFileRead::Missing:
+        case SmallFileRead::CannotRead: return FormulaReadResult::CannotOpen;
+    }
 
     // Fields in file order: each line splits at its commas; the line's end
     // also ends a field.
     std::vector<double> values;
+    std::vector<std::string> written;
     bool anyNumber = false;
     size_t pos = 0;
     while (pos < text.size() && static_cast<int>(values.size()) < count) {
@@ -122,12 +149,17 @@ FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,
                 return FormulaReadResult::InvalidFormat;
             }
             values.push_back(v);
+            written.push_back(Trimmed(field));
             if (comma == std::string::npos) break;
             start = comma + 1;
         }
     }
     if (!anyNumber) return FormulaReadResult::InvalidFormat;
     for (size_t p = 0; p < values.size(); ++p) slots[kFormulaFilePositions[p]] = engine::Store(values[p]);
+    if (texts) {
+        texts->fill({});
+        for (size_t p = 0; p < written.size(); ++p) (*texts)[kFormulaFilePositions[p]] = std::move(written[p]);
+    }
     return FormulaReadResult::Ok;
 }
 

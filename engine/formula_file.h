@@ -14,7 +14,18 @@ namespace kvx {
 inline constexpr std::array<int, 21> kFormulaFilePositions = {
     0, 1, 2, 8, 3, 4, 9, 6, 5, 10, 7, 11, 17, 16, 18, 19, 20, 21, 22, 23, 25};
 
-enum class FormulaReadResult { Ok, CannotOpen, InvalidFormat };
+enum class FormulaReadResult { Ok, CannotOpen, InvalidFormat, TooLarge };
+
+// A formula file is one line of at most 21 numbers; a file beyond this is no
+// formula file and is refused unread (TooLarge), as if it could not be opened.
+inline constexpr size_t kMaxFormulaFileBytes = 64 * 1024;
+
+// What a formula file is refused with when it is larger than that, naming it.
+std::string FormulaFileTooLargeText(const std::string& name);
+
+// The text of each value as the file holds it (or as it was typed), blanks
+// around it left out, by slot; empty for the slots it did not give.
+using FormulaFileTexts = std::array<std::string, kFormulaSlots>;
 
 // The formula editor's names of its nine boxes, slots 0 to 8, which messages
 // about formula values name them by.
@@ -39,8 +50,10 @@ bool WriteFormulaFile(const std::filesystem::path& path,
 // field reads 0, a short line continues on the next line, and the end of the
 // file stops the read with the values read so far. A file with no number at
 // all, or a field that is not a number, is InvalidFormat and changes no slot.
+// `texts`, when given, takes the values' texts on Ok.
 FormulaReadResult ReadFormulaFile(const std::filesystem::path& path,
-                                  std::array<float, kFormulaSlots>& slots, int count = 21);
+                                  std::array<float, kFormulaSlots>& slots, int count = 21,
+                                  FormulaFileTexts* texts = nullptr);
 
 // What a save that failed on the disk says, as the page exports word it: the
 // file and the system's reason ("No space left on device"), then `closing`.
@@ -61,8 +74,11 @@ bool SearchableFormulaValue(float v);
 std::vector<int> UnsearchableFormulaFileSlots(const std::array<float, kFormulaSlots>& slots);
 // Those values as a message names them, each by the editor's name for it,
 // with the range a run searches ("H.F.A. -100000000, which Predictions
-// cannot search: ..."); empty when there is none.
-std::string UnsearchableFormulaText(const std::array<float, kFormulaSlots>& slots);
+// cannot search: ..."); empty when there is none. A value read from a file or
+// typed is quoted as written when `texts` gives its text: the float it is
+// stored as may print as another number (-99999999 as -100000000).
+std::string UnsearchableFormulaText(const std::array<float, kFormulaSlots>& slots,
+                                    const FormulaFileTexts* texts = nullptr);
 
 // The message shown for a formula file that cannot be used.
 inline constexpr const char* kInvalidFormatMessage = "Invalid Format";

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -136,10 +137,45 @@ TEST_F(FileTest, FilesThatAreNotFormulasAreRejectedWithoutChangingTheFormula) {
         EXPECT_EQ(ReadFormulaFile(dir / name, f), FormulaReadResult::InvalidFormat) << name;
     EXPECT_EQ(f[0], 4);
     EXPECT_EQ(ReadFormulaFile(dir / "missing.fla", f), FormulaReadResult::CannotOpen);
+    // A formula padded to the bound is still one; a byte more and it is not
+    // read at all.
+    const std::string line = "3,1,20";
+    Write("full.fla", line + std::string(kMaxFormulaFileBytes - line.size() - 2, ' ') + "\r\n");
+    Write("over.fla", line + std::string(kMaxFormulaFileBytes - line.size() - 1, ' ') + "\r\n");
+    EXPECT_EQ(ReadFormulaFile(dir / "over.fla", f), FormulaReadResult::TooLarge);
+    EXPECT_EQ(f[0], 4);
+    ASSERT_EQ(ReadFormulaFile(dir / "full.fla", f), FormulaReadResult::Ok);
+    EXPECT_EQ(f[2], 20);
     Write("tiny.fla", "3,1e-400,20\r\n");  // too small to hold: 0, as it nearly is
     f[1] = 9;
     ASSERT_EQ(ReadFormulaFile(dir / "tiny.fla", f), FormulaReadResult::Ok);
     EXPECT_EQ(f[1], 0);
+}
+
+// The float a value is stored as may print as another number; a file's
+// value is quoted as the file spells it.
+TEST_F(FileTest, RefusedValuesAreQuotedAsTheFileHoldsThem) {
+    const std::string largest = FormulaNumberText(kLargestFormulaValue);
+    const std::string range = ", which Predictions cannot search: a formula value runs from -" + largest + " to " + largest + ".";
+    const std::string longer = "2000000." + std::string(60, '0');
+    struct Case { std::string line, told; };
+    for (const Case& c : {Case{" -99999999 ,1,20", "H.F.A. -99999999"},
+                          Case{"3,1,20,1,50,50,1E7,60", "Rolling Average 1E7"},
+                          Case{"1,1," + longer, "Max. Diff. " + longer.substr(0, kQuotedCharacters) + "\u2026"},
+                          Case{"12345678.9,1,20", "H.F.A. 12345678.9"}}) {
+        SCOPED_TRACE(c.line);
+        Write("v.fla", c.line + "\r\n");
+        std::array<float, kFormulaSlots> f{};
+        FormulaFileTexts texts;
+        texts[25] = "stale";
+        ASSERT_EQ(ReadFormulaFile(dir / "v.fla", f, 21, &texts), FormulaReadResult::Ok);
+        EXPECT_EQ(texts[25], "");
+        EXPECT_EQ(UnsearchableFormulaText(f, &texts), c.told + range);
+    }
+    // Without the file's texts the stored value is told.
+    std::array<float, kFormulaSlots> f{};
+    f[0] = -99999999.f;
+    EXPECT_EQ(UnsearchableFormulaText(f), "H.F.A. -100000000" + range);
 }
 
 TEST_F(FileTest, IniKeepsTheKeyTextAndOtherLines) {
@@ -151,6 +187,31 @@ TEST_F(FileTest, IniKeepsTheKeyTextAndOtherLines) {
     EXPECT_EQ(IniRead(ini, kIniSection, kYearToLoadKey).value_or(""), "01");
     ASSERT_TRUE(IniWrite(ini, kIniSection, kYearToLoadKey, "4"));
     EXPECT_EQ(Read(kIniFileName), "[Other]\r\nYear to Load=9\r\n[korvex]\r\nName=x\r\nYear to Load=4\r\n");
+}
+
+// An INI file beyond the bound reads as missing, and a write leaves it whole:
+// written from the part read, it would lose the rest.
+TEST_F(FileTest, AnIniFileBeyondTheBoundIsNeitherReadNorRewritten) {
+    const auto ini = dir / kIniFileName;
+    const std::string head = "[Korvex]\r\nYear to Load=5\r\n";
+    for (size_t size : {kMaxIniFileBytes, kMaxIniFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        const bool over = size > kMaxIniFileBytes;
+        const std::string text = head + std::string(size - head.size() - 2, ';') + "\r\n";
+        Write(kIniFileName, text);
+        bool tooLarge = !over;
+        EXPECT_EQ(IniRead(ini, kIniSection, kYearToLoadKey, &tooLarge).value_or("none"), over ? "none" : "5");
+        EXPECT_EQ(tooLarge, over);
+        EXPECT_EQ(IniWrite(ini, kIniSection, kYearToLoadKey, "3"), !over);
+        if (over) EXPECT_EQ(Read(kIniFileName), text);
+        else EXPECT_EQ(IniRead(ini, kIniSection, kYearToLoadKey).value_or(""), "3");
+    }
+    // Nor is what is no file read (a pipe would hold the read) or replaced.
+    fs::remove(ini);
+    ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    EXPECT_FALSE(IniRead(ini, kIniSection, kYearToLoadKey));
+    EXPECT_FALSE(IniWrite(ini, kIniSection, kYearToLoadKey, "3"));
+    EXPECT_TRUE(fs::is_fifo(ini));
 }
 
 }  // namespace

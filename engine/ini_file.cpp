@@ -1,10 +1,10 @@
 #include "engine/ini_file.h"
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/replace_file.h"
 
 namespace kvx {
@@ -25,12 +25,13 @@ bool SameText(const std::string& a, const std::string& b) {
     return true;
 }
 
-std::vector<std::string> ReadLines(const std::filesystem::path& file, bool& ok) {
+std::vector<std::string> ReadLines(const std::filesystem::path& file, SmallFileRead& read) {
     std::vector<std::string> lines;
-    std::ifstream in(file, std::ios::binary);
-    ok = static_cast<bool>(in);
+    std::string bytes;
+    read = ReadSmallFile(file, kMaxIniFileBytes, bytes);
+    std::istringstream in(bytes);
     std::string line;
-    while (ok && std::getline(in, line)) {
+    while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
@@ -47,9 +48,10 @@ std::optional<std::string> SectionOf(const std::string& line) {
 }  // namespace
 
 std::optional<std::string> IniRead(const std::filesystem::path& file, const std::string& section,
-                                   const std::string& key) {
-    bool ok = false;
-    auto lines = ReadLines(file, ok);
+                                   const std::string& key, bool* tooLarge) {
+    SmallFileRead read{};
+    auto lines = ReadLines(file, read);
+    if (tooLarge) *tooLarge = read == SmallFileRead::TooLarge;
     bool inSection = false;
     for (const auto& line : lines) {
         if (auto s = SectionOf(line)) {
@@ -65,9 +67,11 @@ std::optional<std::string> IniRead(const std::filesystem::path& file, const std:
 }
 
 bool IniWrite(const std::filesystem::path& file, const std::string& section, const std::string& key,
-              const std::string& value) {
-    bool ok = false;
-    auto lines = ReadLines(file, ok);
+              const std::string& value, bool* tooLarge) {
+    SmallFileRead read{};
+    auto lines = ReadLines(file, read);
+    if (tooLarge) *tooLarge = read == SmallFileRead::TooLarge;
+    if (read != SmallFileRead::Ok && read != SmallFileRead::Missing) return false;
     const std::string entry = key + "=" + value;
     int sectionLine = -1, lastInSection = -1;
     bool done = false;
@@ -96,6 +100,11 @@ bool IniWrite(const std::filesystem::path& file, const std::string& section, con
     std::string text;
     for (const auto& l : lines) text += l + "\r\n";
     return ReplaceFileAtomically(file, text);
+}
+
+std::string IniTooLargeText(const std::string& name, const std::string& outcome) {
+    static_assert(kMaxIniFileBytes == 64 * 1024, "the message names the bound");
+    return name + " is larger than 64 KB, far more than its few settings take, and was not read: " + outcome;
 }
 
 }  // namespace kvx

@@ -219,7 +219,13 @@ void IniFile(const uint8_t* data, size_t size) {
     const fs::path file = FreshScratch() / "Korvex.ini";
     WriteBytes(file, Text(data, size));
     (void)IniRead(file, "Korvex", "Year to Load");
-    Check(IniWrite(file, "Korvex", "Year to Load", "3"));
+    // A file beyond the bound is neither read nor rewritten; one the key's
+    // line takes past it reads as missing from then on.
+    if (!IniWrite(file, "Korvex", "Year to Load", "3")) {
+        Check(size > kMaxIniFileBytes && ReadBytes(file) == Text(data, size));
+        return;
+    }
+    if (ReadBytes(file).size() > kMaxIniFileBytes) return;
     Check(IniRead(file, "Korvex", "Year to Load") == std::optional<std::string>("3"));
 }
 

@@ -1,8 +1,15 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 namespace kvx {
@@ -90,6 +97,55 @@ std::vector<fs::path> ListFilesNoCase(const fs::path& folder, std::string_view p
         return less || (!more && x < y);
     });
     return out;
+}
+
+SmallFileRead ReadSmallFile(const fs::path& file, size_t limit, std::string& bytes) {
+    bytes.clear();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? SmallFileRead::Missing : SmallFileRead::CannotRead;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return SmallFileRead::CannotRead;
+    // The size the file claims only sizes the buffer: a file may grow while
+    // it is read, so the read itself stops one byte past the bound.
+    const size_t want = limit + 1;
+    const size_t claimed = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    bytes.resize(std::min(want, std::max<size_t>(claimed + 1, 4096)));
+    size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got >= want) break;
+            bytes.resize(std::min(want, bytes.size() * 2));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            bytes.clear();
+            return SmallFileRead::CannotRead;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    if (got > limit) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        return SmallFileRead::TooLarge;
+    }
+    bytes.resize(got);
+    return SmallFileRead::Ok;
+}
+
+bool FirstRefusalOf(const fs::path& file) {
+    static std::mutex guard;
+    static std::set<std::string> told;
+    std::error_code ec;
+    fs::path key = fs::absolute(file, ec);
+    if (ec) key = file;
+    const std::lock_guard<std::mutex> lock(guard);
+    return told.insert(key.lexically_normal().string()).second;
 }
 
 }  // namespace kvx

@@ -33,4 +33,26 @@ std::filesystem::path ResolveNoCase(const std::filesystem::path& folder, std::st
 // sorted by name without regard to case.
 std::vector<std::filesystem::path> ListFilesNoCase(const std::filesystem::path& folder, std::string_view pattern);
 
+// ---- Files of a few lines ----------------------------------------------------
+// A formula file or Korvex.ini holds a line or a few; one of hundreds of
+// megabytes is no such file, and reading it whole would stall the start and
+// take that much memory. These files are read up to a bound and no further.
+enum class SmallFileRead {
+    Ok,
+    Missing,     // no entry of that name
+    CannotRead,  // there, but not a regular file or not readable
+    TooLarge,    // longer than the bound: nothing was kept
+};
+// The whole of `file` into `bytes` when it holds at most `limit` bytes. Reads
+// at most limit + 1 bytes whatever the file claims, and never waits at the
+// open: a pipe or device under the name is CannotRead. `bytes` is empty
+// unless the result is Ok.
+SmallFileRead ReadSmallFile(const std::filesystem::path& file, size_t limit, std::string& bytes);
+
+// Whether `file`'s refusal is yet to be told in this run of the program: true
+// the first time it is asked for each file, false after. A file read again and
+// again (a formula the tester reloads after every test, the INI read at each
+// season change) is told once. Safe from any thread.
+bool FirstRefusalOf(const std::filesystem::path& file);
+
 }  // namespace kvx

@@ -1,8 +1,12 @@
 #include "platform/files.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <unistd.h>
 #include <fstream>
+
+#include "platform/peak_memory_test.h"
 
 #include <gtest/gtest.h>
 
@@ -45,4 +49,42 @@ TEST(Files, NamesResolveIgnoringCaseAndProgramFolderFollowsEnvironment) {
     if (old) ::setenv("KORVEX_HOME", saved.c_str(), 1);
     else ::unsetenv("KORVEX_HOME");
     fs::remove_all(dir);
+}
+
+// A formula or INI file of hundreds of megabytes must cost no more than its
+// bound to refuse, and a pipe under the name must not hold the reader.
+TEST(Files, SmallFilesAreReadUpToTheirBoundAndNoFurther) {
+    const fs::path dir = fs::temp_directory_path() / ("kvx-small-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "exact", std::ios::binary) << std::string(100, 'a');
+    std::ofstream(dir / "over", std::ios::binary) << std::string(101, 'a');
+    std::ofstream(dir / "empty", std::ios::binary);
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    std::string bytes = "stale";
+    struct Case { const char* name; SmallFileRead result; size_t size; };
+    for (auto c : {Case{"exact", SmallFileRead::Ok, 100}, {"over", SmallFileRead::TooLarge, 0},
+                   {"empty", SmallFileRead::Ok, 0}, {"missing", SmallFileRead::Missing, 0},
+                   {"pipe", SmallFileRead::CannotRead, 0}, {"folder", SmallFileRead::CannotRead, 0}}) {
+        EXPECT_EQ(ReadSmallFile(dir / c.name, 100, bytes), c.result) << c.name;
+        EXPECT_EQ(bytes.size(), c.size) << c.name;
+    }
+    // A file that claims no size still holds what it holds, and its bound.
+    EXPECT_EQ(ReadSmallFile("/proc/self/status", 1 << 20, bytes), SmallFileRead::Ok);
+    EXPECT_NE(bytes.find("VmHWM:"), std::string::npos);
+    EXPECT_EQ(ReadSmallFile("/proc/self/status", 10, bytes), SmallFileRead::TooLarge);
+
+    fs::resize_file(dir / "over", std::uintmax_t{200} << 20);  // sparse: nothing on the disk
+    const kvx::testing::PeakGrowth growth;
+    EXPECT_EQ(ReadSmallFile(dir / "over", 64 * 1024, bytes), SmallFileRead::TooLarge);
+    EXPECT_LT(growth.Kb(), 16 * 1024);
+    fs::remove_all(dir);
+}
+
+TEST(Files, ARefusalIsFirstOncePerFileHoweverItIsSpelled) {
+    const fs::path dir = fs::temp_directory_path() / ("kvx-told-" + std::to_string(::getpid()));
+    EXPECT_TRUE(FirstRefusalOf(dir / "default.fla"));
+    EXPECT_FALSE(FirstRefusalOf(dir / "default.fla"));
+    EXPECT_FALSE(FirstRefusalOf(dir / "." / "x" / ".." / "default.fla"));
+    EXPECT_TRUE(FirstRefusalOf(dir / "Korvex.ini"));
 }

@@ -669,7 +669,12 @@ void Main::Form_Unload() {
 int Main::GetYearsToLoad() {
     const std::filesystem::path ini =
         ResolveNoCase(std::filesystem::path(services_.programFolder), kIniFileName);
-    return YearsToLoadFromIni(IniRead(ini, kIniSection, kYearToLoadKey).value_or("02"));
+    bool tooLarge = false;
+    const std::optional<std::string> value = IniRead(ini, kIniSection, kYearToLoadKey, &tooLarge);
+    // Read at every change of season: said once.
+    if (tooLarge && FirstRefusalOf(ini))
+        Messages().Show(IniTooLargeText(ini.filename().string(), "the number of seasons to load is 2, as when it is missing."));
+    return YearsToLoadFromIni(value.value_or("02"));
 }
 
 LoadResult Main::LOAD_ARRAY(int16_t& n) {

@@ -350,6 +350,23 @@ TEST_F(MainFrameTest, TheFrameFitsTheScreenAndOwnedWindowsAreCentredOnIt) {
     EXPECT_NEAR(dialog.frameGeometry().center().y(), visible.center().y(), 2);
 }
 
+// Korvex.ini holds a few lines: one of hundreds of megabytes is not read,
+// the seasons to load are 2 as without it, and it is said once though each
+// change of season reads it again.
+TEST_F(MainFrameTest, AnIniFileTooLargeIsToldOnceAndLoadsTwoSeasons) {
+    for (const char* season : {"1999.kvx", "2000.kvx", "2001.kvx"}) Touch(season);
+    Touch("Korvex.ini", "[Korvex]\r\nYear to Load=3\r\n");
+    fs::resize_file(folder / "Korvex.ini", std::uintmax_t{200} << 20);
+    Start();
+    frame->cboYears->setCurrentIndex(0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Korvex.ini is larger than 64 KB, far more than its few settings take, and was "
+                                      "not read: the number of seasons to load is 2, as when it is missing.");
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[0], std::make_pair(2, 2001));
+    EXPECT_EQ(loads[1], std::make_pair(2, 1999));
+}
+
 TEST_F(MainFrameTest, NoWeekFromTheLoaderTakesWeekElevenOrTheLast) {
     Touch("2000.kvx");
     Touch("Korvex.ini", "[Korvex]\nYear to Load=1\n");

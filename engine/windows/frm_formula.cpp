@@ -458,17 +458,23 @@ void frmFormula::Combo2_Click() {
     Slot(12) = 0;
     services_.tables->CurrentFormulaName = name;
     if (services_.settings) services_.settings->SaveSetting("Korvex", "Formula", "Current", name);
-    const FormulaReadResult read = IsPlainFileName(name)
-                                       ? ReadFormulaFile(FolderFile(name), services_.tables->FormulaSettings, 21)
-                                       : FormulaReadResult::CannotOpen;
-    if (read == FormulaReadResult::InvalidFormat)
+    FormulaFileTexts texts;
+    const FormulaReadResult read =
+        IsPlainFileName(name) ? ReadFormulaFile(FolderFile(name), services_.tables->FormulaSettings, 21, &texts)
+                              : FormulaReadResult::CannotOpen;
+    if (read == FormulaReadResult::TooLarge) {
+        // The tester reloads the formula after every test: said once.
+        if (FirstRefusalOf(FolderFile(name)))
+            Message(FormulaFileTooLargeText(name) + " Every value of the formula is 0.", "Formula",
+                    MsgIcon::Exclamation);
+    } else if (read == FormulaReadResult::InvalidFormat)
         Message("The file " + name + " is not a formula file; every value of the formula is 0.",
                 kInvalidFormatMessage, MsgIcon::Exclamation);
     else if (read == FormulaReadResult::CannotOpen)
         Message("The formula file " + name + " could not be opened; every value of the formula is 0.", "Formula",
                 MsgIcon::Exclamation);
     else if (read == FormulaReadResult::Ok)
-        TellUnsearchable(name);
+        TellUnsearchable(name, texts);
     const auto match = File1->findItems(QString::fromStdString(name), Qt::MatchFixedString);
     if (!match.isEmpty()) File1->setCurrentItem(match.front());
     ShowFormula();
@@ -481,8 +487,8 @@ void frmFormula::Combo2_Click() {
 // refuses; its own message names no file, so the load says which file and
 // value. Once per file and content: the tester reloads the formula after
 // every test.
-void frmFormula::TellUnsearchable(const std::string& name) {
-    const std::string refused = UnsearchableFormulaText(services_.tables->FormulaSettings);
+void frmFormula::TellUnsearchable(const std::string& name, const FormulaFileTexts& texts) {
+    const std::string refused = UnsearchableFormulaText(services_.tables->FormulaSettings, &texts);
     if (refused.empty()) return;
     const std::string text = "The formula file " + name + " holds " + refused + " Change it and save the formula.";
     if (!told_.insert(name + '\n' + text).second) return;
@@ -685,8 +691,11 @@ void frmFormula::txtYears_LostFocus() {
         return;
     }
     const std::string value = std::to_string(years);
-    if (!IniWrite(ResolveNoCase(services_.programFolder, kIniFileName), kIniSection, kYearToLoadKey, value)) {
-        Message(std::string("The number of years to load could not be written to ") + kIniFileName + ".",
+    const std::filesystem::path ini = ResolveNoCase(services_.programFolder, kIniFileName);
+    bool tooLarge = false;
+    if (!IniWrite(ini, kIniSection, kYearToLoadKey, value, &tooLarge)) {
+        Message(tooLarge ? IniTooLargeText(ini.filename().string(), "the number of years to load was not written to it.")
+                         : std::string("The number of years to load could not be written to ") + kIniFileName + ".",
                 "Years to Load", MsgIcon::Exclamation);
         return;
     }

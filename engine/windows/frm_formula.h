@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/formula_file.h"
 #include "engine/windows/formula_editor_controls.h"
 #include "platform/services.h"
 #include "platform/settings.h"
@@ -149,7 +150,7 @@ private:
     // The options and the rolling weeks (slot 9) of the controls, which both
     // LoadFormulaSettings and LoadOptionSettings copy.
     void LoadRunOptions();
-    void TellUnsearchable(const std::string& name);
+    void TellUnsearchable(const std::string& name, const FormulaFileTexts& texts);
     // Reads the nine boxes; throws FormulaBoxError naming the first bad one.
     // A value no search can take is refused when it is saved or newly typed.
     std::array<double, 9> ReadBoxes(bool forSave = false) const;

@@ -187,6 +187,28 @@ TEST_F(EditorFixture, AnUnreadableFileIsReportedAndReadsAsZero) {
     EXPECT_EQ(tables.FormulaSettings[0], 0);
 }
 
+// A formula file is one short line: one of megabytes is refused unread, as
+// one that cannot be opened, and said once however often it is chosen.
+TEST_F(EditorFixture, AFileTooLargeForAFormulaIsToldOnceAndReadsAsZero) {
+    Write("default.fla", kSample);
+    Write("huge.fla", kSample);
+    std::filesystem::resize_file(folder / "huge.fla", std::uintmax_t{200} << 20);
+    frmFormula& e = Open();
+    messages.shown.clear();
+    for (int k = 0; k < 2; ++k) {
+        Choose("huge.fla");
+        EXPECT_EQ(tables.FormulaSettings[0], 0);
+        EXPECT_EQ(Box(0), "0");
+        e.cmdRefresh->click();
+        Choose("default.fla");
+        EXPECT_EQ(tables.FormulaSettings[0], 3);
+    }
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The formula file huge.fla is larger than 64 KB, far more than a formula takes, "
+                                      "and was not read. Every value of the formula is 0.");
+    EXPECT_EQ(messages.shown[0].title, "Formula");
+}
+
 TEST_F(EditorFixture, ABoxThatHoldsNoNumberKeepsTheVectorAndNamesTheBox) {
     Write("default.fla", kSample);
     frmFormula& e = Open();
@@ -305,19 +327,22 @@ TEST_F(EditorFixture, ValuesPredictionsRefusesAreNeitherTakenNorSavedAndAFileHol
     EXPECT_EQ(messages.shown[0].text, "File saved");
     EXPECT_EQ(ReadAll(folder / "edge.fla").substr(0, largest.size() + 2), "-" + largest + ",");
 
-    // A file an older build saved: told once, naming the file and the value.
-    Write("old.fla", "-100000000,1,20,1,50,50,4,60,40,1,4,0,0,0,0,0,0,0,0,0,0\r\n");
-    e.cmdRefresh->click();
-    messages.shown.clear();
-    Choose("old.fla");
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "The formula file old.fla holds H.F.A. -100000000, which Predictions cannot "
-                                      "search: a formula value runs from -" +
-                                          largest + " to " + largest + ". Change it and save the formula.");
+    // A file an older build saved: told once, naming the file and the value
+    // as the file holds it (-99999999 is stored as -100000000).
+    for (const char* held : {"-99999999", "-100000000"}) {
+        Write(std::string("old") + held + ".fla", std::string(held) + ",1,20,1,50,50,4,60,40,1,4,0,0,0,0,0,0,0,0,0,0\r\n");
+        e.cmdRefresh->click();
+        messages.shown.clear();
+        Choose(QString("old") + held + ".fla");
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, std::string("The formula file old") + held + ".fla holds H.F.A. " + held +
+                                              ", which Predictions cannot search: a formula value runs from -" +
+                                              largest + " to " + largest + ". Change it and save the formula.");
+    }
     // Refreshes take it quietly (Predictions refuses it by itself) ...
     EXPECT_NO_THROW(e.LoadFormulaSettings());
     e.cmdRefresh->click();  // the tester reloads the formula after every test
-    Choose("old.fla");
+    Choose("old-100000000.fla");
     EXPECT_EQ(messages.shown.size(), 1u);
     // ... but it is never saved.
     typedNames = {std::string("again")};
@@ -645,6 +670,15 @@ TEST_F(ShownEditor, YearsToLoadTakesWholeNumbersFrom1To19) {
         EXPECT_EQ(editor->txtYears->text(), "5");
         EXPECT_EQ(IniRead(ini, "Korvex", "Year to Load"), "5") << bad;
     }
+    // A file too large to read is left whole, and the user told why.
+    const std::string huge = "[Korvex]\r\nYear to Load=5\r\n" + std::string(kMaxIniFileBytes, ';');
+    Write("Korvex.ini", huge);
+    messages.shown.clear();
+    Leave(editor->txtYears, "7");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Korvex.ini is larger than 64 KB, far more than its few settings take, and was "
+                                      "not read: the number of years to load was not written to it.");
+    EXPECT_EQ(ReadAll(ini), huge);
 }
 
 TEST_F(EditorFixture, FramesAndCheckBoxesTakeTheThemesColours) {

@@ -306,7 +306,9 @@ void PREDICT::Form_Load() {
         t_.CurrentFormulaName = "default.fla";
         t_.FormulaSettings[16] = 0;
         // A missing, short or unreadable file leaves the other slots as they were.
-        ReadFormulaFile(ResolveNoCase(services_.programFolder, "default.fla"), t_.FormulaSettings, 14);
+        const std::filesystem::path file = ResolveNoCase(services_.programFolder, "default.fla");
+        if (ReadFormulaFile(file, t_.FormulaSettings, 14) == FormulaReadResult::TooLarge && FirstRefusalOf(file))
+            Message(FormulaFileTooLargeText(file.filename().string()));
     }
 
     AddColumns();

@@ -358,6 +358,24 @@ TEST_F(PredictFixture, FormulaSetsThereAndBackAndTheirFolders) {
     EXPECT_EQ(p.File2->count(), 4);
 }
 
+// A default formula of hundreds of megabytes is no formula: it is refused
+// unread, said once however often the window opens, and the formula stays.
+TEST_F(PredictFixture, ADefaultFormulaTooLargeIsToldOnceAndLeavesTheFormula) {
+    t.FormulaSettings[2] = 0;
+    t.FormulaSettings[0] = 5;
+    std::ofstream(folder / "Default.FLA") << "7,3,11,1.1";
+    std::filesystem::resize_file(folder / "Default.FLA", std::uintmax_t{200} << 20);
+    for (int k = 0; k < 2; ++k) {
+        Open(false);
+        EXPECT_EQ(t.FormulaSettings[0], 5);
+        EXPECT_EQ(t.FormulaSettings[2], 0);
+        w.reset();
+    }
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "The formula file Default.FLA is larger than 64 KB, far more than a formula takes, and was not read.");
+}
+
 TEST_F(PredictFixture, DefaultFormulaAndSavedPreference) {
     t.FormulaSettings[2] = 0;
     std::ofstream(folder / "Default.FLA") << "7,3,11,1.1";

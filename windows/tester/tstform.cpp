@@ -1074,13 +1074,15 @@ void TSTFORM::SaveColumn(const std::array<QLineEdit*, 13>& boxes, const char* sa
     FormulaVector fs = Tables().FormulaSettings;
     if (searched_)
         for (size_t k : {18, 19, 20, 21, 22, 23, 25}) fs[k] = lastRequest_.from[k];
-    tester::TakeColumn(ColumnTexts(boxes), editor.STD(), editor.DHL(), editor.ChkPowerRating(), fs);
+    FormulaFileTexts typed;
+    tester::TakeColumn(ColumnTexts(boxes), editor.STD(), editor.DHL(), editor.ChkPowerRating(), fs, &typed);
     const std::filesystem::path folder = frame_.Services().programFolder;
     // The editor lists the program folder only, and refuses names with a
     // folder part: a formula saved elsewhere could never be chosen.
     // Two boxes of the column take typing; a value there that a run cannot
-    // search would leave Predictions empty at every start.
-    if (const std::string refused = UnsearchableFormulaText(fs); !refused.empty()) {
+    // search would leave Predictions empty at every start. It is quoted as
+    // typed: the float it is held in may print as another number.
+    if (const std::string refused = UnsearchableFormulaText(fs, &typed); !refused.empty()) {
         Messages().Show("The formula holds " + refused + " The formula was not saved !", {}, MsgButtons::OK,
                         MsgIcon::None);
         return;

@@ -861,7 +861,9 @@ TEST_F(TesterWindowTest, SaveBestRefusesATypedValueARunCannotSearch) {
     const struct {
         size_t box;
         std::string typed, named;
-    } cases[] = {{2, "-99999999", "H.F.A. -100000000"}, {12, "5" + largest, "Rolling Average 5" + largest}};
+    } cases[] = {{2, "-99999999", "H.F.A. -99999999"},
+                 {2, " 1e7 pts", "H.F.A. 1e7 pts"},
+                 {12, "5" + largest, "Rolling Average 5" + largest}};
     w->Tab1->Select(3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

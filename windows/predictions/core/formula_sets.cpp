@@ -1,10 +1,9 @@
 #include "windows/predictions/core/formula_sets.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "engine/formula_file.h"
 #include "platform/files.h"
 #include "platform/replace_file.h"
 
@@ -41,25 +40,20 @@ std::string Reason(const std::error_code& ec) { return ec.message(); }
 
 // The copy goes through the shared synced write and rename ("<file>.~kvx-<pid>.tmp"):
 // only a complete copy replaces what the set held. A formula file is one
-// short line; anything beyond a megabyte is no formula file.
+// short line: one beyond the bound every formula reader keeps is refused
+// here too, or the set would hold a formula its reports cannot read.
 bool CopyReplacing(const fs::path& from, const fs::path& to, std::string& why) {
     std::error_code ec;
     if (!fs::is_regular_file(from, ec)) {
         why = "not found in the formula library";
         return false;
     }
-    constexpr std::uintmax_t kMaxFormulaFile = 1024 * 1024;
-    const std::uintmax_t size = fs::file_size(from, ec);
-    if (ec || size > kMaxFormulaFile) {
-        why = ec ? Reason(ec) : "larger than any formula file";
-        return false;
-    }
-    std::ifstream in(from, std::ios::binary);
     std::string bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in || in.bad() || bytes.size() != size) {
-        why = "cannot be read";
-        return false;
+    switch (ReadSmallFile(from, kMaxFormulaFileBytes, bytes)) {
+        case SmallFileRead::Ok: break;
+        case SmallFileRead::TooLarge: why = "larger than any formula file"; return false;
+        case SmallFileRead::Missing: why = "not found in the formula library"; return false;
+        case SmallFileRead::CannotRead: why = "cannot be read"; return false;
     }
     FileFailure failure;
     if (!ReplaceFileAtomically(to, bytes, &failure)) {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "engine/formula_file.h"
 #include "windows/predictions/core/picks_texts.h"
 
 namespace kvx::predict {
@@ -57,6 +58,21 @@ TEST(FormulaSets, ThreeFilesThereAndBackLeaveTheLibraryAlone) {
     EXPECT_TRUE(DeleteFromSet(set, {"a.fla", "b.fla", "W712105.FLA"}).empty());
     EXPECT_TRUE(FormulaFiles(set).empty());
     EXPECT_EQ(FormulaFiles(tmp.root).size(), 3u);
+}
+
+// A set takes only what its reports can read: a file past the formula
+// readers' bound stays out, one at the bound goes in.
+TEST(FormulaSets, AFileTooLargeForAFormulaIsNotCopiedIntoASet) {
+    TempFolder tmp;
+    const fs::path set = tmp.root / "SEC";
+    ASSERT_TRUE(MakeSetFolder(set));
+    tmp.Write(tmp.root / "full.fla", "1,2,3" + std::string(kMaxFormulaFileBytes - 5, ' '));
+    tmp.Write(tmp.root / "over.fla", "1,2,3" + std::string(kMaxFormulaFileBytes - 4, ' '));
+    const auto failed = CopyToSet(tmp.root, set, {"full.fla", "over.fla"});
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(DropFailureMessage(failed, true).find("over.fla: larger than any formula file"), std::string::npos)
+        << DropFailureMessage(failed, true);
+    EXPECT_EQ(FormulaFiles(set), std::vector<std::string>{"full.fla"});
 }
 
 TEST(FormulaSets, EveryFileThatFailsIsNamedInOneMessage) {

@@ -43,17 +43,22 @@ std::optional<std::string> SaveFormulaName(std::string_view answer) {
 }
 
 void TakeColumn(const FormulaBoxes& c, bool seasonToDate, bool discardHighLow, bool powerRatings,
-                FormulaVector& f) {
-    f[0] = Number(c[2]);
-    f[1] = Number(c[0]);
-    f[2] = Number(c[1]);
-    f[3] = Number(c[3]);
-    f[4] = Number(c[4]);
-    f[5] = Number(c[6]);
-    f[6] = Number(c[5]);
-    f[7] = Number(c[7]);
-    f[8] = Number(c[8]);
-    f[9] = seasonToDate ? 0.0f : Number(c[12]);
+                FormulaVector& f, FormulaFileTexts* texts) {
+    // {slot, box}: boxes 5 and 6 cross.
+    static constexpr std::pair<size_t, size_t> kFromBox[] = {{0, 2}, {1, 0}, {2, 1}, {3, 3}, {4, 4},
+                                                             {5, 6}, {6, 5}, {7, 7}, {8, 8}, {9, 12}};
+    if (texts) texts->fill({});
+    for (const auto& [slot, box] : kFromBox) {
+        if (slot == 9 && seasonToDate) {
+            f[9] = 0.0f;
+            continue;
+        }
+        f[slot] = Number(c[box]);
+        if (!texts) continue;
+        const std::string& typed = c[box];
+        const size_t b = typed.find_first_not_of(" \t");
+        if (b != std::string::npos) (*texts)[slot] = typed.substr(b, typed.find_last_not_of(" \t") - b + 1);
+    }
     f[11] = discardHighLow ? 1.0f : 0.0f;
     f[12] = seasonToDate ? 1.0f : 0.0f;
     f[16] = powerRatings ? 1.0f : 0.0f;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/dezarirar.h"
+#include "engine/formula_file.h"
 #include "platform/replace_file.h"
 #include "windows/tester/core/tester_core.h"
 
@@ -27,9 +28,10 @@ std::optional<std::string> SaveFormulaName(std::string_view answer);
 
 // Puts a column of the "Best/Worst" page and the editor's options into the
 // formula slots a formula file holds. Boxes 5 and 6 cross (box 5 is the
-// rushing %, slot 6); season-to-date clears the rolling weeks.
+// rushing %, slot 6); season-to-date clears the rolling weeks. `texts`, when
+// given, takes each slot's box text as typed, for a message that quotes it.
 void TakeColumn(const FormulaBoxes& column, bool seasonToDate, bool discardHighLow, bool powerRatings,
-                FormulaVector& formula);
+                FormulaVector& formula, FormulaFileTexts* texts = nullptr);
 
 // The formula file through a temporary file renamed over the old one, so a
 // failed write never leaves half a formula behind. On failure `failure` (when

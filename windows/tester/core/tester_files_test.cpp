@@ -40,12 +40,17 @@ TEST(SaveFormula, ColumnIntoSlotsAndFile) {
     for (auto [slot, v] : slots) EXPECT_EQ(f[static_cast<size_t>(slot)], v) << "slot " << slot;
 
     // Season to date: no rolling weeks whatever box 12 shows; empty boxes 0.
+    // The texts follow the slots the boxes go to, for a message to quote.
     FormulaBoxes empty{};
     empty[12] = "6";
-    TakeColumn(empty, true, false, false, f);
+    empty[5] = " 1e7 ";
+    FormulaFileTexts texts;
+    texts[25] = "stale";
+    TakeColumn(empty, true, false, false, f, &texts);
     EXPECT_EQ(f[9], 0);
     EXPECT_EQ(f[12], 1);
     EXPECT_EQ(f[0], 0);
+    for (size_t slot = 0; slot < texts.size(); ++slot) EXPECT_EQ(texts[slot], slot == 6 ? "1e7" : "") << slot;
 
     const fs::path dir = TempFolder("save");
     TakeColumn(column, false, false, false, f);
