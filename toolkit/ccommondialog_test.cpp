@@ -1,6 +1,7 @@
 #include "toolkit/ccommondialog.h"
 
 #include "common_dialog_driver_test.h"
+#include "platform/peak_memory_test.h"
 #include "platform/qt/colours.h"
 #include "toolkit/gcommondialog.h"
 #include "toolkit/mcommondialog.h"
@@ -9,6 +10,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QFile>
 #include <QFileDialog>
@@ -217,6 +220,80 @@ TEST_F(CommonDialogTest, HookedFileDialogReportsItsEventsAndHonoursTheOkVeto) {
     EXPECT_EQ(cd.Filename(), Path("b.C01"));
     EXPECT_EQ(cd.FilterIndex(), 2);
     EXPECT_EQ(cd.flags() & 0x80020, 0x80020);
+}
+
+TEST_F(CommonDialogTest, QuestionsThatNameAFileShowItAsWrittenAndReadNothingItPointsTo) {
+    // A name laid out as markup would load the huge file it points to.
+    const QString huge = Path("huge");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(qint64(512) << 20));
+    }
+    const QString hostile = "<img src=" + QString(huge).replace('/', "&#47;") + "><font size=7>BIG.pdf";
+    {
+        QFile f(Path(hostile.toUtf8().constData()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("kept") == 4);
+    }
+    struct Shown {
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+        bool noIsDefault = false;
+        long growthKb = 0;
+    };
+    // Answers the next box, noting what it showed.
+    auto answer = [](Shown& shown, QMessageBox::StandardButton button) {
+        WhenShown<QMessageBox>([&shown, button](QMessageBox* box) {
+            shown = {box->text(), box->textFormat(), box->defaultButton() == box->button(QMessageBox::No)};
+            box->button(button)->click();
+        });
+    };
+    auto asked = [&](QFileDialog* d, Shown& shown, QMessageBox::StandardButton button) {
+        kvx::testing::PeakGrowth growth;
+        answer(shown, button);
+        Type(d, hostile);
+        Accept(d);
+        shown.growthKb = growth.Kb();
+    };
+
+    cCommonDialog save;
+    save.SetInitDir(dir.path());
+    save.SetFlags(0x2);
+    Shown no, yes;
+    bool stayedOpen = false;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        asked(d, no, QMessageBox::No);
+        stayedOpen = d->isVisible();
+        asked(d, yes, QMessageBox::Yes);
+    });
+    save.ShowSave();
+    const QString replace = hostile + " already exists.\nDo you want to replace it?";
+    EXPECT_EQ(no.text, replace);
+    EXPECT_EQ(no.format, Qt::PlainText);
+    EXPECT_TRUE(no.noIsDefault);
+    EXPECT_LT(no.growthKb, 100 * 1024);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(yes.text, replace);
+    EXPECT_EQ(save.Filename(), Path(hostile.toUtf8().constData()));
+    QFile kept(save.Filename());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");  // the dialog only chooses; the caller writes
+
+    ASSERT_TRUE(QFile::remove(Path(hostile.toUtf8().constData())));
+    cCommonDialog open;
+    open.SetInitDir(dir.path());
+    open.SetFlags(0x1000);
+    Shown missing;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        asked(d, missing, QMessageBox::Ok);
+        stayedOpen = d->isVisible();
+        d->reject();
+    });
+    open.ShowOpen();
+    EXPECT_EQ(missing.text, hostile + "\nFile not found.\nPlease verify the correct file name was given.");
+    EXPECT_EQ(missing.format, Qt::PlainText);
+    EXPECT_LT(missing.growthKb, 100 * 1024);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(open.Filename(), "");
 }
 
 TEST_F(CommonDialogTest, NestedHookedDialogsEachReachTheirOwnObject) {

@@ -1,6 +1,7 @@
 #include "toolkit/gcommondialog.h"
 
 #include "platform/qt/colours.h"
+#include "platform/qt/messages.h"
 #include "toolkit/ccommondialog.h"
 #include "toolkit/core/dialog_filter.h"
 #include "toolkit/current_printer.h"
@@ -9,6 +10,8 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QMessageBox>
 #include <QFontDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -20,18 +23,56 @@ namespace {
 
 // A file dialog that asks its hooked object before it closes with OK, so the
 // object can keep it open (a directory typed in is entered, not confirmed).
+//
+// The toolkit's own questions about a file put its name into a box that reads
+// markup, and a name can hold markup that makes the box read a file from the
+// disk; the questions that name a file are asked here, as plain text.
 class ConfirmingFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
     QPointer<cCommonDialog> confirm;
+    bool askBeforeReplacing = false;
 
     void accept() override {
-        if (confirm) {
-            const QStringList files = selectedFiles();
-            const bool enteringFolder = files.size() == 1 && QFileInfo(files.first()).isDir();
-            if (!enteringFolder && !confirm->OnConfirmOK()) return;
-        }
+        const QStringList files = selectedFiles();
+        const bool enteringFolder = files.size() == 1 && QFileInfo(files.first()).isDir();
+        if (enteringFolder) return QFileDialog::accept();
+        if (confirm && !confirm->OnConfirmOK()) return;
+        if (!ChosenFilesExist(files) || !MayReplace(files)) return;
         QFileDialog::accept();
+    }
+
+private:
+    MsgAnswer Ask(const QString& text, MsgButtons buttons) {
+        auto box = QtMessageService::Build(text.toStdString(), windowTitle().toStdString(), buttons,
+                                           MsgIcon::Exclamation, this);
+        // Replacing a file cannot be undone: a reflexive Enter or Escape keeps it.
+        if (buttons == MsgButtons::YesNo) {
+            box->setDefaultButton(QMessageBox::No);
+            box->setEscapeButton(QMessageBox::No);
+        }
+        return QtMessageService::AnswerFor(box->exec());
+    }
+
+    bool ChosenFilesExist(const QStringList& files) {
+        if (acceptMode() != AcceptOpen || (fileMode() != ExistingFile && fileMode() != ExistingFiles)) return true;
+        for (const QString& f : files) {
+            const QFileInfo info(f);
+            // A name given as an environment variable is the toolkit's to expand.
+            if (info.exists() || info.fileName().startsWith(QLatin1Char('$'))) continue;
+            Ask(info.fileName() + QStringLiteral("\nFile not found.\nPlease verify the correct file name was given."),
+                MsgButtons::OK);
+            return false;
+        }
+        return true;
+    }
+
+    bool MayReplace(const QStringList& files) {
+        if (!askBeforeReplacing || acceptMode() != AcceptSave || files.size() != 1) return true;
+        const QFileInfo info(files.first());
+        if (!info.exists()) return true;
+        return Ask(info.fileName() + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                   MsgButtons::YesNo) == MsgAnswer::Yes;
     }
 };
 
@@ -83,7 +124,8 @@ bool GCommonDialog::RunFileDialog(FileDialogRequest& r, bool save) {
     if (save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
-        dlg.setOption(QFileDialog::DontConfirmOverwrite, !(r.flags & ofn::OverwritePrompt));
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+        dlg.askBeforeReplacing = (r.flags & ofn::OverwritePrompt) != 0;
     } else {
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(r.multiSelect     ? QFileDialog::ExistingFiles
@@ -103,6 +145,9 @@ bool GCommonDialog::RunFileDialog(FileDialogRequest& r, bool save) {
     // A pattern given as the name ("*.C01") only narrows the list, as the
     // filter does; a real name is offered for the user to take.
     if (!r.fileName.isEmpty() && !HasWildcard(r.fileName)) dlg.selectFile(r.fileName);
+    // Renaming and deleting in the list would also name the file in such a
+    // box; a read-only list offers neither (new folders are still made).
+    if (auto* model = dlg.findChild<QFileSystemModel*>()) model->setReadOnly(true);
     if (r.hook) {
         mDialogHook::AttachDialogHook(&dlg, r.hook);
         dlg.confirm = r.hook;
