@@ -362,10 +362,13 @@ ImportResult Importer::Run(const std::string& fileName) {
         if (seasonFile_.empty()) {
             seasonYear_ = line.record.Year;
             seasonFile_ = SeasonFilePath(folder_, seasonYear_);
-            if (!FileExists(seasonFile_)) {
+            // Only a regular file is written to: a pipe under the name would block.
+            if (const NameHolds holds = WhatNameHolds(seasonFile_); holds != NameHolds::File) {
+                const bool other = holds == NameHolds::Other;
                 s_.messages.Show("The season file " + seasonFile_.string() + " for the " + std::to_string(seasonYear_) +
-                                     " games of this file was not found. Nothing was imported.",
-                                 "File not found", MsgButtons::OK, MsgIcon::Critical);
+                                     " games of this file " + (other ? "is not a file" : "was not found") +
+                                     ". Nothing was imported.",
+                                 other ? "Error" : "File not found", MsgButtons::OK, MsgIcon::Critical);
                 result_.outcome = ImportResult::Refused;
                 return result_;
             }

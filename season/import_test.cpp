@@ -6,6 +6,8 @@
 #include <functional>
 #include <iostream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/peak_memory_test.h"
@@ -549,13 +551,28 @@ TEST_F(Importing, BowlQuestionAndMissingSeasonTexts) {
     EXPECT_EQ(messages.shown[0].title, "Korvex");
     EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
 
-    messages.shown.clear();
-    r = Import(t, File({tools::ImportLineOf(Result(1998, 1, 1, 2, 14, 7))}), dir.path(), services);
-    EXPECT_EQ(r.outcome, ImportResult::Refused);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "The season file " + SeasonFilePath(dir.path(), 1998).string() +
-                                          " for the 1998 games of this file was not found. Nothing was imported.");
-    EXPECT_EQ(messages.shown[0].title, "File not found");
+    // Only a name that holds nothing is "not found"; a pipe is never opened.
+    const fs::path season = SeasonFilePath(dir.path(), 1998);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string text, title;
+    } cases[] = {
+        {"nothing", [] {}, "was not found", "File not found"},
+        {"folder", [&] { fs::create_directory(season); }, "is not a file", "Error"},
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(season.c_str(), 0600), 0); }, "is not a file", "Error"},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        messages.shown.clear();
+        r = Import(t, File({tools::ImportLineOf(Result(1998, 1, 1, 2, 14, 7))}), dir.path(), services);
+        EXPECT_EQ(r.outcome, ImportResult::Refused) << c.what;
+        ASSERT_EQ(messages.shown.size(), 1u) << c.what;
+        EXPECT_EQ(messages.shown[0].text, "The season file " + season.string() + " for the 1998 games of this file " +
+                                              c.text + ". Nothing was imported.");
+        EXPECT_EQ(messages.shown[0].title, c.title) << c.what;
+        fs::remove(season);
+    }
 }
 
 TEST_F(Importing, StoredTotalZeroRuleAndTheChosenSeasonsConferences) {

@@ -182,7 +182,7 @@ private:
     // none is left.
     bool DropMissingSeasons() {
         for (int i = n_ - 1; i >= 0; --i) {
-            while (n_ >= 1 && !FileExists(SeasonFilePath(req_.folder, chosen_ - i))) {
+            while (n_ >= 1 && WhatNameHolds(SeasonFilePath(req_.folder, chosen_ - i)) != NameHolds::File) {
                 --n_;
                 i = n_ - 1;
             }
@@ -196,9 +196,15 @@ private:
         t_.GameLines.assign(1952, 0.0f);
         t_.FormulaSettings[13] = 0;
         n_ = 0;
-        Report("The season file " + SeasonFilePath(req_.folder, chosen_).string() +
-                   " was not found, so no season is loaded.",
-               "File not found", MsgIcon::Exclamation);
+        // A folder or pipe under the name is there: "not found" would send the
+        // user looking for a file that is in its place.
+        const fs::path file = SeasonFilePath(req_.folder, chosen_);
+        if (WhatNameHolds(file) == NameHolds::Other)
+            Report("The season file " + file.string() + " is not a file, so no season is loaded.", "Error",
+                   MsgIcon::Exclamation);
+        else
+            Report("The season file " + file.string() + " was not found, so no season is loaded.", "File not found",
+                   MsgIcon::Exclamation);
         return false;
     }
 

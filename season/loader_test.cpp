@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iterator>
+
+#include <sys/stat.h>
 
 #include "season/procedures.h"
 #include "season/season_file.h"
@@ -14,6 +17,7 @@
 
 using namespace kvx;
 using kvx::testing::TempFolder;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -248,6 +252,32 @@ TEST_F(Loader, MissingChosenSeasonLeavesConsistentEmptyTablesAndSaysWhichFile) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].text.find("2001.kvx"), std::string::npos);
     EXPECT_EQ(messages.shown[0].title, "File not found");
+}
+
+// Only a name that holds nothing is "not found"; a pipe is never opened, so it
+// cannot hold the load up.
+TEST_F(Loader, ChosenSeasonNameHoldingNoFileSaysWhatIsThere) {
+    Write(2000, Season(2000, 12));
+    const fs::path file = SeasonFilePath(dir.path(), 2001);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string text, title;
+    } cases[] = {
+        {"nothing", [] {}, " was not found, so no season is loaded.", "File not found"},
+        {"folder", [&] { fs::create_directory(file); }, " is not a file, so no season is loaded.", "Error"},
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, " is not a file, so no season is loaded.",
+         "Error"},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        messages.shown.clear();
+        EXPECT_EQ(Load(2, 2001).outcome, LoadResult::NothingLoaded) << c.what;
+        ASSERT_EQ(messages.shown.size(), 1u) << c.what;
+        EXPECT_EQ(messages.shown[0].text, "The season file " + file.string() + c.text) << c.what;
+        EXPECT_EQ(messages.shown[0].title, c.title) << c.what;
+        fs::remove(file);
+    }
 }
 
 TEST_F(Loader, ShortSeasonTakesOnlyItsWeeksOfIndices) {

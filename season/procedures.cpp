@@ -28,6 +28,21 @@ bool FileExists(const fs::path& path) {
     return !match.empty() && !fs::is_directory(match, ec);
 }
 
+NameHolds WhatNameHolds(const fs::path& path) {
+    const std::string s = path.string();
+    if (s.empty() || s.find_first_of("*?") != std::string::npos) return NameHolds::Nothing;
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) {
+        fs::path parent = path.parent_path();
+        fs::path match = FindNoCase(parent.empty() ? fs::path(".") : parent, path.filename().string());
+        if (match.empty()) return NameHolds::Nothing;
+        st = fs::status(match, ec);
+    }
+    if (fs::is_regular_file(st)) return NameHolds::File;
+    return fs::exists(st) ? NameHolds::Other : NameHolds::Nothing;
+}
+
 namespace {
 // Index k of SeasonStart of the season that holds w.
 size_t SeasonOf(const SharedTables& t, int w) {

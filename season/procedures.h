@@ -18,6 +18,12 @@ int ComboFindOrAdd(ChooserList& list, std::string_view text);
 // "?" is never a file. The file name is matched ignoring case.
 bool FileExists(const std::filesystem::path& path);
 
+// What a name holds, matched ignoring case as FileExists matches it. Other is a
+// folder, a pipe or a device: FileExists is true for some of these, and none of
+// them may be opened as a data file, since a pipe would block the reader.
+enum class NameHolds { File, Nothing, Other };
+NameHolds WhatNameHolds(const std::filesystem::path& path);
+
 // First and last week index of the loaded season that holds week index w (w >= 0;
 // throws std::out_of_range otherwise). The newest season ends at WeekCount.
 int SeasonStartOf(const SharedTables& t, int w);

@@ -84,8 +84,8 @@ std::vector<SmartGame> SmartWeekGames(const SharedTables& t, const fs::path& fol
     error.clear();
     const std::string year = weekLabel.size() >= 4 ? weekLabel.substr(weekLabel.size() - 4) : weekLabel;
     const fs::path file = ResolveNoCase(folder, year + ".kvx");
-    if (!FileExists(file)) {
-        error = "The season file " + file.string() + " was not found.";
+    if (const NameHolds holds = WhatNameHolds(file); holds != NameHolds::File) {
+        error = "The season file " + file.string() + (holds == NameHolds::Other ? " is not a file." : " was not found.");
         return games;
     }
     size_t s = 0;

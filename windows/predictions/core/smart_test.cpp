@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/fixture_test.h"
@@ -157,8 +160,19 @@ TEST_F(SmartWeek, EachGameIsPredictedWithItsOwnBestAndItsFileHoldsIt) {
 
 TEST_F(SmartWeek, MissingSeasonFileAndStop) {
     std::string error;
-    EXPECT_TRUE(SmartWeekGames(t, dir, "Wk 7 of 1999", t.FormulaSettings[13], error).empty());
-    EXPECT_NE(error.find("1999.kvx"), std::string::npos);
+    // Only a name that holds nothing is "not found"; a pipe is never opened.
+    const fs::path season = dir / "1999.kvx";
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[] {}, " was not found."},
+        {[&] { fs::create_directory(season); }, " is not a file."},
+        {[&] { ASSERT_EQ(::mkfifo(season.c_str(), 0600), 0); }, " is not a file."},
+    };
+    for (const auto& [make, text] : cases) {
+        make();
+        EXPECT_TRUE(SmartWeekGames(t, dir, "Wk 7 of 1999", t.FormulaSettings[13], error).empty());
+        EXPECT_EQ(error, "The season file " + season.string() + text);
+        fs::remove(season);
+    }
     const auto games = SmartWeekGames(t, dir, Label(), t.FormulaSettings[13], error);
     SmartInputs in;
     in.settings = t.FormulaSettings;
