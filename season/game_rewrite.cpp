@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -192,14 +191,11 @@ fs::path OnDisk(const fs::path& file) {
     return found.empty() ? file : found;
 }
 
-// FileExists is false for a folder, but a folder under the season file's name
-// is no missing file: the user is told what is there, as any reader of the
-// file tells it, and goes looking for the right fault.
-std::optional<FileStatus> FolderUnder(const fs::path& fileName) {
-    std::error_code ec;
-    const fs::path there = OnDisk(fileName);
-    if (!fs::is_directory(there, ec)) return std::nullopt;
-    return FileStatus::Fail(FileStatus::ReadError, "File " + there.string() + " is not a file");
+// A folder or a pipe under the season file's name is no missing file: the
+// user is told what is there, as any reader of the file tells it, and goes
+// looking for the right fault.
+FileStatus NoFileUnder(const fs::path& fileName) {
+    return FileStatus::Fail(FileStatus::ReadError, "File " + OnDisk(fileName).string() + " is not a file");
 }
 
 }  // namespace
@@ -209,8 +205,9 @@ namespace {
 FileStatus InsertOrDelete(const fs::path& fileName, int recordNumber, bool insert, MessageService& messages,
                           const fs::path& programFolder, const ReplaceHook& hook,
                           GameRecord (*makeBlank)(const GameRecord&), const ShownCheck& check) {
-    if (!FileExists(fileName)) {
-        if (std::optional<FileStatus> folder = FolderUnder(fileName)) return *folder;
+    const NameHolds holds = WhatNameHolds(fileName);
+    if (holds == NameHolds::Other) return NoFileUnder(fileName);
+    if (holds == NameHolds::Nothing) {
         std::string text = fileName.string() + " not found";
         messages.Show(text, "", MsgButtons::OK, MsgIcon::None);
         return FileStatus::Fail(FileStatus::Missing, text);
@@ -243,8 +240,9 @@ FileStatus AddOrDeleteShownGame(const fs::path& fileName, int recordNumber, bool
 
 FileStatus InsertRecordAt(const fs::path& fileName, int position, const GameRecord& rec,
                           const fs::path& programFolder, const ReplaceHook& hook) {
-    if (!FileExists(fileName)) {
-        if (std::optional<FileStatus> folder = FolderUnder(fileName)) return *folder;
+    const NameHolds holds = WhatNameHolds(fileName);
+    if (holds == NameHolds::Other) return NoFileUnder(fileName);
+    if (holds == NameHolds::Nothing) {
         return FileStatus::Fail(FileStatus::Missing, fileName.string() + " not found");
     }
     return Rewrite(OnDisk(fileName), programFolder, hook, [&](std::string& records) -> FileStatus {
