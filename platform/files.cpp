@@ -101,13 +101,17 @@ std::vector<fs::path> ListFilesNoCase(const fs::path& folder, std::string_view p
 
 SmallFileRead ReadSmallFile(const fs::path& file, size_t limit, std::string& bytes) {
     bytes.clear();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A device is not even opened: opening one may do something (a tape
+    // rewinds, a terminal becomes the controlling one).
+    struct stat st{};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return SmallFileRead::CannotRead;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? SmallFileRead::Missing : SmallFileRead::CannotRead;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st{};
+    // The name may have been swapped for something else since the first look.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return SmallFileRead::CannotRead;
     // The size the file claims only sizes the buffer: a file may grow while
     // it is read, so the read itself stops one byte past the bound.

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -61,6 +62,10 @@ TEST(Files, SmallFilesAreReadUpToTheirBoundAndNoFurther) {
     std::ofstream(dir / "empty", std::ios::binary);
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     fs::create_directory(dir / "folder");
+    // Nothing but a regular file is even opened: watch the pipe for an open.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (dir / "pipe").c_str(), IN_OPEN), 0);
     std::string bytes = "stale";
     struct Case { const char* name; SmallFileRead result; size_t size; };
     for (auto c : {Case{"exact", SmallFileRead::Ok, 100}, {"over", SmallFileRead::TooLarge, 0},
@@ -69,6 +74,9 @@ TEST(Files, SmallFilesAreReadUpToTheirBoundAndNoFurther) {
         EXPECT_EQ(ReadSmallFile(dir / c.name, 100, bytes), c.result) << c.name;
         EXPECT_EQ(bytes.size(), c.size) << c.name;
     }
+    char event[sizeof(inotify_event) + 256];
+    EXPECT_LT(::read(watch, event, sizeof event), 0) << "the pipe was opened";
+    ::close(watch);
     // A file that claims no size still holds what it holds, and its bound.
     EXPECT_EQ(ReadSmallFile("/proc/self/status", 1 << 20, bytes), SmallFileRead::Ok);
     EXPECT_NE(bytes.find("VmHWM:"), std::string::npos);

@@ -1,10 +1,8 @@
 #include "platform/qt/guarded_document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include <QBuffer>
 #include <QDir>
@@ -12,6 +10,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+
+#include "platform/files.h"
 
 namespace kvx {
 
@@ -24,32 +24,13 @@ QVariant Refused(int type) {
     return blank;
 }
 
-// A regular file only, opened without waiting (a pipe's open would block
-// until a writer comes) and read no further than the bound.
+// A regular file only, read no further than the bound.
 std::optional<QByteArray> ReadRegularFile(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kResourceByteBound)
+    std::string bytes;
+    if (ReadSmallFile(std::filesystem::path(QFile::encodeName(path).toStdString()),
+                      static_cast<size_t>(kResourceByteBound), bytes) != SmallFileRead::Ok)
         return std::nullopt;
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    // The name may have been swapped for something else since the first look.
-    QByteArray bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kResourceByteBound) {
-        bytes.resize(static_cast<qsizetype>(st.st_size));
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
-            if (n <= 0) break;
-            got += n;
-        }
-        bytes.truncate(got);
-    } else {
-        ::close(fd);
-        return std::nullopt;
-    }
-    ::close(fd);
-    return bytes;
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 std::optional<QByteArray> ReadBuiltIn(const QString& path) {
