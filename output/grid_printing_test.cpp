@@ -161,6 +161,21 @@ TEST_F(PdfPrinter, AFileThatCannotBeWrittenIsReportedWithTheReason) {
     EXPECT_EQ(messages.shown[0].text, "Could not write " + missing.string() + ": No such file or directory");
 }
 
+// A report drawn line by line on the surface and ended, as the consensus and
+// range printouts and the tester's page end theirs; a failure is told.
+bool PrintReport(const std::vector<std::string>& lines, MessageService& messages) {
+    QtPrintSurface printer(CurrentPrinter());
+    try {
+        for (const std::string& line : lines) printer.Print(line, true);
+        printer.EndDoc();
+        return true;
+    } catch (const PrintError& e) {
+        printer.KillDoc();
+        messages.Show(e.what(), {}, MsgButtons::OK, MsgIcon::None);
+        return false;
+    }
+}
+
 // Every way a window prints to a file: a grid's Print, an HTML Print (the
 // page through the document printer), and a report drawn on the surface and
 // ended (the consensus and range printouts, the tester's page). On a full
@@ -193,17 +208,9 @@ TEST_F(PdfPrinter, AFullDiskLeavesTheOldFileAndSaysWhyAndTheNextPrintWorks) {
         {"report",
          [&] {
              dialog();
-             QtPrintSurface printer(CurrentPrinter());
-             try {
-                 printer.Print("Korvex Standings", true);
-                 for (int r = 1; r <= 40; ++r) printer.Print("Row" + std::to_string(r), true);
-                 printer.EndDoc();
-                 return true;
-             } catch (const PrintError& e) {
-                 printer.KillDoc();
-                 messages.Show(e.what(), {}, MsgButtons::OK, MsgIcon::None);
-                 return false;
-             }
+             std::vector<std::string> lines{"Korvex Standings"};
+             for (int r = 1; r <= 40; ++r) lines.push_back("Row" + std::to_string(r));
+             return PrintReport(lines, messages);
          }},
     };
     for (const Path& path : paths) {
@@ -300,18 +307,7 @@ TEST(CurrentPrinter, AfterNoPrinterIsInstalledAPrintToAFileWorks) {
              return PrintGrid(grid, "H", "F", headingFont, true, true, 0, 0, messages, [] { return true; });
          }},
         {"report",
-         [&](MessageService& messages) {
-             QtPrintSurface printer(CurrentPrinter());
-             try {
-                 printer.Print("Korvex Range Report", true);
-                 printer.EndDoc();
-                 return true;
-             } catch (const PrintError& e) {
-                 printer.KillDoc();
-                 messages.Show(e.what(), {}, MsgButtons::OK, MsgIcon::None);
-                 return false;
-             }
-         }},
+         [&](MessageService& messages) { return PrintReport({"Korvex Range Report"}, messages); }},
         {"document",
          [&](MessageService& messages) {
              QTextDocument document;
