@@ -3,6 +3,7 @@
 #include "toolkit/core/raised_error.h"
 #include "toolkit/current_printer.h"
 #include "toolkit/gcommondialog.h"
+#include "toolkit/print_file_questions.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -30,6 +31,7 @@ bool clsPrintDialog::ShowPrinter(QWidget* owner) {
     chosen.setCopyCount(current.copyCount());
 
     QPrintDialog dlg(&chosen, owner);
+    AskPrintFileQuestionsPlainly(dlg);
     GCommonDialog::ApplyPrintFlags(dlg, chosen, Flags);
     dlg.setMinMax(Min(), Max());
     if (FromPage() >= 1 && FromPage() <= ToPage()) dlg.setFromTo(FromPage(), ToPage());

@@ -1,11 +1,24 @@
 #include "toolkit/clsprintdialog.h"
 
 #include "common_dialog_driver_test.h"
+#include "platform/address_space_bound_test.h"
 #include "toolkit/core/raised_error.h"
 #include "toolkit/current_printer.h"
+#include "toolkit/gcommondialog.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace kvx;
@@ -106,4 +119,115 @@ TEST(clsPrintDialog, PicksTheInstalledPrinterByItsWholeName) {
     EXPECT_EQ(clsPrintDialog::PrinterToMakeCurrent(annex.toUpper(), office, installed), annex);
     EXPECT_EQ(clsPrintDialog::PrinterToMakeCurrent(office, office.toLower(), installed), "");
     EXPECT_EQ(clsPrintDialog::PrinterToMakeCurrent("Accounting Department Laser Printer", office, installed), "");
+}
+
+namespace {
+
+// Answers every message box shown while it lives, noting what each said.
+struct BoxAnswerer {
+    struct Seen {
+        QString text;
+        Qt::TextFormat format;
+        QMessageBox::StandardButton defaultButton;
+    };
+    std::vector<Seen> seen;
+    QTimer timer;
+    explicit BoxAnswerer(QMessageBox::StandardButton answer) {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("answered").toBool()) return;
+            box->setProperty("answered", true);
+            QPushButton* byDefault = box->defaultButton();
+            seen.push_back({box->text(), box->textFormat(),
+                            byDefault ? box->standardButton(byDefault) : QMessageBox::NoButton});
+            if (QAbstractButton* b = box->button(answer)) b->click();
+            else box->reject();
+        });
+        timer.start();
+    }
+};
+
+}  // namespace
+
+// The dialog's questions about the file to print to are the program's plain
+// boxes with the toolkit's words: a name holding markup that would have the
+// box read /dev/zero as a picture is shown as written, in bounded memory.
+// Print, after Yes, prints to the file; after No (or a name refused) the
+// dialog stays open and nothing is chosen.
+TEST(clsPrintDialog, FileQuestionsShowTheNameAsWrittenAndAnswerAsTheToolkits) {
+    QTemporaryDir dir;
+    const std::string markup = "<img src=&#47;dev&#47;zero width=3000 height=3000>.pdf";
+    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / markup;
+    const std::filesystem::path folder = file.parent_path() / ("folder " + markup);
+    std::ofstream(file) << "an earlier print";
+    std::filesystem::create_directory(folder);
+    const QString filePath = QString::fromStdString(file.string());
+    const QString folderPath = QString::fromStdString(folder.string());
+    struct Case {
+        QString target;
+        QMessageBox::StandardButton answer;
+        QString question;
+        QMessageBox::StandardButton defaultButton;
+        bool printed;
+    } cases[] = {
+        {filePath, QMessageBox::Yes, filePath + " already exists.\nDo you want to overwrite it?", QMessageBox::No, true},
+        {filePath, QMessageBox::No, filePath + " already exists.\nDo you want to overwrite it?", QMessageBox::No, false},
+        {folderPath, QMessageBox::Ok, folderPath + " is a directory.\nPlease choose a different file name.",
+         QMessageBox::Ok, false},
+    };
+    // Both print dialogs: the program's, and the one for the common dialog
+    // control. Each gives the file chosen, or nothing when not confirmed.
+    QPrinter& current = CurrentPrinter();
+    const QString before = current.outputFileName();
+    const std::pair<const char*, std::function<std::optional<QString>()>> dialogs[] = {
+        {"clsPrintDialog",
+         [&]() -> std::optional<QString> {
+             clsPrintDialog pd;
+             if (!pd.ShowPrinter()) return std::nullopt;
+             return current.outputFileName();
+         }},
+        {"GCommonDialog",
+         []() -> std::optional<QString> {
+             GCommonDialog g;
+             PrintRequest r;
+             if (!g.VBPrintDlg(r)) return std::nullopt;
+             return r.deviceContext->outputFileName();
+         }},
+    };
+    for (const auto& [dialogName, show] : dialogs)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(dialogName + (" " + c.question.toStdString()));
+            current.setOutputFileName(before);
+            bool leftOpen = false;
+            BoxAnswerer boxes(c.answer);
+            WhenShown<QPrintDialog>([&](QPrintDialog* d) {
+                // The file, not an installed printer: the last entry prints to a file.
+                if (auto* printers = d->findChild<QComboBox*>("printers"))
+                    printers->setCurrentIndex(printers->count() - 1);
+                auto* name = d->findChild<QLineEdit*>("filename");
+                if (!name || !name->isEnabled()) {
+                    ADD_FAILURE() << "the dialog offers no file to print to";
+                    return d->reject();
+                }
+                name->setText(c.target);
+                d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                leftOpen = d->isVisible();
+                if (leftOpen) d->reject();
+            });
+            std::optional<QString> chosen;
+            {
+                kvx::testing::AddressSpaceBound bound;
+                chosen = show();
+            }
+            EXPECT_EQ(chosen, c.printed ? std::optional(filePath) : std::nullopt);
+            EXPECT_EQ(leftOpen, !c.printed);
+            ASSERT_EQ(boxes.seen.size(), 1u) << "one question, the program's";
+            EXPECT_EQ(boxes.seen[0].text, c.question);
+            EXPECT_EQ(boxes.seen[0].format, Qt::PlainText);
+            EXPECT_EQ(boxes.seen[0].defaultButton, c.defaultButton);
+            current.setOutputFileName(before);
+        }
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier print");
 }

@@ -6,6 +6,7 @@
 #include "toolkit/core/dialog_filter.h"
 #include "toolkit/current_printer.h"
 #include "toolkit/mdialoghook.h"
+#include "toolkit/print_file_questions.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -280,6 +281,7 @@ bool GCommonDialog::VBPrintDlg(PrintRequest& r) {
     if (!current.printerName().isEmpty()) printer->setPrinterName(current.printerName());
     printer->setCopyCount(std::max(1, r.copies));
     QPrintDialog dlg(printer.get(), r.owner);
+    AskPrintFileQuestionsPlainly(dlg);
     ApplyPrintFlags(dlg, *printer, flags);
     dlg.setMinMax(1, 65535);
     if (r.fromPage >= 1 && r.toPage >= r.fromPage) dlg.setFromTo(r.fromPage, r.toPage);
