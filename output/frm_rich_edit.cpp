@@ -356,15 +356,7 @@ frmRichEdit::frmRichEdit(ViewerServices services, QWidget* parent) : QDialog(par
     if (!services_.showFontDialog) services_.showFontDialog = mCommonDialog::ShowFontDialog;
     if (!services_.printDocument)
         services_.printDocument = [this](QTextDocument& doc) {
-            // The viewer prints at once on the current printer. Where that is
-            // no printer but a file (none is installed, or a file was chosen
-            // for an earlier print), it offers the print dialog every time, so
-            // the pages never silently replace a file the user printed before.
-            const QPrinter& printer = CurrentPrinter();
-            PrintDialogFunction dialog;
-            if (!printer.outputFileName().isEmpty() || printer.printerName().isEmpty())
-                dialog = [this] { return ShowPrintDialog(this); };
-            return PrintDocument(doc, Messages(), dialog);
+            return PrintDocument(doc, Messages(), [this] { return MayPrintWithoutDialog(this); });
         };
     setWindowTitle("Korvex Editor");
     setSizeGripEnabled(true);

@@ -20,6 +20,12 @@ bool ShowPrintDialog(QWidget* owner) {
     return dialog.ShowPrinter(owner);
 }
 
+bool MayPrintWithoutDialog(QWidget* owner) {
+    const QPrinter& printer = CurrentPrinter();
+    if (printer.outputFileName().isEmpty() && !printer.printerName().isEmpty()) return true;
+    return ShowPrintDialog(owner);
+}
+
 bool PrintDocument(QTextDocument& document, MessageService& messages, const PrintDialogFunction& dialog) {
     if (dialog && !dialog()) return false;
     QPrinter& printer = CurrentPrinter();

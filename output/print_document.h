@@ -1,6 +1,7 @@
 #pragma once
 // Printing a finished document on the program's current printer: the HTML
-// pages of the windows' "HTML Print" commands, and the document viewer.
+// pages of the windows' "HTML Print" commands, and the document viewer; and
+// the rule for every print that has no dialog of its own.
 #include <QString>
 #include <functional>
 
@@ -15,6 +16,13 @@ class MessageService;
 // print dialog over the current printer.
 using PrintDialogFunction = std::function<bool()>;
 bool ShowPrintDialog(QWidget* owner = nullptr);
+
+// Whether a print that has no dialog of its own may go ahead. It prints at
+// once on a printer; but where the current printer is a file (one chosen for
+// an earlier print keeps its name) or nothing (none is installed), its pages
+// would silently replace a file chosen for another print, or fail: the print
+// dialog is asked first, and a cancelled dialog prints nothing.
+bool MayPrintWithoutDialog(QWidget* owner = nullptr);
 
 // Prints the document on the current printer, after the dialog when one is
 // given (the viewer prints without). Cancel prints nothing and returns false;

@@ -84,7 +84,8 @@ struct PredictServices {
     // Long work: the frame's busy state, held until the token goes.
     std::function<std::shared_ptr<void>()> holdBusy;
     // A report printout on the current printer; unset: the program's, which
-    // reports a missing printer or a failed job and aborts it.
+    // asks first where the current printer is a file or none, and reports a
+    // failed job and aborts it.
     std::function<void(const std::function<void(PrintSurface&)>& body)> print;
 };
 

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include "output/core/html_page.h"
+#include "output/print_document.h"
 #include "output/qt_print_surface.h"
 #include "platform/qt/messages.h"
 #include "platform/values.h"
@@ -116,6 +117,9 @@ void PREDICT::PrintReport(const std::function<void(PrintSurface&)>& body) {
         services_.print(body);
         return;
     }
+    // The report prints without a dialog of its own, so it never asks where;
+    // it must not land in a file chosen for another print.
+    if (!MayPrintWithoutDialog(this)) return;
     QtPrintSurface printer(CurrentPrinter());
     try {
         body(printer);

@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTextDocument>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -16,12 +20,15 @@
 
 #include "engine/sample_season_test.h"
 #include "engine/windows/scripted_editor_test.h"
+#include "output/print_document.h"
 #include "platform/qt/colours.h"
 #include "platform/values.h"
 #include "season/teams.h"
 #include "tools/season_gen.h"
 #include "windows/predictions/core/formula_sets.h"
 #include "windows/predictions/core/picks_texts.h"
+#include "toolkit/common_dialog_driver_test.h"
+#include "toolkit/current_printer.h"
 #include "toolkit/screen_checks_test.h"
 
 namespace kvx {
@@ -69,6 +76,7 @@ struct PredictFixture : ::testing::Test {
     std::vector<int> helpTopics;
     int busyHeld = 0, busyNow = 0;
     std::vector<std::vector<std::string>> printouts;  // the texts of each report printout
+    bool programPrint = false;  // the reports print as the program does, on the current printer
 
     void SetUp() override {
         test::GenerateSeasons(t, 2, 12);
@@ -110,7 +118,7 @@ struct PredictFixture : ::testing::Test {
             ++busyNow;
             return std::shared_ptr<void>(nullptr, [this](void*) { --busyNow; });
         };
-        s.print = [this](const std::function<void(PrintSurface&)>& body) {
+        if (!programPrint) s.print = [this](const std::function<void(PrintSurface&)>& body) {
             RecordingSurface r;
             body(r);
             r.EndDoc();
@@ -578,6 +586,65 @@ TEST_F(PredictFixture, ConsensusReportsRunOnAWorkerAndLeaveTheFormulaAlone) {
     QTRY_VERIFY(!p.Running());
     EXPECT_EQ(opened.back(), (folder / "OUConsensus.htm").string());
     EXPECT_NE(read(folder / "OUConsensus.htm").find(NoFormulasText("OUAll")), std::string::npos);
+}
+
+// Print Consensus and Print Range have no dialog of their own. Once a print
+// of the session went to a file the current printer keeps its name; they ask
+// where to print instead of putting their report over that file.
+TEST_F(PredictFixture, DialogLessReportPrintsAskBeforePrintingOverAnEarlierFile) {
+    std::ofstream(folder / "a.fla") << "6,2,9,1,50,50,4,50,50,0,5,0,0,0,0,0,0,0,0,0";
+    programPrint = true;
+    PREDICT& p = Open();
+    QPrinter& printer = CurrentPrinter();
+    const QString oldOutput = printer.outputFileName();
+    const fs::path earlier = folder / "earlier.pdf", chosen = folder / "chosen.pdf";
+    printer.setOutputFileName(QString::fromStdString(earlier.string()));
+    {
+        QTextDocument page("an earlier print");
+        ASSERT_TRUE(PrintDocument(page, messages, {}));
+    }
+    auto read = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = read(earlier);
+    ASSERT_TRUE(before.starts_with("%PDF-"));
+
+    // Each report, the dialog cancelled: nothing printed, nothing said.
+    for (const int item : {2, 5}) {
+        SCOPED_TRACE(item);
+        int asked = 0;
+        testing::WhenShown<QPrintDialog>([&](QPrintDialog* d) {
+            ++asked;
+            d->reject();
+        });
+        p.RunConsensusItem(item);
+        QTRY_VERIFY(!p.Running());
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_TRUE(read(earlier) == before) << "the earlier print's file was printed over";
+    }
+    // Another file chosen: the report goes there, and the next print asks again.
+    int asked = 0;
+    testing::WhenShown<QPrintDialog>([&](QPrintDialog* d) {
+        ++asked;
+        d->findChild<QLineEdit*>("filename")->setText(QString::fromStdString(chosen.string()));
+        d->accept();
+    });
+    p.RunConsensusItem(5);
+    QTRY_VERIFY(!p.Running());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(read(chosen).starts_with("%PDF-"));
+    EXPECT_TRUE(read(earlier) == before) << "the earlier print's file was printed over";
+    testing::WhenShown<QPrintDialog>([&](QPrintDialog* d) {
+        ++asked;
+        d->reject();
+    });
+    p.RunConsensusItem(2);
+    QTRY_VERIFY(!p.Running());
+    EXPECT_EQ(asked, 2);
+    printer.setOutputFileName(oldOutput);
 }
 
 TEST_F(PredictFixture, EngineRefusalsAreShownOnceAtTheEndNamingTheFormula) {
