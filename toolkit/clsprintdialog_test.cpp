@@ -19,7 +19,9 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <vector>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kvx;
 using kvx::testing::WhenShown;
@@ -128,7 +130,7 @@ struct BoxAnswerer {
     struct Seen {
         QString text;
         Qt::TextFormat format;
-        QMessageBox::StandardButton defaultButton;
+        QMessageBox::StandardButton defaultButton, escapeButton;
     };
     std::vector<Seen> seen;
     QTimer timer;
@@ -138,14 +140,22 @@ struct BoxAnswerer {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible() || box->property("answered").toBool()) return;
             box->setProperty("answered", true);
-            QPushButton* byDefault = box->defaultButton();
-            seen.push_back({box->text(), box->textFormat(),
-                            byDefault ? box->standardButton(byDefault) : QMessageBox::NoButton});
+            auto standard = [box](QAbstractButton* b) { return b ? box->standardButton(b) : QMessageBox::NoButton; };
+            seen.push_back({box->text(), box->textFormat(), standard(box->defaultButton()),
+                            standard(box->escapeButton())});
             if (QAbstractButton* b = box->button(answer)) b->click();
             else box->reject();
         });
         timer.start();
     }
+};
+
+// The home folder, where the print dialog puts a relative file name, moved to
+// a folder of the test's own while it lives.
+struct HomeIn {
+    const QByteArray before = qgetenv("HOME");
+    explicit HomeIn(const QString& folder) { qputenv("HOME", folder.toUtf8()); }
+    ~HomeIn() { qputenv("HOME", before); }
 };
 
 }  // namespace
@@ -154,27 +164,47 @@ struct BoxAnswerer {
 // boxes with the toolkit's words: a name holding markup that would have the
 // box read /dev/zero as a picture is shown as written, in bounded memory.
 // Print, after Yes, prints to the file; after No (or a name refused) the
-// dialog stays open and nothing is chosen.
+// dialog stays open and nothing is chosen. Nothing is opened to ask: a pipe
+// is refused as it stands. With the name box off (a printer chosen) the file
+// is not the dialog's concern and nothing is asked.
 TEST(clsPrintDialog, FileQuestionsShowTheNameAsWrittenAndAnswerAsTheToolkits) {
-    QTemporaryDir dir;
+    QTemporaryDir dir, home;
+    HomeIn homeIn(home.path());
     const std::string markup = "<img src=&#47;dev&#47;zero width=3000 height=3000>.pdf";
     const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / markup;
     const std::filesystem::path folder = file.parent_path() / ("folder " + markup);
+    const std::filesystem::path pipe = file.parent_path() / ("pipe " + markup);
     std::ofstream(file) << "an earlier print";
     std::filesystem::create_directory(folder);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(std::filesystem::path(home.path().toStdString()) / "earlier.pdf") << "an earlier print";
     const QString filePath = QString::fromStdString(file.string());
     const QString folderPath = QString::fromStdString(folder.string());
+    const QString pipePath = QString::fromStdString(pipe.string());
+    const QString unwritable = QStringLiteral("File %1 is not writable.\nPlease choose a different file name.");
     struct Case {
         QString target;
         QMessageBox::StandardButton answer;
-        QString question;
+        QString question;  // none: nothing asked
         QMessageBox::StandardButton defaultButton;
-        bool printed;
+        std::optional<QString> printedTo;
+        bool nameBoxOn = true;
     } cases[] = {
-        {filePath, QMessageBox::Yes, filePath + " already exists.\nDo you want to overwrite it?", QMessageBox::No, true},
-        {filePath, QMessageBox::No, filePath + " already exists.\nDo you want to overwrite it?", QMessageBox::No, false},
+        {filePath, QMessageBox::Yes, filePath + " already exists.\nDo you want to overwrite it?", QMessageBox::No,
+         filePath},
+        {filePath, QMessageBox::No, filePath + " already exists.\nDo you want to overwrite it?", QMessageBox::No,
+         std::nullopt},
+        {"earlier.pdf", QMessageBox::Yes, "earlier.pdf already exists.\nDo you want to overwrite it?",
+         QMessageBox::No, home.filePath("earlier.pdf")},
         {folderPath, QMessageBox::Ok, folderPath + " is a directory.\nPlease choose a different file name.",
-         QMessageBox::Ok, false},
+         QMessageBox::Ok, std::nullopt},
+        {pipePath, QMessageBox::Ok, unwritable.arg(pipePath), QMessageBox::Ok, std::nullopt},
+        {folderPath + "/gone/new.pdf", QMessageBox::Ok, unwritable.arg(folderPath + "/gone/new.pdf"),
+         QMessageBox::Ok, std::nullopt},
+        {filePath + "/new.pdf", QMessageBox::Ok, unwritable.arg(filePath + "/new.pdf"), QMessageBox::Ok,
+         std::nullopt},
+        {"", QMessageBox::Ok, unwritable.arg(""), QMessageBox::Ok, std::nullopt},
+        {filePath, QMessageBox::Yes, {}, QMessageBox::NoButton, filePath, false},
     };
     // Both print dialogs: the program's, and the one for the common dialog
     // control. Each gives the file chosen, or nothing when not confirmed.
@@ -197,7 +227,7 @@ TEST(clsPrintDialog, FileQuestionsShowTheNameAsWrittenAndAnswerAsTheToolkits) {
     };
     for (const auto& [dialogName, show] : dialogs)
         for (const Case& c : cases) {
-            SCOPED_TRACE(dialogName + (" " + c.question.toStdString()));
+            SCOPED_TRACE(dialogName + (" " + c.target.toStdString() + " " + c.question.toStdString()));
             current.setOutputFileName(before);
             bool leftOpen = false;
             BoxAnswerer boxes(c.answer);
@@ -211,6 +241,7 @@ TEST(clsPrintDialog, FileQuestionsShowTheNameAsWrittenAndAnswerAsTheToolkits) {
                     return d->reject();
                 }
                 name->setText(c.target);
+                name->setEnabled(c.nameBoxOn);
                 d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
                 leftOpen = d->isVisible();
                 if (leftOpen) d->reject();
@@ -220,12 +251,18 @@ TEST(clsPrintDialog, FileQuestionsShowTheNameAsWrittenAndAnswerAsTheToolkits) {
                 kvx::testing::AddressSpaceBound bound;
                 chosen = show();
             }
-            EXPECT_EQ(chosen, c.printed ? std::optional(filePath) : std::nullopt);
-            EXPECT_EQ(leftOpen, !c.printed);
-            ASSERT_EQ(boxes.seen.size(), 1u) << "one question, the program's";
-            EXPECT_EQ(boxes.seen[0].text, c.question);
-            EXPECT_EQ(boxes.seen[0].format, Qt::PlainText);
-            EXPECT_EQ(boxes.seen[0].defaultButton, c.defaultButton);
+            EXPECT_EQ(chosen, c.printedTo);
+            EXPECT_EQ(leftOpen, !c.printedTo);
+            if (c.question.isEmpty()) {
+                EXPECT_TRUE(boxes.seen.empty()) << "asked: " << boxes.seen[0].text.toStdString();
+            } else {
+                ASSERT_EQ(boxes.seen.size(), 1u) << "one question, the program's";
+                EXPECT_EQ(boxes.seen[0].text, c.question);
+                EXPECT_EQ(boxes.seen[0].format, Qt::PlainText);
+                // Enter and Escape both keep the file.
+                EXPECT_EQ(boxes.seen[0].defaultButton, c.defaultButton);
+                EXPECT_EQ(boxes.seen[0].escapeButton, c.defaultButton);
+            }
             current.setOutputFileName(before);
         }
     std::ifstream in(file);
