@@ -365,6 +365,24 @@ TEST(CurrentPrinter, AStuckPrinterIsRenewedWithItsSettings) {
     CurrentPrinter().setCopyCount(1);
 }
 
+// A print with no dialog of its own asks first unless it goes to a printer:
+// a file kept from an earlier print asks even beside a printer's name (no
+// printer is installed here, so the current printer cannot be given one).
+TEST(CurrentPrinter, OnlyAPrinterWithoutAFilePrintsWithoutAsking) {
+    const struct {
+        const char* printer;
+        const char* file;
+        bool atOnce;
+    } cases[] = {
+        {"Office", "", true},
+        {"Office", "/tmp/earlier.pdf", false},
+        {"", "/tmp/earlier.pdf", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrintsWithoutAsking(c.printer, c.file), c.atOnce) << c.printer << " " << c.file;
+}
+
 TEST(QtPrintSurface, NoPrinterIsReported) {
     if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a real printer is installed";
     QPrinter none;  // not the program's printer, which the other tests share

@@ -20,10 +20,13 @@ bool ShowPrintDialog(QWidget* owner) {
     return dialog.ShowPrinter(owner);
 }
 
+bool PrintsWithoutAsking(const QString& printerName, const QString& outputFileName) {
+    return outputFileName.isEmpty() && !printerName.isEmpty();
+}
+
 bool MayPrintWithoutDialog(QWidget* owner) {
     const QPrinter& printer = CurrentPrinter();
-    if (printer.outputFileName().isEmpty() && !printer.printerName().isEmpty()) return true;
-    return ShowPrintDialog(owner);
+    return PrintsWithoutAsking(printer.printerName(), printer.outputFileName()) || ShowPrintDialog(owner);
 }
 
 bool PrintDocument(QTextDocument& document, MessageService& messages, const PrintDialogFunction& dialog) {

@@ -23,6 +23,9 @@ bool ShowPrintDialog(QWidget* owner = nullptr);
 // would silently replace a file chosen for another print, or fail: the print
 // dialog is asked first, and a cancelled dialog prints nothing.
 bool MayPrintWithoutDialog(QWidget* owner = nullptr);
+// Its rule: at once only on a printer named and with no file. The current
+// printer keeps a file chosen for an earlier print beside a printer's name.
+bool PrintsWithoutAsking(const QString& printerName, const QString& outputFileName);
 
 // Prints the document on the current printer, after the dialog when one is
 // given (the viewer prints without). Cancel prints nothing and returns false;
