@@ -1,11 +1,34 @@
 #include "platform/qt/plain_text.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 #include <QTextDocument>
+#include <QToolTip>
 #include <gtest/gtest.h>
+
+#include "platform/address_space_bound_test.h"
 
 namespace kvx {
 namespace {
+
+// The text with every blank and line break taken out, as a check that a
+// wrapped tip shows all of it and nothing else.
+QString Packed(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("[\\s\\x{2028}\\x{2029}]")));
+    return text;
+}
+
+// What Qt shows of a tip: the text it lays out, as a hover lays it out.
+QString ShownText(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument shown;
+    shown.setHtml(tip);
+    return shown.toPlainText();
+}
 
 // Whatever a tip holds, what Qt shows of it is the text itself.
 TEST(PlainText, TipsShowMarkupAsText) {
@@ -24,12 +47,67 @@ TEST(PlainText, TipsShowMarkupAsText) {
         }
         QTextDocument shown;
         shown.setHtml(tip);
-        EXPECT_EQ(shown.toPlainText().simplified(), text.simplified()) << text.toStdString();
+        EXPECT_EQ(Packed(shown.toPlainText()), Packed(text)) << text.toStdString();
         EXPECT_FALSE(shown.toHtml().contains("<img")) << tip.toStdString();
         EXPECT_FALSE(shown.toHtml().contains("<h1")) << tip.toStdString();
     }
     EXPECT_EQ(PlainToolTip(""), "");
     EXPECT_EQ(PlainToolTip("Current formula"), "Current formula");
+}
+
+// A long tip is shown on lines that keep it inside the screen, whatever it
+// holds: words, a name with no blank in it, markup, line breaks of its own.
+TEST(PlainText, LongTipsWrapInsideTheScreen) {
+    QWidget anchor;
+    anchor.resize(40, 40);
+    anchor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
+    const QRect screen = anchor.screen()->availableGeometry();
+    const QString host = QString(63, 'a') + "." + QString(63, 'b') + "." + QString(63, 'c') + "." + QString(59, 'd');
+    QString words;
+    while (words.size() < 600) words += "the server said something long ";
+    const QString cases[] = {
+        host,
+        words,
+        "<b>" + host + "</b> " + words,
+        "<img src=/dev/zero width=3000 height=3000>" + host,
+        "first line\n" + host + "\nlast line",
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.left(60).toStdString());
+        const QString tip = PlainToolTip(text);
+        EXPECT_EQ(Packed(ShownText(tip)), Packed(text));
+        testing::AddressSpaceBound bound;
+        // At the screen's right edge, where a tip has the least room.
+        QToolTip::showText(QPoint(screen.right() - 5, screen.top() + 5), tip, &anchor);
+        QWidget* label = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible()) label = w;
+            return label != nullptr;
+        }));
+        EXPECT_GT(label->height(), 2 * label->fontMetrics().height()) << "on more than one line";
+        // Where the tip was placed, at its own size: the offscreen platform
+        // gives every window, a tip too, a frame no desktop draws around a tip.
+        const QRect placed(label->pos(), label->size());
+        EXPECT_TRUE(screen.contains(placed))
+            << placed.width() << "x" << placed.height() << " at " << placed.x() << "," << placed.y();
+        QToolTip::hideText();
+        QApplication::processEvents();
+    }
+}
+
+// A tip longer than the screen is tall ends where the screen would, with an
+// ellipsis; the rest of the text is never laid out.
+TEST(PlainText, ATipTallerThanTheScreenIsCut) {
+    const QString huge = QString("word ").repeated(2'000'000);
+    QElapsedTimer clock;
+    clock.start();
+    const QString tip = PlainToolTip(huge);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(tip.endsWith(QChar(0x2026)));
+    QLabel shown(tip);
+    EXPECT_LE(shown.sizeHint().height(), QGuiApplication::primaryScreen()->availableGeometry().height());
 }
 
 TEST(PlainText, LabelKeepsItsTextLiteral) {
