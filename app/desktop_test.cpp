@@ -321,21 +321,34 @@ TEST_F(OnADesktop, PowerRatingsHelpOpensInFrontOfTheFrame) {
     Main& frame = *start_->Frame();
     ASSERT_TRUE(FramedInsideScreen(&frame, "the frame"));
     frame.ShowChild(ChildId::Power);
-    QTest::qWait(300);
-    auto* right = qobject_cast<QMenuBar*>(frame.menuBar()->cornerWidget(Qt::TopRightCorner));
-    ASSERT_NE(right, nullptr);
-    ASSERT_FALSE(right->actions().isEmpty());
+    QMenuBar* right = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            right = qobject_cast<QMenuBar*>(frame.menuBar()->cornerWidget(Qt::TopRightCorner));
+            return right && right->isVisible() && !right->actions().isEmpty();
+        },
+        10000));
     const QPoint at = right->mapToGlobal(right->actionGeometry(right->actions()[0]).center());
     RunTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.Viewer() && frame.Viewer()->isVisible(); }, 10000));
     const HelpViewer* help = frame.Viewer();
     EXPECT_EQ(help->Context(), 80);
     ASSERT_TRUE(FramedInsideScreen(help, "Help"));
-    QTest::qWait(500);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu stays open";
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000))
+        << "the menu stays open";
     // A menu left open is closed as the user would close it.
     if (QApplication::activePopupWidget()) RunTool("xdotool", {"key", "Escape"});
-    QTest::qWait(1000);  // lets the window manager settle the order
+    // The order is settled once the window manager has given the keyboard to
+    // one of the two and the program has heard of it: until then Help may
+    // stand in front for a moment and still end behind the frame.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QWidget* active = QApplication::activeWindow();
+            return !QApplication::activePopupWidget() && (active == help || active == &frame) &&
+                   ActiveWindow() == XId(active);
+        },
+        10000))
+        << "the keyboard went to neither window";
     const std::vector<QString> order = StackingOrder();
     const auto helpAt = std::find(order.begin(), order.end(), XId(help));
     const auto frameAt = std::find(order.begin(), order.end(), XId(&frame));

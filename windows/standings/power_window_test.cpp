@@ -318,9 +318,10 @@ TEST_F(PowerWindowTest, HelpOpensTheWindowsTopicInFrontFromTheMenuBar) {
     ASSERT_NE(right, nullptr);
     QTest::mouseClick(right, Qt::LeftButton, {}, right->actionGeometry(right->actions()[0]).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Viewer() && frame->Viewer()->Context() == 80; }));
-    QTest::qWait(100);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_EQ(QApplication::activeWindow(), frame->Viewer());
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000))
+        << "the menu stays open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame->Viewer(); }, 2000))
+        << "the keyboard is not with Help";
 }
 
 TEST_F(PowerWindowTest, Screenshot) {
