@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "platform/address_space_bound_test.h"
@@ -97,17 +98,78 @@ TEST(PlainText, LongTipsWrapInsideTheScreen) {
     }
 }
 
-// A tip longer than the screen is tall ends where the screen would, with an
-// ellipsis; the rest of the text is never laid out.
+// The lines Qt shows of a tip.
+QStringList ShownLines(const QString& tip) {
+    static const QRegularExpression breaks(QStringLiteral("[\\n\\x{2028}\\x{2029}]"));
+    return ShownText(tip).split(breaks);
+}
+
+// A tip's lines are no wider than 80 average characters of the tip's font
+// nor than half the screen, whichever is less, and are filled up to it; a
+// tip runs to two thirds of the screen's height at the most.
+TEST(PlainText, TipLinesKeepToAReadingWidthAndTwoThirdsOfTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QFont original = QToolTip::font();
+    QFont small = original;
+    small.setPixelSize(6);
+    QString words;
+    while (words.size() < 100'000) words += "the server said something long ";
+    const struct {
+        const char* bound;
+        QFont font;
+        bool screenBinds;
+    } cases[] = {{"half the screen", original, true}, {"80 characters", small, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bound);
+        QToolTip::setFont(c.font);
+        const QFontMetrics fm(c.font);
+        ASSERT_EQ(80 * fm.averageCharWidth() > screen.width() / 2, c.screenBinds) << "the case tests the other bound";
+        const int width = std::min(80 * fm.averageCharWidth(), screen.width() / 2);
+        const QStringList lines = ShownLines(PlainToolTip(words));
+        EXPECT_EQ(lines.size(), screen.height() * 2 / 3 / fm.lineSpacing());
+        int widest = 0;
+        for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
+        EXPECT_LE(widest, width);
+        EXPECT_GT(widest, width - fm.horizontalAdvance("something "));
+    }
+    QToolTip::setFont(original);
+}
+
+// A tip taller than the screen ends where the screen would, with an
+// ellipsis, whatever it holds; the rest of the text is never laid out, so no
+// text makes a tip slow or huge.
 TEST(PlainText, ATipTallerThanTheScreenIsCut) {
-    const QString huge = QString("word ").repeated(2'000'000);
-    QElapsedTimer clock;
-    clock.start();
-    const QString tip = PlainToolTip(huge);
-    EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_TRUE(tip.endsWith(QChar(0x2026)));
-    QLabel shown(tip);
-    EXPECT_LE(shown.sizeHint().height(), QGuiApplication::primaryScreen()->availableGeometry().height());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QFontMetrics fm(QToolTip::font());
+    const int width = std::min(80 * fm.averageCharWidth(), screen.width() / 2);
+    const int mostLines = screen.height() * 2 / 3 / fm.lineSpacing();
+    const struct {
+        const char* what;
+        QString text;
+    } cases[] = {
+        {"words", QString("word ").repeated(2'000'000)},
+        {"one word", QString(10'000'000, 'w')},
+        {"short lines", QString("a\n").repeated(1'000'000)},
+        {"blank lines", QString(1'000'000, '\n')},
+        // Marks that take no room of their own: a line could hold them all.
+        {"combining marks", "a" + QString(1'000'000, QChar(0x0301))},
+        {"zero-width spaces", QString(1'000'000, QChar(0x200B))},
+        {"right to left", QString::fromUtf8("\u05D0\u05D1\u05D2 ").repeated(500'000)},
+        {"markup", QString("<b>").repeated(500'000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QElapsedTimer clock;
+        clock.start();
+        const QString tip = PlainToolTip(c.text);
+        EXPECT_LT(clock.elapsed(), 2000);
+        const QStringList lines = ShownLines(tip);
+        EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().right(20).toStdString();
+        EXPECT_LE(lines.size(), mostLines);
+        for (const QString& line : lines) EXPECT_LE(fm.horizontalAdvance(line), width) << line.toStdString();
+        QLabel shown(tip);
+        EXPECT_LE(shown.sizeHint().height(), screen.height());
+    }
 }
 
 TEST(PlainText, LabelKeepsItsTextLiteral) {
