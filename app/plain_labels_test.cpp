@@ -8,8 +8,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QDir>
-#include <QRegularExpression>
-#include <QTextDocument>
 #include <memory>
 #include <functional>
 #include <initializer_list>
@@ -18,6 +16,7 @@
 #include "app/windows.h"
 #include "output/frm_rich_edit.h"
 #include "platform/address_space_bound_test.h"
+#include "platform/qt/shown_tip_test.h"
 #include "platform/qt/messages.h"
 #include "shell/notice.h"
 #include "shell/program_fixture_test.h"
@@ -51,14 +50,7 @@ std::vector<Qt::TextFormat> Formats(std::initializer_list<const QLabel*> labels)
 // like markup. It counts as plain when what Qt shows of it is the outside
 // text, line breaks aside.
 Qt::TextFormat TipFormat(const QString& tip, const QString& outside) {
-    static const QRegularExpression breaks(QStringLiteral("[\\s\\x{2028}\\x{2029}]"));
-    QString shown = tip;
-    if (Qt::mightBeRichText(tip)) {
-        QTextDocument laidOut;
-        laidOut.setHtml(tip);
-        shown = laidOut.toPlainText();
-    }
-    return shown.remove(breaks) == QString(outside).remove(breaks) ? Qt::PlainText : Qt::RichText;
+    return testing::Packed(testing::ShownTipText(tip)) == testing::Packed(outside) ? Qt::PlainText : Qt::RichText;
 }
 
 // The formats of the tips a box gives its items through the item role, each

@@ -9,7 +9,6 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QTest>
-#include <QRegularExpression>
 #include <QTextDocument>
 #include <QToolTip>
 #include <filesystem>
@@ -17,6 +16,7 @@
 
 #include "output/core/ftp_test_server_test.h"
 #include "platform/peak_memory_test.h"
+#include "platform/qt/shown_tip_test.h"
 
 namespace kvx {
 namespace {
@@ -468,14 +468,7 @@ TEST_F(DownloadWindowTest, ALongServerNameKeepsTheWindowsSize) {
     }));
     const auto* tipLabel = qobject_cast<const QLabel*>(tip);
     ASSERT_NE(tipLabel, nullptr);
-    QString shown = tipLabel->text();
-    if (Qt::mightBeRichText(shown)) {
-        QTextDocument laidOut;
-        laidOut.setHtml(shown);
-        shown = laidOut.toPlainText();
-    }
-    shown.remove(QRegularExpression(QStringLiteral("[\\s\\x{2028}]")));
-    EXPECT_EQ(shown.toStdString(), longName);
+    EXPECT_EQ(testing::Packed(testing::ShownTipText(tipLabel->text())).toStdString(), longName);
     // Where the tip was placed, at its own size: the offscreen platform gives
     // every window, a tip too, a frame that no desktop draws around a tip.
     const QRect placed(tip->pos(), tip->size());
@@ -618,8 +611,7 @@ TEST(DownloadWindowLoopback, AReplyHoldingMarkupIsShownAsText) {
     QTextDocument shown;
     shown.setHtml(tipText);
     // The tip breaks its lines where it likes; the text is all there.
-    const QRegularExpression breaks(QStringLiteral("[\\s\\x{2028}]"));
-    EXPECT_TRUE(shown.toPlainText().remove(breaks).contains(QString(reply).remove(breaks))) << tipText.toStdString();
+    EXPECT_TRUE(testing::Packed(shown.toPlainText()).contains(testing::Packed(reply))) << tipText.toStdString();
     EXPECT_FALSE(shown.toHtml().contains("<img")) << tipText.toStdString();
     EXPECT_LT(tipHeight, 200);
     EXPECT_LT(growth.Kb(), 150 * 1024);

@@ -12,24 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/address_space_bound_test.h"
+#include "platform/qt/shown_tip_test.h"
 
 namespace kvx {
 namespace {
 
-// The text with every blank and line break taken out, as a check that a
-// wrapped tip shows all of it and nothing else.
-QString Packed(QString text) {
-    text.remove(QRegularExpression(QStringLiteral("[\\s\\x{2028}\\x{2029}]")));
-    return text;
-}
-
-// What Qt shows of a tip: the text it lays out, as a hover lays it out.
-QString ShownText(const QString& tip) {
-    if (!Qt::mightBeRichText(tip)) return tip;
-    QTextDocument shown;
-    shown.setHtml(tip);
-    return shown.toPlainText();
-}
+using testing::Packed;
+using testing::ShownTipText;
 
 // Whatever a tip holds, what Qt shows of it is the text itself.
 TEST(PlainText, TipsShowMarkupAsText) {
@@ -77,7 +66,7 @@ TEST(PlainText, LongTipsWrapInsideTheScreen) {
     for (const QString& text : cases) {
         SCOPED_TRACE(text.left(60).toStdString());
         const QString tip = PlainToolTip(text);
-        EXPECT_EQ(Packed(ShownText(tip)), Packed(text));
+        EXPECT_EQ(Packed(ShownTipText(tip)), Packed(text));
         testing::AddressSpaceBound bound;
         // At the screen's right edge, where a tip has the least room.
         QToolTip::showText(QPoint(screen.right() - 5, screen.top() + 5), tip, &anchor);
@@ -101,7 +90,7 @@ TEST(PlainText, LongTipsWrapInsideTheScreen) {
 // The lines Qt shows of a tip.
 QStringList ShownLines(const QString& tip) {
     static const QRegularExpression breaks(QStringLiteral("[\\n\\x{2028}\\x{2029}]"));
-    return ShownText(tip).split(breaks);
+    return ShownTipText(tip).split(breaks);
 }
 
 // A tip's lines are no wider than 80 average characters of the tip's font
