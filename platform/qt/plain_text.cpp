@@ -65,7 +65,6 @@ QStringList WrappedLines(const QString& text) {
         }
         layout.endLayout();
         wrapped |= layout.lineCount() > 1;
-        if (paragraph.isEmpty() && layout.lineCount() == 0) lines << QString();
     }
     if (text.size() > reach) cut = true;
     if (!wrapped && !cut) return {};
