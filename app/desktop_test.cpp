@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -19,13 +20,16 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/qt/messages.h"
+#include "shell/help_viewer.h"
 #include "shell/program_fixture_test.h"
 #include "shell/program_start.h"
 #include "windows/statistics/statistics_window.h"
@@ -291,6 +295,69 @@ TEST_F(OnADesktop, TheUsersPlaceAndMaximisedFrameAreKept) {
     frame.showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return XPlaceOf(&frame).inside == moved.inside; }, 5000))
         << "restored to " << Describe(XPlaceOf(&frame).inside) << ", not the user's " << Describe(moved.inside);
+}
+
+// The window manager's order of the program's windows, bottom first, and the
+// one it gave the keyboard.
+std::vector<QString> StackingOrder() {
+    const QString list = RunTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    std::vector<QString> ids;
+    for (const auto& m : QRegularExpression(R"(0x[0-9a-f]+)").globalMatch(list)) ids.push_back(m.captured(0));
+    return ids;
+}
+QString ActiveWindow() {
+    const auto m = QRegularExpression(R"(0x[0-9a-f]+)").match(RunTool("xprop", {"-root", "_NET_ACTIVE_WINDOW"}));
+    return m.hasMatch() ? m.captured(0) : QString();
+}
+QString XId(const QWidget* w) { return "0x" + QString::number(w->winId(), 16); }
+
+// Help opened from Power Ratings' menu, clicked as the user clicks it, comes
+// to the front over the frame with the keyboard, as the other windows' Help
+// does.
+TEST_F(OnADesktop, PowerRatingsHelpOpensInFrontOfTheFrame) {
+    start_ = std::make_unique<ProgramStart>(Services(), RegisterWindows);
+    start_->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start_->Frame() && start_->Frame()->isVisible(); }, 30000));
+    Main& frame = *start_->Frame();
+    ASSERT_TRUE(FramedInsideScreen(&frame, "the frame"));
+    frame.ShowChild(ChildId::Power);
+    QMenuBar* right = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            right = qobject_cast<QMenuBar*>(frame.menuBar()->cornerWidget(Qt::TopRightCorner));
+            return right && right->isVisible() && !right->actions().isEmpty();
+        },
+        10000));
+    const QPoint at = right->mapToGlobal(right->actionGeometry(right->actions()[0]).center());
+    RunTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.Viewer() && frame.Viewer()->isVisible(); }, 10000));
+    const HelpViewer* help = frame.Viewer();
+    EXPECT_EQ(help->Context(), 80);
+    ASSERT_TRUE(FramedInsideScreen(help, "Help"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000))
+        << "the menu stays open";
+    // A menu left open is closed as the user would close it.
+    if (QApplication::activePopupWidget()) RunTool("xdotool", {"key", "Escape"});
+    // The order is settled once the window manager has given the keyboard to
+    // one of the two and the program has heard of it: until then Help may
+    // stand in front for a moment and still end behind the frame.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QWidget* active = QApplication::activeWindow();
+            return !QApplication::activePopupWidget() && (active == help || active == &frame) &&
+                   ActiveWindow() == XId(active);
+        },
+        10000))
+        << "the keyboard went to neither window";
+    const std::vector<QString> order = StackingOrder();
+    const auto helpAt = std::find(order.begin(), order.end(), XId(help));
+    const auto frameAt = std::find(order.begin(), order.end(), XId(&frame));
+    ASSERT_NE(helpAt, order.end());
+    ASSERT_NE(frameAt, order.end());
+    EXPECT_TRUE(helpAt > frameAt) << "Help lies behind the frame";
+    EXPECT_EQ(ActiveWindow().toStdString(), XId(help).toStdString()) << "the keyboard is not with Help";
+    Shoot("power_help");
+    QuitHelp();
 }
 
 }  // namespace

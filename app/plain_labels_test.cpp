@@ -1,21 +1,27 @@
-// Labels that show what comes from outside (season files, formula and file
-// names, notices, prompts) set it as plain text: markup there is never laid
-// out, so an image it names is never read from the disk.
+// Labels and tips that show what comes from outside (season files, formula
+// and file names, notices, prompts, names from the settings) set it as plain
+// text: markup there is never laid out, so an image it names is never read
+// from the disk.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QDir>
+#include <memory>
 #include <functional>
 #include <initializer_list>
 #include <vector>
 
 #include "app/windows.h"
 #include "output/frm_rich_edit.h"
+#include "platform/address_space_bound_test.h"
+#include "platform/qt/shown_tip_test.h"
 #include "platform/qt/messages.h"
 #include "shell/notice.h"
 #include "shell/program_fixture_test.h"
 #include "toolkit/common_dialog_driver_test.h"
+#include "windows/download/download_window.h"
 #include "windows/entry/other_factors_window.h"
 #include "windows/predictions/predict.h"
 #include "windows/standings/power_window.h"
@@ -37,6 +43,22 @@ protected:
 std::vector<Qt::TextFormat> Formats(std::initializer_list<const QLabel*> labels) {
     std::vector<Qt::TextFormat> f;
     for (const QLabel* l : labels) f.push_back(l ? l->textFormat() : Qt::AutoText);
+    return f;
+}
+
+// A tip has no format of its own: Qt lays it out as markup whenever it looks
+// like markup. It counts as plain when what Qt shows of it is the outside
+// text, line breaks aside.
+Qt::TextFormat TipFormat(const QString& tip, const QString& outside) {
+    return testing::Packed(testing::ShownTipText(tip)) == testing::Packed(outside) ? Qt::PlainText : Qt::RichText;
+}
+
+// The formats of the tips a box gives its items through the item role, each
+// showing the item's own text.
+std::vector<Qt::TextFormat> ItemTipFormats(const QComboBox* box) {
+    std::vector<Qt::TextFormat> f;
+    for (int i = 0; i < box->count(); ++i)
+        f.push_back(TipFormat(box->itemData(i, Qt::ToolTipRole).toString(), box->itemText(i)));
     return f;
 }
 
@@ -72,6 +94,13 @@ TEST_F(PlainLabels, LabelsShowingOutsideTextAreSetAsPlainText) {
              });
              AskText(nullptr, "Name", "<font size=7>BIG", "");
              return f;
+         }},
+        {"download server tips",
+         [&] {
+             settings.SaveSetting("Korvex", "Download", "Server2", "<img src=/dev/zero width=3000 height=3000>zzz");
+             testing::AddressSpaceBound bound;
+             const std::unique_ptr<QDialog> window(NewDownloadWindow(*frame));
+             return ItemTipFormats(dynamic_cast<frmDownload*>(window.get())->cmbServer);
          }},
     };
     for (const Case& c : cases) {

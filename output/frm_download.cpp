@@ -187,9 +187,11 @@ void frmDownload::Form_Load() {
             [this](int code, long error, const QString& text) { Ftp1_Done(code, error, text); });
     connect(Ftp1, &FtpControlQt::Progress, this, [this](qint64 bytes) { FTP1_Progress(bytes); });
 
+    // The names come from the settings file: the list shows them as text, and
+    // their tips (which Qt would lay out as markup) go the plain way too.
     for (const std::string& name : {servers_.second, servers_.first}) {
         cmbServer->addItem(QString::fromStdString(name));
-        cmbServer->setItemData(cmbServer->count() - 1, QString::fromStdString(name), Qt::ToolTipRole);
+        cmbServer->setItemData(cmbServer->count() - 1, PlainToolTip(QString::fromStdString(name)), Qt::ToolTipRole);
     }
     cmbServer->setCurrentText(QString::fromStdString(servers_.second).toLower());
     txtLogonPassword->setText(QString::fromStdString(servers_.password));

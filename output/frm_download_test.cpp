@@ -4,15 +4,19 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolTip>
 #include <filesystem>
 #include <functional>
 
 #include "output/core/ftp_test_server_test.h"
 #include "platform/peak_memory_test.h"
+#include "platform/qt/shown_tip_test.h"
 
 namespace kvx {
 namespace {
@@ -440,15 +444,37 @@ TEST_F(DownloadWindowTest, ALongServerNameKeepsTheWindowsSize) {
     EXPECT_EQ(window->sizeHint(), asked);
     EXPECT_LE(window->cmdGetFile->geometry().right(), window->width());
     ASSERT_EQ(window->cmbServer->itemText(1).toStdString(), longName);
-    EXPECT_EQ(window->cmbServer->itemData(1, Qt::ToolTipRole).toString().toStdString(), longName);
 
     // The list opens wider than the box, to the name's width where the
     // screen has room for it, and never wider than the screen.
     window->cmbServer->showPopup();
     QCoreApplication::processEvents();
-    const QWidget* popup = window->cmbServer->view()->window();
+    QAbstractItemView* list = window->cmbServer->view();
+    const QWidget* popup = list->window();
+    const QRect screen = window->screen()->availableGeometry();
     EXPECT_GT(popup->width(), window->cmbServer->width());
-    EXPECT_LE(popup->width(), window->screen()->availableGeometry().width());
+    EXPECT_LE(popup->width(), screen.width());
+
+    // The pointer resting on the name: its tip shows it whole, on lines that
+    // keep it inside the screen.
+    const QRect item = list->visualRect(list->model()->index(1, 0));
+    QHelpEvent hover(QEvent::ToolTip, item.center(), list->viewport()->mapToGlobal(item.center()));
+    QApplication::sendEvent(list->viewport(), &hover);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+        return tip != nullptr;
+    }));
+    const auto* tipLabel = qobject_cast<const QLabel*>(tip);
+    ASSERT_NE(tipLabel, nullptr);
+    EXPECT_EQ(testing::Packed(testing::ShownTipText(tipLabel->text())).toStdString(), longName);
+    // Where the tip was placed, at its own size: the offscreen platform gives
+    // every window, a tip too, a frame that no desktop draws around a tip.
+    const QRect placed(tip->pos(), tip->size());
+    EXPECT_TRUE(screen.contains(placed)) << placed.width() << "x" << placed.height() << " at " << placed.x() << ","
+                                         << placed.y();
+    QToolTip::hideText();
     window->cmbServer->hidePopup();
 }
 
@@ -584,7 +610,8 @@ TEST(DownloadWindowLoopback, AReplyHoldingMarkupIsShownAsText) {
     ASSERT_FALSE(tipText.isEmpty()) << "the line is cut, the tip shows it whole";
     QTextDocument shown;
     shown.setHtml(tipText);
-    EXPECT_TRUE(shown.toPlainText().contains(reply)) << tipText.toStdString();
+    // The tip breaks its lines where it likes; the text is all there.
+    EXPECT_TRUE(testing::Packed(shown.toPlainText()).contains(testing::Packed(reply))) << tipText.toStdString();
     EXPECT_FALSE(shown.toHtml().contains("<img")) << tipText.toStdString();
     EXPECT_LT(tipHeight, 200);
     EXPECT_LT(growth.Kb(), 150 * 1024);

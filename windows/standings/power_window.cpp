@@ -94,8 +94,13 @@ Power::Power(Main& main, QWidget* parent) : QWidget(parent), main_(main), messag
     connect(HTML, &QAction::triggered, this, &Power::HTML_Click);
     connect(HTMLP, &QAction::triggered, this, &Power::HTMLP_Click);
     connect(exit, &QAction::triggered, this, &Power::exit_Click);
-    // A menu without items: opening it is its click.
-    connect(Hlp, &QMenu::aboutToShow, this, &Power::Hlp_Click);
+    // A menu without items: opening it is its click. The empty menu closes
+    // first, and only then does Help open: opened under the menu, it went
+    // behind the frame as the menu closed and the frame took the keyboard back.
+    connect(Hlp, &QMenu::aboutToShow, this, [this] {
+        QMetaObject::invokeMethod(Hlp, &QMenu::close, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &Power::Hlp_Click, Qt::QueuedConnection);
+    });
 
     Form_Load();
 }

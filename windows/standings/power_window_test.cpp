@@ -305,14 +305,23 @@ TEST_F(PowerWindowTest, ANarrowerWindowKeepsTheTeamsColumnInView) {
     EXPECT_NEAR(form->grid1->geometry().center().x(), form->width() / 2.0, 2);
 }
 
-TEST_F(PowerWindowTest, HelpOpensTheWindowsTopicFromTheMenuBar) {
+// Help opened from the bar shows the window's topic, whichever was shown
+// before, and comes to the front with the keyboard, over the frame; the menu
+// that asked for it is gone.
+TEST_F(PowerWindowTest, HelpOpensTheWindowsTopicInFrontFromTheMenuBar) {
     Start();
+    frame->show();
     frame->ShowHelp(190);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     auto* right = qobject_cast<QMenuBar*>(frame->menuBar()->cornerWidget(Qt::TopRightCorner));
     ASSERT_NE(right, nullptr);
     QTest::mouseClick(right, Qt::LeftButton, {}, right->actionGeometry(right->actions()[0]).center());
-    ASSERT_NE(frame->Viewer(), nullptr);
-    EXPECT_EQ(frame->Viewer()->Context(), 80);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Viewer() && frame->Viewer()->Context() == 80; }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000))
+        << "the menu stays open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame->Viewer(); }, 2000))
+        << "the keyboard is not with Help";
 }
 
 TEST_F(PowerWindowTest, Screenshot) {
