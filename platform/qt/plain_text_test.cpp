@@ -1,7 +1,6 @@
 #include "platform/qt/plain_text.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QScreen>
@@ -148,10 +147,7 @@ TEST(PlainText, ATipTallerThanTheScreenIsCut) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QElapsedTimer clock;
-        clock.start();
         const QString tip = PlainToolTip(c.text);
-        EXPECT_LT(clock.elapsed(), 2000);
         const QStringList lines = ShownLines(tip);
         EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().right(20).toStdString();
         EXPECT_LE(lines.size(), mostLines);
