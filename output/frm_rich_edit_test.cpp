@@ -1,5 +1,6 @@
 #include "output/frm_rich_edit.h"
 #include "platform/peak_memory_test.h"
+#include "platform/pipe_watchdog_test.h"
 #include <QImage>
 #include <QMimeData>
 
@@ -12,6 +13,7 @@
 #include <QTextBlock>
 #include <deque>
 #include <fstream>
+#include <sys/stat.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -140,6 +142,26 @@ TEST_F(Viewer, MissingFileKeepsCaptionAndSaysWhy) {
     EXPECT_TRUE(messages.shown[0].text.ends_with("]"));
     EXPECT_TRUE(v.edtMain->toPlainText().isEmpty());
     EXPECT_TRUE(v.CurrentFile().isEmpty());
+}
+
+// The viewer given a pipe, a folder or a device as its document says it is
+// not a file, and opens nothing.
+TEST_F(Viewer, WhatIsNotAFileIsSaidSoAndNothingOpens) {
+    const fs::path pipe = folder / "pipe.rtf", dir = folder / "dir.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(dir);
+    for (const fs::path& p : {pipe, dir, fs::path("/dev/zero")}) {
+        SCOPED_TRACE(p.string());
+        messages.shown.clear();
+        testing::PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
+        frmRichEdit& v = Open(p);
+        EXPECT_FALSE(watchdog.Fired()) << "the viewer waited on the pipe";
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_TRUE(messages.shown[0].text.starts_with("Error! File " + p.string() + " is not a file ["))
+            << messages.shown[0].text;
+        EXPECT_TRUE(v.edtMain->toPlainText().isEmpty());
+        EXPECT_TRUE(v.CurrentFile().isEmpty());
+    }
 }
 
 TEST_F(Viewer, TypingMarksTheCaptionOnce) {

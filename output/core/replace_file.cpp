@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/replace_file.h"
 
@@ -19,19 +22,37 @@ bool Fail(FileError& error, int number, const std::string& what, const std::stri
     return false;
 }
 
+// What is not a regular file (a folder, a pipe, a device) is refused before
+// it is opened: a pipe's open waits for a writer, and a device reads without
+// end. The open itself never waits either, and what it opened is checked
+// again, as the name may have changed in between.
+bool NotAFile(FileError& error, int number, const std::string& path) {
+    error.number = number;
+    error.description = "File " + path + " is not a file";
+    return false;
+}
+
 bool Read(const std::string& path, size_t limit, std::string& bytes, FileError& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return Fail(error, EISDIR, "Cannot read", path);
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, errno ? errno : ENOENT, "Cannot open", path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return Fail(error, errno ? errno : ENOENT, "Cannot open", path);
+    if (!S_ISREG(st.st_mode)) return NotAFile(error, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return Fail(error, errno ? errno : ENOENT, "Cannot open", path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0) return Fail(error, errno, "Cannot read", path);
+    if (!S_ISREG(st.st_mode)) return NotAFile(error, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
     bytes.clear();
     char buf[65536];
-    while (bytes.size() < limit && in) {
-        in.read(buf, static_cast<std::streamsize>(std::min(sizeof buf, limit - bytes.size())));
-        bytes.append(buf, static_cast<size_t>(in.gcount()));
+    while (bytes.size() < limit) {
+        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Fail(error, errno, "Cannot read", path);
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
     }
-    if (in.bad()) return Fail(error, errno, "Cannot read", path);
     return true;
 }
 
