@@ -1,11 +1,13 @@
 #include "toolkit/ccommondialog.h"
 
 #include "common_dialog_driver_test.h"
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
 #include "platform/qt/colours.h"
 #include "toolkit/gcommondialog.h"
 #include "toolkit/mcommondialog.h"
 
+#include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
@@ -14,8 +16,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -279,21 +284,134 @@ TEST_F(CommonDialogTest, QuestionsThatNameAFileShowItAsWrittenAndReadNothingItPo
     EXPECT_EQ(kept.readAll(), "kept");  // the dialog only chooses; the caller writes
 
     ASSERT_TRUE(QFile::remove(Path(hostile.toUtf8().constData())));
-    cCommonDialog open;
-    open.SetInitDir(dir.path());
-    open.SetFlags(0x1000);
-    Shown missing;
+    // A name written as an environment variable is no exception: the dialog
+    // never expands one typed into its name box.
+    for (const QString& name : {hostile, "$" + hostile}) {
+        SCOPED_TRACE(name.toStdString());
+        cCommonDialog open;
+        open.SetInitDir(dir.path());
+        open.SetFlags(0x1000);
+        Shown missing;
+        WhenShown<QFileDialog>([&](QFileDialog* d) {
+            kvx::testing::PeakGrowth growth;
+            answer(missing, QMessageBox::Ok);
+            Type(d, name);
+            Accept(d);
+            missing.growthKb = growth.Kb();
+            stayedOpen = d->isVisible();
+            d->reject();
+        });
+        open.ShowOpen();
+        EXPECT_EQ(missing.text, name + "\nFile not found.\nPlease verify the correct file name was given.");
+        EXPECT_EQ(missing.format, Qt::PlainText);
+        EXPECT_LT(missing.growthKb, 100 * 1024);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(open.Filename(), "");
+    }
+}
+
+TEST_F(CommonDialogTest, AFolderGoneWhenChosenInLookInIsToldAsWritten) {
+    // Another program removes the folder the dialog shows; the user then picks
+    // it in "Look in". Its path, laid out as markup, would read /dev/zero.
+    const QString name = "<img src=&#47;dev&#47;zero width=3000 height=3000><font size=7>BIG";
+    ASSERT_TRUE(QDir(dir.path()).mkdir(name));
+    cCommonDialog cd;
+    cd.SetInitDir(Path(name.toUtf8().constData()));
+    cd.SetFlags(0x1000);
+    QString text, title;
+    Qt::TextFormat format = Qt::AutoText;
+    long growthKb = 0;
+    bool stayedOpen = false;
     WhenShown<QFileDialog>([&](QFileDialog* d) {
-        asked(d, missing, QMessageBox::Ok);
+        auto* lookIn = d->findChild<QComboBox*>("lookInCombo");
+        lookIn->showPopup();
+        ASSERT_TRUE(QDir(dir.path()).rmdir(name));
+        WhenShown<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            title = box->windowTitle();
+            format = box->textFormat();
+            box->button(QMessageBox::Ok)->click();
+        });
+        {
+            kvx::testing::AddressSpaceBound bound;
+            kvx::testing::PeakGrowth growth;
+            QTest::keyClick(lookIn->view(), Qt::Key_Return);
+            growthKb = growth.Kb();
+        }
         stayedOpen = d->isVisible();
         d->reject();
     });
-    open.ShowOpen();
-    EXPECT_EQ(missing.text, hostile + "\nFile not found.\nPlease verify the correct file name was given.");
-    EXPECT_EQ(missing.format, Qt::PlainText);
-    EXPECT_LT(missing.growthKb, 100 * 1024);
+    cd.ShowOpen();
+    EXPECT_EQ(text, Path(name.toUtf8().constData()) +
+                        "\nDirectory not found.\nPlease verify the correct directory name was given.");
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(title, "Open");
+    EXPECT_LT(growthKb, 100 * 1024);
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(open.Filename(), "");
+}
+
+TEST_F(CommonDialogTest, ANewFolderIsNamedInAPlainBoxAndMadeAsWritten) {
+    // The list is read-only (its own editor and questions would lay a name out
+    // as markup), so Create New Folder asks the name in a plain box.
+    const QString name = "<img src=&#47;dev&#47;zero width=3000 height=3000><font size=7>BIG";
+    const QString unusable = name + "/inside";
+    ASSERT_TRUE(QDir(dir.path()).mkdir("season"));
+    const QString season = Path("season") + "/";
+    QString offered, current, refused, offeredAgain;
+    Qt::TextFormat refusedFormat = Qt::AutoText;
+    long growthKb = 0;
+    bool enabledInFolderEntered = false;
+    cCommonDialog cd;
+    cd.SetInitDir(dir.path());
+    cd.SetFlags(0x2);
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        // Into another folder first, where the button is to be available too.
+        Type(d, "season");
+        Accept(d);
+        auto* button = d->findChild<QToolButton*>("newFolderButton");
+        enabledInFolderEntered = QTest::qWaitFor([&] { return button->isEnabled(); }, 2000);
+        kvx::testing::AddressSpaceBound bound;
+        kvx::testing::PeakGrowth growth;
+        // The toolbar's button, answered with a name holding markup.
+        WhenShown<QInputDialog>([&](QInputDialog* ask) {
+            offered = ask->textValue();
+            ask->setTextValue(name);
+            Accept(ask);
+        });
+        button->click();
+        current = d->findChild<QListView*>("listView")->currentIndex().data().toString();
+        // The list menu's entry, answered with a name no folder can have:
+        // told so, and asked again with what was typed; then cancelled.
+        WhenShown<QInputDialog>([&](QInputDialog* ask) {
+            ask->setTextValue(unusable);
+            WhenShown<QMessageBox>([&](QMessageBox* box) {
+                refused = box->text();
+                refusedFormat = box->textFormat();
+                WhenShown<QInputDialog>([&](QInputDialog* again) {
+                    offeredAgain = again->textValue();
+                    again->reject();
+                });
+                box->button(QMessageBox::Ok)->click();
+            });
+            Accept(ask);
+        });
+        d->findChild<QAction*>("qt_new_folder_action")->trigger();
+        growthKb = growth.Kb();
+        d->reject();
+    });
+    cd.ShowSave();
+    EXPECT_TRUE(enabledInFolderEntered);
+    EXPECT_EQ(offered, "New Folder");
+    EXPECT_TRUE(QFileInfo(season + name).isDir());
+    EXPECT_EQ(current, name);
+    EXPECT_EQ(refused, "The name \"" + unusable +
+                           "\" cannot be used.\n\n"
+                           "Try using another name, with fewer characters or no punctuation marks.");
+    EXPECT_EQ(refusedFormat, Qt::PlainText);
+    EXPECT_EQ(offeredAgain, unusable);
+    EXPECT_TRUE(QDir(season + name).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(season + "New Folder"));
+    EXPECT_LT(growthKb, 100 * 1024);
 }
 
 TEST_F(CommonDialogTest, NestedHookedDialogsEachReachTheirOwnObject) {
@@ -538,3 +656,5 @@ TEST_F(CommonDialogTest, DialogProceduresReturnWhatTheUserChose) {
     EXPECT_EQ(index, -1);
     EXPECT_EQ(filter, "");
 }
+
+

@@ -7,16 +7,23 @@
 #include "toolkit/current_printer.h"
 #include "toolkit/mdialoghook.h"
 
+#include <QAction>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QMessageBox>
 #include <QFontDialog>
+#include <QListView>
+#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QToolButton>
+#include <QUrl>
 #include <cmath>
+#include <optional>
 
 namespace kvx {
 namespace {
@@ -26,7 +33,10 @@ namespace {
 //
 // The toolkit's own questions about a file put its name into a box that reads
 // markup, and a name can hold markup that makes the box read a file from the
-// disk; the questions that name a file are asked here, as plain text.
+// disk; the questions that name a file or folder are asked here, as plain
+// text. The same goes for naming a new folder: the list is read-only (its
+// rename and delete questions would be the toolkit's), so the name is asked
+// in a plain box instead of the list's editor.
 class ConfirmingFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -42,7 +52,103 @@ public:
         QFileDialog::accept();
     }
 
+protected:
+    void showEvent(QShowEvent* event) override {
+        if (!questionsTaken_) TakeOverQuestions();
+        QFileDialog::showEvent(event);
+    }
+
 private:
+    bool questionsTaken_ = false;
+
+    // The "Look in" list and "Create New Folder" (its button and the list's
+    // menu entry) answer through this dialog instead of the toolkit's own
+    // handlers. Done once the widgets exist, i.e. when first shown.
+    void TakeOverQuestions() {
+        questionsTaken_ = true;
+        if (auto* lookIn = findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+            QObject::disconnect(lookIn, &QComboBox::textActivated, nullptr, nullptr);
+            connect(lookIn, &QComboBox::textActivated, this,
+                    [this, lookIn](const QString& text) { GoToFolder(lookIn, text); });
+        }
+        if (auto* button = findChild<QToolButton*>(QStringLiteral("newFolderButton"))) {
+            QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+            connect(button, &QAbstractButton::clicked, this, [this] { MakeNewFolder(); });
+            // The toolkit greys the button in each folder entered, the list
+            // being read-only; it follows the folder's own permission instead
+            // (queued: the toolkit sets it just after the folder changes).
+            if (auto* model = findChild<QFileSystemModel*>())
+                connect(
+                    model, &QFileSystemModel::rootPathChanged, button,
+                    [button](const QString& path) {
+                        const QFileInfo folder(path);
+                        button->setEnabled(folder.isDir() && folder.isWritable());
+                    },
+                    Qt::QueuedConnection);
+        }
+        if (auto* action = findChild<QAction*>(QStringLiteral("qt_new_folder_action"))) {
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this] { MakeNewFolder(); });
+        }
+    }
+
+    // A folder chosen in "Look in" (its path, or a recent place) may be gone
+    // by the time it is chosen.
+    void GoToFolder(QComboBox* lookIn, const QString& text) {
+        constexpr int kUrlRole = Qt::UserRole + 1;  // where the list keeps each entry's folder
+        const QModelIndex entry =
+            lookIn->model()->index(lookIn->currentIndex(), lookIn->modelColumn(), lookIn->rootModelIndex());
+        QString path = entry.isValid() ? entry.data(kUrlRole).toUrl().toLocalFile() : text;
+        if (!QDir(path).exists() && path.size() > 1 && path.startsWith(QLatin1Char('$')))
+            path = qEnvironmentVariable(path.mid(1).toLatin1().constData());
+        auto* model = findChild<QFileSystemModel*>();
+        const bool computer = model && path == model->myComputer().toString();
+        if (!path.isEmpty() && !computer && !QDir(path).exists()) {
+            Ask(path + QStringLiteral("\nDirectory not found.\nPlease verify the correct directory name was given."),
+                MsgButtons::OK);
+            return;
+        }
+        const QString entered = computer ? QString() : path;
+        setDirectory(entered);
+        emit directoryEntered(entered);
+    }
+
+    void MakeNewFolder() {
+        auto* model = findChild<QFileSystemModel*>();
+        if (!model) return;
+        const QString folder = directory().absolutePath();
+        const QString newFolder = QFileDialog::tr("New Folder");
+        QString name = newFolder;
+        for (qlonglong n = 2; QFileInfo::exists(folder + QLatin1Char('/') + name); ++n)
+            name = newFolder + QString::number(n);
+        for (;;) {
+            const std::optional<QString> typed =
+                AskText(this, newFolder, QStringLiteral("Name of the new folder:"), name);
+            if (!typed) return;
+            name = *typed;
+            const bool usable = !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+                                !name.contains(QLatin1Char('/'));
+            const QModelIndex made = usable ? model->mkdir(model->index(folder), name) : QModelIndex();
+            if (made.isValid()) {
+                Select(made);
+                return;
+            }
+            Ask(QStringLiteral("The name \"") + name +
+                    QStringLiteral("\" cannot be used.\n\nTry using another name, with fewer characters or no "
+                                   "punctuation marks."),
+                MsgButtons::OK);
+        }
+    }
+
+    // The new folder becomes the current entry of the list, as the toolkit's
+    // own new folder does.
+    void Select(const QModelIndex& made) {
+        auto* list = findChild<QListView*>(QStringLiteral("listView"));
+        if (!list || list->model() != made.model() || !list->selectionModel()) return;
+        list->selectionModel()->setCurrentIndex(made, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list->scrollTo(made);
+    }
+
     MsgAnswer Ask(const QString& text, MsgButtons buttons) {
         auto box = QtMessageService::Build(text.toStdString(), windowTitle().toStdString(), buttons,
                                            MsgIcon::Exclamation, this);
@@ -58,8 +164,7 @@ private:
         if (acceptMode() != AcceptOpen || (fileMode() != ExistingFile && fileMode() != ExistingFiles)) return true;
         for (const QString& f : files) {
             const QFileInfo info(f);
-            // A name given as an environment variable is the toolkit's to expand.
-            if (info.exists() || info.fileName().startsWith(QLatin1Char('$'))) continue;
+            if (info.exists()) continue;
             Ask(info.fileName() + QStringLiteral("\nFile not found.\nPlease verify the correct file name was given."),
                 MsgButtons::OK);
             return false;
@@ -146,7 +251,8 @@ bool GCommonDialog::RunFileDialog(FileDialogRequest& r, bool save) {
     // filter does; a real name is offered for the user to take.
     if (!r.fileName.isEmpty() && !HasWildcard(r.fileName)) dlg.selectFile(r.fileName);
     // Renaming and deleting in the list would also name the file in such a
-    // box; a read-only list offers neither (new folders are still made).
+    // box; a read-only list offers neither (new folders are named in a plain
+    // box).
     if (auto* model = dlg.findChild<QFileSystemModel*>()) model->setReadOnly(true);
     if (r.hook) {
         mDialogHook::AttachDialogHook(&dlg, r.hook);
