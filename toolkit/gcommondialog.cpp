@@ -70,6 +70,11 @@ private:
             QObject::disconnect(lookIn, &QComboBox::textActivated, nullptr, nullptr);
             connect(lookIn, &QComboBox::textActivated, this,
                     [this, lookIn](const QString& text) { GoToFolder(lookIn, text); });
+        } else {
+            // Not where it was: the toolkit's own question would stay, so the
+            // list goes unused instead.
+            for (auto* combo : findChildren<QComboBox*>())
+                if (combo->objectName() != QStringLiteral("fileTypeCombo")) combo->setEnabled(false);
         }
         if (auto* button = findChild<QToolButton*>(QStringLiteral("newFolderButton"))) {
             QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
@@ -77,14 +82,14 @@ private:
             // The toolkit greys the button in each folder entered, the list
             // being read-only; it follows the folder's own permission instead
             // (queued: the toolkit sets it just after the folder changes).
-            if (auto* model = findChild<QFileSystemModel*>())
-                connect(
-                    model, &QFileSystemModel::rootPathChanged, button,
-                    [button](const QString& path) {
-                        const QFileInfo folder(path);
-                        button->setEnabled(folder.isDir() && folder.isWritable());
-                    },
-                    Qt::QueuedConnection);
+            const auto followPermission = [button](const QString& path) {
+                const QFileInfo folder(path);
+                button->setEnabled(folder.isDir() && folder.isWritable());
+            };
+            auto* model = findChild<QFileSystemModel*>();
+            followPermission(model ? model->rootPath() : QString());
+            if (model)
+                connect(model, &QFileSystemModel::rootPathChanged, button, followPermission, Qt::QueuedConnection);
         }
         if (auto* action = findChild<QAction*>(QStringLiteral("qt_new_folder_action"))) {
             QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
@@ -133,9 +138,12 @@ private:
                 Select(made);
                 return;
             }
-            Ask(QStringLiteral("The name \"") + name +
-                    QStringLiteral("\" cannot be used.\n\nTry using another name, with fewer characters or no "
-                                   "punctuation marks."),
+            // A name already taken is told as such: the toolkit's hint about
+            // length and punctuation would not say why.
+            const bool taken = usable && QFileInfo(folder + QLatin1Char('/') + name).exists();
+            Ask(QStringLiteral("The name \"") + name + QStringLiteral("\" cannot be used.\n\n") +
+                    (taken ? QStringLiteral("A file or folder of that name is already there. Try using another name.")
+                           : QStringLiteral("Try using another name, with fewer characters or no punctuation marks.")),
                 MsgButtons::OK);
         }
     }
@@ -253,7 +261,7 @@ bool GCommonDialog::RunFileDialog(FileDialogRequest& r, bool save) {
     // Renaming and deleting in the list would also name the file in such a
     // box; a read-only list offers neither (new folders are named in a plain
     // box).
-    if (auto* model = dlg.findChild<QFileSystemModel*>()) model->setReadOnly(true);
+    dlg.setOption(QFileDialog::ReadOnly);
     if (r.hook) {
         mDialogHook::AttachDialogHook(&dlg, r.hook);
         dlg.confirm = r.hook;
