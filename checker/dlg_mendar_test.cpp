@@ -432,6 +432,7 @@ TEST(QtPrompts, TheListFileDialogTellsWhatIsNotFoundAsWritten) {
         dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(markup + ".MNX"));
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
         auto* lookIn = dialog->findChild<QComboBox*>("lookInCombo");
+        ASSERT_TRUE(lookIn) << "the dialog's Look in list is no longer where the checker takes it over";
         lookIn->showPopup();
         std::filesystem::remove(folder);
         tell(gone);
@@ -450,6 +451,38 @@ TEST(QtPrompts, TheListFileDialogTellsWhatIsNotFoundAsWritten) {
     EXPECT_EQ(gone.format, Qt::PlainText);
     EXPECT_LT(growthKb, 100 * 1024);
     EXPECT_TRUE(stayedOpen);
+}
+
+// Should the dialog's inner names change, its own "Directory not found" must
+// not come back: the list is greyed instead.
+TEST(QtPrompts, WithoutTheLookInListWhereExpectedItGoesUnused) {
+    // Renames the list as the dialog is about to show, before the checker
+    // looks for it.
+    struct Renamer : QObject {
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && qobject_cast<QFileDialog*>(o))
+                if (auto* lookIn = o->findChild<QComboBox*>("lookInCombo")) lookIn->setObjectName("renamed");
+            return false;
+        }
+    } renamer;
+    qApp->installEventFilter(&renamer);
+    QWidget owner;
+    QtPrompts prompts(&owner);
+    bool lookInEnabled = true, typesEnabled = false, found = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(dialog);
+        auto* lookIn = dialog->findChild<QComboBox*>("renamed");
+        found = lookIn != nullptr;
+        if (lookIn) lookInEnabled = lookIn->isEnabled();
+        typesEnabled = dialog->findChild<QComboBox*>("fileTypeCombo")->isEnabled();
+        dialog->reject();
+    });
+    EXPECT_EQ(prompts.AskListFile(), std::nullopt);
+    qApp->removeEventFilter(&renamer);
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(lookInEnabled);
+    EXPECT_TRUE(typesEnabled);
 }
 
 }  // namespace

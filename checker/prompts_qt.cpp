@@ -65,6 +65,11 @@ protected:
                 QObject::disconnect(lookIn, &QComboBox::textActivated, nullptr, nullptr);
                 connect(lookIn, &QComboBox::textActivated, this,
                         [this, lookIn](const QString& text) { GoToFolder(lookIn, text); });
+            } else {
+                // Not where it was: the dialog's own question would stay, so
+                // the list goes unused instead.
+                for (auto* combo : findChildren<QComboBox*>())
+                    if (combo->objectName() != QStringLiteral("fileTypeCombo")) combo->setEnabled(false);
             }
         }
         QFileDialog::showEvent(event);
