@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -64,7 +63,7 @@ protected:
             if (auto* lookIn = findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
                 QObject::disconnect(lookIn, &QComboBox::textActivated, nullptr, nullptr);
                 connect(lookIn, &QComboBox::textActivated, this,
-                        [this, lookIn](const QString& text) { GoToFolder(lookIn, text); });
+                        [this, lookIn] { GoToFolder(lookIn); });
             } else {
                 // Not where it was: the dialog's own question would stay, so
                 // the list goes unused instead.
@@ -79,26 +78,22 @@ private:
     bool lookInTaken_ = false;
 
     // A folder chosen in "Look in" (its path, or a recent place) may be gone
-    // by the time it is chosen.
-    void GoToFolder(QComboBox* lookIn, const QString& text) {
+    // by the time it is chosen. The list cannot be typed into: what is chosen
+    // is one of its entries, the computer's being the empty path.
+    void GoToFolder(QComboBox* lookIn) {
         constexpr int kUrlRole = Qt::UserRole + 1;  // where the list keeps each entry's folder
         const QModelIndex entry =
             lookIn->model()->index(lookIn->currentIndex(), lookIn->modelColumn(), lookIn->rootModelIndex());
-        QString path = entry.isValid() ? entry.data(kUrlRole).toUrl().toLocalFile() : text;
-        if (!QDir(path).exists() && path.size() > 1 && path.startsWith(QLatin1Char('$')))
-            path = qEnvironmentVariable(path.mid(1).toLatin1().constData());
-        auto* model = findChild<QFileSystemModel*>();
-        const bool computer = model && path == model->myComputer().toString();
-        if (!path.isEmpty() && !computer && !QDir(path).exists()) {
+        const QString path = entry.data(kUrlRole).toUrl().toLocalFile();
+        if (!path.isEmpty() && !QDir(path).exists()) {
             ShowPlainBox(
                 windowTitle(),
                 path + QStringLiteral("\nDirectory not found.\nPlease verify the correct directory name was given."),
                 this);
             return;
         }
-        const QString entered = computer ? QString() : path;
-        setDirectory(entered);
-        emit directoryEntered(entered);
+        setDirectory(path);
+        emit directoryEntered(path);
     }
 };
 

@@ -69,7 +69,7 @@ private:
         if (auto* lookIn = findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
             QObject::disconnect(lookIn, &QComboBox::textActivated, nullptr, nullptr);
             connect(lookIn, &QComboBox::textActivated, this,
-                    [this, lookIn](const QString& text) { GoToFolder(lookIn, text); });
+                    [this, lookIn] { GoToFolder(lookIn); });
         } else {
             // Not where it was: the toolkit's own question would stay, so the
             // list goes unused instead.
@@ -83,8 +83,7 @@ private:
             // being read-only; it follows the folder's own permission instead
             // (queued: the toolkit sets it just after the folder changes).
             const auto followPermission = [button](const QString& path) {
-                const QFileInfo folder(path);
-                button->setEnabled(folder.isDir() && folder.isWritable());
+                button->setEnabled(QFileInfo(path).isWritable());
             };
             auto* model = findChild<QFileSystemModel*>();
             followPermission(model ? model->rootPath() : QString());
@@ -98,24 +97,20 @@ private:
     }
 
     // A folder chosen in "Look in" (its path, or a recent place) may be gone
-    // by the time it is chosen.
-    void GoToFolder(QComboBox* lookIn, const QString& text) {
+    // by the time it is chosen. The list cannot be typed into: what is chosen
+    // is one of its entries, the computer's being the empty path.
+    void GoToFolder(QComboBox* lookIn) {
         constexpr int kUrlRole = Qt::UserRole + 1;  // where the list keeps each entry's folder
         const QModelIndex entry =
             lookIn->model()->index(lookIn->currentIndex(), lookIn->modelColumn(), lookIn->rootModelIndex());
-        QString path = entry.isValid() ? entry.data(kUrlRole).toUrl().toLocalFile() : text;
-        if (!QDir(path).exists() && path.size() > 1 && path.startsWith(QLatin1Char('$')))
-            path = qEnvironmentVariable(path.mid(1).toLatin1().constData());
-        auto* model = findChild<QFileSystemModel*>();
-        const bool computer = model && path == model->myComputer().toString();
-        if (!path.isEmpty() && !computer && !QDir(path).exists()) {
+        const QString path = entry.data(kUrlRole).toUrl().toLocalFile();
+        if (!path.isEmpty() && !QDir(path).exists()) {
             Ask(path + QStringLiteral("\nDirectory not found.\nPlease verify the correct directory name was given."),
                 MsgButtons::OK);
             return;
         }
-        const QString entered = computer ? QString() : path;
-        setDirectory(entered);
-        emit directoryEntered(entered);
+        setDirectory(path);
+        emit directoryEntered(path);
     }
 
     void MakeNewFolder() {
