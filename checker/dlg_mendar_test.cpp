@@ -422,6 +422,7 @@ TEST(QtPrompts, TheListFileDialogTellsWhatIsNotFoundAsWritten) {
     };
     bool stayedOpen = false;
     long growthKb = 0;
+    QString movedTo;
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         ASSERT_TRUE(dialog);
@@ -433,6 +434,12 @@ TEST(QtPrompts, TheListFileDialogTellsWhatIsNotFoundAsWritten) {
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
         auto* lookIn = dialog->findChild<QComboBox*>("lookInCombo");
         ASSERT_TRUE(lookIn) << "the dialog's Look in list is no longer where the checker takes it over";
+        // A folder still there is entered, as before.
+        lookIn->showPopup();
+        QTest::keyClick(lookIn->view(), Qt::Key_Down);  // the parent
+        QTest::keyClick(lookIn->view(), Qt::Key_Return);
+        movedTo = dialog->directory().absolutePath();
+        dialog->setDirectory(QString::fromStdString(folder));
         lookIn->showPopup();
         std::filesystem::remove(folder);
         tell(gone);
@@ -442,6 +449,7 @@ TEST(QtPrompts, TheListFileDialogTellsWhatIsNotFoundAsWritten) {
         dialog->reject();
     });
     EXPECT_EQ(prompts.AskListFile(), std::nullopt);
+    EXPECT_EQ(movedTo, QDir(QString::fromStdString(dir.path())).absolutePath());
     EXPECT_EQ(missing.title, "Find Mendar File (*.MNX)");
     EXPECT_EQ(missing.text.toStdString(),
               markup + ".MNX\nFile not found.\nPlease verify the correct file name was given.");
