@@ -6,7 +6,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +18,8 @@
 #include "checker/dlg_about.h"
 #include "checker/dlg_version_info.h"
 #include "checker/prompts_qt.h"
+#include "platform/address_space_bound_test.h"
+#include "platform/peak_memory_test.h"
 
 namespace {
 
@@ -391,6 +395,102 @@ TEST(QtPrompts, WarningsAreAttentionBoxes) {
     EXPECT_EQ(prompts.AskListFile(), std::nullopt);
     EXPECT_EQ(title, "Find Mendar File (*.MNX)");
     EXPECT_EQ(filters, QStringList{"Mendar (*.MNX)"});
+}
+
+// The list file's dialog tells a name typed that is not there, and a folder
+// gone by the time it is picked in "Look in", in the dialog's words and as
+// written: laid out as markup, either would read /dev/zero.
+TEST(QtPrompts, TheListFileDialogTellsWhatIsNotFoundAsWritten) {
+    TempDir dir;
+    const std::string markup = "<img src=&#47;dev&#47;zero width=3000 height=3000><font size=7 color=red>BIG";
+    const std::string folder = dir / markup;
+    std::filesystem::create_directory(folder);
+    QWidget owner;
+    QtPrompts prompts(&owner);
+    struct Told {
+        QString title, text;
+        Qt::TextFormat format = Qt::AutoText;
+    } missing, gone;
+    auto tell = [](Told& told) {
+        OnNextModal([&told](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            told = {box->windowTitle(), box->text(), box->textFormat()};
+            box->grab();  // laid out and drawn, as a user sees it
+            box->accept();
+        });
+    };
+    bool stayedOpen = false;
+    long growthKb = 0;
+    QString movedTo;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(dialog);
+        dialog->setDirectory(QString::fromStdString(folder));
+        kvx::testing::AddressSpaceBound bound;
+        kvx::testing::PeakGrowth growth;
+        tell(missing);
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(markup + ".MNX"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        auto* lookIn = dialog->findChild<QComboBox*>("lookInCombo");
+        ASSERT_TRUE(lookIn) << "the dialog's Look in list is no longer where the checker takes it over";
+        // A folder still there is entered, as before.
+        lookIn->showPopup();
+        QTest::keyClick(lookIn->view(), Qt::Key_Down);  // the parent
+        QTest::keyClick(lookIn->view(), Qt::Key_Return);
+        movedTo = dialog->directory().absolutePath();
+        dialog->setDirectory(QString::fromStdString(folder));
+        lookIn->showPopup();
+        std::filesystem::remove(folder);
+        tell(gone);
+        QTest::keyClick(lookIn->view(), Qt::Key_Return);
+        growthKb = growth.Kb();
+        stayedOpen = dialog->isVisible();
+        dialog->reject();
+    });
+    EXPECT_EQ(prompts.AskListFile(), std::nullopt);
+    EXPECT_EQ(movedTo, QDir(QString::fromStdString(dir.path())).absolutePath());
+    EXPECT_EQ(missing.title, "Find Mendar File (*.MNX)");
+    EXPECT_EQ(missing.text.toStdString(),
+              markup + ".MNX\nFile not found.\nPlease verify the correct file name was given.");
+    EXPECT_EQ(missing.format, Qt::PlainText);
+    EXPECT_EQ(gone.text.toStdString(),
+              folder + "\nDirectory not found.\nPlease verify the correct directory name was given.");
+    EXPECT_EQ(gone.format, Qt::PlainText);
+    EXPECT_LT(growthKb, 100 * 1024);
+    EXPECT_TRUE(stayedOpen);
+}
+
+// Should the dialog's inner names change, its own "Directory not found" must
+// not come back: the list is greyed instead.
+TEST(QtPrompts, WithoutTheLookInListWhereExpectedItGoesUnused) {
+    // Renames the list as the dialog is about to show, before the checker
+    // looks for it.
+    struct Renamer : QObject {
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && qobject_cast<QFileDialog*>(o))
+                if (auto* lookIn = o->findChild<QComboBox*>("lookInCombo")) lookIn->setObjectName("renamed");
+            return false;
+        }
+    } renamer;
+    qApp->installEventFilter(&renamer);
+    QWidget owner;
+    QtPrompts prompts(&owner);
+    bool lookInEnabled = true, typesEnabled = false, found = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(dialog);
+        auto* lookIn = dialog->findChild<QComboBox*>("renamed");
+        found = lookIn != nullptr;
+        if (lookIn) lookInEnabled = lookIn->isEnabled();
+        typesEnabled = dialog->findChild<QComboBox*>("fileTypeCombo")->isEnabled();
+        dialog->reject();
+    });
+    EXPECT_EQ(prompts.AskListFile(), std::nullopt);
+    qApp->removeEventFilter(&renamer);
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(lookInEnabled);
+    EXPECT_TRUE(typesEnabled);
 }
 
 }  // namespace

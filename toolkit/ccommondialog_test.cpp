@@ -1,11 +1,13 @@
 #include "toolkit/ccommondialog.h"
 
 #include "common_dialog_driver_test.h"
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
 #include "platform/qt/colours.h"
 #include "toolkit/gcommondialog.h"
 #include "toolkit/mcommondialog.h"
 
+#include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
@@ -13,9 +15,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -23,6 +30,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace kvx;
 using kvx::testing::WhenShown;
@@ -279,21 +287,271 @@ TEST_F(CommonDialogTest, QuestionsThatNameAFileShowItAsWrittenAndReadNothingItPo
     EXPECT_EQ(kept.readAll(), "kept");  // the dialog only chooses; the caller writes
 
     ASSERT_TRUE(QFile::remove(Path(hostile.toUtf8().constData())));
-    cCommonDialog open;
-    open.SetInitDir(dir.path());
-    open.SetFlags(0x1000);
-    Shown missing;
+    // A name written as an environment variable is no exception: the dialog
+    // never expands one typed into its name box.
+    for (const QString& name : {hostile, "$" + hostile}) {
+        SCOPED_TRACE(name.toStdString());
+        cCommonDialog open;
+        open.SetInitDir(dir.path());
+        open.SetFlags(0x1000);
+        Shown missing;
+        WhenShown<QFileDialog>([&](QFileDialog* d) {
+            kvx::testing::PeakGrowth growth;
+            answer(missing, QMessageBox::Ok);
+            Type(d, name);
+            Accept(d);
+            missing.growthKb = growth.Kb();
+            stayedOpen = d->isVisible();
+            d->reject();
+        });
+        open.ShowOpen();
+        EXPECT_EQ(missing.text, name + "\nFile not found.\nPlease verify the correct file name was given.");
+        EXPECT_EQ(missing.format, Qt::PlainText);
+        EXPECT_LT(missing.growthKb, 100 * 1024);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(open.Filename(), "");
+    }
+}
+
+TEST_F(CommonDialogTest, AFolderGoneWhenChosenInLookInIsToldAsWritten) {
+    // Another program removes the folder the dialog shows; the user then picks
+    // it in "Look in". Its path, laid out as markup, would read /dev/zero.
+    const QString name = "<img src=&#47;dev&#47;zero width=3000 height=3000><font size=7>BIG";
+    ASSERT_TRUE(QDir(dir.path()).mkdir(name));
+    cCommonDialog cd;
+    cd.SetHookDialog(true);
+    cd.SetInitDir(Path(name.toUtf8().constData()));
+    cd.SetFlags(0x1000);
+    int folderChanges = 0;
+    QObject::connect(&cd, &cCommonDialog::FolderChange, [&](QWidget*) { ++folderChanges; });
+    QString text, title, movedTo;
+    Qt::TextFormat format = Qt::AutoText;
+    long growthKb = 0;
+    bool stayedOpen = false;
     WhenShown<QFileDialog>([&](QFileDialog* d) {
-        asked(d, missing, QMessageBox::Ok);
+        auto* lookIn = d->findChild<QComboBox*>("lookInCombo");
+        ASSERT_TRUE(lookIn) << "the toolkit's Look in list is no longer where the dialog takes it over";
+        // A folder still there is entered, and the hook told, as before.
+        lookIn->showPopup();
+        QTest::keyClick(lookIn->view(), Qt::Key_Down);  // the parent
+        QTest::keyClick(lookIn->view(), Qt::Key_Return);
+        movedTo = d->directory().absolutePath();
+        d->setDirectory(Path(name.toUtf8().constData()));
+        lookIn->showPopup();
+        ASSERT_TRUE(QDir(dir.path()).rmdir(name));
+        WhenShown<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            title = box->windowTitle();
+            format = box->textFormat();
+            box->button(QMessageBox::Ok)->click();
+        });
+        {
+            kvx::testing::AddressSpaceBound bound;
+            kvx::testing::PeakGrowth growth;
+            QTest::keyClick(lookIn->view(), Qt::Key_Return);
+            growthKb = growth.Kb();
+        }
         stayedOpen = d->isVisible();
         d->reject();
     });
-    open.ShowOpen();
-    EXPECT_EQ(missing.text, hostile + "\nFile not found.\nPlease verify the correct file name was given.");
-    EXPECT_EQ(missing.format, Qt::PlainText);
-    EXPECT_LT(missing.growthKb, 100 * 1024);
+    cd.ShowOpen();
+    EXPECT_EQ(movedTo, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(folderChanges, 1);
+    EXPECT_EQ(text, Path(name.toUtf8().constData()) +
+                        "\nDirectory not found.\nPlease verify the correct directory name was given.");
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(title, "Open");
+    EXPECT_LT(growthKb, 100 * 1024);
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(open.Filename(), "");
+}
+
+TEST_F(CommonDialogTest, ANewFolderIsNamedInAPlainBoxAndMadeAsWritten) {
+    // The list is read-only (its own editor and questions would lay a name out
+    // as markup), so Create New Folder asks the name in a plain box.
+    const QString name = "<img src=&#47;dev&#47;zero width=3000 height=3000><font size=7>BIG";
+    ASSERT_TRUE(QDir(dir.path()).mkdir("season"));
+    const QString season = Path("season") + "/";
+    QString offered, current;
+    long growthKb = 0;
+    bool enabledInFirstFolder = false, enabledInFolderEntered = false;
+    // Names refused, each told why in a plain box and asked again as typed.
+    const QString tooLong = "Try using another name, with fewer characters or no punctuation marks.";
+    struct Refusal {
+        QString typed, expectedWhy;
+        QString told = {}, offeredAgain = {};
+        Qt::TextFormat format = Qt::AutoText;
+    };
+    std::vector<Refusal> refusals = {
+        {"", tooLong},
+        {"..", tooLong},
+        {name + "/inside", tooLong},  // the folder just made would take it
+        {QString(300, 'x'), tooLong},
+        {name, "A file or folder of that name is already there. Try using another name."},
+    };
+    cCommonDialog cd;
+    cd.SetInitDir(dir.path());
+    cd.SetFlags(0x2);
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        auto* button = d->findChild<QToolButton*>("newFolderButton");
+        auto* menuEntry = d->findChild<QAction*>("qt_new_folder_action");
+        ASSERT_TRUE(button && menuEntry) << "the toolkit's New Folder is no longer where the dialog takes it over";
+        enabledInFirstFolder = button->isEnabled();
+        // Into another folder, where the button is to be available too.
+        Type(d, "season");
+        Accept(d);
+        enabledInFolderEntered = QTest::qWaitFor([&] { return button->isEnabled(); }, 2000);
+        kvx::testing::AddressSpaceBound bound;
+        kvx::testing::PeakGrowth growth;
+        // The toolbar's button, answered with a name holding markup.
+        WhenShown<QInputDialog>([&](QInputDialog* ask) {
+            offered = ask->textValue();
+            ask->setTextValue(name);
+            Accept(ask);
+        });
+        button->click();
+        current = d->findChild<QListView*>("listView")->currentIndex().data().toString();
+        // The list menu's entry, answered with each refused name, then cancelled.
+        for (Refusal& r : refusals) {
+            WhenShown<QInputDialog>([&](QInputDialog* ask) {
+                ask->setTextValue(r.typed);
+                WhenShown<QMessageBox>([&](QMessageBox* box) {
+                    r.told = box->text();
+                    r.format = box->textFormat();
+                    WhenShown<QInputDialog>([&](QInputDialog* again) {
+                        r.offeredAgain = again->textValue();
+                        again->reject();
+                    });
+                    box->button(QMessageBox::Ok)->click();
+                });
+                Accept(ask);
+            });
+            menuEntry->trigger();
+        }
+        growthKb = growth.Kb();
+        d->reject();
+    });
+    cd.ShowSave();
+    EXPECT_TRUE(enabledInFirstFolder);
+    EXPECT_TRUE(enabledInFolderEntered);
+    EXPECT_EQ(offered, "New Folder");
+    EXPECT_TRUE(QFileInfo(season + name).isDir());
+    EXPECT_EQ(current, name);
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.typed.toStdString());
+        EXPECT_EQ(r.told, "The name \"" + r.typed + "\" cannot be used.\n\n" + r.expectedWhy);
+        EXPECT_EQ(r.format, Qt::PlainText);
+        EXPECT_EQ(r.offeredAgain, r.typed);
+    }
+    EXPECT_TRUE(QDir(season + name).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(season + "New Folder"));
+    EXPECT_LT(growthKb, 100 * 1024);
+}
+
+TEST_F(CommonDialogTest, ANewFolderIsOfferedANameNotYetTaken) {
+    // As the toolkit would: "New Folder", then "New Folder2", "New Folder3" ...
+    ASSERT_TRUE(QDir(dir.path()).mkdir("New Folder"));
+    QStringList offered;
+    cCommonDialog cd;
+    cd.SetInitDir(dir.path());
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        auto* button = d->findChild<QToolButton*>("newFolderButton");
+        ASSERT_TRUE(button);
+        for (int i = 0; i < 2; ++i) {
+            WhenShown<QInputDialog>([&](QInputDialog* ask) {
+                offered << ask->textValue();
+                Accept(ask);
+            });
+            button->click();
+        }
+        d->reject();
+    });
+    cd.ShowOpen();
+    EXPECT_EQ(offered, (QStringList{"New Folder2", "New Folder3"}));
+    EXPECT_TRUE(QFileInfo(Path("New Folder3")).isDir());
+}
+
+TEST_F(CommonDialogTest, TheNewFolderButtonFollowsTheFoldersPermission) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+    const QString locked = Path("locked");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    if (QFileInfo(locked).isWritable()) GTEST_SKIP() << "permissions do not bind this user";
+    bool enabledInLocked = true, enabledInWritable = false;
+    cCommonDialog cd;
+    cd.SetInitDir(locked);
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        auto* button = d->findChild<QToolButton*>("newFolderButton");
+        ASSERT_TRUE(button);
+        enabledInLocked = button->isEnabled();
+        d->setDirectory(dir.path());
+        enabledInWritable = QTest::qWaitFor([&] { return button->isEnabled(); }, 2000);
+        d->reject();
+    });
+    cd.ShowOpen();
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(enabledInLocked);
+    EXPECT_TRUE(enabledInWritable);
+}
+
+TEST_F(CommonDialogTest, TheListNeitherRenamesNorDeletes) {
+    // Both would be the toolkit's own questions, naming the file as markup.
+    const QString name = "<img src=&#47;dev&#47;zero width=3000 height=3000><font size=7>BIG.txt";
+    {
+        QFile f(Path(name.toUtf8().constData()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList asked;
+    bool editing = true;
+    for (const bool save : {false, true}) {
+        cCommonDialog cd;
+        cd.SetInitDir(dir.path());
+        WhenShown<QFileDialog>([&](QFileDialog* d) {
+            auto* list = d->findChild<QListView*>("listView");
+            auto* model = d->findChild<QFileSystemModel*>();
+            ASSERT_TRUE(list && model);
+            const QModelIndex file = model->index(Path(name.toUtf8().constData()));
+            ASSERT_TRUE(file.isValid());
+            list->setCurrentIndex(file);
+            // Any box the keys bring up is noted and closed.
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    asked << box->text();
+                    box->reject();
+                }
+            });
+            closer.start(20);
+            QTest::keyClick(list, Qt::Key_Delete);
+            QTest::keyClick(list, Qt::Key_F2);
+            editing = !list->viewport()->findChildren<QLineEdit*>().isEmpty();  // the name editor
+            d->reject();
+        });
+        save ? cd.ShowSave() : cd.ShowOpen();
+        EXPECT_FALSE(editing);
+    }
+    EXPECT_EQ(asked, QStringList{});
+    EXPECT_TRUE(QFileInfo::exists(Path(name.toUtf8().constData())));
+}
+
+TEST_F(CommonDialogTest, WithoutTheLookInListWhereExpectedItGoesUnused) {
+    // Should the toolkit's inner names change, its own "Directory not found"
+    // must not come back: the list is greyed instead.
+    cCommonDialog cd;
+    cd.SetHookDialog(true);
+    cd.SetInitDir(dir.path());
+    QObject::connect(&cd, &cCommonDialog::InitDialog, [](QWidget* w) {  // before the dialog takes anything over
+        if (auto* lookIn = w->findChild<QComboBox*>("lookInCombo")) lookIn->setObjectName("renamed");
+    });
+    bool lookInEnabled = true, typesEnabled = false;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        auto* lookIn = d->findChild<QComboBox*>("renamed");
+        ASSERT_TRUE(lookIn);
+        lookInEnabled = lookIn->isEnabled();
+        typesEnabled = d->findChild<QComboBox*>("fileTypeCombo")->isEnabled();
+        d->reject();
+    });
+    cd.ShowOpen();
+    EXPECT_FALSE(lookInEnabled);
+    EXPECT_TRUE(typesEnabled);
 }
 
 TEST_F(CommonDialogTest, NestedHookedDialogsEachReachTheirOwnObject) {
@@ -538,3 +796,5 @@ TEST_F(CommonDialogTest, DialogProceduresReturnWhatTheUserChose) {
     EXPECT_EQ(index, -1);
     EXPECT_EQ(filter, "");
 }
+
+

@@ -8,16 +8,23 @@
 #include "toolkit/mdialoghook.h"
 #include "toolkit/print_file_questions.h"
 
+#include <QAction>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QMessageBox>
 #include <QFontDialog>
+#include <QListView>
+#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QToolButton>
+#include <QUrl>
 #include <cmath>
+#include <optional>
 
 namespace kvx {
 namespace {
@@ -27,7 +34,10 @@ namespace {
 //
 // The toolkit's own questions about a file put its name into a box that reads
 // markup, and a name can hold markup that makes the box read a file from the
-// disk; the questions that name a file are asked here, as plain text.
+// disk; the questions that name a file or folder are asked here, as plain
+// text. The same goes for naming a new folder: the list is read-only (its
+// rename and delete questions would be the toolkit's), so the name is asked
+// in a plain box instead of the list's editor.
 class ConfirmingFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -43,7 +53,106 @@ public:
         QFileDialog::accept();
     }
 
+protected:
+    void showEvent(QShowEvent* event) override {
+        if (!questionsTaken_) TakeOverQuestions();
+        QFileDialog::showEvent(event);
+    }
+
 private:
+    bool questionsTaken_ = false;
+
+    // The "Look in" list and "Create New Folder" (its button and the list's
+    // menu entry) answer through this dialog instead of the toolkit's own
+    // handlers. Done once the widgets exist, i.e. when first shown.
+    void TakeOverQuestions() {
+        questionsTaken_ = true;
+        if (auto* lookIn = findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+            QObject::disconnect(lookIn, &QComboBox::textActivated, nullptr, nullptr);
+            connect(lookIn, &QComboBox::textActivated, this,
+                    [this, lookIn] { GoToFolder(lookIn); });
+        } else {
+            // Not where it was: the toolkit's own question would stay, so the
+            // list goes unused instead.
+            for (auto* combo : findChildren<QComboBox*>())
+                if (combo->objectName() != QStringLiteral("fileTypeCombo")) combo->setEnabled(false);
+        }
+        if (auto* button = findChild<QToolButton*>(QStringLiteral("newFolderButton"))) {
+            QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+            connect(button, &QAbstractButton::clicked, this, [this] { MakeNewFolder(); });
+            // The toolkit greys the button in each folder entered, the list
+            // being read-only; it follows the folder's own permission instead
+            // (queued: the toolkit sets it just after the folder changes).
+            const auto followPermission = [button](const QString& path) {
+                button->setEnabled(QFileInfo(path).isWritable());
+            };
+            auto* model = findChild<QFileSystemModel*>();
+            followPermission(model ? model->rootPath() : QString());
+            if (model)
+                connect(model, &QFileSystemModel::rootPathChanged, button, followPermission, Qt::QueuedConnection);
+        }
+        if (auto* action = findChild<QAction*>(QStringLiteral("qt_new_folder_action"))) {
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this] { MakeNewFolder(); });
+        }
+    }
+
+    // A folder chosen in "Look in" (its path, or a recent place) may be gone
+    // by the time it is chosen. The list cannot be typed into: what is chosen
+    // is one of its entries, the computer's being the empty path.
+    void GoToFolder(QComboBox* lookIn) {
+        constexpr int kUrlRole = Qt::UserRole + 1;  // where the list keeps each entry's folder
+        const QModelIndex entry =
+            lookIn->model()->index(lookIn->currentIndex(), lookIn->modelColumn(), lookIn->rootModelIndex());
+        const QString path = entry.data(kUrlRole).toUrl().toLocalFile();
+        if (!path.isEmpty() && !QDir(path).exists()) {
+            Ask(path + QStringLiteral("\nDirectory not found.\nPlease verify the correct directory name was given."),
+                MsgButtons::OK);
+            return;
+        }
+        setDirectory(path);
+        emit directoryEntered(path);
+    }
+
+    void MakeNewFolder() {
+        auto* model = findChild<QFileSystemModel*>();
+        if (!model) return;
+        const QString folder = directory().absolutePath();
+        const QString newFolder = QFileDialog::tr("New Folder");
+        QString name = newFolder;
+        for (qlonglong n = 2; QFileInfo::exists(folder + QLatin1Char('/') + name); ++n)
+            name = newFolder + QString::number(n);
+        for (;;) {
+            const std::optional<QString> typed =
+                AskText(this, newFolder, QStringLiteral("Name of the new folder:"), name);
+            if (!typed) return;
+            name = *typed;
+            const bool usable = !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+                                !name.contains(QLatin1Char('/'));
+            const QModelIndex made = usable ? model->mkdir(model->index(folder), name) : QModelIndex();
+            if (made.isValid()) {
+                Select(made);
+                return;
+            }
+            // A name already taken is told as such: the toolkit's hint about
+            // length and punctuation would not say why.
+            const bool taken = usable && QFileInfo(folder + QLatin1Char('/') + name).exists();
+            Ask(QStringLiteral("The name \"") + name + QStringLiteral("\" cannot be used.\n\n") +
+                    (taken ? QStringLiteral("A file or folder of that name is already there. Try using another name.")
+                           : QStringLiteral("Try using another name, with fewer characters or no punctuation marks.")),
+                MsgButtons::OK);
+        }
+    }
+
+    // The new folder becomes the current entry of the list, as the toolkit's
+    // own new folder does.
+    void Select(const QModelIndex& made) {
+        auto* list = findChild<QListView*>(QStringLiteral("listView"));
+        if (!list || list->model() != made.model() || !list->selectionModel()) return;
+        list->selectionModel()->setCurrentIndex(made, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list->scrollTo(made);
+    }
+
     MsgAnswer Ask(const QString& text, MsgButtons buttons) {
         auto box = QtMessageService::Build(text.toStdString(), windowTitle().toStdString(), buttons,
                                            MsgIcon::Exclamation, this);
@@ -59,8 +168,7 @@ private:
         if (acceptMode() != AcceptOpen || (fileMode() != ExistingFile && fileMode() != ExistingFiles)) return true;
         for (const QString& f : files) {
             const QFileInfo info(f);
-            // A name given as an environment variable is the toolkit's to expand.
-            if (info.exists() || info.fileName().startsWith(QLatin1Char('$'))) continue;
+            if (info.exists()) continue;
             Ask(info.fileName() + QStringLiteral("\nFile not found.\nPlease verify the correct file name was given."),
                 MsgButtons::OK);
             return false;
@@ -147,8 +255,9 @@ bool GCommonDialog::RunFileDialog(FileDialogRequest& r, bool save) {
     // filter does; a real name is offered for the user to take.
     if (!r.fileName.isEmpty() && !HasWildcard(r.fileName)) dlg.selectFile(r.fileName);
     // Renaming and deleting in the list would also name the file in such a
-    // box; a read-only list offers neither (new folders are still made).
-    if (auto* model = dlg.findChild<QFileSystemModel*>()) model->setReadOnly(true);
+    // box; a read-only list offers neither (new folders are named in a plain
+    // box).
+    dlg.setOption(QFileDialog::ReadOnly);
     if (r.hook) {
         mDialogHook::AttachDialogHook(&dlg, r.hook);
         dlg.confirm = r.hook;
