@@ -9,6 +9,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -267,4 +270,72 @@ TEST(clsPrintDialog, FileQuestionsShowTheNameAsWrittenAndAnswerAsTheToolkits) {
         }
     std::ifstream in(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier print");
+}
+
+// The "..." beside the file name opens the program's own save dialog, not the
+// toolkit's: its list renames and deletes nothing, so no box lays a listed name
+// out as markup. It starts where the name box points, asks nothing about a file
+// that exists (Print asks that), and the name chosen goes into the box as
+// written, with printing to a file chosen, as the toolkit's button does.
+TEST(clsPrintDialog, BrowsingForTheFileOpensTheProgramsOwnSaveDialog) {
+    QTemporaryDir dir;
+    const QString markup = "<img src=&#47;dev&#47;zero width=3000 height=3000>.pdf";
+    const QString file = dir.filePath(markup);
+    std::ofstream(file.toStdString()) << "an earlier print";
+    QPrinter& current = CurrentPrinter();
+    const QString before = current.outputFileName();
+    const std::pair<const char*, std::function<void()>> dialogs[] = {
+        {"clsPrintDialog", [] { clsPrintDialog().ShowPrinter(); }},
+        {"GCommonDialog",
+         [] {
+             GCommonDialog g;
+             PrintRequest r;
+             g.VBPrintDlg(r);
+         }},
+    };
+    for (const auto& [dialogName, show] : dialogs) {
+        SCOPED_TRACE(dialogName);
+        bool fileDialogShown = false, listReadOnly = false;
+        QString title, startedIn, inBox;
+        int printer = -1, printers = 0;
+        BoxAnswerer boxes(QMessageBox::No);
+        WhenShown<QPrintDialog>([&](QPrintDialog* d) {
+            auto* browse = d->findChild<QAbstractButton*>("fileBrowser");
+            auto* name = d->findChild<QLineEdit*>("filename");
+            auto* printerBox = d->findChild<QComboBox*>("printers");
+            if (!browse || !browse->isVisible() || !browse->isEnabled() || !name || !printerBox) {
+                ADD_FAILURE() << "the dialog offers no file to browse for";
+                return d->reject();
+            }
+            printerBox->setCurrentIndex(0);  // a printer, or on a machine without one the file
+            name->setText(dir.filePath("start.pdf"));
+            WhenShown<QFileDialog>([&](QFileDialog* f) {
+                fileDialogShown = true;
+                title = f->windowTitle();
+                startedIn = f->directory().absolutePath();
+                auto* model = f->findChild<QFileSystemModel*>();
+                listReadOnly = model && model->isReadOnly();
+                // Typed as a user would: the name only, in the folder it started in.
+                if (auto* typed = f->findChild<QLineEdit*>("fileNameEdit")) typed->setText(markup);
+                QMetaObject::invokeMethod(f, "accept", Qt::DirectConnection);
+            });
+            browse->click();
+            inBox = name->text();
+            printer = printerBox->currentIndex();
+            printers = printerBox->count();
+            d->reject();
+        });
+        {
+            kvx::testing::AddressSpaceBound bound;
+            show();
+        }
+        ASSERT_TRUE(fileDialogShown);
+        EXPECT_TRUE(listReadOnly) << "the toolkit's own file dialog";
+        EXPECT_EQ(title, "Print To File ...");
+        EXPECT_EQ(startedIn, QDir(dir.path()).absolutePath());
+        EXPECT_EQ(inBox, file);
+        EXPECT_EQ(printer, printers - 1);  // the last entry prints to a file
+        EXPECT_TRUE(boxes.seen.empty()) << "asked: " << boxes.seen[0].text.toStdString();
+        current.setOutputFileName(before);
+    }
 }

@@ -1,5 +1,8 @@
 #include "toolkit/print_file_questions.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +12,7 @@
 #include <QPrintDialog>
 
 #include "platform/qt/messages.h"
+#include "toolkit/gcommondialog.h"
 
 namespace kvx {
 
@@ -61,9 +65,52 @@ void RunToolkitChecks(QPrintDialog& dialog, QLineEdit* file) {
     if (!ran) dialog.accept();
 }
 
+// The file to print to, chosen in the program's save dialog, starting where
+// the name box points, as the toolkit's button would. Nothing is asked about a
+// file that exists: Print asks that.
+void BrowseForTheFile(QPrintDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!name) return;
+    const QString written = name->text();
+    const QString path = QDir::isRelativePath(written) ? QDir::homePath() + QDir::separator() + written : written;
+    FileDialogRequest r;
+    r.owner = &dialog;
+    r.title = QCoreApplication::translate("QPrintDialog", "Print To File ...");
+    // The box may name only a folder (it ends in a separator until a name is given).
+    if (written.isEmpty() || written.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir()) {
+        r.initDir = path;
+    } else {
+        r.initDir = QFileInfo(path).absolutePath();
+        r.fileName = path;
+    }
+    GCommonDialog files;
+    if (!files.VBGetSaveFileName(r) || r.fileName.isEmpty()) return;
+    name->setText(r.fileName);
+    // A file was chosen: print to it, the last entry of the printers.
+    if (auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers")))
+        printers->setCurrentIndex(printers->count() - 1);
+}
+
+// The toolkit's "..." beside the name opens the toolkit's own save dialog,
+// whose list renames and deletes and whose questions about a name read markup.
+// It opens the program's save dialog instead; a button that cannot be taken
+// over is switched off rather than left to open the toolkit's.
+void BrowsePlainly(QPrintDialog& dialog) {
+    auto* browse = dialog.findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+    // Only a button whose click was found going elsewhere is known to be taken over.
+    if (browse && QObject::disconnect(browse, SIGNAL(clicked()), nullptr, nullptr)) {
+        QObject::connect(browse, &QAbstractButton::clicked, &dialog, [d = &dialog] { BrowseForTheFile(*d); });
+        return;
+    }
+    // The dialog shows and hides the button itself; switched off, it stays off.
+    for (auto* b : dialog.findChildren<QAbstractButton*>())
+        if (b == browse || b->text() == QStringLiteral("...")) b->setEnabled(false);
+}
+
 }  // namespace
 
 void AskPrintFileQuestionsPlainly(QPrintDialog& dialog) {
+    BrowsePlainly(dialog);
     auto* buttons = dialog.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
     if (!buttons) return;
     // Print goes here instead of straight to the toolkit's checks.
