@@ -30,4 +30,19 @@ std::optional<GameRecord> ReadShownRecord(const ShownGame& game) {
     return rec;
 }
 
+std::string RefusalMessage(std::string_view reason, ShownAfterRefusal shown, std::string_view shows,
+                           std::string_view file, std::string_view refused) {
+    // Reasons come from many places, some closed with a full stop and some
+    // not ("...: Permission denied"): each ends as one sentence, never two
+    // run together nor one with a doubled stop.
+    std::string out(reason);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    if (!out.empty() && out.back() != '.' && out.back() != '!' && out.back() != '?') out += '.';
+    if (shown == ShownAfterRefusal::FileNow) return out;
+    if (!out.empty()) out += ' ';
+    out += std::string(shows) + " what " + std::string(file) + " held when last read or saved";
+    if (shown == ShownAfterRefusal::LastReadDropped) out += "; " + std::string(refused) + " it refused were dropped";
+    return out + ".";
+}
+
 }  // namespace kvx
