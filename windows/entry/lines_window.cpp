@@ -192,9 +192,11 @@ void lines::SaveLines() {
     if (st) return;
     // The rows show what the file holds while the message says why; a save
     // only fails on a row the user changed, so a file that cannot be read
-    // now always costs the user what was typed.
-    const ShownAfterRefusal shown =
-        closing_ || ShowStored() ? ShownAfterRefusal::FileNow : ShownAfterRefusal::LastReadDropped;
+    // now always costs the user what was typed, as does any refusal while
+    // the window closes.
+    const ShownAfterRefusal shown = closing_      ? ShownAfterRefusal::Closed
+                                    : ShowStored() ? ShownAfterRefusal::FileNow
+                                                   : ShownAfterRefusal::LastReadDropped;
     Messages().Show(RefusalMessage(st.message, shown, "The grid now shows", shown_.file.string(), "the lines and totals"),
                     "", MsgButtons::OK, MsgIcon::None);
 }

@@ -1,6 +1,7 @@
 #include "windows/entry/core/week_records.h"
 
 #include "platform/values.h"
+#include <cctype>
 #include <optional>
 
 namespace kvx {
@@ -40,6 +41,11 @@ std::string RefusalMessage(std::string_view reason, ShownAfterRefusal shown, std
     if (!out.empty() && out.back() != '.' && out.back() != '!' && out.back() != '?') out += '.';
     if (shown == ShownAfterRefusal::FileNow) return out;
     if (!out.empty()) out += ' ';
+    if (shown == ShownAfterRefusal::Closed) {
+        std::string what(refused);
+        if (!what.empty()) what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
+        return out + what + " that " + std::string(file) + " refused were not saved.";
+    }
     out += std::string(shows) + " what " + std::string(file) + " held when last read or saved";
     if (shown == ShownAfterRefusal::LastReadDropped) out += "; " + std::string(refused) + " it refused were dropped";
     return out + ".";

@@ -50,10 +50,12 @@ std::optional<GameRecord> ReadShownRecord(const ShownGame& game);
 // What a window shows once the season file has refused a store or a save:
 // what the file holds now or, where the shown game cannot be read back, the
 // game as last read or saved, which may have dropped what the user entered.
-enum class ShownAfterRefusal { FileNow, LastRead, LastReadDropped };
+// `Closed`: the window is going, and what the file refused goes with it.
+enum class ShownAfterRefusal { FileNow, LastRead, LastReadDropped, Closed };
 
 // The one message for such a refusal: the file's reason as a sentence of its
-// own, then, unless the window shows what the file holds, what it shows now.
+// own, then, unless the window shows what the file holds, what it shows now,
+// or, for a window that is closing, that what the file refused was not saved.
 // `shows` is the window's subject and verb ("The grid now shows"), `refused`
 // what the user entered ("the values").
 std::string RefusalMessage(std::string_view reason, ShownAfterRefusal shown, std::string_view shows,
