@@ -505,8 +505,7 @@ void frmFormula::RefuseNotAFile(const std::string& name) {
     }
     for (QListWidgetItem* item : File1->findItems(QString::fromStdString(name), Qt::MatchExactly)) delete item;
     if (!current.empty()) ShowFormulaName(current);
-    Message("The formula file " + name + " is not a file, so it was not read; the formula keeps the values it had.",
-            "Formula", MsgIcon::Exclamation);
+    Message(FormulaNotAFileText(name), "Formula", MsgIcon::Exclamation);
 }
 
 // A file written by hand or by an older build may hold a value Predictions
