@@ -25,6 +25,8 @@ TEST(RefusalMessage, TheReasonIsOneSentenceAndWhatIsShownFollows) {
          "The game shown is no longer record 3 of a.kvx; it was not saved. The grid now shows what a.kvx held when "
          "last read or saved; the lines it refused were dropped."},
         {"Stop!", S::LastRead, "Stop! The grid now shows what a.kvx held when last read or saved."},
+        {"Is a.kvx in use?", S::FileNow, "Is a.kvx in use?"},
+        {"", S::LastRead, "The grid now shows what a.kvx held when last read or saved."},
         // A window that closes shows nothing: it says what was lost.
         {"File a.kvx is not a file", S::Closed,
          "File a.kvx is not a file. The lines that a.kvx refused were not saved."},
