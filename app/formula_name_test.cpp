@@ -7,18 +7,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <thread>
 #include <unistd.h>
 
 #include "app/windows.h"
 #include "platform/peak_memory_test.h"
+#include "platform/pipe_watchdog_test.h"
 #include "shell/program_fixture_test.h"
 
 namespace kvx {
@@ -35,39 +30,7 @@ protected:
     }
 };
 
-// A start that opens the pipe waits for a writer that never comes. The
-// watchdog plays that writer once the start is overdue, so that a hang is
-// told as a failure rather than stalling the run.
-class PipeWatchdog {
-public:
-    PipeWatchdog(fs::path pipe, std::chrono::seconds patience)
-        : thread_([this, pipe = std::move(pipe), patience] {
-              std::unique_lock lock(mutex_);
-              if (done_.wait_for(lock, patience, [this] { return finished_; })) return;
-              fired_ = true;
-              for (int i = 0; i < 50 && !finished_; ++i) {
-                  const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                  if (fd >= 0) ::close(fd);
-                  done_.wait_for(lock, std::chrono::milliseconds(100), [this] { return finished_; });
-              }
-          }) {}
-    ~PipeWatchdog() {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        done_.notify_all();
-        thread_.join();
-    }
-    bool Fired() const { return fired_; }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool finished_ = false;
-    std::atomic<bool> fired_{false};
-    std::thread thread_;
-};
+using testing::PipeWatchdog;
 
 TEST_F(FormulaNameAtStart, TheBandShowsTheFormulaFileNameAsWritten) {
     // What "<img src=zero>" would name: a pipe in the program folder, which

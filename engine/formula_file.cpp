@@ -68,6 +68,10 @@ std::string FormulaFileTooLargeText(const std::string& name) {
     return "The formula file " + name + " is larger than 64 KB, far more than a formula takes, and was not read.";
 }
 
+std::string FormulaNotAFileText(const std::string& name) {
+    return "The formula file " + name + " is not a file, so it was not read; the formula keeps the values it had.";
+}
+
 namespace {
 
 std::string Trimmed(const std::string& field) {

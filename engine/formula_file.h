@@ -23,6 +23,10 @@ inline constexpr size_t kMaxFormulaFileBytes = 64 * 1024;
 // What a formula file is refused with when it is larger than that, naming it.
 std::string FormulaFileTooLargeText(const std::string& name);
 
+// What a formula file's name is refused with when a folder, a pipe or a
+// device holds it: never opened, and the formula in force stays.
+std::string FormulaNotAFileText(const std::string& name);
+
 // The text of each value as the file holds it (or as it was typed), blanks
 // around it left out, by slot; empty for the slots it did not give.
 using FormulaFileTexts = std::array<std::string, kFormulaSlots>;

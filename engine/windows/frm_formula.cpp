@@ -452,6 +452,14 @@ void frmFormula::RefreshFormulaList() {
 void frmFormula::Combo2_Click() {
     const std::string name = Combo2->currentText().toStdString();
     if (name.empty()) return;
+    // The list holds files only, but a folder, a pipe or a device may have
+    // taken a listed name since it was read. Such a name is never opened (a
+    // pipe would hold the editor until something wrote to it), and zeroing
+    // the formula for it would cost the user the one in force.
+    if (IsPlainFileName(name) && WhatNameHolds(FolderFile(name)) == NameHolds::Other) {
+        RefuseNotAFile(name);
+        return;
+    }
     // The file holds only the formula: the options of the Predictions window
     // (totals, other factors, conference) and the week stay as they are.
     for (int slot : kFormulaFilePositions) Slot(slot) = 0;
@@ -481,6 +489,23 @@ void frmFormula::Combo2_Click() {
     Refresh();
     services_.tables->SuppressRefresh = false;
     ShowFormulaName(name);
+}
+
+void frmFormula::RefuseNotAFile(const std::string& name) {
+    // Its entry goes, and the chooser goes back to the formula in force; its
+    // values, the boxes (edits included) and the remembered choice stay.
+    const std::string current = services_.tables->CurrentFormulaName;
+    {
+        const QSignalBlocker block(Combo2);
+        for (int i = Combo2->count() - 1; i >= 0; --i)
+            if (Combo2->itemText(i).toStdString() == name) Combo2->removeItem(i);
+        const int at = Combo2->findText(QString::fromStdString(current));
+        Combo2->setCurrentIndex(at);
+        if (at < 0) Combo2->setEditText(QString::fromStdString(current));
+    }
+    for (QListWidgetItem* item : File1->findItems(QString::fromStdString(name), Qt::MatchExactly)) delete item;
+    if (!current.empty()) ShowFormulaName(current);
+    Message(FormulaNotAFileText(name), "Formula", MsgIcon::Exclamation);
 }
 
 // A file written by hand or by an older build may hold a value Predictions

@@ -151,6 +151,9 @@ private:
     // LoadFormulaSettings and LoadOptionSettings copy.
     void LoadRunOptions();
     void TellUnsearchable(const std::string& name, const FormulaFileTexts& texts);
+    // A chosen name that holds no file: said, and the editor keeps showing
+    // the formula in force.
+    void RefuseNotAFile(const std::string& name);
     // Reads the nine boxes; throws FormulaBoxError naming the first bad one.
     // A value no search can take is refused when it is saved or newly typed.
     std::array<double, 9> ReadBoxes(bool forSave = false) const;

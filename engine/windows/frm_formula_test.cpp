@@ -4,11 +4,13 @@
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sstream>
 
 #include "engine/formula_file.h"
 #include "engine/ini_file.h"
 #include "engine/number_box.h"
+#include "platform/pipe_watchdog_test.h"
 #include "platform/qt/colours.h"
 #include "platform/replace_file.h"
 #include "platform/values.h"
@@ -207,6 +209,88 @@ TEST_F(EditorFixture, AFileTooLargeForAFormulaIsToldOnceAndReadsAsZero) {
     EXPECT_EQ(messages.shown[0].text, "The formula file huge.fla is larger than 64 KB, far more than a formula takes, "
                                       "and was not read. Every value of the formula is 0.");
     EXPECT_EQ(messages.shown[0].title, "Formula");
+}
+
+// A listed name that a folder, a pipe or a device has taken since the list
+// was read is said to be no file, and the editor keeps what it showed: the
+// formula in force, the boxes as they were (an edit not yet taken included),
+// that formula's name in the chooser, the band and the settings. A pipe is
+// never opened: the watchdog writes to it once the choice is overdue.
+TEST_F(EditorFixture, ANameThatHoldsNoFileIsSaidAndTheFormulaStaysAsItWas) {
+    namespace fs = std::filesystem;
+    Write("default.fla", kSample);
+    // Listed after the name: the chooser would fall on it once the name's
+    // entry went, were the formula in force not chosen back.
+    Write("zeta.fla", "8,8,8\r\n");
+    const fs::path other = folder / "other.fla";
+    const std::pair<const char*, std::function<void()>> kinds[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(other.c_str(), 0600), 0); }},
+        {"folder", [&] { fs::create_directory(other); }},
+        {"device", [&] { fs::create_symlink("/dev/null", other); }},
+    };
+    frmFormula& e = Open();
+    for (const auto& [kind, take] : kinds) {
+        SCOPED_TRACE(kind);
+        fs::remove(other);
+        Write("other.fla", "9,9,9\r\n");
+        e.cmdRefresh->click();
+        ASSERT_EQ(e.Combo2->currentText(), "default.fla");
+        Type(0, "7");  // typed, not yet taken
+        const auto vector = tables.FormulaSettings;
+        QStringList boxes;
+        for (int i = 0; i < 9; ++i) boxes << Box(i);
+        fs::remove(other);
+        take();
+        messages.shown.clear();
+        {
+            testing::PipeWatchdog watchdog(other, std::chrono::seconds(20));
+            Choose("other.fla");
+            EXPECT_FALSE(watchdog.Fired()) << "the editor waited on the pipe";
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text,
+                  "The formula file other.fla is not a file, so it was not read; the formula keeps the values it had.");
+        EXPECT_EQ(messages.shown[0].title, "Formula");
+        EXPECT_EQ(tables.FormulaSettings, vector);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(Box(i), boxes[i]) << "box " << i;
+        EXPECT_EQ(e.Combo2->currentText(), "default.fla");
+        EXPECT_EQ(Listed(), (QStringList{"default.fla", "zeta.fla"}));
+        // The hidden list is what the other windows read as the formulas.
+        EXPECT_TRUE(e.File1->findItems("other.fla", Qt::MatchExactly).isEmpty());
+        EXPECT_EQ(tables.CurrentFormulaName, "default.fla");
+        EXPECT_EQ(settings.GetSetting("Korvex", "Formula", "Current"), "default.fla");
+        EXPECT_EQ(bandNames.back(), "default");
+        fs::remove(other);
+    }
+
+    // The formula in force itself, chosen again once a folder has its name:
+    // its entry goes, and the chooser still names it.
+    Write("other.fla", "9,9,9\r\n");
+    e.cmdRefresh->click();
+    Choose("other.fla");
+    ASSERT_EQ(tables.CurrentFormulaName, "other.fla");
+    const auto vector = tables.FormulaSettings;
+    fs::remove(other);
+    fs::create_directory(other);
+    messages.shown.clear();
+    Choose("other.fla");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(tables.FormulaSettings, vector);
+    EXPECT_EQ(Listed(), (QStringList{"default.fla", "zeta.fla"}));
+    EXPECT_EQ(e.Combo2->currentText(), "other.fla");
+    EXPECT_EQ(bandNames.back(), "other");
+
+    // A listed file that is simply gone is no folder nor pipe: it is told as
+    // a file that could not be opened, as before.
+    fs::remove(other);
+    Write("gone.fla", "9,9,9\r\n");
+    e.cmdRefresh->click();
+    fs::remove(folder / "gone.fla");
+    messages.shown.clear();
+    Choose("gone.fla");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "The formula file gone.fla could not be opened; every value of the formula is 0.");
 }
 
 TEST_F(EditorFixture, ABoxThatHoldsNoNumberKeepsTheVectorAndNamesTheBox) {

@@ -563,10 +563,10 @@ bool FORM2::SaveGame() {
 
 void FORM2::Refused(std::string message, const char* title, MsgIcon icon) {
     // The boxes show what the file holds while the message says why.
-    if (!ShowStored())
-        message += " The boxes now show what " + shown_->file.filename().string() +
-                   " held when last read or saved; the values it refused were dropped.";
-    Messages().Show(message, title, MsgButtons::OK, icon);
+    const ShownAfterRefusal shown = ShowStored();
+    const std::string file = shown_ ? shown_->file.filename().string() : std::string();
+    Messages().Show(RefusalMessage(message, shown, "The boxes now show", file, "the values"), title, MsgButtons::OK,
+                    icon);
 }
 
 QStringList FORM2::ShownTexts() const {
@@ -575,21 +575,21 @@ QStringList FORM2::ShownTexts() const {
     return texts;
 }
 
-bool FORM2::ShowStored() {
+ShownAfterRefusal FORM2::ShowStored() {
     // The boxes show what the file holds, not what it refused or what
     // another Korvex has written over meanwhile. Where the file cannot be
     // read now, or holds another game at this number, they go back to the
     // game as last read or saved: kept as typed, leaving any box would save
     // them once the file is back, refused or not.
-    if (!shown_) return true;
+    if (!shown_) return ShownAfterRefusal::FileNow;
     if (const std::optional<GameRecord> rec = ReadShownRecord(*shown_)) {
         ShowRecord(*rec);
-        return true;
+        return ShownAfterRefusal::FileNow;
     }
-    if (!shown_->held) return true;
+    if (!shown_->held) return ShownAfterRefusal::FileNow;
     const QStringList typed = ShownTexts();
     ShowRecord(*shown_->held);
-    return ShownTexts() == typed;
+    return ShownTexts() == typed ? ShownAfterRefusal::LastRead : ShownAfterRefusal::LastReadDropped;
 }
 
 bool FORM2::SavePending() { return !dirty_ || SaveGame(); }

@@ -122,9 +122,9 @@ private:
     void EnableGameControls(bool on);
     void ShowBoxOf(int box, const GameRecord& rec);
     void ShowRecord(const GameRecord& rec);
-    // False when the file could not be read and what the boxes showed
-    // beyond the game as last read or saved was dropped.
-    bool ShowStored();
+    // What the boxes show once a save was refused: the file's game, or the
+    // game as last read or saved where the file cannot give it back.
+    ShownAfterRefusal ShowStored();
     // A save the file refused or could not take: one message, and the boxes
     // as ShowStored leaves them.
     void Refused(std::string message, const char* title, MsgIcon icon);

@@ -190,14 +190,15 @@ void lines::SaveLines() {
     if (main_.cboWeek->currentIndex() < 0) return;
     const FileStatus st = kvx::SaveLines(*grid1, Tables(), shown_);
     if (st) return;
-    std::string message = st.message;
     // The rows show what the file holds while the message says why; a save
     // only fails on a row the user changed, so a file that cannot be read
-    // now always costs the user what was typed.
-    if (!closing_ && !ShowStored())
-        message += " The grid now shows what " + shown_.file.string() +
-                   " held when last read or saved; the lines and totals it refused were dropped.";
-    Messages().Show(message, "", MsgButtons::OK, MsgIcon::None);
+    // now always costs the user what was typed, as does any refusal while
+    // the window closes.
+    const ShownAfterRefusal shown = closing_      ? ShownAfterRefusal::Closed
+                                    : ShowStored() ? ShownAfterRefusal::FileNow
+                                                   : ShownAfterRefusal::LastReadDropped;
+    Messages().Show(RefusalMessage(st.message, shown, "The grid now shows", shown_.file.string(), "the lines and totals"),
+                    "", MsgButtons::OK, MsgIcon::None);
 }
 
 bool lines::ShowStored() {

@@ -338,6 +338,43 @@ TEST_F(LinesWindowTest, ARefusedSaveShowsTheStoredValuesAndNeverReturns) {
     }
 }
 
+// A window that closes cannot show what the file holds: a save refused on
+// the way out says that what was entered is lost, whatever the reason.
+TEST_F(LinesWindowTest, ASaveRefusedAsTheWindowClosesSaysWhatWasNotSaved) {
+    Start();
+    ASSERT_GE(form->grid1->Rows(), 1);
+    const fs::path file = form->Shown().file;
+    for (const testing::FileRefusal& r : testing::FileRefusals(file, false)) {
+        SCOPED_TRACE(r.name);
+        if (!form) {
+            frame->ToolbarButton(1, 2)->trigger();
+            Settle();
+            form = dynamic_cast<lines*>(frame->Child(ChildId::lines));
+            ASSERT_NE(form, nullptr);
+        }
+        const std::string before = FileBytes();
+        // A total on screen that the file does not hold yet.
+        const double total = form->grid1->CellValue(1, kLinesTotal).Number();
+        form->grid1->SetCellText(1, kLinesTotal, total == 71.5 ? 72.5 : 71.5);
+        messages.shown.clear();
+        r.apply();
+        frame->UnloadChild(ChildId::lines);
+        form = nullptr;
+        r.undo();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        const std::string& text = messages.shown[0].text;
+        const std::string said = " The lines and totals that " + file.string() + " refused were not saved.";
+        ASSERT_GT(text.size(), said.size()) << text;
+        EXPECT_EQ(text.substr(text.size() - said.size()), said) << text;
+        EXPECT_EQ(text.find(". "), text.size() - said.size() - 1) << text;
+        if (r.reason) {
+            EXPECT_NE(text.find(r.reason), std::string::npos) << text;
+        }
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    }
+}
+
 TEST_F(LinesWindowTest, TeamClicksLandOnALineCell) {
     Start();
     const int rows = form->grid1->Rows();

@@ -309,25 +309,26 @@ void INJURIES::ShowRecord(const GameRecord& rec) {
     commentPending_ = false;
 }
 
-bool INJURIES::ShowStored() {
+ShownAfterRefusal INJURIES::ShowStored() {
     // After a store the file refused, or one that found the game changed by
     // another Korvex, the boxes show what the file holds rather than a value
     // it does not. Where the file cannot be read now, or holds another game
     // at this number, they go back to the game as last read or stored: kept,
     // a refused value would be stored by the next leaving of its boxes or by
     // the close, once the file is back.
-    if (!shown_ || closing_) return true;
+    if (!shown_ || closing_) return ShownAfterRefusal::FileNow;
     if (const std::optional<GameRecord> rec = ReadShownRecord(*shown_)) {
         shown_->held = rec;
         ShowRecord(*rec);
-        return true;
+        return ShownAfterRefusal::FileNow;
     }
-    if (!shown_->held) return true;
+    if (!shown_->held) return ShownAfterRefusal::FileNow;
     const auto asStored = [this] { return PaddedComment(CommentEntry(txtComment->text().toStdString()).text); };
     const std::array<FactorBoxes, kFactorCount> factors = factors_;
     const std::string comment = asStored();
     ShowRecord(*shown_->held);
-    return factors_ == factors && asStored() == comment;
+    return factors_ == factors && asStored() == comment ? ShownAfterRefusal::LastRead
+                                                        : ShownAfterRefusal::LastReadDropped;
 }
 
 void INJURIES::ShowNoGame() {
@@ -382,7 +383,7 @@ void INJURIES::StoreFactor(int factor) {
                                            factors_[static_cast<size_t>(factor)].value, &written);
     if (!st) {
         // The boxes show what the file holds while the message says why.
-        Report(st, !ShowStored());
+        Report(st, ShowStored());
         return;
     }
     shown_->held = written;
@@ -390,17 +391,16 @@ void INJURIES::StoreFactor(int factor) {
     lastReport_.clear();
 }
 
-void INJURIES::Report(const FileStatus& st, bool dropped) {
+void INJURIES::Report(const FileStatus& st, ShownAfterRefusal shown) {
     // Focus passing through a factor's boxes stores it again and again: one
     // message for a file that keeps failing, but every value it costs the
     // user is told.
+    const bool dropped = shown == ShownAfterRefusal::LastReadDropped;
     if (st.message == lastReport_ && !dropped) return;
     lastReport_ = st.message;
-    std::string message = st.message;
-    if (dropped)
-        message += " The window now shows what " + shown_->file.string() +
-                   " held when last read or saved; the values it refused were dropped.";
-    Messages().Show(message, kProgramTitle, MsgButtons::OK, MsgIcon::Exclamation);
+    const std::string file = shown_ ? shown_->file.string() : std::string();
+    Messages().Show(RefusalMessage(st.message, shown, "The window now shows", file, "the values"), kProgramTitle,
+                    MsgButtons::OK, MsgIcon::Exclamation);
 }
 
 void INJURIES::StorePending() {
@@ -434,7 +434,7 @@ void INJURIES::txtComment_LostFocus() {
     const FileStatus st = StoreComment(*shown_, text, &written);
     if (!st) {
         // The boxes show what the file holds while the message says why.
-        Report(st, !ShowStored());
+        Report(st, ShowStored());
         return;
     }
     shown_->held = written;

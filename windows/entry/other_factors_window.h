@@ -97,14 +97,14 @@ private:
     void ShowFactor(int factor);
     void StoreFactor(int factor);
     void StorePending();
-    // `dropped`: ShowStored took back values the window showed.
-    void Report(const FileStatus& st, bool dropped);
+    // `shown`: what ShowStored left the window showing.
+    void Report(const FileStatus& st, ShownAfterRefusal shown);
     void Navigate(Step step);
     void ShowNoGame();
     void ShowRecord(const GameRecord& rec);
-    // False when the file could not be read and what the window showed
-    // beyond the game as last read or stored was dropped.
-    bool ShowStored();
+    // What the window shows once a store was refused: the file's game, or
+    // the game as last read or stored where the file cannot give it back.
+    ShownAfterRefusal ShowStored();
     void PlaceControls();
     void FitCommentCaption();
     void TellRefusedCharacters();

@@ -305,9 +305,14 @@ void PREDICT::Form_Load() {
     if (t_.FormulaSettings[2] == 0) {
         t_.CurrentFormulaName = "default.fla";
         t_.FormulaSettings[16] = 0;
-        // A missing, short or unreadable file leaves the other slots as they were.
+        // A missing, short or unreadable file leaves the other slots as they
+        // were. A folder, pipe or device under the name is no formula the
+        // user can have meant to be skipped without a word: said once, as a
+        // file too large is.
         const std::filesystem::path file = ResolveNoCase(services_.programFolder, "default.fla");
-        if (ReadFormulaFile(file, t_.FormulaSettings, 14) == FormulaReadResult::TooLarge && FirstRefusalOf(file))
+        if (WhatNameHolds(file) == NameHolds::Other) {
+            if (FirstRefusalOf(file)) Message(FormulaNotAFileText(file.filename().string()));
+        } else if (ReadFormulaFile(file, t_.FormulaSettings, 14) == FormulaReadResult::TooLarge && FirstRefusalOf(file))
             Message(FormulaFileTooLargeText(file.filename().string()));
     }
 

@@ -13,14 +13,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 
 #include "engine/sample_season_test.h"
 #include "engine/windows/scripted_editor_test.h"
 #include "output/print_document.h"
+#include "platform/pipe_watchdog_test.h"
 #include "platform/qt/colours.h"
 #include "platform/values.h"
 #include "season/teams.h"
@@ -382,6 +385,41 @@ TEST_F(PredictFixture, ADefaultFormulaTooLargeIsToldOnceAndLeavesTheFormula) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
               "The formula file Default.FLA is larger than 64 KB, far more than a formula takes, and was not read.");
+}
+
+// A default formula's name that a folder, a pipe or a device holds is said
+// once however often the window opens, never opened, and the formula stays.
+TEST_F(PredictFixture, ADefaultFormulaThatIsNoFileIsToldOnceAndLeavesTheFormula) {
+    const std::pair<const char*, std::function<void(const fs::path&)>> kinds[] = {
+        {"pipe", [](const fs::path& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }},
+        {"folder", [](const fs::path& name) { fs::create_directory(name); }},
+        {"device", [](const fs::path& name) { fs::create_symlink("/dev/zero", name); }},
+    };
+    for (const auto& [kind, take] : kinds) {
+        SCOPED_TRACE(kind);
+        // Each kind in a folder of its own: the once is per file.
+        fs::remove_all(folder / kind);
+        fs::create_directory(folder / kind);
+        const fs::path saved = folder;
+        folder = folder / kind;
+        take(folder / "Default.FLA");
+        messages.shown.clear();
+        t.FormulaSettings[2] = 0;
+        t.FormulaSettings[0] = 5;
+        for (int k = 0; k < 2; ++k) {
+            testing::PipeWatchdog watchdog(folder / "Default.FLA", std::chrono::seconds(20));
+            Open(false);
+            EXPECT_FALSE(watchdog.Fired()) << "the window waited on the pipe";
+            EXPECT_EQ(t.FormulaSettings[0], 5);
+            EXPECT_EQ(t.FormulaSettings[2], 0);
+            w.reset();
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text,
+                  "The formula file Default.FLA is not a file, so it was not read; the formula keeps the values it "
+                  "had.");
+        folder = saved;
+    }
 }
 
 TEST_F(PredictFixture, DefaultFormulaAndSavedPreference) {

@@ -4,6 +4,8 @@
 // on screen even after the current week has moved on.
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "season/season_file.h"
@@ -44,6 +46,20 @@ struct ShownGame {
 // holds the game (its week and teams); nothing when the file cannot be read
 // or another game has taken the number.
 std::optional<GameRecord> ReadShownRecord(const ShownGame& game);
+
+// What a window shows once the season file has refused a store or a save:
+// what the file holds now or, where the shown game cannot be read back, the
+// game as last read or saved, which may have dropped what the user entered.
+// `Closed`: the window is going, and what the file refused goes with it.
+enum class ShownAfterRefusal { FileNow, LastRead, LastReadDropped, Closed };
+
+// The one message for such a refusal: the file's reason as a sentence of its
+// own, then, unless the window shows what the file holds, what it shows now,
+// or, for a window that is closing, that what the file refused was not saved.
+// `shows` is the window's subject and verb ("The grid now shows"), `refused`
+// what the user entered ("the values").
+std::string RefusalMessage(std::string_view reason, ShownAfterRefusal shown, std::string_view shows,
+                           std::string_view file, std::string_view refused);
 
 // Reads the season file of global week `slot13` once and takes the week's
 // records. No loaded season or a week before the first gives an empty result
