@@ -17,6 +17,7 @@
 #include "shell/shell_rules.h"
 #include "toolkit/resizer.h"
 #include "platform/qt/plain_text.h"
+#include "toolkit/picture_face.h"
 
 namespace kvx {
 
@@ -179,14 +180,8 @@ void INJURIES::PlaceControls() {
 
 void INJURIES::Form_Load() {
     RunStep([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
-    auto wearPicture = [this](QPushButton* b) {
-        if (main_.Picture().isNull()) return;
-        QPalette pal = b->palette();
-        pal.setBrush(QPalette::Button, QBrush(main_.Picture()));
-        b->setPalette(pal);
-    };
     RunStep([&] {
-        for (QPushButton* b : {cmdFirst, cmdPrev, cmdNext, cmdLast}) wearPicture(b);
+        for (QPushButton* b : {cmdFirst, cmdPrev, cmdNext, cmdLast}) WearPicture(b, main_.Picture());
     });
     RunStep([&] {
         // Rows in the order inja3d, injh3d, weata3d, weath3d, psya3d, psyh3d,

@@ -1,0 +1,76 @@
+#include "toolkit/picture_face.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <qdrawutil.h>
+
+namespace kvx {
+
+namespace {
+
+// The application's style in all but the face of a command button.
+class PictureFaceStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_PanelButtonCommand) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const bool down = option->state & (State_Sunken | State_On);
+        painter->fillRect(option->rect, option->palette.button());
+        qDrawWinButton(painter, option->rect, option->palette, down);
+    }
+};
+
+QStyle* SharedStyle() {
+    static QPointer<PictureFaceStyle> style;
+    if (!style) {
+        style = new PictureFaceStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+// Black or white, whichever stands further from `ground` in brightness.
+QColor CaptionOn(const QColor& ground) { return qGray(ground.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white); }
+
+QColor Blend(const QColor& a, const QColor& b) {
+    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
+}  // namespace
+
+QColor AverageColour(const QPixmap& picture) {
+    if (picture.isNull()) return {};
+    // Shrunk step by step so that every pixel counts (one smooth step to a
+    // single pixel samples only a few).
+    QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
+    while (image.width() > 1 || image.height() > 1)
+        image = image.scaled(std::max(1, image.width() / 2), std::max(1, image.height() / 2), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+    return image.pixelColor(0, 0);
+}
+
+void WearPicture(QAbstractButton* button, const QPixmap& picture) {
+    if (!button || picture.isNull()) return;
+    const QColor average = AverageColour(picture);
+    const QColor caption = CaptionOn(average);
+    QPalette p = button->palette();
+    // The colour goes with the picture for whatever the style draws from the
+    // brush's colour (the focus frame, a pressed face).
+    p.setBrush(QPalette::Button, QBrush(average, picture));
+    p.setColor(QPalette::Active, QPalette::ButtonText, caption);
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, caption);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, Blend(caption, average));
+    button->setPalette(p);
+    button->setStyle(SharedStyle());
+}
+
+}  // namespace kvx
