@@ -213,7 +213,7 @@ void INJURIES::Form_Load() {
     RunStep([&] {
         for (int f = 0; f < kFactorCount; ++f)
             for (Row* row : {&HomeRow(f), &AwayRow(f)})
-                for (QPushButton* b : *row) wearPicture(b);
+                for (QPushButton* b : *row) WearPicture(b, main_.Picture());
     });
     Tables().CurrentGameOffset = 0;
     RunStep([&] { Command1_Click(); });
