@@ -15,12 +15,15 @@
 namespace kvx {
 
 // No picture of the program comes near these; a file past them is refused
-// before anything is unpacked (a small file may unpack into a huge picture).
+// before anything is unpacked (a small file may unpack into a huge picture),
+// and a decoder still busy after the time bound is stopped and its picture
+// refused.
 inline constexpr qint64 kPictureByteBound = 8 * 1024 * 1024;
-inline constexpr qint64 kPicturePixelBound = 4096LL * 4096LL;
+inline constexpr int kPictureSideBound = 4096;
+inline constexpr qint64 kPictureDecodeMs = 2000;
 
 // The picture `bytes` hold, or a null picture when they are not a BMP, GIF,
-// JPEG or PNG picture within the bounds.
+// JPEG or PNG picture within the bounds of bytes, sides and time.
 QImage DecodePicture(const QByteArray& bytes);
 
 // The picture in `file`: a regular file only (a pipe or a device under the name
