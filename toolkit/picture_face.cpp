@@ -26,6 +26,15 @@ public:
         const bool down = option->state & (State_Sunken | State_On);
         painter->fillRect(option->rect, option->palette.button());
         qDrawWinButton(painter, option->rect, option->palette, down);
+        // The style shows the focus on the face it no longer paints; here it
+        // is a dotted frame in the caption's colour, when the style would show
+        // it (once the keyboard has moved the focus).
+        if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange)) {
+            painter->save();
+            painter->setPen(QPen(option->palette.buttonText().color(), 1, Qt::DotLine));
+            painter->drawRect(option->rect.adjusted(3, 3, -4, -4));
+            painter->restore();
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QPushButton>
@@ -73,6 +74,42 @@ TEST(PictureFace, ButtonsOnAPictureShowItAndAReadableCaption) {
             EXPECT_GT(caption - edge, 60) << c.name << (down ? " down" : "") << ": " << caption << " vs " << edge;
         }
     }
+}
+
+// The face keeps what the keyboard user needs: the button with the focus
+// looks otherwise than the one without it, Space presses it, and a disabled
+// button looks otherwise than an enabled one.
+TEST(PictureFace, FocusDisabledLookAndKeysStay) {
+    const QPixmap picture = Background(QColor(0, 0, 90), QColor(20, 40, 140));
+    QWidget window;
+    auto* first = new QPushButton("Web Info.", &window);
+    auto* second = new QPushButton("Web Info.", &window);
+    first->setGeometry(10, 10, 120, 30);
+    second->setGeometry(10, 50, 120, 30);
+    WearPicture(first, picture);
+    WearPicture(second, picture);
+    window.resize(150, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    const QImage focused = second->grab().toImage();
+    QString dir = qEnvironmentVariable("KVX_TEST_OUTPUT");
+    if (dir.isEmpty()) dir = QStringLiteral(KVX_TEST_OUTPUT_DIR);
+    focused.save(dir + "/picture_button_navy_focus.png");
+    EXPECT_NE(focused, first->grab().toImage()) << "the focus does not show";
+    int clicks = 0;
+    QObject::connect(second, &QPushButton::clicked, [&] { ++clicks; });
+    QTest::keyClick(second, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1);
+    second->clearFocus();
+    const QImage enabled = first->grab().toImage();
+    first->setEnabled(false);
+    const QImage disabled = first->grab().toImage();
+    disabled.save(dir + "/picture_button_navy_disabled.png");
+    EXPECT_NE(disabled, enabled) << "a disabled button looks enabled";
 }
 
 TEST(PictureFace, NoPictureLeavesTheButtonAsItWas) {
