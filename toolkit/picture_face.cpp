@@ -10,6 +10,8 @@
 #include <QStyleOption>
 #include <qdrawutil.h>
 
+#include "platform/qt/colours.h"
+
 namespace kvx {
 
 namespace {
@@ -65,6 +67,23 @@ QColor AverageColour(const QPixmap& picture) {
         image = image.scaled(std::max(1, image.width() / 2), std::max(1, image.height() / 2), Qt::IgnoreAspectRatio,
                              Qt::SmoothTransformation);
     return image.pixelColor(0, 0);
+}
+
+QColor ReadableCaption(const QAbstractButton& button, const QColor& wanted) {
+    const QBrush face = button.palette().brush(QPalette::Button);
+    if (face.texture().isNull()) return wanted;
+    // WearPicture gave the brush the picture's colour. Only the lightness
+    // moves, so that captions of two colours stay two colours.
+    const QColor ground = face.color();
+    const float towards = CaptionOn(ground) == QColor(Qt::white) ? 1.0f : 0.0f;
+    const QColor hsl = wanted.toHsl();
+    QColor shown = wanted;
+    for (int step = 1; step <= 20 && ContrastRatio(shown, ground) < 3.0; ++step) {
+        const float f = static_cast<float>(step) / 20;
+        shown = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(),
+                                 hsl.lightnessF() + (towards - hsl.lightnessF()) * f).toRgb();
+    }
+    return shown;
 }
 
 void WearPicture(QAbstractButton* button, const QPixmap& picture) {

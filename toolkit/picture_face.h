@@ -14,6 +14,11 @@ namespace kvx {
 // Nothing changes for a null picture.
 void WearPicture(QAbstractButton* button, const QPixmap& picture);
 
+// `wanted` as the caption of `button`: kept where it reads on the picture the
+// button wears (3:1), else made lighter or darker only as far as it must to
+// read there; kept as it is on a button that wears no picture.
+QColor ReadableCaption(const QAbstractButton& button, const QColor& wanted);
+
 // The colour the picture shows as a whole (its pixels averaged).
 QColor AverageColour(const QPixmap& picture);
 

@@ -354,7 +354,8 @@ void INJURIES::ShowFactor(int f) {
             const bool on = state.Selected(side, i);
             b->setChecked(on);
             QPalette pal = b->palette();
-            pal.setColor(QPalette::ButtonText, on ? kSelectedColour : kClearColour);
+            // On the frame's picture, as readable as the picture allows.
+            pal.setColor(QPalette::ButtonText, ReadableCaption(*b, on ? kSelectedColour : kClearColour));
             b->setPalette(pal);
         }
     }
