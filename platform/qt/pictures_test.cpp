@@ -154,6 +154,9 @@ TEST_F(PicturesTest, AnythingElseIsRefusedAsMissing) {
     // Bytes from elsewhere (a server's reply) are decoded by the same rule.
     EXPECT_TRUE(DecodePicture(QByteArray::fromStdString(testing::SvgNaming(dir / "pipe"))).isNull());
     EXPECT_EQ(DecodePicture(QByteArray::fromStdString(testing::PictureBytes("BMP"))).size(), QSize(4, 4));
+    QByteArray padded = QByteArray::fromStdString(testing::PictureBytes("PNG"));
+    padded.resize(kPictureByteBound + 1, '\0');
+    EXPECT_TRUE(DecodePicture(padded).isNull());
 }
 
 // Pictures small on disk that would keep the decoder busy for minutes are
