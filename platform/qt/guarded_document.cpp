@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include "platform/files.h"
+#include "platform/qt/pictures.h"
 
 namespace kvx {
 

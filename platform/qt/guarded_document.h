@@ -9,8 +9,6 @@
 #include <QUrl>
 #include <QVariant>
 
-#include "platform/qt/pictures.h"
-
 namespace kvx {
 
 inline constexpr qint64 kResourceByteBound = 8 * 1024 * 1024;
