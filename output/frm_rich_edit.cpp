@@ -28,6 +28,7 @@
 #include "output/tsget.h"
 #include "output/rich_text_document.h"
 #include "platform/qt/messages.h"
+#include "platform/qt/pictures.h"
 #include "platform/values.h"
 #include "toolkit/current_printer.h"
 #include "toolkit/mcommondialog.h"
@@ -927,11 +928,9 @@ void frmRichEdit::chkBackground_Click() { ApplyBackground(); }
 
 void frmRichEdit::ApplyBackground() {
     const std::string path = services_.backgroundPicture ? services_.backgroundPicture() : std::string();
-    std::error_code ec;
     QPalette pal = edtMain->viewport()->palette();
     QPixmap picture;
-    if (chkBackground->isChecked() && !path.empty() && std::filesystem::is_regular_file(path, ec))
-        picture.load(QString::fromStdString(path));
+    if (chkBackground->isChecked() && !path.empty()) picture = QPixmap::fromImage(ReadPictureFile(path));
     if (!picture.isNull()) pal.setBrush(QPalette::Base, QBrush(picture));
     else pal.setBrush(QPalette::Base, edtMain->style()->standardPalette().brush(QPalette::Base));
     edtMain->viewport()->setPalette(pal);

@@ -1,6 +1,8 @@
 #include "output/frm_rich_edit.h"
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
 #include "platform/pipe_watchdog_test.h"
+#include "platform/qt/hostile_pictures_test.h"
 #include <QImage>
 #include <QMimeData>
 
@@ -66,6 +68,7 @@ struct Viewer : ::testing::Test {
     std::deque<QString> saveAnswers;      // paths the save dialog gives; empty: cancelled
     std::vector<QString> dialogTitles;
     std::unique_ptr<frmRichEdit> w;
+    std::string background;  // the theme's picture the viewer is given
 
     ViewerServices Services() {
         ViewerServices s;
@@ -73,7 +76,7 @@ struct Viewer : ::testing::Test {
         s.settings = &settings;
         s.programFolder = folder.path().string();
         s.themeForeColour = [] { return int64_t{0x800000}; };
-        s.backgroundPicture = [] { return std::string(); };
+        s.backgroundPicture = [this] { return background; };
         s.openInBrowser = [this](const std::string& t, bool) { opened.push_back(t); };
         s.showSaveFileDialog = [this](QString& fileName, QString&, bool, QString& filter, int&, const QString&,
                                       const QString& title, const QString& ext, QWidget*, int&) {
@@ -240,6 +243,30 @@ TEST_F(Viewer, PlainTextKeepsItsEncoding) {
     again.edtMain->insertPlainText(QString::fromUtf8("\xE4\xB8\xAD"));
     again.mnuFileItem[2]->trigger();
     EXPECT_EQ(ReadBytes(cp), "caf\xC3\xA9\r\nb\xE4\xB8\xAD");
+}
+
+// The theme's picture under the text: an SVG under its name, naming a pipe or
+// a device, is a missing picture (the plain page); the theme's GIF shows.
+TEST_F(Viewer, TheBackgroundPictureIsReadOnlyAsOneOfOurPictures) {
+    const fs::path p = File("a.txt", "abc");
+    const fs::path hostile = folder.path() / "hostile";
+    kvx::testing::WriteHostilePictures(hostile);
+    const auto texture = [&] { return w->edtMain->viewport()->palette().brush(QPalette::Base).texture(); };
+    {
+        kvx::testing::PipeWatchdog watchdog(hostile / "pipe");
+        for (const char* name : {"pipe.svg", "zero.svg"}) {
+            background = (folder.path() / "Korvex.gif").string();
+            fs::copy_file(hostile / name, background, fs::copy_options::overwrite_existing);
+            kvx::testing::AddressSpaceBound bound;
+            Open(p);
+            ASSERT_TRUE(w->chkBackground->isChecked());
+            EXPECT_TRUE(texture().isNull()) << name;
+        }
+        EXPECT_FALSE(watchdog.Opened()) << "the viewer's background made the reader open the pipe";
+    }
+    kvx::testing::WriteFile(background, kvx::testing::PictureBytes("GIF"));
+    Open(p);
+    EXPECT_EQ(texture().size(), QSize(2, 2));
 }
 
 TEST_F(Viewer, ClosingAsksAndCancelKeepsTheWindow) {

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+#include "platform/qt/pictures.h"
 #include "platform/replace_file.h"
 #include "platform/settings.h"
 
@@ -238,7 +239,10 @@ void HttpRead::OnFinished() {
                 r.file = temp_->fileName().toStdString();
                 temp_.reset();
             } else if (request_.as == ReadAs::Picture) {
-                r.pictureOk = picture_.loadFromData(bytes_);
+                // Decoded as the pictures on disk are: an SVG reply would
+                // open the files it names.
+                picture_ = DecodePicture(bytes_);
+                r.pictureOk = !picture_.isNull();
             } else {
                 r.bytes = bytes_.toStdString();
                 if (!DecodesCharset(r.charset)) {

@@ -16,7 +16,9 @@
 
 #include "output/http_read.h"
 #include "output/loopback_server_test.h"
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
+#include "platform/qt/hostile_pictures_test.h"
 #include "platform/settings.h"
 #include "season/temp_folder_test.h"
 #include "platform/gone_process_test.h"
@@ -129,6 +131,32 @@ TEST_F(TSGetTest, EachFileTypeArrives) {
     EXPECT_EQ(statuses.back(), 6);
     EXPECT_EQ(get->LastStatus(), 6);
     EXPECT_EQ(server.requests.size(), 6u);
+}
+
+// A picture from a server is decoded as the pictures on disk are: an SVG
+// naming a pipe or a device on this machine is no picture, and the pipe is
+// never opened.
+TEST_F(TSGetTest, APictureThatIsAnSvgIsNotAPicture) {
+    testing::WriteHostilePictures(dir / "hostile");
+    testing::PipeWatchdog watchdog(dir / "hostile" / "pipe");
+    for (const char* name : {"pipe.svg", "zero.svg"})
+        server.Route(QByteArray("/") + name,
+                     LoopbackServer::Ok(QByteArray::fromStdString(ReadAll(dir / "hostile" / name)), "image/svg+xml"));
+    server.Route("/pic.gif", LoopbackServer::Ok(QByteArray::fromStdString(testing::PictureBytes("GIF")), "image/gif"));
+    {
+        testing::AddressSpaceBound bound;
+        get->GetURL(server.Url("/pipe.svg"), "p", 5);
+        ASSERT_TRUE(WaitForOutcomes(1));
+        get->GetURL(server.Url("/zero.svg"), "z", 5);
+        ASSERT_TRUE(WaitForOutcomes(2));
+    }
+    get->GetURL(server.Url("/pic.gif"), "g", 5);
+    ASSERT_TRUE(WaitForOutcomes(3));
+    ASSERT_EQ(errors.size(), 2u);
+    for (const auto& e : errors) EXPECT_NE(e.first.indexOf("(not a picture)"), -1) << e.first.toStdString();
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].read.picture.size(), QSize(2, 2));
+    EXPECT_FALSE(watchdog.Opened()) << "a server's picture made the reader open the pipe";
 }
 
 mode_t ModeOf(const fs::path& p) {

@@ -1,50 +1,54 @@
 #pragma once
 // For tests of code that must never open a pipe: code that does waits for a
-// writer that never comes. The watchdog plays that writer once the step is
-// overdue, so that a hang is told as a failure rather than stalling the run.
+// writer that never comes. The watchdog plays that writer: it opens the
+// pipe's other end whenever someone holds the pipe (or waits in open()) to
+// read, so a regression fails instead of hanging the test, and it tells that
+// the pipe was opened at all.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
 namespace kvx::testing {
 
 class PipeWatchdog {
 public:
-    PipeWatchdog(std::filesystem::path pipe, std::chrono::seconds patience)
-        : thread_([this, pipe = std::move(pipe), patience] {
-              std::unique_lock lock(mutex_);
-              if (done_.wait_for(lock, patience, [this] { return finished_; })) return;
-              fired_ = true;
-              for (int i = 0; i < 50 && !finished_; ++i) {
-                  const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                  if (fd >= 0) ::close(fd);
-                  done_.wait_for(lock, std::chrono::milliseconds(100), [this] { return finished_; });
-              }
-          }) {}
+    // `patience` is kept for callers that name how long a step may wait; any
+    // open of the pipe is told, however soon.
+    explicit PipeWatchdog(std::filesystem::path pipe, std::chrono::seconds patience = {})
+        : pipe_(std::move(pipe)), thread_([this] { Watch(); }) {
+        (void)patience;
+    }
     ~PipeWatchdog() {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        done_.notify_all();
+        stop_ = true;
         thread_.join();
     }
     PipeWatchdog(const PipeWatchdog&) = delete;
     PipeWatchdog& operator=(const PipeWatchdog&) = delete;
-    // Whether the step was overdue: it waited on the pipe.
-    bool Fired() const { return fired_; }
+
+    // Whether the pipe was opened to read while the watchdog ran.
+    bool Opened() const { return opened_; }
+    bool Fired() const { return opened_; }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool finished_ = false;
-    std::atomic<bool> fired_{false};
+    void Watch() {
+        while (!stop_) {
+            // Succeeds only while a reader holds the pipe or waits for a writer.
+            const int fd = ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                opened_ = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    std::filesystem::path pipe_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> opened_{false};
     std::thread thread_;
 };
 

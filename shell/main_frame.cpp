@@ -14,6 +14,7 @@
 #include "toolkit/mouse.h"
 
 #include "platform/qt/colours.h"
+#include "platform/qt/pictures.h"
 #include "platform/qt/plain_text.h"
 #include "platform/qt/twips.h"
 
@@ -420,8 +421,8 @@ void Main::Form_Load() {
         const std::string picture = BackgroundPictureFor(colours, folder);
         const size_t slash = picture.find_last_of('/');
         const std::string found = FindFileIgnoringCase(picture.substr(0, slash), picture.substr(slash + 1));
-        QPixmap pix;
-        if (!found.empty() && pix.load(QString::fromStdString(found))) {
+        const QPixmap pix = found.empty() ? QPixmap() : QPixmap::fromImage(ReadPictureFile(found));
+        if (!pix.isNull()) {
             picture1_ = pix;
             QPalette pal = Picture1->palette();
             pal.setBrush(QPalette::Window, QBrush(pix));

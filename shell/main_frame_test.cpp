@@ -4,7 +4,9 @@
 #include "tools/season_gen.h"
 #include "platform/qt/twips.h"
 #include "platform/gone_process_test.h"
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
+#include "platform/qt/hostile_pictures_test.h"
 #include "platform/replace_file.h"
 
 #include <gtest/gtest.h>
@@ -646,6 +648,28 @@ TEST_F(MainFrameTest, StoredThemeIsAppliedAtStartUp) {
     Start();
     EXPECT_EQ(frame->Theme().ThemeForeColour, 0xFF);
     EXPECT_TRUE(Fake(ChildId::Form1)->themed);
+}
+
+// images/bground.bmp, the picture the frame's bars and the windows' buttons
+// wear: an SVG naming a pipe or a device is a missing picture, and the start
+// goes on; a real BMP shows.
+TEST_F(MainFrameTest, TheBackgroundPictureIsReadOnlyAsOneOfOurPictures) {
+    Touch("2001.kvx");
+    testing::WriteHostilePictures(folder / "hostile");
+    fs::create_directories(folder / "images");
+    testing::PipeWatchdog watchdog(folder / "hostile" / "pipe");
+    for (const char* name : {"pipe.svg", "zero.svg"}) {
+        fs::copy_file(folder / "hostile" / name, folder / "images" / "bground.bmp", fs::copy_options::overwrite_existing);
+        testing::AddressSpaceBound bound;
+        Start();
+        EXPECT_TRUE(frame->Picture().isNull()) << name;
+        EXPECT_TRUE(frame->isVisible()) << name;
+        frame.reset();
+    }
+    EXPECT_FALSE(watchdog.Opened()) << "the background picture made the frame open the pipe";
+    testing::WriteFile(folder / "images" / "bground.bmp", testing::PictureBytes("BMP", Qt::darkGreen));
+    Start();
+    EXPECT_EQ(frame->Picture().size(), QSize(4, 4));
 }
 
 TEST_F(MainFrameTest, ToolbarTextPreferenceAndRefreshSuppressionAtStartUp) {

@@ -1,5 +1,6 @@
 #include "toolkit/grid.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/qt/colours.h"
+#include "platform/qt/pictures.h"
 #include "platform/qt/twips.h"
 #include "toolkit/grid_parts.h"
 
@@ -87,9 +89,9 @@ void Grid::SetBackgroundPicture(const QPixmap& picture) {
 }
 
 bool Grid::LoadBackgroundPicture(const QString& path) {
-    QPixmap picture;
-    if (!picture.load(path)) return false;
-    SetBackgroundPicture(picture);
+    const QImage picture = ReadPictureFile(QFile::encodeName(path).toStdString());
+    if (picture.isNull()) return false;
+    SetBackgroundPicture(QPixmap::fromImage(picture));
     return true;
 }
 

@@ -47,7 +47,8 @@ class Grid : public QTableView, public GridModel {
     // picture removes it.
     const QPixmap& BackgroundPicture() const { return picture_; }
     void SetBackgroundPicture(const QPixmap& picture);
-    // Loads the picture from a file; false, and no change, when it cannot be read.
+    // Loads the picture from a file through the one picture reader; false, and
+    // no change, when it is missing, cannot be read or is refused.
     bool LoadBackgroundPicture(const QString& path);
 
     // --- selection and editing ---

@@ -8,7 +8,11 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
+#include <unistd.h>
 
+#include "platform/address_space_bound_test.h"
+#include "platform/qt/hostile_pictures_test.h"
 #include "platform/qt/twips.h"
 #include "toolkit/grid_parts.h"
 
@@ -245,6 +249,36 @@ TEST_F(GridViewTest, BackgroundPictureShowsOnlyUnderCellsWithoutColour) {
     EXPECT_EQ(plain.pixelColor(withoutColour.topLeft() + QPoint(withoutColour.width() - 3, 2)), QColor(255, 255, 255));
 }
 
+
+// The theme picture a window's grid wears: an SVG under the theme picture's
+// name, naming a pipe or a device, is a missing picture (the one in force
+// stays); the theme's own GIF shows.
+TEST_F(GridViewTest, BackgroundPictureFromDiskIsReadOnlyAsOneOfOurPictures) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kvx_grid_pictures_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    testing::WriteHostilePictures(dir);
+    testing::WriteFile(dir / "Korvex.gif", testing::PictureBytes("GIF"));
+    Fill(grid, 2);
+    {
+        testing::PipeWatchdog watchdog(dir / "pipe");
+        for (const char* name : {"pipe.svg", "zero.svg"}) {
+            testing::AddressSpaceBound bound;
+            fs::copy_file(dir / name, dir / "2.gif", fs::copy_options::overwrite_existing);
+            EXPECT_FALSE(grid.LoadBackgroundPicture(QString::fromStdString((dir / "2.gif").string()))) << name;
+            EXPECT_TRUE(grid.BackgroundPicture().isNull()) << name;
+        }
+        EXPECT_FALSE(watchdog.Opened()) << "the grid's picture made the reader open the pipe";
+    }
+    ASSERT_TRUE(grid.LoadBackgroundPicture(QString::fromStdString((dir / "Korvex.gif").string())));
+    EXPECT_EQ(grid.BackgroundPicture().size(), QSize(2, 2));
+    EXPECT_FALSE(grid.LoadBackgroundPicture(QString::fromStdString((dir / "pipe.svg").string())));
+    EXPECT_EQ(grid.BackgroundPicture().size(), QSize(2, 2));
+    const QRect cell = grid.visualRect(grid.itemModel()->index(0, 1));
+    EXPECT_EQ(grid.viewport()->grab().toImage().pixelColor(cell.topLeft() + QPoint(cell.width() - 3, 2)),
+              QColor(255, 0, 0));
+    fs::remove_all(dir);
+}
 
 TEST_F(GridViewTest, FixedWidthColumnsResistResizingAndColumnsOutOfTheSelectionStayUnmarked) {
     grid.Clear(true);

@@ -4,14 +4,13 @@
 #include <optional>
 #include <string>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 #include "platform/files.h"
+#include "platform/qt/pictures.h"
 
 namespace kvx {
 
@@ -55,14 +54,7 @@ bool Inside(const QString& file, const QString& folder) {
 
 QVariant Decode(int type, const QByteArray& bytes) {
     if (type != QTextDocument::ImageResource) return bytes;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    // A small file may unpack into a huge picture.
-    if (!size.isValid() || qint64(size.width()) * size.height() > kPicturePixelBound) return Refused(type);
-    QImage image = reader.read();
+    QImage image = DecodePicture(bytes);
     if (image.isNull()) return Refused(type);
     return image;
 }

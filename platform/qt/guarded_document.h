@@ -12,7 +12,6 @@
 namespace kvx {
 
 inline constexpr qint64 kResourceByteBound = 8 * 1024 * 1024;
-inline constexpr qint64 kPicturePixelBound = 4096LL * 4096LL;
 
 class GuardedDocument : public QTextDocument {
 public:

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
+#include "platform/qt/hostile_pictures_test.h"
 
 namespace kvx {
 namespace {
@@ -35,6 +37,10 @@ protected:
         big.fill(0);
         big.save(QString::fromStdString((page / "big.png").string()));
         std::ofstream(page / "junk.png") << "not a picture";
+        // Pictures beside the page that are SVG under a raster name, naming
+        // the pipe and a device.
+        testing::WriteFile(page / "svgpipe.png", testing::SvgNaming(page / "zero"));
+        testing::WriteFile(page / "svgzero.gif", testing::SvgNaming("/dev/zero"));
         // A readable picture, padded past the bound on the bytes read.
         picture.save(QString::fromStdString((page / "padded.png").string()));
         fs::resize_file(page / "padded.png", kResourceByteBound + 1);
@@ -57,8 +63,11 @@ TEST_F(GuardedDocumentTest, ReadsOnlyRegularPicturesBesideThePage) {
 
     const QString refused[] = {"/dev/zero",  "file:///dev/zero", "zero",        "link.png",
                                "outlink.png", "../outside.png",  "big.png",     "padded.png",
-                               "junk.png",   "missing.png",      "http://127.0.0.1:9/pic.png", "/etc/passwd"};
+                               "junk.png",   "missing.png",      "http://127.0.0.1:9/pic.png", "/etc/passwd",
+                               "svgpipe.png", "svgzero.gif"};
+    testing::PipeWatchdog watchdog(page / "zero");
     for (const QString& name : refused) {
+        testing::AddressSpaceBound bound;
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(load(name), QSize(1, 1)) << name.toStdString();
@@ -69,16 +78,19 @@ TEST_F(GuardedDocumentTest, ReadsOnlyRegularPicturesBesideThePage) {
               QSize(1, 1));
     EXPECT_FALSE(LoadGuardedResource(QTextDocument::StyleSheetResource, QUrl("/dev/zero"), base).isValid());
     EXPECT_FALSE(LoadGuardedResource(QTextDocument::HtmlResource, QUrl("pic.png"), base).isValid());
+    EXPECT_FALSE(watchdog.Opened()) << "a picture beside the page made the reader open the pipe";
 }
 
 // The whole road: markup naming a device and a pipe is laid out and painted
 // without reading either and within a small memory bound.
 TEST_F(GuardedDocumentTest, MarkupNamingDevicesAndPipesIsShownWithoutReadingThem) {
+    testing::PipeWatchdog watchdog(page / "zero");
     testing::PeakGrowth growth;
+    testing::AddressSpaceBound bound;
     GuardedDocument doc;
     doc.setBaseUrl(base);
     doc.setHtml("<img src=/dev/zero width=3000 height=3000><img src=&#47;dev&#47;zero><img src=zero>"
-                "<img src=\"pic.png\"><h1>after</h1>");
+                "<img src=svgpipe.png><img src=svgzero.gif><img src=\"pic.png\"><h1>after</h1>");
     QImage target(200, 200, QImage::Format_ARGB32);
     QPainter painter(&target);
     doc.drawContents(&painter);
@@ -86,6 +98,7 @@ TEST_F(GuardedDocumentTest, MarkupNamingDevicesAndPipesIsShownWithoutReadingThem
     EXPECT_TRUE(doc.toPlainText().endsWith("after"));
     EXPECT_EQ(doc.resource(QTextDocument::ImageResource, QUrl("pic.png")).value<QImage>().size(), QSize(7, 5));
     EXPECT_LT(growth.Kb(), 150 * 1024);
+    EXPECT_FALSE(watchdog.Opened());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "toolkit/current_printer.h"
 #include "toolkit/mouse.h"
 #include "toolkit/resizer.h"
+#include "toolkit/picture_face.h"
 
 namespace kvx {
 
@@ -345,12 +346,8 @@ void FORM2::Form_Load() {
     RunStep([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
     RunStep([&] {
         // The buttons wear the theme's picture, as the frame's toolbars do.
-        if (main_.Picture().isNull()) return;
-        for (QPushButton* b : {cmdFirst, cmdPrev, cmdNext, cmdLast, cmdAddGame, cmdDeleteGame}) {
-            QPalette pal = b->palette();
-            pal.setBrush(QPalette::Button, QBrush(main_.Picture()));
-            b->setPalette(pal);
-        }
+        for (QPushButton* b : {cmdFirst, cmdPrev, cmdNext, cmdLast, cmdAddGame, cmdDeleteGame})
+            WearPicture(b, main_.Picture());
     });
     RunStep([&] {
         QList<QWidget*> boxes;

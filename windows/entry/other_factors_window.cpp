@@ -17,6 +17,7 @@
 #include "shell/shell_rules.h"
 #include "toolkit/resizer.h"
 #include "platform/qt/plain_text.h"
+#include "toolkit/picture_face.h"
 
 namespace kvx {
 
@@ -179,14 +180,8 @@ void INJURIES::PlaceControls() {
 
 void INJURIES::Form_Load() {
     RunStep([&] { ApplyThemeColours(main_.Theme(), !main_.Theme().ThemeOn.empty()); });
-    auto wearPicture = [this](QPushButton* b) {
-        if (main_.Picture().isNull()) return;
-        QPalette pal = b->palette();
-        pal.setBrush(QPalette::Button, QBrush(main_.Picture()));
-        b->setPalette(pal);
-    };
     RunStep([&] {
-        for (QPushButton* b : {cmdFirst, cmdPrev, cmdNext, cmdLast}) wearPicture(b);
+        for (QPushButton* b : {cmdFirst, cmdPrev, cmdNext, cmdLast}) WearPicture(b, main_.Picture());
     });
     RunStep([&] {
         // Rows in the order inja3d, injh3d, weata3d, weath3d, psya3d, psyh3d,
@@ -218,7 +213,7 @@ void INJURIES::Form_Load() {
     RunStep([&] {
         for (int f = 0; f < kFactorCount; ++f)
             for (Row* row : {&HomeRow(f), &AwayRow(f)})
-                for (QPushButton* b : *row) wearPicture(b);
+                for (QPushButton* b : *row) WearPicture(b, main_.Picture());
     });
     Tables().CurrentGameOffset = 0;
     RunStep([&] { Command1_Click(); });
@@ -360,7 +355,8 @@ void INJURIES::ShowFactor(int f) {
             const bool on = state.Selected(side, i);
             b->setChecked(on);
             QPalette pal = b->palette();
-            pal.setColor(QPalette::ButtonText, on ? kSelectedColour : kClearColour);
+            // On the frame's picture, as readable as the picture allows.
+            pal.setColor(QPalette::ButtonText, ReadableCaption(*b, on ? kSelectedColour : kClearColour));
             b->setPalette(pal);
         }
     }

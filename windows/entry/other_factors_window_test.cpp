@@ -591,6 +591,28 @@ TEST_F(OtherFactorsWindowTest, CaptionsStayReadableOnAThemesGradient) {
                 ::testing::IsEmpty());
 }
 
+// With a bground.bmp, the boxes wear it and their captions, the selected
+// one's and the others', read on it and still tell one from the other.
+TEST_F(OtherFactorsWindowTest, BoxCaptionsReadOnTheBackgroundPicture) {
+    for (const QColor colour : {QColor(0, 0, 128), QColor(0, 128, 128), QColor(255, 255, 192)}) {
+        fs::create_directories(folder / "images");
+        QImage bmp(64, 64, QImage::Format_RGB32);
+        bmp.fill(colour);
+        ASSERT_TRUE(bmp.save(QString::fromStdString((folder / "images" / "bground.bmp").string()), "BMP"));
+        Start();
+        ASSERT_FALSE(frame->Picture().isNull());
+        QTest::mouseClick(Box(kInj, S::Home, 2), Qt::LeftButton);
+        Settle();
+        const QColor selected = Box(kInj, S::Home, 2)->palette().color(QPalette::ButtonText);
+        const QColor clear = Box(kInj, S::Home, 3)->palette().color(QPalette::ButtonText);
+        EXPECT_GE(ContrastRatio(selected, colour), 3.0) << colour.name().toStdString();
+        EXPECT_GE(ContrastRatio(clear, colour), 3.0) << colour.name().toStdString();
+        EXPECT_NE(selected, clear) << colour.name().toStdString();
+        EXPECT_TRUE(SaveScreenshot(("other_factors_window_picture_" + colour.name().mid(1).toStdString() + ".png").c_str()));
+        frame.reset();
+    }
+}
+
 TEST_F(OtherFactorsWindowTest, Screenshot) {
     Start();
     QTest::mouseClick(Box(kInj, S::Home, 2), Qt::LeftButton);

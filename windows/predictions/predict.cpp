@@ -28,6 +28,7 @@
 #include "windows/predictions/core/formula_sets.h"
 #include "windows/predictions/core/picks_texts.h"
 #include "platform/qt/plain_text.h"
+#include "toolkit/picture_face.h"
 
 namespace kvx {
 
@@ -289,17 +290,9 @@ void PREDICT::Form_Load() {
         const std::string v = services_.settings->GetSetting("Korvex", "Preference", "PredSaveFormulas", "False");
         sFomulas->setChecked(EqualsNoCase(v, "True"));
     }
-    if (!services_.picture.isNull()) {
-        // Only the buttons: check-box captions on the picture were unreadable
-        // under the darker themes.
-        for (QWidget* w : std::initializer_list<QWidget*>{CmdWeb, CmdConsensus, cmdSmartPred}) {
-            QPalette p = w->palette();
-            p.setBrush(QPalette::Button, QBrush(services_.picture));
-            p.setBrush(QPalette::Window, QBrush(services_.picture));
-            w->setPalette(p);
-            w->setAutoFillBackground(true);
-        }
-    }
+    // Only the buttons: check-box captions on the picture were unreadable
+    // under the darker themes.
+    for (QAbstractButton* b : {CmdWeb, CmdConsensus, cmdSmartPred}) WearPicture(b, services_.picture);
     if (!backgroundPicture_.empty()) grid->LoadBackgroundPicture(QString::fromStdString(backgroundPicture_));
 
     if (t_.FormulaSettings[2] == 0) {

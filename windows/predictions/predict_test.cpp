@@ -25,6 +25,7 @@
 #include "output/print_document.h"
 #include "platform/pipe_watchdog_test.h"
 #include "platform/qt/colours.h"
+#include "platform/qt/pictures.h"
 #include "platform/values.h"
 #include "season/teams.h"
 #include "tools/season_gen.h"
@@ -80,6 +81,7 @@ struct PredictFixture : ::testing::Test {
     int busyHeld = 0, busyNow = 0;
     std::vector<std::vector<std::string>> printouts;  // the texts of each report printout
     bool programPrint = false;  // the reports print as the program does, on the current printer
+    QPixmap picture;                                   // the frame's background picture
 
     void SetUp() override {
         test::GenerateSeasons(t, 2, 12);
@@ -109,6 +111,7 @@ struct PredictFixture : ::testing::Test {
         s.frameConferences = &confs;
         s.frameWeeks = &weeks;
         s.editor = &editor;
+        s.picture = picture;
         s.openInBrowser = [this](const std::string& p, bool) { opened.push_back(p); };
         s.showHelp = [this](int topic) { helpTopics.push_back(topic); };
         s.printGrid = [this](const GridReader&, const std::string& title, const std::string& sub) {
@@ -859,6 +862,36 @@ TEST_F(PredictFixture, WholeAndInPlaceAtScreenSize) {
     // The consensus set-up is laid over the grid until it is closed.
     EXPECT_THAT(test::OverlappingSiblings(&p, {{"grid", "fraFile"}}), ::testing::IsEmpty());
     EXPECT_TRUE(test::SaveAtScreenSize(&p, "predictions_window_sets"));
+}
+
+// With a bground.bmp in the program folder, the buttons wearing it show their
+// captions on it on each screen size, whatever the picture's colour.
+TEST_F(PredictFixture, ButtonsOnTheBackgroundPictureStayReadableAtScreenSize) {
+    KVX_SKIP_UNLESS_SCREEN_SIZE();
+    for (const QColor colour : {QColor(0, 0, 128), QColor(255, 255, 192), QColor(0, 128, 128)}) {
+        QImage bmp(64, 64, QImage::Format_RGB32);
+        bmp.fill(colour);
+        for (int y = 0; y < 64; y += 8) bmp.setPixelColor(y, y, colour.lighter(150));
+        ASSERT_TRUE(bmp.save(QString::fromStdString((folder / "bground.bmp").string()), "BMP"));
+        picture = QPixmap::fromImage(ReadPictureFile(folder / "bground.bmp"));
+        ASSERT_FALSE(picture.isNull());
+        PREDICT& p = Open();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        p.resize(screen.width() - 4, screen.height() - 100);
+        QApplication::processEvents();
+        for (QPushButton* b : {p.cmdSmartPred, p.CmdWeb, p.CmdConsensus}) {
+            const QImage shot = b->grab().toImage();
+            int caption = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 4; x < shot.width() - 4; ++x)
+                    if (test::ContrastRatio(shot.pixelColor(x, y), colour) >= 3.0) ++caption;
+            EXPECT_GT(caption, 40) << b->text().toStdString() << " on " << colour.name().toStdString();
+            EXPECT_LT(test::ContrastRatio(shot.pixelColor(5, shot.height() / 2), colour), 1.6)
+                << b->text().toStdString() << " is not faced with the picture";
+        }
+        EXPECT_TRUE(test::SaveAtScreenSize(&p, "predictions_window_picture_" + colour.name().mid(1).toStdString()));
+        w.reset();
+    }
 }
 
 // A formula the engine refuses leaves an empty grid that claims nothing

@@ -35,6 +35,7 @@
 #include "season/teams.h"
 #include "toolkit/core/raised_error.h"
 #include "toolkit/mouse.h"
+#include "toolkit/picture_face.h"
 
 namespace kvx {
 
@@ -567,8 +568,9 @@ void TSTFORM::ApplyThemeColours(const ThemeState& theme, bool) {
 void TSTFORM::SetBackgroundPicture(const std::string&) {
     const QPixmap& picture = frame_.Picture();
     if (picture.isNull()) return;
-    for (QWidget* w : {static_cast<QWidget*>(cmdStart), static_cast<QWidget*>(cmdStop), static_cast<QWidget*>(chkOU),
-                       static_cast<QWidget*>(chkOtherFactors), static_cast<QWidget*>(cmdAllForm)}) {
+    for (QAbstractButton* b : {cmdStart, cmdStop, cmdAllForm}) WearPicture(b, picture);
+    // The boxes keep the brush they had: they paint no face from it.
+    for (QWidget* w : {static_cast<QWidget*>(chkOU), static_cast<QWidget*>(chkOtherFactors)}) {
         QPalette p = w->palette();
         p.setBrush(QPalette::Button, QBrush(picture));
         w->setPalette(p);
