@@ -262,26 +262,62 @@ TEST_F(Rewrite, TwoProgramsAddingToTwoSeasonsAtOnceKeepEachSeasonsGames) {
 // A program that takes no turn may put its own file under the temporary name
 // while this rewrite is at work, or write into the one there: the season file
 // keeps its games, and the other program's file stays where it put it. A file
-// of the same bytes is no less another program's.
+// of the same bytes is no less another program's; into this rewrite's own
+// file, the same number of other bytes and bytes added after its own are each
+// another program's too.
 TEST_F(Rewrite, ATemporaryFileAnotherProgramWroteIsNeverRenamed) {
     const fs::path temp = dir / kRewriteTempName;
-    enum Intrusion { ItsOwnFile, ItsOwnFileOfTheSameBytes, WritingIntoOurs };
-    for (Intrusion how : {ItsOwnFile, ItsOwnFileOfTheSameBytes, WritingIntoOurs}) {
-        std::string theirs = "another season's games";
-        const ReplaceHook intruder = [&](ReplaceStep s) {
-            if (s == ReplaceStep::Replace) {
-                if (how == ItsOwnFileOfTheSameBytes) theirs = Bytes(temp);
-                if (how != WritingIntoOurs) fs::remove(temp);
-                std::ofstream(temp, std::ios::binary | std::ios::trunc) << theirs;
-            }
-            return true;
-        };
-        const FileStatus st = InsertOrDeleteGame(file, 1, true, messages, dir.path(), intruder);
-        EXPECT_EQ(st.code, FileStatus::WriteError) << how;
-        EXPECT_EQ(st.message, "Cannot replace " + file.string() + ": another program wrote over its temporary copy")
-            << how;
-        EXPECT_EQ(Homes(file), (std::vector<int>{1, 3, 5})) << how;
-        EXPECT_EQ(Bytes(temp), theirs) << how;
+    enum Intrusion {
+        ItsOwnFile,
+        ItsOwnFileOfTheSameBytes,
+        WritingIntoOurs,
+        SameNumberOfBytesIntoOurs,
+        AppendingToOurs
+    };
+    {
+        const ReplaceStep when = ReplaceStep::Replace;
+        for (Intrusion how :
+             {ItsOwnFile, ItsOwnFileOfTheSameBytes, WritingIntoOurs, SameNumberOfBytesIntoOurs, AppendingToOurs}) {
+            ASSERT_TRUE(WriteAllRecords(file, {Game(1, 1, 2), Game(1, 3, 4), Game(2, 5, 6)}));
+            std::string theirs = "another season's games";
+            const ReplaceHook intruder = [&](ReplaceStep s) {
+                if (s != when) return true;
+                const std::string ours = Bytes(temp);
+                switch (how) {
+                    case ItsOwnFile:
+                    case ItsOwnFileOfTheSameBytes:
+                        if (how == ItsOwnFileOfTheSameBytes) theirs = ours;
+                        fs::remove(temp);
+                        std::ofstream(temp, std::ios::binary) << theirs;
+                        break;
+                    case WritingIntoOurs:
+                        std::ofstream(temp, std::ios::binary | std::ios::trunc) << theirs;
+                        break;
+                    case SameNumberOfBytesIntoOurs:
+                        theirs = ours;
+                        theirs[2 * kRecordSize + 10] ^= 0x55;
+                        std::ofstream(temp, std::ios::binary | std::ios::in | std::ios::out) << theirs;
+                        break;
+                    case AppendingToOurs:
+                        theirs = ours + "more";
+                        std::ofstream(temp, std::ios::binary | std::ios::app) << "more";
+                        break;
+                }
+                return true;
+            };
+            const auto row = ::testing::Message() << "step " << static_cast<int>(when) << ", intrusion " << how;
+            const FileStatus st = InsertOrDeleteGame(file, 1, true, messages, dir.path(), intruder);
+            EXPECT_EQ(st.code, FileStatus::WriteError) << row;
+            EXPECT_EQ(st.message,
+                      "Cannot replace " + file.string() + ": another program wrote over its temporary copy")
+                << row;
+            EXPECT_EQ(Homes(file), (std::vector<int>{1, 3, 5})) << row;
+            EXPECT_EQ(Bytes(temp), theirs) << row;
+            // Nothing of this rewrite's is left beside it.
+            for (const auto& entry : fs::directory_iterator(dir.path()))
+                EXPECT_EQ(entry.path().filename().string().find(".~kvx-"), std::string::npos)
+                    << row << ": " << entry.path();
+        }
     }
     // Nor is it cleared away when this rewrite fails for a reason of its own.
     const fs::path backup = dir / "2001.kvx.old";
