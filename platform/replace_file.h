@@ -54,9 +54,12 @@ bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view b
 //   "<file>.~kvx-<pid>.tmp"                every synced replace
 //   "<name>.XXXXXX.~kvx-<pid>.tmp"         a download being read (HTTP)
 //   ".<name>.XXXXXX.~kvx-<pid>.tmp"        a statistics file being fetched (FTP)
-// XXXXXX stands for six letters or digits. The season file's insert and delete
-// write "~temp.tmp", which tells no writer: every insert and delete clears it
-// first in its turn at the name, and the sweep leaves it.
+//   "~temp.tmp.<n>.~kvx-<pid>.tmp"         a season file's insert or delete,
+//                                          about to take the season file's name
+// XXXXXX stands for six letters or digits, <n> for a number. The season file's
+// insert and delete write "~temp.tmp", which tells no writer: every insert and
+// delete clears it first in its turn at the name, and the sweep leaves it; each
+// moves its own to the marked name before the rename.
 // True only for a marked name whose pid names no running process. The names
 // earlier versions wrote without a mark ("<page>.htm.tmp~", "~update.rtf.tmp",
 // ".<name>.C01.XXXXXX") are left: a user may own a file named so.

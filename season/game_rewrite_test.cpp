@@ -138,7 +138,7 @@ TEST_F(Rewrite, LeftoverTempFileIsReplaced) {
 }
 
 TEST_F(Rewrite, InterruptedReplaceLeavesAWholeSeasonFile) {
-    for (ReplaceStep failAt : {ReplaceStep::WriteTemp, ReplaceStep::Backup, ReplaceStep::Replace}) {
+    for (ReplaceStep failAt : {ReplaceStep::WriteTemp, ReplaceStep::Backup, ReplaceStep::Replace, ReplaceStep::Claim}) {
         ReplaceHook hook = [failAt](ReplaceStep s) { return s != failAt; };
         FileStatus st = InsertOrDeleteGame(file, 1, true, messages, dir.path(), hook);
         EXPECT_EQ(st.code, FileStatus::WriteError);
@@ -264,7 +264,8 @@ TEST_F(Rewrite, TwoProgramsAddingToTwoSeasonsAtOnceKeepEachSeasonsGames) {
 // keeps its games, and the other program's file stays where it put it. A file
 // of the same bytes is no less another program's; into this rewrite's own
 // file, the same number of other bytes and bytes added after its own are each
-// another program's too.
+// another program's too. It may come before the rewrite looks at the name, or
+// between that look and the rename.
 TEST_F(Rewrite, ATemporaryFileAnotherProgramWroteIsNeverRenamed) {
     const fs::path temp = dir / kRewriteTempName;
     enum Intrusion {
@@ -274,8 +275,7 @@ TEST_F(Rewrite, ATemporaryFileAnotherProgramWroteIsNeverRenamed) {
         SameNumberOfBytesIntoOurs,
         AppendingToOurs
     };
-    {
-        const ReplaceStep when = ReplaceStep::Replace;
+    for (ReplaceStep when : {ReplaceStep::Replace, ReplaceStep::Claim}) {
         for (Intrusion how :
              {ItsOwnFile, ItsOwnFileOfTheSameBytes, WritingIntoOurs, SameNumberOfBytesIntoOurs, AppendingToOurs}) {
             ASSERT_TRUE(WriteAllRecords(file, {Game(1, 1, 2), Game(1, 3, 4), Game(2, 5, 6)}));
