@@ -1,7 +1,6 @@
 #include "season/game_rewrite.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,8 +53,9 @@ FileStatus WriteError(const fs::path& file, const std::string& what, int number 
 // through the folder's one temporary name. Without a turn on that name one
 // program would clear or rename another's temporary file, and a season file
 // would get another season's records. The turn is an advisory lock on the
-// folder itself, so that no file of its own appears among the user's; it is
-// taken after the season file's turn, never before.
+// folder itself, so that no file of its own appears among the user's, or the
+// machine's turn where the file system refuses locks; it is taken after the
+// season file's turn, never before.
 class TemporaryNameTurn {
 public:
     explicit TemporaryNameTurn(const fs::path& folder) {
@@ -67,11 +67,17 @@ public:
             return;
         }
         const auto until = steady_clock::now() + kWriterTurnWait;
+        bool machine = false;
         for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
-            // A file system without locks: the check before the rename is
-            // all there is.
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            const TurnTry got = machine ? TryMachineTurn(dir / kRewriteTempName, machineTurn_) : TryFileLock(fd_);
+            if (got == TurnTry::Taken) break;
+            if (got == TurnTry::Unsupported) {
+                // Neither kind of turn: the claim before the rename is all
+                // there is, and it keeps the seasons apart on its own.
+                if (machine) break;
+                machine = true;
+                continue;
+            }
             if (steady_clock::now() >= until) return;
             std::this_thread::sleep_for(milliseconds(5));
         }
@@ -79,6 +85,7 @@ public:
     }
     ~TemporaryNameTurn() {
         if (fd_ >= 0) ::close(fd_);
+        if (machineTurn_ >= 0) ::close(machineTurn_);
     }
     TemporaryNameTurn(const TemporaryNameTurn&) = delete;
     TemporaryNameTurn& operator=(const TemporaryNameTurn&) = delete;
@@ -86,6 +93,7 @@ public:
 
 private:
     int fd_ = -1;
+    int machineTurn_ = -1;
     bool taken_ = false;
 };
 
@@ -196,7 +204,7 @@ FileStatus WroteOver(const fs::path& file) {
 FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHook& hook,
                    const std::function<FileStatus(std::string& records)>& change) {
     const SeasonFileTurn turn(file);
-    if (!turn.Taken()) return SeasonFileTurn::Refused(file);
+    if (!turn.Taken()) return turn.Refusal(file);
     std::string bytes;
     if (FileStatus st = ReadWholeFile(file, bytes); !st) return st;
     const size_t whole = bytes.size() / kRecordSize * kRecordSize;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -449,6 +450,64 @@ TEST_F(Rewrite, ATurnHeldByAnotherProgramIsRefusedAfterFiveSeconds) {
 }  // namespace
 
 namespace {
+
+// Every advisory lock refused in this process and those it forks, while it
+// lives.
+struct FileLocksRefused {
+    FileLocksRefused() { RefuseFileLocksForTests(true); }
+    ~FileLocksRefused() { RefuseFileLocksForTests(false); }
+};
+
+// Where the folder's file system refuses advisory locks, two Korvex adding
+// games back to back, to two seasons or both to one, still keep each season's
+// games, and every add told saved is in its season: none is put over another
+// season's file, and none undone by the other's rename.
+TEST_F(Rewrite, WhereTheFolderRefusesLocksAddsKeepTheirSeasonsAndNoneIsLost) {
+    const FileLocksRefused noLocks;
+    const fs::path older = dir / "2000.kvx";
+    constexpr int kAdds = 50;
+    struct Row {
+        const char* what;
+        fs::path first, second;
+    };
+    for (const Row& row : {Row{"two seasons", file, older}, Row{"one season", file, file}}) {
+        ASSERT_TRUE(WriteAllRecords(file, {Game(1, 1, 2), Game(1, 3, 4), Game(2, 5, 6)}));
+        ASSERT_TRUE(WriteAllRecords(older, {Game(1, 10, 11, 2000), Game(1, 12, 13, 2000)}));
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        auto adder = [&](const fs::path& season) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(start[1]);
+                AwaitSignal(start[0]);
+                ScriptedMessages quiet;
+                int saved = 0;
+                for (int i = 0; i < kAdds; ++i) {
+                    const FileStatus st = InsertOrDeleteGame(season, 1, true, quiet, dir.path());
+                    if (st) ++saved;
+                    else std::fprintf(stderr, "add refused: %s\n", st.message.c_str());
+                }
+                ::_exit(saved);
+            }
+            return child;
+        };
+        const pid_t first = adder(row.first), second = adder(row.second);
+        ::close(start[0]);
+        ::close(start[1]);  // both go at once
+        const int savedFirst = ExitCodeOf(first), savedSecond = ExitCodeOf(second);
+        // Each program has its turn at the machine, so every add is saved (a
+        // refused one says why, above); what was told saved is there, and
+        // nothing else.
+        EXPECT_EQ(savedFirst, kAdds) << row.what;
+        EXPECT_EQ(savedSecond, kAdds) << row.what;
+        const auto savedTo = [&](const fs::path& season) {
+            return (row.first == season ? savedFirst : 0) + (row.second == season ? savedSecond : 0);
+        };
+        EXPECT_EQ(Years(file), std::vector<int>(static_cast<size_t>(3 + savedTo(file)), 2001)) << row.what;
+        EXPECT_EQ(Years(older), std::vector<int>(static_cast<size_t>(2 + savedTo(older)), 2000)) << row.what;
+        EXPECT_FALSE(fs::exists(dir / kRewriteTempName)) << row.what;
+    }
+}
 
 // On a full disk a save and an added game both name the season file the user
 // changed, never the temporary file the write went through.
