@@ -252,6 +252,9 @@ FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHo
         GiveBack(claimed, temp);
         return WroteOver(file);
     }
+    // The season file keeps the rights the user gave it, as a copy over it
+    // would.
+    GiveFinalMode(claimed, file);
     if (FileFailure failure; !RenameSynced(claimed, file, &failure)) {
         fs::remove(claimed, ec);
         return WriteError(file, "replace", failure.number);

@@ -509,6 +509,20 @@ TEST_F(Rewrite, WhereTheFolderRefusesLocksAddsKeepTheirSeasonsAndNoneIsLost) {
     }
 }
 
+// An added or deleted game leaves the season file with the rights it had, as
+// a copy over it would.
+TEST_F(Rewrite, TheSeasonFileKeepsItsRights) {
+    using fs::perms;
+    for (perms rights : {perms::owner_read | perms::owner_write | perms::others_read,
+                         perms::owner_read | perms::owner_write | perms::group_read | perms::group_write}) {
+        fs::permissions(file, rights);
+        ASSERT_TRUE(InsertOrDeleteGame(file, 1, true, messages, dir.path()));
+        EXPECT_EQ(fs::status(file).permissions() & perms::all, rights);
+        ASSERT_TRUE(InsertOrDeleteGame(file, 1, false, messages, dir.path()));
+        EXPECT_EQ(fs::status(file).permissions() & perms::all, rights);
+    }
+}
+
 // On a full disk a save and an added game both name the season file the user
 // changed, never the temporary file the write went through.
 TEST_F(Rewrite, AFullDiskNamesTheSeasonFile) {
