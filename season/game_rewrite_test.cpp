@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -63,9 +64,23 @@ void AwaitSignal(int fd) {
     (void)!::read(fd, &c, 1);
 }
 
+// A child still running after a minute is ended and fails the test: a writer
+// stuck in a wait must not hold the test run up for ever.
 int ExitCodeOf(pid_t child) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    for (;;) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) break;
+        if (ended < 0 && errno != EINTR) return -1;
+        if (std::chrono::steady_clock::now() >= until) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "process " << child << " still ran after a minute";
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -482,10 +497,14 @@ TEST_F(Rewrite, WhereTheFolderRefusesLocksAddsKeepTheirSeasonsAndNoneIsLost) {
                 AwaitSignal(start[0]);
                 ScriptedMessages quiet;
                 int saved = 0;
-                for (int i = 0; i < kAdds; ++i) {
+                // The first refusal fails the test already: the adds stop
+                // there rather than wait out a turn at each.
+                for (int i = 0; i < kAdds; ++i, ++saved) {
                     const FileStatus st = InsertOrDeleteGame(season, 1, true, quiet, dir.path());
-                    if (st) ++saved;
-                    else std::fprintf(stderr, "add refused: %s\n", st.message.c_str());
+                    if (!st) {
+                        std::fprintf(stderr, "add refused: %s\n", st.message.c_str());
+                        break;
+                    }
                 }
                 ::_exit(saved);
             }
