@@ -255,7 +255,7 @@ FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHo
     // The season file keeps the rights the user gave it, as a copy over it
     // would.
     GiveFinalMode(claimed, file);
-    if (FileFailure failure; !RenameSynced(claimed, file, &failure)) {
+    if (FileFailure failure; (hook && !hook(ReplaceStep::Rename)) || !RenameSynced(claimed, file, &failure)) {
         fs::remove(claimed, ec);
         return WriteError(file, "replace", failure.number);
     }

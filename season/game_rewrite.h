@@ -15,8 +15,9 @@ inline constexpr const char* kRewriteTempName = "~temp.tmp";
 // Points inside a replace, for tests that interrupt one: a hook returning false
 // before a step makes that step fail as a full disk or a crash would. Claim
 // comes after the temporary file was found to be this rewrite's own, before
-// it is moved to a name of this writer's (Replace comes before that look).
-enum class ReplaceStep { WriteTemp, Backup, Replace, Claim };
+// it is moved to a name of this writer's (Replace comes before that look);
+// Rename after that move and its check, before the rename over the season file.
+enum class ReplaceStep { WriteTemp, Backup, Replace, Claim, Rename };
 using ReplaceHook = std::function<bool(ReplaceStep)>;
 
 // Inserts a blank game (Year, Week and Date of the record, everything else 0,

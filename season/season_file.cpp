@@ -237,10 +237,11 @@ FileStatus ReadRecord(const fs::path& file, int record, GameRecord& rec) {
 }
 
 namespace {
-std::atomic<bool> locksRefused{false};
+std::atomic<bool> locksRefused{false}, machineTurnsRefused{false};
 }  // namespace
 
 void RefuseFileLocksForTests(bool refuse) { locksRefused = refuse; }
+void RefuseMachineTurnsForTests(bool refuse) { machineTurnsRefused = refuse; }
 
 TurnTry TryFileLock(int fd) {
     if (locksRefused) {
@@ -253,6 +254,7 @@ TurnTry TryFileLock(int fd) {
 
 TurnTry TryMachineTurn(const fs::path& file, int& holder) {
     holder = -1;
+    if (machineTurnsRefused) return TurnTry::Unsupported;
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     struct stat where{};
     if (::stat(folder.c_str(), &where) != 0) return TurnTry::Unsupported;

@@ -163,6 +163,9 @@ TurnTry TryMachineTurn(const std::filesystem::path& file, int& holder);
 // Tests: every advisory lock refused from now on in this process and the
 // processes it forks, as on a file system without locks.
 void RefuseFileLocksForTests(bool refuse);
+// Tests: the machine's turns refused as well, as where the system offers no
+// such name.
+void RefuseMachineTurnsForTests(bool refuse);
 
 // The file's bytes in one read.
 FileStatus ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
