@@ -19,6 +19,9 @@ struct FileFailure {
 // disk leaves no half-written file taking the space. On failure `error` (when
 // given) names the file and the system's reason.
 bool WriteFileSynced(const std::filesystem::path& file, std::string_view bytes, FileFailure* error = nullptr);
+// All of `bytes` written to the open file `fd` and synced: 0, or the system's
+// error number (ENOSPC for a write that took nothing).
+int WriteAllSynced(int fd, std::string_view bytes);
 
 // Renames `from` over `to` and syncs the folder, so the new name survives a
 // power cut.

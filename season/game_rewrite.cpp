@@ -126,17 +126,7 @@ public:
                                         "Cannot write " + season.string() +
                                             ": another program keeps writing its temporary copy");
         }
-        int failure = 0;
-        for (size_t done = 0; done < wrote_.size();) {
-            const ssize_t n = ::write(fd_, wrote_.data() + done, wrote_.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                failure = n < 0 ? errno : ENOSPC;
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-        if (!failure && ::fsync(fd_) != 0) failure = errno;
+        const int failure = WriteAllSynced(fd_, wrote_);
         if (!failure) return {};
         // A file that could not be written whole would only take the space.
         if (IsNamedBy(file, false)) fs::remove(file, ec);

@@ -343,16 +343,11 @@ SeasonFileTurn::~SeasonFileTurn() {
     if (machineTurn_ >= 0) ::close(machineTurn_);
 }
 
-FileStatus SeasonFileTurn::Refused(const fs::path& file) {
-    return FileStatus::Fail(FileStatus::WriteError, "Cannot write " + Name(file) + ": another program keeps writing it");
-}
-
 FileStatus SeasonFileTurn::Refusal(const fs::path& file) const {
-    if (noTurn_)
-        return FileStatus::Fail(FileStatus::WriteError,
-                                "Cannot write " + Name(file) +
-                                    ": its folder allows no file locks, so another program could undo the change");
-    return Refused(file);
+    return FileStatus::Fail(FileStatus::WriteError,
+                            "Cannot write " + Name(file) +
+                                (noTurn_ ? ": its folder allows no file locks, so another program could undo the change"
+                                         : ": another program keeps writing it"));
 }
 
 namespace {

@@ -136,8 +136,6 @@ public:
     SeasonFileTurn& operator=(const SeasonFileTurn&) = delete;
     bool Taken() const { return taken_; }
     FileStatus Refusal(const std::filesystem::path& file) const;
-    // The words for a file another writer kept.
-    static FileStatus Refused(const std::filesystem::path& file);
 
 private:
     int fd_ = -1;
