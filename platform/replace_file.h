@@ -19,6 +19,9 @@ struct FileFailure {
 // disk leaves no half-written file taking the space. On failure `error` (when
 // given) names the file and the system's reason.
 bool WriteFileSynced(const std::filesystem::path& file, std::string_view bytes, FileFailure* error = nullptr);
+// All of `bytes` written to the open file `fd` and synced: 0, or the system's
+// error number (ENOSPC for a write that took nothing).
+int WriteAllSynced(int fd, std::string_view bytes);
 
 // Renames `from` over `to` and syncs the folder, so the new name survives a
 // power cut.
@@ -54,9 +57,12 @@ bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view b
 //   "<file>.~kvx-<pid>.tmp"                every synced replace
 //   "<name>.XXXXXX.~kvx-<pid>.tmp"         a download being read (HTTP)
 //   ".<name>.XXXXXX.~kvx-<pid>.tmp"        a statistics file being fetched (FTP)
-// XXXXXX stands for six letters or digits. The season file's insert and delete
-// write "~temp.tmp", which tells no writer: every insert and delete clears it
-// first in its turn at the name, and the sweep leaves it.
+//   "~temp.tmp.<n>.~kvx-<pid>.tmp"         a season file's insert or delete,
+//                                          about to take the season file's name
+// XXXXXX stands for six letters or digits, <n> for a number. The season file's
+// insert and delete write "~temp.tmp", which tells no writer: every insert and
+// delete clears it first in its turn at the name, and the sweep leaves it; each
+// moves its own to the marked name before the rename.
 // True only for a marked name whose pid names no running process. The names
 // earlier versions wrote without a mark ("<page>.htm.tmp~", "~update.rtf.tmp",
 // ".<name>.C01.XXXXXX") are left: a user may own a file named so.

@@ -149,7 +149,8 @@ TEST(ReplaceFileAtomically, RemovesTheTemporaryFilesOfGoneWritersInTheFolder) {
 TEST(StaleTemporaryFiles, TheSweepTakesTheTemporaryFilesOfGoneWritersOnly) {
     const std::string gone = std::to_string(kvx::testing::GonePid()), live = std::to_string(::getpid());
     for (const std::string& name : {"2001.kvx.~kvx-" + gone + ".tmp", "a b.~kvx-.tmp.~kvx-" + gone + ".tmp",
-                                    "setup.exe.aB3dE9.~kvx-" + gone + ".tmp", ".week1.C01.Ab12Cd.~kvx-" + gone + ".tmp"})
+                                    "setup.exe.aB3dE9.~kvx-" + gone + ".tmp", ".week1.C01.Ab12Cd.~kvx-" + gone + ".tmp",
+                                    "~temp.tmp.3.~kvx-" + gone + ".tmp"})
         EXPECT_TRUE(IsStaleTemporaryName(name)) << name;
     // Names a user may have given files of their own: an editor's backup, a
     // word processor's draft, a part of something, a file ending as the
@@ -157,7 +158,8 @@ TEST(StaleTemporaryFiles, TheSweepTakesTheTemporaryFilesOfGoneWritersOnly) {
     // files of writers at work, among them a season file's insert, whose
     // "~temp.tmp" tells no writer.
     for (const std::string& name :
-         {"2001.kvx.~kvx-" + live + ".tmp", std::string("2001.kvx.~kvx-1.tmp"), ".~kvx-" + gone + ".tmp",
+         {"2001.kvx.~kvx-" + live + ".tmp", "~temp.tmp.3.~kvx-" + live + ".tmp", std::string("2001.kvx.~kvx-1.tmp"),
+          ".~kvx-" + gone + ".tmp",
           "2001.kvx.~kvx-0" + gone + ".tmp", "2001.kvx.~kvx-" + gone + ".tmp~", "2001.kvx.~kvx-" + gone + "x.tmp",
           std::string("2001.kvx.~kvx-99999999999.tmp"), std::string("2001.kvx.~kvx-2147483648.tmp"),
           "2001.kvx~kvx-" + gone + ".tmp", "2001.kvx.kvx-" + gone + ".tmp", "2001.kvx.~KVX-" + gone + ".tmp",

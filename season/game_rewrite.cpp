@@ -1,11 +1,11 @@
 #include "season/game_rewrite.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -53,8 +53,9 @@ FileStatus WriteError(const fs::path& file, const std::string& what, int number 
 // through the folder's one temporary name. Without a turn on that name one
 // program would clear or rename another's temporary file, and a season file
 // would get another season's records. The turn is an advisory lock on the
-// folder itself, so that no file of its own appears among the user's; it is
-// taken after the season file's turn, never before.
+// folder itself, so that no file of its own appears among the user's, or the
+// machine's turn where the file system refuses locks; it is taken after the
+// season file's turn, never before.
 class TemporaryNameTurn {
 public:
     explicit TemporaryNameTurn(const fs::path& folder) {
@@ -66,11 +67,17 @@ public:
             return;
         }
         const auto until = steady_clock::now() + kWriterTurnWait;
+        bool machine = false;
         for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
-            // A file system without locks: the check before the rename is
-            // all there is.
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            const TurnTry got = machine ? TryMachineTurn(dir / kRewriteTempName, machineTurn_) : TryFileLock(fd_);
+            if (got == TurnTry::Taken) break;
+            if (got == TurnTry::Unsupported) {
+                // Neither kind of turn: the claim before the rename is all
+                // there is, and it keeps the seasons apart on its own.
+                if (machine) break;
+                machine = true;
+                continue;
+            }
             if (steady_clock::now() >= until) return;
             std::this_thread::sleep_for(milliseconds(5));
         }
@@ -78,6 +85,7 @@ public:
     }
     ~TemporaryNameTurn() {
         if (fd_ >= 0) ::close(fd_);
+        if (machineTurn_ >= 0) ::close(machineTurn_);
     }
     TemporaryNameTurn(const TemporaryNameTurn&) = delete;
     TemporaryNameTurn& operator=(const TemporaryNameTurn&) = delete;
@@ -85,28 +93,51 @@ public:
 
 private:
     int fd_ = -1;
+    int machineTurn_ = -1;
     bool taken_ = false;
 };
 
 // The temporary file this rewrite wrote, held open until its rename: while it
 // is held its inode number cannot pass to a file another program creates
-// under the name, so the number tells the two apart. A program that opens the
-// name itself writes into the same inode, so the bytes are compared as well.
+// under the name, so the number tells the two apart. It is created afresh, so
+// no Korvex has it open for writing but this one; a program that opens the
+// name itself writes into the same inode, so the size and bytes are compared
+// as well.
 class HeldFile {
 public:
-    HeldFile(const fs::path& file, std::string_view wrote)
-        : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), wrote_(wrote) {}
+    explicit HeldFile(std::string_view wrote) : wrote_(wrote) {}
     ~HeldFile() {
         if (fd_ >= 0) ::close(fd_);
     }
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
-    // Whether `file` still names the file held, and it holds what was written.
-    bool IsNamedBy(const fs::path& file) const {
+
+    // Creates `file` (cleared first) holding the bytes, synced. A failure
+    // names `season` with the system's reason, and leaves no file behind.
+    FileStatus Write(const fs::path& file, const fs::path& season) {
+        std::error_code ec;
+        for (int attempt = 0; fd_ < 0; ++attempt) {
+            fs::remove(file, ec);
+            fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) break;
+            if (errno != EEXIST) return WriteError(season, "write", errno);
+            if (attempt == 2)
+                return FileStatus::Fail(FileStatus::WriteError,
+                                        "Cannot write " + season.string() +
+                                            ": another program keeps writing its temporary copy");
+        }
+        const int failure = WriteAllSynced(fd_, wrote_);
+        if (!failure) return {};
+        // A file that could not be written whole would only take the space.
+        if (IsNamedBy(file, false)) fs::remove(file, ec);
+        return WriteError(season, "write", failure);
+    }
+    // Whether `file` names the file held, and it holds what was written.
+    bool IsNamedBy(const fs::path& file, bool compareBytes = true) const {
         struct stat held{}, named{};
         if (fd_ < 0 || ::fstat(fd_, &held) != 0 || ::stat(file.c_str(), &named) != 0) return false;
         if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) return false;
-        return static_cast<size_t>(held.st_size) == wrote_.size() && Holds();
+        return !compareBytes || (static_cast<size_t>(held.st_size) == wrote_.size() && Holds());
     }
 
 private:
@@ -125,15 +156,45 @@ private:
     std::string_view wrote_;
 };
 
+// The name a rewrite moves its temporary file to before the file takes the
+// season file's name: marked as this process's (and of this rewrite alone
+// among its threads), so no other writer renames, clears or writes it, and
+// the sweep removes it once this process is gone.
+fs::path ClaimedName(const fs::path& temp) {
+    static std::atomic<unsigned> rewrites{0};
+    return TemporaryFileFor(temp.string() + "." + std::to_string(++rewrites));
+}
+
+// A file the claim took that was not this rewrite's (another program's put
+// under the name just before) goes back under the name, unless a newer one is
+// there already: then nothing can rename it any more, and it goes.
+void GiveBack(const fs::path& claimed, const fs::path& temp) {
+    if (::link(claimed.c_str(), temp.c_str()) == 0 || errno == EEXIST) {
+        ::unlink(claimed.c_str());
+        return;
+    }
+    // A file system without hard links.
+    struct stat there{};
+    if (::lstat(temp.c_str(), &there) != 0 && errno == ENOENT && ::rename(claimed.c_str(), temp.c_str()) == 0)
+        return;
+    ::unlink(claimed.c_str());
+}
+
+FileStatus WroteOver(const fs::path& file) {
+    return FileStatus::Fail(FileStatus::WriteError,
+                            "Cannot replace " + file.string() + ": another program wrote over its temporary copy");
+}
+
 // The season file's bytes are rewritten with `change` applied to its whole
 // records; a damaged tail shorter than a record is kept at the end as it was.
 // Order: temporary file written and synced; the old contents copied to ".old";
-// the temporary file renamed over the season file. The season file's name
-// therefore always holds either the old or the new contents in full.
+// the temporary file claimed and renamed over the season file. The season
+// file's name therefore always holds either the old or the new contents in
+// full.
 FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHook& hook,
                    const std::function<FileStatus(std::string& records)>& change) {
     const SeasonFileTurn turn(file);
-    if (!turn.Taken()) return SeasonFileTurn::Refused(file);
+    if (!turn.Taken()) return turn.Refusal(file);
     std::string bytes;
     if (FileStatus st = ReadWholeFile(file, bytes); !st) return st;
     const size_t whole = bytes.size() / kRecordSize * kRecordSize;
@@ -151,9 +212,8 @@ FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHo
     fs::remove(temp, ec);
     if (hook && !hook(ReplaceStep::WriteTemp)) return WriteError(file, "write");
     const std::string wrote = records + tail;
-    if (FileFailure failure; !WriteFileSynced(temp, wrote, &failure))
-        return WriteError(file, "write", failure.number);
-    const HeldFile ours(temp, wrote);
+    HeldFile ours(wrote);
+    if (FileStatus st = ours.Write(temp, file); !st) return st;
     if (hook && !hook(ReplaceStep::Backup)) return WriteError(file, "write");
     // The previous backup stays until the new one is whole: it may be the only
     // copy from before an earlier change. Its failure names the backup, a file
@@ -163,14 +223,30 @@ FileStatus Rewrite(const fs::path& file, const fs::path& folder, const ReplaceHo
         return FileStatus::Fail(FileStatus::WriteError, failure.description);
     }
     if (hook && !hook(ReplaceStep::Replace)) return WriteError(file, "replace");
-    // A program that takes no turn (or a file system without locks) may have
-    // put its own file under the name meanwhile: that one is never renamed
-    // over this season file, nor removed.
-    if (!ours.IsNamedBy(temp))
-        return FileStatus::Fail(FileStatus::WriteError,
-                                "Cannot replace " + file.string() + ": another program wrote over its temporary copy");
-    if (FileFailure failure; !RenameSynced(temp, file, &failure)) {
+    // A program that takes no turn (another machine's on a folder without
+    // locks, or no Korvex at all) may have put its own file under the name
+    // meanwhile, or may do so between any look at the name and a rename from
+    // it: that one is never renamed over this season file, nor removed. So
+    // the file is first moved to a name no other writer touches, and looked
+    // at there.
+    if (!ours.IsNamedBy(temp)) return WroteOver(file);
+    if (hook && !hook(ReplaceStep::Claim)) return WriteError(file, "replace");
+    const fs::path claimed = ClaimedName(temp);
+    if (::rename(temp.c_str(), claimed.c_str()) != 0) {
+        const int why = errno;
+        if (why == ENOENT) return WroteOver(file);
         if (ours.IsNamedBy(temp)) fs::remove(temp, ec);
+        return WriteError(file, "replace", why);
+    }
+    if (!ours.IsNamedBy(claimed)) {
+        GiveBack(claimed, temp);
+        return WroteOver(file);
+    }
+    // The season file keeps the rights the user gave it, as a copy over it
+    // would.
+    GiveFinalMode(claimed, file);
+    if (FileFailure failure; (hook && !hook(ReplaceStep::Rename)) || !RenameSynced(claimed, file, &failure)) {
+        fs::remove(claimed, ec);
         return WriteError(file, "replace", failure.number);
     }
     return {};

@@ -13,8 +13,11 @@ namespace kvx {
 inline constexpr const char* kRewriteTempName = "~temp.tmp";
 
 // Points inside a replace, for tests that interrupt one: a hook returning false
-// before a step makes that step fail as a full disk or a crash would.
-enum class ReplaceStep { WriteTemp, Backup, Replace };
+// before a step makes that step fail as a full disk or a crash would. Claim
+// comes after the temporary file was found to be this rewrite's own, before
+// it is moved to a name of this writer's (Replace comes before that look);
+// Rename after that move and its check, before the rename over the season file.
+enum class ReplaceStep { WriteTemp, Backup, Replace, Claim, Rename };
 using ReplaceHook = std::function<bool(ReplaceStep)>;
 
 // Inserts a blank game (Year, Week and Date of the record, everything else 0,
@@ -25,7 +28,8 @@ using ReplaceHook = std::function<bool(ReplaceStep)>;
 // file. The temporary file lives in `programFolder`, one name for every season:
 // the Korvex on the folder take turns at it, a writer waiting at most
 // kWriterTurnWait, and a rewrite never renames a temporary file it did not
-// write. A failure names `fileName` (or its backup), never the temporary file.
+// write, turns or none (a folder whose file system refuses locks). A failure
+// names `fileName` (or its backup), never the temporary file.
 FileStatus InsertOrDeleteGame(const std::filesystem::path& fileName, int recordNumber, bool insert,
                               MessageService& messages, const std::filesystem::path& programFolder,
                               const ReplaceHook& hook = {});

@@ -659,7 +659,7 @@ bool Importer::Commit() {
         const SeasonFileTurn turn(seasonFile_);
         std::string now;
         if (!turn.Taken()) {
-            failure.description = SeasonFileTurn::Refused(seasonFile_).message;
+            failure.description = turn.Refusal(seasonFile_).message;
         } else if (FileStatus st = ReadWholeFile(seasonFile_, now); !st) {
             failure.description = st.message;
         } else if (now != original_) {

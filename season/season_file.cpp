@@ -5,12 +5,17 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <thread>
 #include <cmath>
 #include <cerrno>
@@ -231,37 +236,103 @@ FileStatus ReadRecord(const fs::path& file, int record, GameRecord& rec) {
     return {};
 }
 
+namespace {
+std::atomic<bool> locksRefused{false}, machineTurnsRefused{false};
+}  // namespace
+
+void RefuseFileLocksForTests(bool refuse) { locksRefused = refuse; }
+void RefuseMachineTurnsForTests(bool refuse) { machineTurnsRefused = refuse; }
+
+TurnTry TryFileLock(int fd) {
+    if (locksRefused) {
+        errno = ENOLCK;
+        return TurnTry::Unsupported;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return TurnTry::Taken;
+    return errno == EWOULDBLOCK || errno == EINTR ? TurnTry::Busy : TurnTry::Unsupported;
+}
+
+TurnTry TryMachineTurn(const fs::path& file, int& holder) {
+    holder = -1;
+    if (machineTurnsRefused) return TurnTry::Unsupported;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    struct stat where{};
+    if (::stat(folder.c_str(), &where) != 0) return TurnTry::Unsupported;
+    // The folder by its identity, so that every spelling of its path meets at
+    // one name, and the file's name as names are matched, without regard to
+    // case, hashed to keep within the address's length.
+    std::string lower = file.filename().string();
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    char name[96];
+    const int length = std::snprintf(name, sizeof name, "korvex-turn:%llx:%llx:%zx",
+                                     static_cast<unsigned long long>(where.st_dev),
+                                     static_cast<unsigned long long>(where.st_ino),
+                                     std::hash<std::string>{}(lower));
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return TurnTry::Unsupported;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name, static_cast<size_t>(length));  // sun_path[0] == 0: abstract
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<size_t>(length));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
+        holder = fd;
+        return TurnTry::Taken;
+    }
+    const int why = errno;
+    ::close(fd);
+    return why == EADDRINUSE ? TurnTry::Busy : TurnTry::Unsupported;
+}
+
 // Two Korvex on one program folder each read a season file, change records and
 // replace it whole: without a turn each, the second replace would put back
 // what the first one wrote, and both would share the one temporary name. The
 // turn is an advisory lock on the file as it is open at the time; a replace
 // gives the name a new file, so a writer that waited for the old one takes
-// its turn on the new one instead.
+// its turn on the new one instead. Where the file system refuses locks the
+// turn is the machine's (TryMachineTurn); where there is none of that either,
+// the write is refused: without a turn another writer's replace could undo it
+// after it was told saved.
 SeasonFileTurn::SeasonFileTurn(const fs::path& file) {
     using namespace std::chrono;
     const auto until = steady_clock::now() + kWriterTurnWait;
+    bool machine = false;
     for (;;) {
-        // Never waits at the open: a pipe under the name would hold it until
-        // something wrote to it. The read that follows refuses what is no file.
-        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) {
-            taken_ = true;  // the read that follows says why
-            return;
-        }
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-            struct stat held{}, named{};
-            if (::fstat(fd_, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-                held.st_ino == named.st_ino) {
+        if (machine) {
+            const TurnTry got = TryMachineTurn(file, machineTurn_);
+            if (got == TurnTry::Taken) {
                 taken_ = true;
                 return;
             }
-        } else if (errno != EWOULDBLOCK && errno != EINTR) {
-            // A file system without locks: write as before.
-            taken_ = true;
-            return;
+            if (got == TurnTry::Unsupported) {
+                noTurn_ = true;
+                return;
+            }
+        } else {
+            // Never waits at the open: a pipe under the name would hold it
+            // until something wrote to it. The read that follows refuses what
+            // is no file.
+            fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            if (fd_ < 0) {
+                taken_ = true;  // the read that follows says why
+                return;
+            }
+            const TurnTry got = TryFileLock(fd_);
+            if (got == TurnTry::Taken) {
+                struct stat held{}, named{};
+                if (::fstat(fd_, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                    held.st_ino == named.st_ino) {
+                    taken_ = true;
+                    return;
+                }
+            }
+            ::close(fd_);
+            fd_ = -1;
+            if (got == TurnTry::Unsupported) {
+                machine = true;
+                continue;
+            }
         }
-        ::close(fd_);
-        fd_ = -1;
         if (steady_clock::now() >= until) return;
         std::this_thread::sleep_for(milliseconds(5));
     }
@@ -269,10 +340,14 @@ SeasonFileTurn::SeasonFileTurn(const fs::path& file) {
 
 SeasonFileTurn::~SeasonFileTurn() {
     if (fd_ >= 0) ::close(fd_);
+    if (machineTurn_ >= 0) ::close(machineTurn_);
 }
 
-FileStatus SeasonFileTurn::Refused(const fs::path& file) {
-    return FileStatus::Fail(FileStatus::WriteError, "Cannot write " + Name(file) + ": another program keeps writing it");
+FileStatus SeasonFileTurn::Refusal(const fs::path& file) const {
+    return FileStatus::Fail(FileStatus::WriteError,
+                            "Cannot write " + Name(file) +
+                                (noTurn_ ? ": its folder allows no file locks, so another program could undo the change"
+                                         : ": another program keeps writing it"));
 }
 
 namespace {
@@ -296,7 +371,7 @@ std::vector<GameRecord> DecodeWholeRecords(const std::string& bytes) {
 FileStatus ReplaceRecords(const fs::path& file, std::vector<NumberedRecord> records, const RecordUpdate* update,
                           bool appendAllowed) {
     const SeasonFileTurn turn(file);
-    if (!turn.Taken()) return SeasonFileTurn::Refused(file);
+    if (!turn.Taken()) return turn.Refusal(file);
     std::string bytes;
     if (FileStatus st = ReadWholeFile(file, bytes); !st) return st;
     const size_t count = bytes.size() / kRecordSize;

@@ -126,8 +126,8 @@ inline constexpr std::chrono::seconds kWriterTurnWait{5};
 
 // A writer's turn at a season file among all the Korvex on its folder, held
 // from before the file is read until it has been replaced. Taken() is false
-// only when another writer held the file for kWriterTurnWait; Refused() is
-// what to tell the user then.
+// when another writer held the file for kWriterTurnWait, or when no turn can
+// be had at all (see TryMachineTurn); Refusal() is what to tell the user then.
 class SeasonFileTurn {
 public:
     explicit SeasonFileTurn(const std::filesystem::path& file);
@@ -135,12 +135,35 @@ public:
     SeasonFileTurn(const SeasonFileTurn&) = delete;
     SeasonFileTurn& operator=(const SeasonFileTurn&) = delete;
     bool Taken() const { return taken_; }
-    static FileStatus Refused(const std::filesystem::path& file);
+    FileStatus Refusal(const std::filesystem::path& file) const;
 
 private:
     int fd_ = -1;
+    int machineTurn_ = -1;
     bool taken_ = false;
+    bool noTurn_ = false;
 };
+
+// How one try at a writer's turn went.
+enum class TurnTry { Taken, Busy, Unsupported };
+// An advisory lock on the open file `fd`, without waiting: Unsupported where
+// the file system refuses locks.
+TurnTry TryFileLock(int fd);
+// Where a folder's file system refuses locks, the Korvex of this machine still
+// take turns at `file`: at a name of the system's own (an abstract socket
+// address keyed by the folder and the file's name) that one process at a time
+// holds, and that goes with the process however it ends, so no file of the
+// program's appears among the user's. While the turn is held `holder` is open;
+// closing it gives the turn up. Programs on other machines sharing the folder
+// are not seen: what they can do to a rewrite is checked where it renames.
+// Unsupported where the system offers no such name.
+TurnTry TryMachineTurn(const std::filesystem::path& file, int& holder);
+// Tests: every advisory lock refused from now on in this process and the
+// processes it forks, as on a file system without locks.
+void RefuseFileLocksForTests(bool refuse);
+// Tests: the machine's turns refused as well, as where the system offers no
+// such name.
+void RefuseMachineTurnsForTests(bool refuse);
 
 // The file's bytes in one read.
 FileStatus ReadWholeFile(const std::filesystem::path& file, std::string& bytes);

@@ -317,6 +317,34 @@ TEST(SeasonFileTurns, AWriteWaitsForTheOthersReplaceAndBuildsOnIt) {
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// Where locks are refused, the Korvex of this machine meet at one turn for a
+// season file however they spell it (through a link to its folder, with "."
+// or "..", the name in other letters' case), and a file of another folder or
+// of another name has a turn of its own. The turn is free again once given up.
+TEST(SeasonFileTurns, TheMachinesTurnIsOneForEverySpellingOfAFileAndForNoOtherFile) {
+    namespace fs = std::filesystem;
+    TempFolder dir;
+    fs::create_directory(dir / "a");
+    fs::create_directory(dir / "b");
+    fs::create_directory_symlink(dir / "a", dir / "link");
+    int held = -1;
+    ASSERT_EQ(TryMachineTurn(dir / "a" / "2001.kvx", held), TurnTry::Taken);
+    for (const fs::path& same : {dir / "a" / "2001.kvx", dir / "a" / "." / "2001.kvx",
+                                 dir / "b" / ".." / "a" / "2001.kvx", dir / "link" / "2001.KVX"}) {
+        int other = -1;
+        EXPECT_EQ(TryMachineTurn(same, other), TurnTry::Busy) << same;
+        EXPECT_EQ(other, -1) << same;
+    }
+    for (const fs::path& another : {dir / "b" / "2001.kvx", dir / "a" / "2000.kvx", dir / "a" / "2001.kvx.old"}) {
+        int other = -1;
+        EXPECT_EQ(TryMachineTurn(another, other), TurnTry::Taken) << another;
+        ::close(other);
+    }
+    ::close(held);
+    ASSERT_EQ(TryMachineTurn(dir / "link" / "2001.kvx", held), TurnTry::Taken);
+    ::close(held);
+}
+
 // A season file's name that a pipe or a folder has taken is no file to read
 // or write: a save says so at once rather than wait for a writer at the pipe's
 // other end, and does not send the user looking for a missing file.
