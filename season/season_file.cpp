@@ -260,15 +260,19 @@ TurnTry TryMachineTurn(const fs::path& file, int& holder) {
     if (::stat(folder.c_str(), &where) != 0) return TurnTry::Unsupported;
     // The folder by its identity, so that every spelling of its path meets at
     // one name, and the file's name as names are matched, without regard to
-    // case, hashed to keep within the address's length.
-    std::string lower = file.filename().string();
-    for (char& c : lower)
+    // case, hashed to keep within the address's length. The hash is FNV-1a,
+    // fixed here rather than the library's, so that two builds of the program
+    // on one machine meet at the same name.
+    unsigned long long nameHash = 14695981039346656037ull;
+    for (char c : file.filename().string()) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        nameHash = (nameHash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
     char name[96];
-    const int length = std::snprintf(name, sizeof name, "korvex-turn:%llx:%llx:%zx",
+    const int length = std::snprintf(name, sizeof name, "korvex-turn:%llx:%llx:%llx",
                                      static_cast<unsigned long long>(where.st_dev),
                                      static_cast<unsigned long long>(where.st_ino),
-                                     std::hash<std::string>{}(lower));
+                                     nameHash);
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return TurnTry::Unsupported;
     sockaddr_un address{};
