@@ -163,9 +163,14 @@ void RichEditBox::DoClear() {
 void RichEditBox::insertFromMimeData(const QMimeData* source) {
     const QTextCursor c = textCursor();
     if (!MayChange(c.selectionStart(), c.selectionEnd())) return;
+    const BoundedPaste bounded(source);
+    if (!bounded.Taken()) {
+        emit PasteRefused(bounded.WhyRefused());
+        return;
+    }
     const int before = pending_;
     if (pending_ == LastAction) pending_ = dropping_ ? DragDrop : Paste;
-    QTextEdit::insertFromMimeData(source);
+    QTextEdit::insertFromMimeData(bounded.Taken());
     pending_ = before;
 }
 
@@ -175,6 +180,13 @@ void RichEditBox::dropEvent(QDropEvent* e) {
     if ((e->source() == this || e->source() == viewport()) && e->dropAction() == Qt::MoveAction &&
         source.hasSelection() && !MayChange(source.selectionStart(), source.selectionEnd())) {
         e->ignore();
+        return;
+    }
+    // A move takes the text away from where it was before it is inserted:
+    // what will be refused must not be taken away.
+    if (const BoundedPaste bounded(e->mimeData()); !bounded.Taken()) {
+        e->ignore();
+        emit PasteRefused(bounded.WhyRefused());
         return;
     }
     dropping_ = true;
@@ -426,6 +438,7 @@ void frmRichEdit::BuildControls() {
     connect(edtMain, &QTextEdit::selectionChanged, this, [this] { edtMain_SelChange(); });
     connect(edtMain, &RichEditBox::LinkClicked, this,
             [this](const QString& target, const QString& text) { edtMain_LinkClick(target, text); });
+    connect(edtMain, &RichEditBox::PasteRefused, this, [this](const QString& why) { edtMain_PasteRefused(why); });
 
     picStatus = new QWidget(this);
     auto* sb = new QHBoxLayout(picStatus);
@@ -944,6 +957,10 @@ void frmRichEdit::ApplyBackground() {
     else pal.setBrush(QPalette::Base, edtMain->style()->standardPalette().brush(QPalette::Base));
     edtMain->viewport()->setPalette(pal);
     edtMain->viewport()->setAutoFillBackground(true);
+}
+
+void frmRichEdit::edtMain_PasteRefused(const QString& why) {
+    Messages().Show(why.toStdString(), {}, MsgButtons::OK, MsgIcon::Exclamation);
 }
 
 // ---------------------------------------------------------------- links

@@ -65,6 +65,8 @@ public:
 
 signals:
     void LinkClicked(const QString& target, const QString& text);
+    // A paste or a drop was refused; `why` says why, as a sentence.
+    void PasteRefused(const QString& why);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -129,6 +131,7 @@ public:
     void edtMain_ProgressStatus(int operation, long done, long total);
     bool edtMain_ProtectedChange();
     void edtMain_LinkClick(const QString& target, const QString& text);
+    void edtMain_PasteRefused(const QString& why);
     void picHighlight_Click(int index);
     void imgTick_Click();
     void cboStyle_Click();

@@ -1,5 +1,7 @@
 #include "output/frm_rich_edit.h"
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
+#include "platform/qt/pasted_markup_cases_test.h"
 #include <QImage>
 #include <QMimeData>
 
@@ -708,15 +710,80 @@ TEST(ViewerPaste, MarkupNamingADeviceIsPastedWithoutReadingIt) {
                   "<img src=\"file:///dev/zero\">after");
     mime->setText("before after");
     QApplication::clipboard()->setMimeData(mime);
-    box.DoPaste();
-    box.grab();
-    box.document()->size();
+    {
+        testing::AddressSpaceBound bound;
+        box.DoPaste();
+        box.grab();
+        box.document()->size();
+    }
     EXPECT_TRUE(box.toPlainText().startsWith("before"));
     EXPECT_TRUE(box.toPlainText().endsWith("after"));
     EXPECT_TRUE(box.toHtml().contains("font-weight")) << "the paste kept its formats";
     EXPECT_EQ(box.document()->resource(QTextDocument::ImageResource, QUrl("/dev/zero")).value<QImage>().size(),
               QSize(1, 1));
     EXPECT_LT(growth.Kb(), 150 * 1024);
+}
+
+// Formatted text within the bounds of nesting, pictures and size is taken
+// formatted; one past any of them, as its plain text, in moments.
+TEST(ViewerPaste, FormattedTextBeyondItsBoundsIsTakenAsPlainText) {
+    for (const testing::PasteCase& c : testing::PasteCases()) {
+        RichEditBox box;
+        box.resize(300, 200);
+        box.show();
+        auto* mime = new QMimeData;
+        mime->setHtml(c.html);
+        mime->setText(c.text);
+        QApplication::clipboard()->setMimeData(mime);
+        testing::PeakGrowth growth;
+        {
+            testing::AddressSpaceBound bound;
+            box.DoPaste();
+            box.grab();
+            box.document()->size();
+        }
+        EXPECT_LT(growth.Kb(), 150 * 1024) << c.what;
+        const QString html = box.toHtml();
+        if (c.formatted) {
+            EXPECT_NE(box.toPlainText(), c.text) << c.what;
+            EXPECT_EQ(html.count("<table"), c.tables) << c.what;
+            EXPECT_EQ(html.count("<img"), c.pictures) << c.what;
+        } else {
+            EXPECT_EQ(box.toPlainText(), c.text) << c.what;
+            EXPECT_FALSE(html.contains("<table") || html.contains("<img")) << c.what;
+        }
+        EXPECT_EQ(box.UndoType(), RichEditBox::Paste) << c.what;
+    }
+}
+
+// A document whose plain text too is past its bound is neither pasted nor
+// dropped, and the viewer says why.
+TEST_F(Viewer, APasteTooLongEvenAsPlainTextIsRefusedSayingWhy) {
+    frmRichEdit& v = Open(File("a.txt", "kept"));
+    v.show();
+    auto* mime = new QMimeData;
+    mime->setHtml(testing::MarkupOfSize(8 << 20));
+    mime->setText(QString(kPastedTextCharBound + 1, u'x'));
+    QApplication::clipboard()->setMimeData(mime);
+    testing::PeakGrowth growth;
+    {
+        testing::AddressSpaceBound bound;
+        v.edtMain->DoPaste();
+        const QPointF at = v.edtMain->viewport()->rect().center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(v.edtMain->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(v.edtMain->viewport(), &drop);
+        EXPECT_FALSE(drop.isAccepted());
+    }
+    EXPECT_LT(growth.Kb(), 150 * 1024);
+    EXPECT_EQ(v.edtMain->toPlainText(), "kept");
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "This text is too long to paste or drop here: it holds " +
+                                          std::to_string(kPastedTextCharBound + 1) + " characters, and at most " +
+                                          std::to_string(kPastedTextCharBound) + " are taken.");
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(messages.shown[1].text, messages.shown[0].text);
 }
 
 }  // namespace

@@ -88,5 +88,105 @@ TEST_F(GuardedDocumentTest, MarkupNamingDevicesAndPipesIsShownWithoutReadingThem
     EXPECT_LT(growth.Kb(), 150 * 1024);
 }
 
+QString Repeated(const QString& unit, qsizetype times) { return unit.repeated(times); }
+
+// Nesting, pictures and size, each at its bound and one past it, and markup
+// that hides from a careless count what the parser still nests.
+TEST(PastedMarkupBounds, EachBoundHoldsAtItsEdge) {
+    const int tables = kPastedTableNestingBound, depth = kPastedNestingBound, pictures = kPastedPictureBound;
+    const auto nestedTables = [](int n) {
+        return Repeated("<table><tr><td>x", n) + Repeated("</td></tr></table>", n);
+    };
+    const auto padded = [](qsizetype chars) { return "<b>" + QString(chars - 7, u'x') + "</b>"; };
+    struct Case {
+        const char* what;
+        QString markup;
+        bool beyond;
+    } cases[] = {
+        {"tables at the bound", nestedTables(tables), false},
+        {"tables one past", nestedTables(tables + 1), true},
+        {"10,000 nested tables", nestedTables(10000), true},
+        {"elements at the bound", Repeated("<div>", depth) + "x" + Repeated("</div>", depth), false},
+        {"elements one past", Repeated("<div>", depth + 1) + "x" + Repeated("</div>", depth + 1), true},
+        {"inline elements left open", Repeated("<span>x", depth + 1), true},
+        {"items and paragraphs inside each other", Repeated("<li><p>x", depth), true},
+        {"pictures at the bound", Repeated("<img src=\"/dev/zero\">", pictures), false},
+        {"pictures one past", Repeated("<img src=\"/dev/zero\">", pictures + 1), true},
+        {"13,000 pictures", Repeated("<img src=\"/dev/zero\">", 13000), true},
+        {"backgrounds", Repeated("<p style=\"background-image:url(/dev/zero)\">x</p>", pictures + 1), true},
+        {"background attributes", Repeated("<table background=/dev/zero><tr><td>x</table>", pictures + 1), true},
+        {"size at the bound", padded(kPastedMarkupCharBound), false},
+        {"size one past", padded(kPastedMarkupCharBound + 1), true},
+        // Many siblings, and what holds nothing or closes itself, add no level.
+        {"tables side by side", Repeated("<table><tr><td>x</td></tr></table>", 1000), false},
+        {"open paragraphs, items, cells and breaks",
+         "<table><tr>" + Repeated("<td>x<br>", 1000) + "</table><ul>" + Repeated("<li>x<hr>", 1000) + "</ul>" +
+             Repeated("<p>y<input>", 1000),
+         false},
+        {"elements closed by a slash", Repeated("<div/><span />", 1000), false},
+        // The parser reads these as nested tables.
+        {"closes hidden in comments", Repeated("<table><tr><td><!--</td></tr></table>-->", tables + 1), true},
+        {"closes hidden in quoted values", Repeated("<table title=\"</table>\"><tr><td>", tables + 1), true},
+        {"closes hidden in single quotes", Repeated("<table title='</table>'><tr><td>", tables + 1), true},
+        {"spaced, capital and spelt names", Repeated("< TABLE><tr><td><t&#97;ble><tr><td>", tables), true},
+        {"cells without a table", Repeated("<td><div>", tables + 1), false},
+    };
+    for (const Case& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(!MarkupBeyondBounds(c.markup).isEmpty(), c.beyond) << c.what;
+        EXPECT_LT(clock.elapsed(), 2000) << c.what;
+    }
+    // Markdown nests by quote marks and names pictures by "![".
+    EXPECT_TRUE(MarkupBeyondBounds(Repeated(">", depth) + " x\n" + Repeated("![](a)", pictures), true).isEmpty());
+    EXPECT_FALSE(MarkupBeyondBounds(Repeated(">", depth + 1) + " x", true).isEmpty());
+    EXPECT_FALSE(MarkupBeyondBounds(Repeated("![](/dev/zero)", pictures + 1), true).isEmpty());
+}
+
+// What an editor is handed: the source within the bounds; beyond them its
+// plain text alone; nothing, with the reason, where no plain text within its
+// own bound is left.
+TEST(PastedMarkupBounds, APasteIsTakenWholeAsPlainTextOrRefused) {
+    const QString deep = Repeated("<table><tr><td>", kPastedTableNestingBound + 1);
+    const std::string tooLong = "This text is too long to paste or drop here: it holds " +
+                                std::to_string(kPastedTextCharBound + 1) + " characters, and at most " +
+                                std::to_string(kPastedTextCharBound) + " are taken.";
+    struct Case {
+        const char* what;
+        const char* format;  // the formatted form, if any
+        QString markup;
+        QString text;
+        enum { Whole, Plain, Refused } taken;
+        const char* why;
+    } cases[] = {
+        {"markup within", "text/html", "<b>x</b>", "x", Case::Whole, ""},
+        {"markup beyond", "text/html", deep, "x", Case::Plain, ""},
+        {"the editor's own form beyond", "application/x-qrichtext", deep, "x", Case::Plain, ""},
+        {"markdown beyond", "text/markdown", Repeated("![](a)", kPastedPictureBound + 1), "x", Case::Plain, ""},
+        {"markup beyond without plain text", "text/html", deep, "", Case::Refused,
+         "This formatted text cannot be pasted or dropped here: its tables are nested more than 8 deep, and it "
+         "comes without a plain form."},
+        {"plain text at its bound", nullptr, "", QString(kPastedTextCharBound, u'x'), Case::Whole, ""},
+        {"plain text one past", nullptr, "", QString(kPastedTextCharBound + 1, u'x'), Case::Refused, tooLong.c_str()},
+    };
+    for (const Case& c : cases) {
+        QMimeData source;
+        if (c.format) source.setData(c.format, c.markup.toUtf8());
+        if (!c.text.isEmpty()) source.setText(c.text);
+        const BoundedPaste paste(&source);
+        EXPECT_EQ(paste.WhyRefused().toStdString(), c.why) << c.what;
+        if (c.taken == Case::Whole) {
+            EXPECT_EQ(paste.Taken(), &source) << c.what;
+        } else if (c.taken == Case::Refused) {
+            EXPECT_EQ(paste.Taken(), nullptr) << c.what;
+        } else {
+            ASSERT_NE(paste.Taken(), nullptr) << c.what;
+            EXPECT_NE(paste.Taken(), &source) << c.what;
+            EXPECT_EQ(paste.Taken()->formats(), QStringList{"text/plain"}) << c.what;
+            EXPECT_EQ(paste.Taken()->text(), c.text) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kvx

@@ -59,9 +59,13 @@ public:
 
 signals:
     void SaveBreakdownRequested();
+    // A paste or a drop was refused; `why` says why, as a sentence.
+    void PasteRefused(const QString& why);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QColor colour_;

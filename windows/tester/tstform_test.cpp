@@ -1,6 +1,8 @@
 #include "windows/tester/tstform.h"
 #include "windows/tester/tester_widgets.h"
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
+#include "platform/qt/pasted_markup_cases_test.h"
 #include <QImage>
 #include <QMimeData>
 #include <QClipboard>
@@ -1359,14 +1361,80 @@ TEST(BreakdownPaste, MarkupNamingADeviceIsPastedWithoutReadingIt) {
     mime->setHtml("before<img src=\"/dev/zero\"><img src=/dev/zero width=3000 height=3000>after");
     mime->setText("before after");
     QApplication::clipboard()->setMimeData(mime);
-    box.paste();
-    box.grab();
-    box.document()->size();
+    {
+        testing::AddressSpaceBound bound;
+        box.paste();
+        box.grab();
+        box.document()->size();
+    }
     EXPECT_TRUE(box.PlainText().startsWith("before"));
     EXPECT_TRUE(box.PlainText().endsWith("after"));
     EXPECT_EQ(box.document()->resource(QTextDocument::ImageResource, QUrl("/dev/zero")).value<QImage>().size(),
               QSize(1, 1));
     EXPECT_LT(growth.Kb(), 150 * 1024);
+}
+
+// Formatted text within the bounds of nesting, pictures and size is taken
+// formatted; one past any of them, as its plain text, in moments.
+TEST(BreakdownPaste, FormattedTextBeyondItsBoundsIsTakenAsPlainText) {
+    for (const testing::PasteCase& c : testing::PasteCases()) {
+        RichTextBox box;
+        box.resize(300, 200);
+        box.show();
+        auto* mime = new QMimeData;
+        mime->setHtml(c.html);
+        mime->setText(c.text);
+        QApplication::clipboard()->setMimeData(mime);
+        testing::PeakGrowth growth;
+        {
+            testing::AddressSpaceBound bound;
+            box.paste();
+            box.grab();
+            box.document()->size();
+        }
+        EXPECT_LT(growth.Kb(), 150 * 1024) << c.what;
+        const QString html = box.toHtml();
+        if (c.formatted) {
+            EXPECT_NE(box.PlainText(), c.text) << c.what;
+            EXPECT_EQ(html.count("<table"), c.tables) << c.what;
+            EXPECT_EQ(html.count("<img"), c.pictures) << c.what;
+        } else {
+            EXPECT_EQ(box.PlainText(), c.text) << c.what;
+            EXPECT_FALSE(html.contains("<table") || html.contains("<img")) << c.what;
+        }
+    }
+}
+
+// A document whose plain text too is past its bound is neither pasted nor
+// dropped into the breakdown, and the window says why.
+TEST_F(TesterWindowTest, ABreakdownPasteTooLongEvenAsPlainTextIsRefusedSayingWhy) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->Tab1->Select(4);
+    const QString before = w->vbaRE->PlainText();
+    auto* mime = new QMimeData;
+    mime->setHtml(testing::MarkupOfSize(8 << 20));
+    mime->setText(QString(kPastedTextCharBound + 1, u'x'));
+    QApplication::clipboard()->setMimeData(mime);
+    testing::PeakGrowth growth;
+    {
+        testing::AddressSpaceBound bound;
+        w->vbaRE->paste();
+        const QPointF at = w->vbaRE->viewport()->rect().center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->vbaRE->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->vbaRE->viewport(), &drop);
+        EXPECT_FALSE(drop.isAccepted());
+    }
+    EXPECT_LT(growth.Kb(), 150 * 1024);
+    EXPECT_EQ(w->vbaRE->PlainText(), before);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "This text is too long to paste or drop here: it holds " +
+                                          std::to_string(kPastedTextCharBound + 1) + " characters, and at most " +
+                                          std::to_string(kPastedTextCharBound) + " are taken.");
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(messages.shown[1].text, messages.shown[0].text);
 }
 
 }  // namespace
