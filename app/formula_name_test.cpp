@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "app/windows.h"
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
 #include "shell/program_fixture_test.h"
 
@@ -82,6 +83,7 @@ TEST_F(FormulaNameAtStart, TheBandShowsTheFormulaFileNameAsWritten) {
 
         testing::PeakGrowth growth;
         {
+            testing::AddressSpaceBound bound;
             PipeWatchdog watchdog(folder / "zero", std::chrono::seconds(20));
             StartFrame(RegisterWindows);
             frame->show();

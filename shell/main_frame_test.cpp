@@ -4,6 +4,7 @@
 #include "tools/season_gen.h"
 #include "platform/qt/twips.h"
 #include "platform/gone_process_test.h"
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
 #include "platform/replace_file.h"
 
@@ -833,6 +834,7 @@ TEST_F(MainFrameTest, TheBandShowsAFormulaNameAsWritten) {
     Start(false);
     kvx::testing::PeakGrowth growth;
     for (const QString name : {"<font size=7 color=red>BIG", "<img src=&#47;dev&#47;zero>", "<img src=zero>"}) {
+        kvx::testing::AddressSpaceBound bound;
         frame->SetFormulaName(name.toStdString());
         EXPECT_EQ(frame->lblBand->textFormat(), Qt::PlainText);
         EXPECT_EQ(frame->lblBand->text(), name);

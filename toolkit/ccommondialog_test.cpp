@@ -1,6 +1,7 @@
 #include "toolkit/ccommondialog.h"
 
 #include "common_dialog_driver_test.h"
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
 #include "platform/qt/colours.h"
 #include "toolkit/gcommondialog.h"
@@ -249,6 +250,8 @@ TEST_F(CommonDialogTest, QuestionsThatNameAFileShowItAsWrittenAndReadNothingItPo
     };
     auto asked = [&](QFileDialog* d, Shown& shown, QMessageBox::StandardButton button) {
         kvx::testing::PeakGrowth growth;
+        // Well short of the huge file, so that reading it fails at once.
+        kvx::testing::AddressSpaceBound bound(256);
         answer(shown, button);
         Type(d, hostile);
         Accept(d);

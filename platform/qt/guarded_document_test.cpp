@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
 
 namespace kvx {
@@ -59,6 +60,7 @@ TEST_F(GuardedDocumentTest, ReadsOnlyRegularPicturesBesideThePage) {
                                "outlink.png", "../outside.png",  "big.png",     "padded.png",
                                "junk.png",   "missing.png",      "http://127.0.0.1:9/pic.png", "/etc/passwd"};
     for (const QString& name : refused) {
+        testing::AddressSpaceBound bound;
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(load(name), QSize(1, 1)) << name.toStdString();
@@ -75,6 +77,7 @@ TEST_F(GuardedDocumentTest, ReadsOnlyRegularPicturesBesideThePage) {
 // without reading either and within a small memory bound.
 TEST_F(GuardedDocumentTest, MarkupNamingDevicesAndPipesIsShownWithoutReadingThem) {
     testing::PeakGrowth growth;
+    testing::AddressSpaceBound bound;
     GuardedDocument doc;
     doc.setBaseUrl(base);
     doc.setHtml("<img src=/dev/zero width=3000 height=3000><img src=&#47;dev&#47;zero><img src=zero>"
@@ -132,6 +135,7 @@ TEST(PastedMarkupBounds, EachBoundHoldsAtItsEdge) {
         {"cells without a table", Repeated("<td><div>", tables + 1), false},
     };
     for (const Case& c : cases) {
+        testing::AddressSpaceBound bound;
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(!MarkupBeyondBounds(c.markup).isEmpty(), c.beyond) << c.what;
