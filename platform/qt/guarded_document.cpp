@@ -278,10 +278,10 @@ private:
         }
         // Elements that hold nothing add no level: the parser's cost of
         // them grows only with their count.
-        static const char* const empty[] = {"area", "base",  "br",    "col",   "embed", "hr",  "input",
+        static const char* const empty[] = {"area", "base",  "br",    "col",    "embed", "hr", "input",
                                             "link", "meta",  "param", "source", "track", "wbr"};
-        if (closed || std::any_of(std::begin(empty), std::end(empty), [&](const char* e) { return name == QLatin1String(e); }))
-            return;
+        const auto holdsNothing = [&](const char* e) { return name == QLatin1String(e); };
+        if (closed || std::any_of(std::begin(empty), std::end(empty), holdsNothing)) return;
         Push(name);
     }
 
