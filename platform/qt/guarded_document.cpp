@@ -158,8 +158,10 @@ private:
         if (!word.contains(u'&')) return word.toString();
         QString out;
         for (qsizetype i = 0; i < word.size(); ++i) {
-            const qsizetype semi = word[i] == u'&' ? word.indexOf(u';', i) : -1;
-            if (semi > i + 2 && semi - i <= 10 && word[i + 1] == u'#') {
+            // Looked for only as far as the longest reference reaches, so
+            // that a word of ampersands is read once.
+            const qsizetype semi = word[i] == u'&' ? word.mid(i, 11).indexOf(u';') + i : -1;
+            if (semi > i + 2 && word[i + 1] == u'#') {
                 const bool hex = word[i + 2] == u'x' || word[i + 2] == u'X';
                 bool ok = false;
                 const uint code = word.mid(i + (hex ? 3 : 2), semi - i - (hex ? 3 : 2)).toUInt(&ok, hex ? 16 : 10);

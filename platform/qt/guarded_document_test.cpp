@@ -133,6 +133,14 @@ TEST(PastedMarkupBounds, EachBoundHoldsAtItsEdge) {
         {"closes hidden in single quotes", Repeated("<table title='</table>'><tr><td>", tables + 1), true},
         {"spaced, capital and spelt names", Repeated("< TABLE><tr><td><t&#97;ble><tr><td>", tables), true},
         {"cells without a table", Repeated("<td><div>", tables + 1), false},
+        // Hostile shapes the scan must pass over in one go, each at the size
+        // bound: it reads each character a bounded number of times.
+        {"nothing but <", QString(kPastedMarkupCharBound, u'<'), false},
+        {"a comment never closed", "<!--" + QString(kPastedMarkupCharBound - 4, u'-'), false},
+        {"a quote never closed", "<a title=\"" + QString(kPastedMarkupCharBound - 10, u'<'), false},
+        {"a name of ampersands", "<" + QString(kPastedMarkupCharBound - 1, u'&'), false},
+        {"a value of ampersands", "<a b='" + Repeated("&#", kPastedMarkupCharBound / 2 - 4) + "'>", false},
+        {"keys without values", "<a" + Repeated(" b", kPastedMarkupCharBound / 2 - 1), false},
     };
     for (const Case& c : cases) {
         testing::AddressSpaceBound bound;
