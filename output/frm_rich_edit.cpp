@@ -160,10 +160,15 @@ void RichEditBox::DoClear() {
     pending_ = LastAction;
 }
 
+QMimeData* RichEditBox::createMimeDataFromSelection() const {
+    ownSelection_ = QTextEdit::createMimeDataFromSelection();
+    return ownSelection_;
+}
+
 void RichEditBox::insertFromMimeData(const QMimeData* source) {
     const QTextCursor c = textCursor();
     if (!MayChange(c.selectionStart(), c.selectionEnd())) return;
-    const BoundedPaste bounded(source);
+    const BoundedPaste bounded(source, ownSelection_);
     if (!bounded.Taken()) {
         emit PasteRefused(bounded.WhyRefused());
         return;
@@ -184,7 +189,7 @@ void RichEditBox::dropEvent(QDropEvent* e) {
     }
     // A move takes the text away from where it was before it is inserted:
     // what will be refused must not be taken away.
-    if (const BoundedPaste bounded(e->mimeData()); !bounded.Taken()) {
+    if (const BoundedPaste bounded(e->mimeData(), ownSelection_); !bounded.Taken()) {
         e->ignore();
         emit PasteRefused(bounded.WhyRefused());
         return;

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
 #include <QTextEdit>
 #include <array>
 #include <functional>
@@ -72,6 +74,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
@@ -81,6 +84,8 @@ private:
     std::optional<std::pair<int, int>> DeleteReach(QKeyEvent* e) const;
     void StepAdded();
 
+    // The last selection this box gave a drag or the clipboard, while it lives.
+    mutable QPointer<QMimeData> ownSelection_;
     std::map<int, int> kinds_;  // undo count after a step -> its kind
     int pending_ = LastAction;
     bool dropping_ = false;

@@ -786,5 +786,38 @@ TEST_F(Viewer, APasteTooLongEvenAsPlainTextIsRefusedSayingWhy) {
     EXPECT_EQ(messages.shown[1].text, messages.shown[0].text);
 }
 
+// What the box gave from its own document, a drag within it or its copy
+// pasted back, keeps its formatting past the paste bounds: the document held
+// it already. Another box's copy of the same is still bounded.
+TEST(ViewerPaste, ItsOwnSelectionKeepsItsFormattingPastTheBounds) {
+    const QString deep = testing::NestedTables(kPastedTableNestingBound + 1);
+    RichEditBox box;
+    box.resize(300, 200);
+    box.show();
+    box.setHtml(deep);
+    const qsizetype tables = box.toHtml().count("<table");
+    ASSERT_GT(tables, kPastedTableNestingBound);
+    box.selectAll();
+    box.copy();
+    box.moveCursor(QTextCursor::End);
+    box.DoPaste();
+    EXPECT_EQ(box.toHtml().count("<table"), 2 * tables);
+    const QPointF at = box.viewport()->rect().center();
+    const QMimeData* own = QApplication::clipboard()->mimeData();
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, own, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box.viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, own, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box.viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(box.toHtml().count("<table"), 3 * tables);
+
+    RichEditBox other;
+    other.setHtml(deep);
+    other.selectAll();
+    other.copy();
+    box.DoPaste();
+    EXPECT_EQ(box.toHtml().count("<table"), 3 * tables);
+}
+
 }  // namespace
 }  // namespace kvx

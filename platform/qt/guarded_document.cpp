@@ -343,8 +343,12 @@ QString MarkupBeyondBounds(QStringView markup, bool markdown) {
     return why;
 }
 
-BoundedPaste::BoundedPaste(const QMimeData* source) {
+BoundedPaste::BoundedPaste(const QMimeData* source, const QMimeData* own) {
     if (!source) return;
+    if (source == own) {
+        taken_ = source;
+        return;
+    }
     // Each form of formatted text the editor may take, the one it would pick
     // being among them.
     QString why;

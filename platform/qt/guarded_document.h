@@ -55,10 +55,12 @@ QString MarkupBeyondBounds(QStringView markup, bool markdown = false);
 // A paste or a drop into a guarded document, bounded: Taken() is what the
 // editor inserts, the source itself when its formatted text is within the
 // bounds, otherwise a copy holding only the source's plain text; null when
-// that too is beyond its bound or missing, and WhyRefused() says why.
+// that too is beyond its bound or missing, and WhyRefused() says why. What
+// the editor made from its own selection (`own`: a drag within it, or its
+// copy pasted back) its document held already, and is taken whole.
 class BoundedPaste {
 public:
-    explicit BoundedPaste(const QMimeData* source);
+    explicit BoundedPaste(const QMimeData* source, const QMimeData* own = nullptr);
     const QMimeData* Taken() const { return taken_; }
     const QString& WhyRefused() const { return why_; }
 

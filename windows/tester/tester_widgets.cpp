@@ -85,8 +85,13 @@ bool RichTextBox::SaveFile(const std::string& path, Format format) {
     return rich::ReplaceFile(path, toPlainText().replace("\n", "\r\n").toLocal8Bit().toStdString(), error);
 }
 
+QMimeData* RichTextBox::createMimeDataFromSelection() const {
+    ownSelection_ = QTextEdit::createMimeDataFromSelection();
+    return ownSelection_;
+}
+
 void RichTextBox::insertFromMimeData(const QMimeData* source) {
-    const BoundedPaste bounded(source);
+    const BoundedPaste bounded(source, ownSelection_);
     if (bounded.Taken())
         QTextEdit::insertFromMimeData(bounded.Taken());
     else
@@ -96,7 +101,7 @@ void RichTextBox::insertFromMimeData(const QMimeData* source) {
 void RichTextBox::dropEvent(QDropEvent* event) {
     // A move takes the text away from where it was before it is inserted:
     // what will be refused must not be taken away.
-    if (const BoundedPaste bounded(event->mimeData()); !bounded.Taken()) {
+    if (const BoundedPaste bounded(event->mimeData(), ownSelection_); !bounded.Taken()) {
         event->ignore();
         emit PasteRefused(bounded.WhyRefused());
         return;

@@ -1,5 +1,7 @@
 #pragma once
 // The tab strip and the formatted-text box of the Test Formula window.
+#include <QMimeData>
+#include <QPointer>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QWidget>
@@ -64,11 +66,14 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     QColor colour_;
+    // The last selection this box gave a drag or the clipboard, while it lives.
+    mutable QPointer<QMimeData> ownSelection_;
 };
 
 }  // namespace kvx
