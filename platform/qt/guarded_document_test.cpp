@@ -127,12 +127,30 @@ TEST(PastedMarkupBounds, EachBoundHoldsAtItsEdge) {
              Repeated("<p>y<input>", 1000),
          false},
         {"elements closed by a slash", Repeated("<div/><span />", 1000), false},
+        {"elements that hold nothing",
+         Repeated("x<br><hr><input><col><meta><link><area><base><embed><param><source><track><wbr>", depth + 1),
+         false},
         // The parser reads these as nested tables.
         {"closes hidden in comments", Repeated("<table><tr><td><!--</td></tr></table>-->", tables + 1), true},
         {"closes hidden in quoted values", Repeated("<table title=\"</table>\"><tr><td>", tables + 1), true},
         {"closes hidden in single quotes", Repeated("<table title='</table>'><tr><td>", tables + 1), true},
-        {"spaced, capital and spelt names", Repeated("< TABLE><tr><td><t&#97;ble><tr><td>", tables), true},
+        {"spaced names", Repeated("< table><tr><td>", tables + 1), true},
+        {"capital names", Repeated("<TABLE><tr><td>", tables + 1), true},
+        {"names spelt by references", Repeated("<t&#97;ble><tr><td>", tables + 1), true},
+        {"names spelt by hexadecimal references", Repeated("<t&#x61;ble><tr><td>", tables + 1), true},
+        {"closes hidden after an escaped quote", Repeated("<table title='\\'</table>'><tr><td>", tables + 1), true},
+        // A word ends at a "<", so the quoted ">" ends this tag and the
+        // tables after it are read.
+        {"tags ended inside a quote", Repeated("<b c=x<d \"e>\" <table><tr><td>", tables + 1), true},
         {"cells without a table", Repeated("<td><div>", tables + 1), false},
+        // The parser makes up a table for a cell or a row outside any.
+        {"a cell before the tables", "<td>" + nestedTables(tables), true},
+        {"a row before the tables", "<tr>" + nestedTables(tables), true},
+        // A row, a table section or a definition closes the one before it.
+        {"rows, sections and definitions left open",
+         "<table>" + Repeated("<tr><td>x", 1000) + "</table><table>" + Repeated("<tbody><tr><td>x", 1000) +
+             "</table><dl>" + Repeated("<dt>x<dd>y", 1000) + Repeated("<dd>z", 1000) + "</dl>",
+         false},
         // Hostile shapes the scan must pass over in one go, each at the size
         // bound: it reads each character a bounded number of times.
         {"nothing but <", QString(kPastedMarkupCharBound, u'<'), false},
@@ -150,8 +168,12 @@ TEST(PastedMarkupBounds, EachBoundHoldsAtItsEdge) {
         EXPECT_LT(clock.elapsed(), 2000) << c.what;
     }
     // Markdown nests by quote marks and names pictures by "![".
-    EXPECT_TRUE(MarkupBeyondBounds(Repeated(">", depth) + " x\n" + Repeated("![](a)", pictures), true).isEmpty());
+    // Each line's depth is its own, and indentation nests lists.
+    EXPECT_TRUE(MarkupBeyondBounds(Repeated(Repeated(">", depth) + " x\n", 3) + Repeated("![](a)", pictures), true)
+                    .isEmpty());
     EXPECT_FALSE(MarkupBeyondBounds(Repeated(">", depth + 1) + " x", true).isEmpty());
+    EXPECT_TRUE(MarkupBeyondBounds(QString(2 * depth, u' ') + "- x", true).isEmpty());
+    EXPECT_FALSE(MarkupBeyondBounds(QString(2 * depth + 2, u' ') + "- x", true).isEmpty());
     EXPECT_FALSE(MarkupBeyondBounds(Repeated("![](/dev/zero)", pictures + 1), true).isEmpty());
 }
 
@@ -174,6 +196,8 @@ TEST(PastedMarkupBounds, APasteIsTakenWholeAsPlainTextOrRefused) {
         {"markup within", "text/html", "<b>x</b>", "x", Case::Whole, ""},
         {"markup beyond", "text/html", deep, "x", Case::Plain, ""},
         {"the editor's own form beyond", "application/x-qrichtext", deep, "x", Case::Plain, ""},
+        {"wide characters to the bound", "application/x-qrichtext", QString(kPastedMarkupCharBound, u'\u20ac'), "x",
+         Case::Whole, ""},
         {"markdown beyond", "text/markdown", Repeated("![](a)", kPastedPictureBound + 1), "x", Case::Plain, ""},
         {"markup beyond without plain text", "text/html", deep, "", Case::Refused,
          "This formatted text cannot be pasted or dropped here: its tables are nested more than 8 deep, and it "
@@ -181,6 +205,10 @@ TEST(PastedMarkupBounds, APasteIsTakenWholeAsPlainTextOrRefused) {
         {"plain text at its bound", nullptr, "", QString(kPastedTextCharBound, u'x'), Case::Whole, ""},
         {"plain text one past", nullptr, "", QString(kPastedTextCharBound + 1, u'x'), Case::Refused, tooLong.c_str()},
     };
+    // What the editor made from its own selection its document held already.
+    QMimeData own;
+    own.setHtml(deep);
+    EXPECT_EQ(BoundedPaste(&own, &own).Taken(), &own);
     for (const Case& c : cases) {
         QMimeData source;
         if (c.format) source.setData(c.format, c.markup.toUtf8());
