@@ -724,36 +724,11 @@ TEST(ViewerPaste, MarkupNamingADeviceIsPastedWithoutReadingIt) {
     EXPECT_LT(growth.Kb(), 150 * 1024);
 }
 
-// Formatted text within the bounds of nesting, pictures and size is taken
-// formatted; one past any of them, as its plain text, in moments.
 TEST(ViewerPaste, FormattedTextBeyondItsBoundsIsTakenAsPlainText) {
-    for (const testing::PasteCase& c : testing::PasteCases()) {
-        RichEditBox box;
-        box.resize(300, 200);
-        box.show();
-        auto* mime = new QMimeData;
-        mime->setHtml(c.html);
-        mime->setText(c.text);
-        QApplication::clipboard()->setMimeData(mime);
-        testing::PeakGrowth growth;
-        {
-            testing::AddressSpaceBound bound;
-            box.DoPaste();
-            box.grab();
-            box.document()->size();
-        }
-        EXPECT_LT(growth.Kb(), 150 * 1024) << c.what;
-        const QString html = box.toHtml();
-        if (c.formatted) {
-            EXPECT_NE(box.toPlainText(), c.text) << c.what;
-            EXPECT_EQ(html.count("<table"), c.tables) << c.what;
-            EXPECT_EQ(html.count("<img"), c.pictures) << c.what;
-        } else {
-            EXPECT_EQ(box.toPlainText(), c.text) << c.what;
-            EXPECT_FALSE(html.contains("<table") || html.contains("<img")) << c.what;
-        }
-        EXPECT_EQ(box.UndoType(), RichEditBox::Paste) << c.what;
-    }
+    testing::ExpectPastesBounded<RichEditBox>([](RichEditBox& box) { box.DoPaste(); },
+                                              [](RichEditBox& box, const char* what) {
+                                                  EXPECT_EQ(box.UndoType(), RichEditBox::Paste) << what;
+                                              });
 }
 
 // A document whose plain text too is past its bound is neither pasted nor
@@ -786,37 +761,8 @@ TEST_F(Viewer, APasteTooLongEvenAsPlainTextIsRefusedSayingWhy) {
     EXPECT_EQ(messages.shown[1].text, messages.shown[0].text);
 }
 
-// What the box gave from its own document, a drag within it or its copy
-// pasted back, keeps its formatting past the paste bounds: the document held
-// it already. Another box's copy of the same is still bounded.
 TEST(ViewerPaste, ItsOwnSelectionKeepsItsFormattingPastTheBounds) {
-    const QString deep = testing::NestedTables(kPastedTableNestingBound + 1);
-    RichEditBox box;
-    box.resize(300, 200);
-    box.show();
-    box.setHtml(deep);
-    const qsizetype tables = box.toHtml().count("<table");
-    ASSERT_GT(tables, kPastedTableNestingBound);
-    box.selectAll();
-    box.copy();
-    box.moveCursor(QTextCursor::End);
-    box.DoPaste();
-    EXPECT_EQ(box.toHtml().count("<table"), 2 * tables);
-    const QPointF at = box.viewport()->rect().center();
-    const QMimeData* own = QApplication::clipboard()->mimeData();
-    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, own, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(box.viewport(), &enter);
-    QDropEvent drop(at, Qt::MoveAction, own, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(box.viewport(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(box.toHtml().count("<table"), 3 * tables);
-
-    RichEditBox other;
-    other.setHtml(deep);
-    other.selectAll();
-    other.copy();
-    box.DoPaste();
-    EXPECT_EQ(box.toHtml().count("<table"), 3 * tables);
+    testing::ExpectOwnSelectionKeepsItsFormatting<RichEditBox>([](RichEditBox& box) { box.DoPaste(); });
 }
 
 }  // namespace

@@ -2,10 +2,19 @@
 // Pastes for the editors' tests: formatted text at each bound and past it,
 // which an editor takes formatted within the bounds and as plain text beyond
 // them, and a large document whose plain text is past its own bound, which is
-// refused.
+// refused; and the checks each editor's paste must pass.
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QString>
+#include <QTextCursor>
+#include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
+#include "platform/address_space_bound_test.h"
+#include "platform/peak_memory_test.h"
 #include "platform/qt/guarded_document.h"
 
 namespace kvx::testing {
@@ -46,6 +55,76 @@ inline std::vector<PasteCase> PasteCases() {
         {"markup of the bound's size", MarkupOfSize(kPastedMarkupCharBound), "size", true},
         {"markup one past", MarkupOfSize(kPastedMarkupCharBound + 1), "size one past", false},
     };
+}
+
+// Formatted text within the bounds of nesting, pictures and size is taken
+// formatted; one past any of them, as its plain text, in moments. `paste`
+// pastes the clipboard into a box of the editor's kind, and `check` holds
+// what else that editor keeps of a paste.
+template <class Box>
+void ExpectPastesBounded(const std::function<void(Box&)>& paste,
+                         const std::function<void(Box&, const char* what)>& check = {}) {
+    for (const PasteCase& c : PasteCases()) {
+        Box box;
+        box.resize(300, 200);
+        box.show();
+        auto* mime = new QMimeData;
+        mime->setHtml(c.html);
+        mime->setText(c.text);
+        QApplication::clipboard()->setMimeData(mime);
+        PeakGrowth growth;
+        {
+            AddressSpaceBound bound;
+            paste(box);
+            box.grab();
+            box.document()->size();
+        }
+        EXPECT_LT(growth.Kb(), 150 * 1024) << c.what;
+        const QString html = box.toHtml();
+        if (c.formatted) {
+            EXPECT_NE(box.toPlainText(), c.text) << c.what;
+            EXPECT_EQ(html.count("<table"), c.tables) << c.what;
+            EXPECT_EQ(html.count("<img"), c.pictures) << c.what;
+        } else {
+            EXPECT_EQ(box.toPlainText(), c.text) << c.what;
+            EXPECT_FALSE(html.contains("<table") || html.contains("<img")) << c.what;
+        }
+        if (check) check(box, c.what);
+    }
+}
+
+// What the box gave from its own document, a drag within it or its copy
+// pasted back, keeps its formatting past the paste bounds: the document held
+// it already. Another box's copy of the same is still bounded.
+template <class Box>
+void ExpectOwnSelectionKeepsItsFormatting(const std::function<void(Box&)>& paste) {
+    const QString deep = NestedTables(kPastedTableNestingBound + 1);
+    Box box;
+    box.resize(300, 200);
+    box.show();
+    box.setHtml(deep);
+    const qsizetype tables = box.toHtml().count("<table");
+    ASSERT_GT(tables, kPastedTableNestingBound);
+    box.selectAll();
+    box.copy();
+    box.moveCursor(QTextCursor::End);
+    paste(box);
+    EXPECT_EQ(box.toHtml().count("<table"), 2 * tables);
+    const QPointF at = box.viewport()->rect().center();
+    const QMimeData* own = QApplication::clipboard()->mimeData();
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, own, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box.viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, own, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box.viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(box.toHtml().count("<table"), 3 * tables);
+
+    Box other;
+    other.setHtml(deep);
+    other.selectAll();
+    other.copy();
+    paste(box);
+    EXPECT_EQ(box.toHtml().count("<table"), 3 * tables);
 }
 
 }  // namespace kvx::testing

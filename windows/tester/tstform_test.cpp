@@ -1374,35 +1374,8 @@ TEST(BreakdownPaste, MarkupNamingADeviceIsPastedWithoutReadingIt) {
     EXPECT_LT(growth.Kb(), 150 * 1024);
 }
 
-// Formatted text within the bounds of nesting, pictures and size is taken
-// formatted; one past any of them, as its plain text, in moments.
 TEST(BreakdownPaste, FormattedTextBeyondItsBoundsIsTakenAsPlainText) {
-    for (const testing::PasteCase& c : testing::PasteCases()) {
-        RichTextBox box;
-        box.resize(300, 200);
-        box.show();
-        auto* mime = new QMimeData;
-        mime->setHtml(c.html);
-        mime->setText(c.text);
-        QApplication::clipboard()->setMimeData(mime);
-        testing::PeakGrowth growth;
-        {
-            testing::AddressSpaceBound bound;
-            box.paste();
-            box.grab();
-            box.document()->size();
-        }
-        EXPECT_LT(growth.Kb(), 150 * 1024) << c.what;
-        const QString html = box.toHtml();
-        if (c.formatted) {
-            EXPECT_NE(box.PlainText(), c.text) << c.what;
-            EXPECT_EQ(html.count("<table"), c.tables) << c.what;
-            EXPECT_EQ(html.count("<img"), c.pictures) << c.what;
-        } else {
-            EXPECT_EQ(box.PlainText(), c.text) << c.what;
-            EXPECT_FALSE(html.contains("<table") || html.contains("<img")) << c.what;
-        }
-    }
+    testing::ExpectPastesBounded<RichTextBox>([](RichTextBox& box) { box.paste(); });
 }
 
 // A document whose plain text too is past its bound is neither pasted nor
@@ -1437,37 +1410,8 @@ TEST_F(TesterWindowTest, ABreakdownPasteTooLongEvenAsPlainTextIsRefusedSayingWhy
     EXPECT_EQ(messages.shown[1].text, messages.shown[0].text);
 }
 
-// What the box gave from its own document, a drag within it or its copy
-// pasted back, keeps its formatting past the paste bounds: the document held
-// it already. Another box's copy of the same is still bounded.
 TEST(BreakdownPaste, ItsOwnSelectionKeepsItsFormattingPastTheBounds) {
-    const QString deep = testing::NestedTables(kPastedTableNestingBound + 1);
-    RichTextBox box;
-    box.resize(300, 200);
-    box.show();
-    box.setHtml(deep);
-    const qsizetype tables = box.toHtml().count("<table");
-    ASSERT_GT(tables, kPastedTableNestingBound);
-    box.selectAll();
-    box.copy();
-    box.moveCursor(QTextCursor::End);
-    box.paste();
-    EXPECT_EQ(box.toHtml().count("<table"), 2 * tables);
-    const QPointF at = box.viewport()->rect().center();
-    const QMimeData* own = QApplication::clipboard()->mimeData();
-    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, own, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(box.viewport(), &enter);
-    QDropEvent drop(at, Qt::MoveAction, own, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(box.viewport(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(box.toHtml().count("<table"), 3 * tables);
-
-    RichTextBox other;
-    other.setHtml(deep);
-    other.selectAll();
-    other.copy();
-    box.paste();
-    EXPECT_EQ(box.toHtml().count("<table"), 3 * tables);
+    testing::ExpectOwnSelectionKeepsItsFormatting<RichTextBox>([](RichTextBox& box) { box.paste(); });
 }
 
 }  // namespace
