@@ -736,27 +736,10 @@ TEST(ViewerPaste, FormattedTextBeyondItsBoundsIsTakenAsPlainText) {
 TEST_F(Viewer, APasteTooLongEvenAsPlainTextIsRefusedSayingWhy) {
     frmRichEdit& v = Open(File("a.txt", "kept"));
     v.show();
-    auto* mime = new QMimeData;
-    mime->setHtml(testing::MarkupOfSize(8 << 20));
-    mime->setText(QString(kPastedTextCharBound + 1, u'x'));
-    QApplication::clipboard()->setMimeData(mime);
-    testing::PeakGrowth growth;
-    {
-        testing::AddressSpaceBound bound;
-        v.edtMain->DoPaste();
-        const QPointF at = v.edtMain->viewport()->rect().center();
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(v.edtMain->viewport(), &enter);
-        QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(v.edtMain->viewport(), &drop);
-        EXPECT_FALSE(drop.isAccepted());
-    }
-    EXPECT_LT(growth.Kb(), 150 * 1024);
+    testing::PasteAndDropTooLong(*v.edtMain, [&] { v.edtMain->DoPaste(); });
     EXPECT_EQ(v.edtMain->toPlainText(), "kept");
     ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[0].text, "This text is too long to paste or drop here: it holds " +
-                                          std::to_string(kPastedTextCharBound + 1) + " characters, and at most " +
-                                          std::to_string(kPastedTextCharBound) + " are taken.");
+    EXPECT_EQ(messages.shown[0].text, testing::TooLongToPaste());
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(messages.shown[1].text, messages.shown[0].text);
 }

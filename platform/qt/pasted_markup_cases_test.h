@@ -9,8 +9,10 @@
 #include <QMimeData>
 #include <QString>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 #include "platform/address_space_bound_test.h"
@@ -125,6 +127,34 @@ void ExpectOwnSelectionKeepsItsFormatting(const std::function<void(Box&)>& paste
     other.copy();
     paste(box);
     EXPECT_EQ(box.toHtml().count("<table"), 3 * tables);
+}
+
+// Pastes, then drops, into `box` a large document whose plain text too is
+// past its bound, through `paste`; both are refused within a small memory
+// bound. What the window keeps and says is its caller's to check, against
+// TooLongToPaste().
+inline void PasteAndDropTooLong(QTextEdit& box, const std::function<void()>& paste) {
+    auto* mime = new QMimeData;
+    mime->setHtml(MarkupOfSize(8 << 20));
+    mime->setText(QString(kPastedTextCharBound + 1, u'x'));
+    QApplication::clipboard()->setMimeData(mime);
+    PeakGrowth growth;
+    {
+        AddressSpaceBound bound;
+        paste();
+        const QPointF at = box.viewport()->rect().center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box.viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box.viewport(), &drop);
+        EXPECT_FALSE(drop.isAccepted());
+    }
+    EXPECT_LT(growth.Kb(), 150 * 1024);
+}
+
+inline std::string TooLongToPaste() {
+    return "This text is too long to paste or drop here: it holds " + std::to_string(kPastedTextCharBound + 1) +
+           " characters, and at most " + std::to_string(kPastedTextCharBound) + " are taken.";
 }
 
 }  // namespace kvx::testing

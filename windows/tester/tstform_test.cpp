@@ -1385,27 +1385,10 @@ TEST_F(TesterWindowTest, ABreakdownPasteTooLongEvenAsPlainTextIsRefusedSayingWhy
     ASSERT_NE(w, nullptr);
     w->Tab1->Select(4);
     const QString before = w->vbaRE->PlainText();
-    auto* mime = new QMimeData;
-    mime->setHtml(testing::MarkupOfSize(8 << 20));
-    mime->setText(QString(kPastedTextCharBound + 1, u'x'));
-    QApplication::clipboard()->setMimeData(mime);
-    testing::PeakGrowth growth;
-    {
-        testing::AddressSpaceBound bound;
-        w->vbaRE->paste();
-        const QPointF at = w->vbaRE->viewport()->rect().center();
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w->vbaRE->viewport(), &enter);
-        QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w->vbaRE->viewport(), &drop);
-        EXPECT_FALSE(drop.isAccepted());
-    }
-    EXPECT_LT(growth.Kb(), 150 * 1024);
+    testing::PasteAndDropTooLong(*w->vbaRE, [&] { w->vbaRE->paste(); });
     EXPECT_EQ(w->vbaRE->PlainText(), before);
     ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[0].text, "This text is too long to paste or drop here: it holds " +
-                                          std::to_string(kPastedTextCharBound + 1) + " characters, and at most " +
-                                          std::to_string(kPastedTextCharBound) + " are taken.");
+    EXPECT_EQ(messages.shown[0].text, testing::TooLongToPaste());
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(messages.shown[1].text, messages.shown[0].text);
 }
