@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/windows.h"
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
 #include "platform/pipe_watchdog_test.h"
 #include "shell/program_fixture_test.h"
@@ -45,6 +46,7 @@ TEST_F(FormulaNameAtStart, TheBandShowsTheFormulaFileNameAsWritten) {
 
         testing::PeakGrowth growth;
         {
+            testing::AddressSpaceBound bound;
             PipeWatchdog watchdog(folder / "zero", std::chrono::seconds(20));
             StartFrame(RegisterWindows);
             frame->show();

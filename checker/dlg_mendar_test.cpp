@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "checker/core/fixtures_test.h"
+#include "platform/address_space_bound_test.h"
 #include "checker/dlg_about.h"
 #include "checker/dlg_version_info.h"
 #include "checker/prompts_qt.h"
@@ -351,9 +352,12 @@ TEST_F(Mendar, AListPathHoldingMarkupIsShownAsWritten) {
         height = box->sizeHint().height();
         box->accept();
     });
-    DLG_MENDAR dlg(path, machine);
-    dlg.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }));
+    {
+        kvx::testing::AddressSpaceBound bound;
+        DLG_MENDAR dlg(path, machine);
+        dlg.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }));
+    }
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(text.toStdString(), "I can not open the file: '" + path + "'");
     EXPECT_LT(height, 400);

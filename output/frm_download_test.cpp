@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "output/core/ftp_test_server_test.h"
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
 #include "platform/qt/shown_tip_test.h"
 
@@ -591,6 +592,7 @@ TEST(DownloadWindowLoopback, AReplyHoldingMarkupIsShownAsText) {
     QString tipText;
     int tipHeight = 0;
     testing::PeakGrowth growth;
+    testing::AddressSpaceBound bound;
     messages.onShow = [&] {
         if (seen || !w.lblStatus->text().contains(reply)) return;
         seen = true;

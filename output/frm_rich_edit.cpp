@@ -161,12 +161,22 @@ void RichEditBox::DoClear() {
     pending_ = LastAction;
 }
 
+QMimeData* RichEditBox::createMimeDataFromSelection() const {
+    ownSelection_ = QTextEdit::createMimeDataFromSelection();
+    return ownSelection_;
+}
+
 void RichEditBox::insertFromMimeData(const QMimeData* source) {
     const QTextCursor c = textCursor();
     if (!MayChange(c.selectionStart(), c.selectionEnd())) return;
+    const BoundedPaste bounded(source, ownSelection_);
+    if (!bounded.Taken()) {
+        emit PasteRefused(bounded.WhyRefused());
+        return;
+    }
     const int before = pending_;
     if (pending_ == LastAction) pending_ = dropping_ ? DragDrop : Paste;
-    QTextEdit::insertFromMimeData(source);
+    QTextEdit::insertFromMimeData(bounded.Taken());
     pending_ = before;
 }
 
@@ -176,6 +186,13 @@ void RichEditBox::dropEvent(QDropEvent* e) {
     if ((e->source() == this || e->source() == viewport()) && e->dropAction() == Qt::MoveAction &&
         source.hasSelection() && !MayChange(source.selectionStart(), source.selectionEnd())) {
         e->ignore();
+        return;
+    }
+    // A move takes the text away from where it was before it is inserted:
+    // what will be refused must not be taken away.
+    if (const BoundedPaste bounded(e->mimeData(), ownSelection_); !bounded.Taken()) {
+        e->ignore();
+        emit PasteRefused(bounded.WhyRefused());
         return;
     }
     dropping_ = true;
@@ -419,6 +436,7 @@ void frmRichEdit::BuildControls() {
     connect(edtMain, &QTextEdit::selectionChanged, this, [this] { edtMain_SelChange(); });
     connect(edtMain, &RichEditBox::LinkClicked, this,
             [this](const QString& target, const QString& text) { edtMain_LinkClick(target, text); });
+    connect(edtMain, &RichEditBox::PasteRefused, this, [this](const QString& why) { edtMain_PasteRefused(why); });
 
     picStatus = new QWidget(this);
     auto* sb = new QHBoxLayout(picStatus);
@@ -935,6 +953,10 @@ void frmRichEdit::ApplyBackground() {
     else pal.setBrush(QPalette::Base, edtMain->style()->standardPalette().brush(QPalette::Base));
     edtMain->viewport()->setPalette(pal);
     edtMain->viewport()->setAutoFillBackground(true);
+}
+
+void frmRichEdit::edtMain_PasteRefused(const QString& why) {
+    Messages().Show(why.toStdString(), {}, MsgButtons::OK, MsgIcon::Exclamation);
 }
 
 // ---------------------------------------------------------------- links

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
 #include <QTextEdit>
 #include <array>
 #include <functional>
@@ -65,11 +67,14 @@ public:
 
 signals:
     void LinkClicked(const QString& target, const QString& text);
+    // A paste or a drop was refused; `why` says why, as a sentence.
+    void PasteRefused(const QString& why);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
@@ -79,6 +84,8 @@ private:
     std::optional<std::pair<int, int>> DeleteReach(QKeyEvent* e) const;
     void StepAdded();
 
+    // The last selection this box gave a drag or the clipboard, while it lives.
+    mutable QPointer<QMimeData> ownSelection_;
     std::map<int, int> kinds_;  // undo count after a step -> its kind
     int pending_ = LastAction;
     bool dropping_ = false;
@@ -129,6 +136,7 @@ public:
     void edtMain_ProgressStatus(int operation, long done, long total);
     bool edtMain_ProtectedChange();
     void edtMain_LinkClick(const QString& target, const QString& text);
+    void edtMain_PasteRefused(const QString& why);
     void picHighlight_Click(int index);
     void imgTick_Click();
     void cboStyle_Click();

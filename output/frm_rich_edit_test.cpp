@@ -3,6 +3,7 @@
 #include "platform/peak_memory_test.h"
 #include "platform/pipe_watchdog_test.h"
 #include "platform/qt/hostile_pictures_test.h"
+#include "platform/qt/pasted_markup_cases_test.h"
 #include <QImage>
 #include <QMimeData>
 
@@ -757,15 +758,42 @@ TEST(ViewerPaste, MarkupNamingADeviceIsPastedWithoutReadingIt) {
                   "<img src=\"file:///dev/zero\">after");
     mime->setText("before after");
     QApplication::clipboard()->setMimeData(mime);
-    box.DoPaste();
-    box.grab();
-    box.document()->size();
+    {
+        testing::AddressSpaceBound bound;
+        box.DoPaste();
+        box.grab();
+        box.document()->size();
+    }
     EXPECT_TRUE(box.toPlainText().startsWith("before"));
     EXPECT_TRUE(box.toPlainText().endsWith("after"));
     EXPECT_TRUE(box.toHtml().contains("font-weight")) << "the paste kept its formats";
     EXPECT_EQ(box.document()->resource(QTextDocument::ImageResource, QUrl("/dev/zero")).value<QImage>().size(),
               QSize(1, 1));
     EXPECT_LT(growth.Kb(), 150 * 1024);
+}
+
+TEST(ViewerPaste, FormattedTextBeyondItsBoundsIsTakenAsPlainText) {
+    testing::ExpectPastesBounded<RichEditBox>([](RichEditBox& box) { box.DoPaste(); },
+                                              [](RichEditBox& box, const char* what) {
+                                                  EXPECT_EQ(box.UndoType(), RichEditBox::Paste) << what;
+                                              });
+}
+
+// A document whose plain text too is past its bound is neither pasted nor
+// dropped, and the viewer says why.
+TEST_F(Viewer, APasteTooLongEvenAsPlainTextIsRefusedSayingWhy) {
+    frmRichEdit& v = Open(File("a.txt", "kept"));
+    v.show();
+    testing::PasteAndDropTooLong(*v.edtMain, [&] { v.edtMain->DoPaste(); });
+    EXPECT_EQ(v.edtMain->toPlainText(), "kept");
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, testing::TooLongToPaste());
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(messages.shown[1].text, messages.shown[0].text);
+}
+
+TEST(ViewerPaste, ItsOwnSelectionKeepsItsFormattingPastTheBounds) {
+    testing::ExpectOwnSelectionKeepsItsFormatting<RichEditBox>([](RichEditBox& box) { box.DoPaste(); });
 }
 
 }  // namespace

@@ -857,6 +857,7 @@ TEST_F(MainFrameTest, TheBandShowsAFormulaNameAsWritten) {
     Start(false);
     kvx::testing::PeakGrowth growth;
     for (const QString name : {"<font size=7 color=red>BIG", "<img src=&#47;dev&#47;zero>", "<img src=zero>"}) {
+        kvx::testing::AddressSpaceBound bound;
         frame->SetFormulaName(name.toStdString());
         EXPECT_EQ(frame->lblBand->textFormat(), Qt::PlainText);
         EXPECT_EQ(frame->lblBand->text(), name);

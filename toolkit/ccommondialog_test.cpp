@@ -257,6 +257,8 @@ TEST_F(CommonDialogTest, QuestionsThatNameAFileShowItAsWrittenAndReadNothingItPo
     };
     auto asked = [&](QFileDialog* d, Shown& shown, QMessageBox::StandardButton button) {
         kvx::testing::PeakGrowth growth;
+        // Well short of the huge file, so that reading it fails at once.
+        kvx::testing::AddressSpaceBound bound(256);
         answer(shown, button);
         Type(d, hostile);
         Accept(d);

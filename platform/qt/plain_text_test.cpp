@@ -29,6 +29,7 @@ TEST(PlainText, TipsShowMarkupAsText) {
         "line one\n<img src=zero>",
     };
     for (const QString& text : cases) {
+        testing::AddressSpaceBound bound;
         const QString tip = PlainToolTip(text);
         if (!Qt::mightBeRichText(text)) {
             EXPECT_EQ(tip, text);
@@ -162,6 +163,7 @@ TEST(PlainText, LabelKeepsItsTextLiteral) {
     PlainLabel(&label)->setText("<font size=7 color=red>BIG.fla");
     EXPECT_EQ(label.textFormat(), Qt::PlainText);
     EXPECT_EQ(label.text(), "<font size=7 color=red>BIG.fla");
+    testing::AddressSpaceBound bound;
     label.setText("<img src=/dev/zero width=3000 height=3000>");
     EXPECT_LT(label.sizeHint().height(), 100);
 }

@@ -1,6 +1,7 @@
 #include "windows/tester/tester_widgets.h"
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
@@ -82,6 +83,30 @@ bool RichTextBox::SaveFile(const std::string& path, Format format) {
     // The shared synced write and rename, as every file the program rewrites.
     rich::FileError error;
     return rich::ReplaceFile(path, toPlainText().replace("\n", "\r\n").toLocal8Bit().toStdString(), error);
+}
+
+QMimeData* RichTextBox::createMimeDataFromSelection() const {
+    ownSelection_ = QTextEdit::createMimeDataFromSelection();
+    return ownSelection_;
+}
+
+void RichTextBox::insertFromMimeData(const QMimeData* source) {
+    const BoundedPaste bounded(source, ownSelection_);
+    if (bounded.Taken())
+        QTextEdit::insertFromMimeData(bounded.Taken());
+    else
+        emit PasteRefused(bounded.WhyRefused());
+}
+
+void RichTextBox::dropEvent(QDropEvent* event) {
+    // A move takes the text away from where it was before it is inserted:
+    // what will be refused must not be taken away.
+    if (const BoundedPaste bounded(event->mimeData(), ownSelection_); !bounded.Taken()) {
+        event->ignore();
+        emit PasteRefused(bounded.WhyRefused());
+        return;
+    }
+    QTextEdit::dropEvent(event);
 }
 
 void RichTextBox::contextMenuEvent(QContextMenuEvent* event) {

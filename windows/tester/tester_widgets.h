@@ -1,5 +1,7 @@
 #pragma once
 // The tab strip and the formatted-text box of the Test Formula window.
+#include <QMimeData>
+#include <QPointer>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QWidget>
@@ -59,12 +61,19 @@ public:
 
 signals:
     void SaveBreakdownRequested();
+    // A paste or a drop was refused; `why` says why, as a sentence.
+    void PasteRefused(const QString& why);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QColor colour_;
+    // The last selection this box gave a drag or the clipboard, while it lives.
+    mutable QPointer<QMimeData> ownSelection_;
 };
 
 }  // namespace kvx

@@ -365,6 +365,7 @@ void TSTFORM::ConnectEvents() {
     connect(exit, &QAction::triggered, this, &TSTFORM::exit_Click);
     connect(HelpItem, &QAction::triggered, this, &TSTFORM::Help_Click);
     connect(vbaRE, &RichTextBox::SaveBreakdownRequested, this, &TSTFORM::SaveBreakdown);
+    connect(vbaRE, &RichTextBox::PasteRefused, this, &TSTFORM::vbaRE_PasteRefused);
     connect(cmdSaveBest, &QPushButton::clicked, this, &TSTFORM::cmdSaveBest_Click);
     connect(cmdSaveWorst, &QPushButton::clicked, this, &TSTFORM::cmdSaveWorst_Click);
     connect(cmdAllForm, &QPushButton::clicked, this, &TSTFORM::cmdAllForm_Click);
@@ -1036,6 +1037,10 @@ void TSTFORM::SaveBreakdown() {
     } else {
         Messages().Show("Error saving or opening the file", "Error with " + path, MsgButtons::OK, MsgIcon::Critical);
     }
+}
+
+void TSTFORM::vbaRE_PasteRefused(const QString& why) {
+    Messages().Show(why.toStdString(), {}, MsgButtons::OK, MsgIcon::Exclamation);
 }
 
 void TSTFORM::ShowViewer(const std::string& path) {

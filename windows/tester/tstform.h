@@ -181,6 +181,7 @@ public:
                              const std::string& percent, const std::string& result);
     void DEZarirar1_Finished();
     void SaveBreakdown();
+    void vbaRE_PasteRefused(const QString& why);
     void cmdSaveBest_Click();
     void cmdSaveWorst_Click();
     void cmdAllForm_Click();

@@ -1,6 +1,8 @@
 #include "windows/tester/tstform.h"
 #include "windows/tester/tester_widgets.h"
+#include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
+#include "platform/qt/pasted_markup_cases_test.h"
 #include <QImage>
 #include <QMimeData>
 #include <QClipboard>
@@ -1359,14 +1361,40 @@ TEST(BreakdownPaste, MarkupNamingADeviceIsPastedWithoutReadingIt) {
     mime->setHtml("before<img src=\"/dev/zero\"><img src=/dev/zero width=3000 height=3000>after");
     mime->setText("before after");
     QApplication::clipboard()->setMimeData(mime);
-    box.paste();
-    box.grab();
-    box.document()->size();
+    {
+        testing::AddressSpaceBound bound;
+        box.paste();
+        box.grab();
+        box.document()->size();
+    }
     EXPECT_TRUE(box.PlainText().startsWith("before"));
     EXPECT_TRUE(box.PlainText().endsWith("after"));
     EXPECT_EQ(box.document()->resource(QTextDocument::ImageResource, QUrl("/dev/zero")).value<QImage>().size(),
               QSize(1, 1));
     EXPECT_LT(growth.Kb(), 150 * 1024);
+}
+
+TEST(BreakdownPaste, FormattedTextBeyondItsBoundsIsTakenAsPlainText) {
+    testing::ExpectPastesBounded<RichTextBox>([](RichTextBox& box) { box.paste(); });
+}
+
+// A document whose plain text too is past its bound is neither pasted nor
+// dropped into the breakdown, and the window says why.
+TEST_F(TesterWindowTest, ABreakdownPasteTooLongEvenAsPlainTextIsRefusedSayingWhy) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->Tab1->Select(4);
+    const QString before = w->vbaRE->PlainText();
+    testing::PasteAndDropTooLong(*w->vbaRE, [&] { w->vbaRE->paste(); });
+    EXPECT_EQ(w->vbaRE->PlainText(), before);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, testing::TooLongToPaste());
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(messages.shown[1].text, messages.shown[0].text);
+}
+
+TEST(BreakdownPaste, ItsOwnSelectionKeepsItsFormattingPastTheBounds) {
+    testing::ExpectOwnSelectionKeepsItsFormatting<RichTextBox>([](RichTextBox& box) { box.paste(); });
 }
 
 }  // namespace
