@@ -5,6 +5,7 @@
 // read, so a regression fails instead of hanging the test, and it tells that
 // the pipe was opened at all.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,7 +38,11 @@ private:
     void Watch() {
         while (!stop_) {
             // Succeeds only while a reader holds the pipe or waits for a writer.
-            const int fd = ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            // A name that holds no pipe (a device, in a test's other rows) is
+            // left alone: a device would always open.
+            struct stat st {};
+            const bool pipe = ::stat(pipe_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+            const int fd = pipe ? ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
             if (fd >= 0) {
                 opened_ = true;
                 ::close(fd);
