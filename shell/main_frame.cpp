@@ -12,6 +12,7 @@
 #include "platform/replace_file.h"
 #include "platform/values.h"
 #include "toolkit/mouse.h"
+#include "toolkit/picture_face.h"
 
 #include "platform/qt/colours.h"
 #include "platform/qt/pictures.h"
@@ -427,6 +428,12 @@ void Main::Form_Load() {
             QPalette pal = Picture1->palette();
             pal.setBrush(QPalette::Window, QBrush(pix));
             Picture1->setPalette(pal);
+            // The bars' captions and the band's stand on the picture: in the
+            // style's black they were lost on a dark one.
+            WearPicture(lblBand, pix);
+            for (QToolBar* bar : {cToolbar1, cToolbar2})
+                for (QAction* a : bar->actions())
+                    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a))) WearPicture(button, pix);
         }
     });
     step([&] {

@@ -5,6 +5,8 @@
 // black: such a button came out solid black with a black caption. Here the
 // picture itself is the face, under a raised edge (sunken while pressed), and
 // the caption is black or white, whichever stands out from the picture.
+// Check boxes, radio buttons, tool buttons and labels on the picture take the
+// same caption; a check box or radio button shows the picture behind it.
 #include <QAbstractButton>
 #include <QColor>
 #include <QPixmap>
@@ -12,12 +14,13 @@
 namespace kvx {
 
 // Nothing changes for a null picture.
-void WearPicture(QAbstractButton* button, const QPixmap& picture);
+void WearPicture(QWidget* control, const QPixmap& picture);
 
-// `wanted` as the caption of `button`: kept where it reads on the picture the
-// button wears (3:1), else made lighter or darker only as far as it must to
-// read there; kept as it is on a button that wears no picture.
-QColor ReadableCaption(const QAbstractButton& button, const QColor& wanted);
+// `wanted` as the caption of `control`: kept where it reads on the picture the
+// control wears (4.5:1, or 3:1 in large or bold type), else made lighter or darker
+// only as far as it must to read there; kept as it is on a control that wears
+// no picture.
+QColor ReadableCaption(const QWidget& control, const QColor& wanted);
 
 // The colour the picture shows as a whole (its pixels averaged).
 QColor AverageColour(const QPixmap& picture);

@@ -77,8 +77,9 @@ TEST(PictureFace, ButtonsOnAPictureShowItAndAReadableCaption) {
 }
 
 // The face keeps what the keyboard user needs: the button with the focus
-// looks otherwise than the one without it, Space presses it, and a disabled
-// button looks otherwise than an enabled one.
+// looks otherwise than the one without it, Space presses it, the default
+// button (Enter's) is framed in the caption's colour, and a disabled button
+// looks otherwise than an enabled one while its caption still reads.
 TEST(PictureFace, FocusDisabledLookAndKeysStay) {
     const QPixmap picture = Background(QColor(0, 0, 90), QColor(20, 40, 140));
     QWidget window;
@@ -105,11 +106,23 @@ TEST(PictureFace, FocusDisabledLookAndKeysStay) {
     QTest::keyClick(second, Qt::Key_Space);
     EXPECT_EQ(clicks, 1);
     second->clearFocus();
+    const QImage plain = second->grab().toImage();
+    second->setDefault(true);
+    const QImage framed = second->grab().toImage();
+    framed.save(dir + "/picture_button_navy_default.png");
+    // Its bottom edge, in the shadow's colour on any other button.
+    const QPoint bottom(framed.width() / 2, framed.height() - 1);
+    EXPECT_EQ(framed.pixelColor(bottom), second->palette().color(QPalette::ButtonText))
+        << "the default button is not marked";
+    EXPECT_NE(plain.pixelColor(bottom), second->palette().color(QPalette::ButtonText));
     const QImage enabled = first->grab().toImage();
     first->setEnabled(false);
     const QImage disabled = first->grab().toImage();
     disabled.save(dir + "/picture_button_navy_disabled.png");
     EXPECT_NE(disabled, enabled) << "a disabled button looks enabled";
+    const QColor greyed = first->palette().color(QPalette::Disabled, QPalette::ButtonText);
+    EXPECT_GE(test::ContrastRatio(greyed, AverageColour(picture)), 4.5) << greyed.name().toStdString();
+    EXPECT_NE(greyed, first->palette().color(QPalette::Active, QPalette::ButtonText));
 }
 
 TEST(PictureFace, NoPictureLeavesTheButtonAsItWas) {

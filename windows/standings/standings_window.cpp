@@ -23,6 +23,7 @@
 #include "shell/shell_rules.h"
 #include "shell/version.h"
 #include "toolkit/mouse.h"
+#include "toolkit/picture_face.h"
 
 namespace kvx {
 
@@ -130,13 +131,26 @@ double Form1::ScaleHeight() const { return PixelsToTwips(height(), this); }
 double Form1::ScaleWidth() const { return PixelsToTwips(width(), this); }
 
 void Form1::StyleFilterBox(QCheckBox* b) {
-    // The check boxes sit on the frame's picture when there is one, else on the
-    // button face, so their red and black captions stay readable on any theme.
+    // The check boxes wear the frame's picture when there is one, else sit on
+    // the button face, so their red and black captions stay readable on any
+    // theme.
+    if (!main_.Picture().isNull()) {
+        WearPicture(b, main_.Picture());
+        if (b != allgames) ColourFilterCaption(b);
+        return;
+    }
     QPalette pal = b->palette();
-    if (!main_.Picture().isNull()) pal.setBrush(QPalette::Window, QBrush(main_.Picture()));
-    else pal.setColor(QPalette::Window, ColorFromWin(kButtonFace));
+    pal.setColor(QPalette::Window, ColorFromWin(kButtonFace));
     b->setPalette(pal);
     b->setAutoFillBackground(true);
+}
+
+void Form1::ColourFilterCaption(QCheckBox* b) {
+    // Red for a ticked filter, black for the others; on the picture only as
+    // much lighter as it takes to be read there.
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::WindowText, ReadableCaption(*b, ColorFromWin(b->isChecked() ? kRed : 0)));
+    b->setPalette(pal);
 }
 
 // ---------------------------------------------------------------- load
@@ -217,11 +231,7 @@ void Form1::wl() {
     grdTeam->SetForeColor(0);
     const int px = TwipsToPixels(grdTeam->Width(), this);
     SetupStandingsColumns(*grdTeam, px);
-    for (QCheckBox* b : {Home, Away, Fav, adog}) {
-        QPalette pal = b->palette();
-        pal.setColor(QPalette::WindowText, ColorFromWin(b->isChecked() ? kRed : 0));
-        b->setPalette(pal);
-    }
+    for (QCheckBox* b : {Home, Away, Fav, adog}) ColourFilterCaption(b);
     try {
         StandingsFilters f;
         f.conference = cboConf->currentText().toStdString();

@@ -127,6 +127,7 @@ private:
     // margin; the twips it moved down.
     double PlaceGridClearOfAllGames();
     void StyleFilterBox(QCheckBox* box);
+    void ColourFilterCaption(QCheckBox* box);
     // Twips of this window.
     double ScaleHeight() const;
     double ScaleWidth() const;

@@ -569,13 +569,8 @@ void TSTFORM::ApplyThemeColours(const ThemeState& theme, bool) {
 void TSTFORM::SetBackgroundPicture(const std::string&) {
     const QPixmap& picture = frame_.Picture();
     if (picture.isNull()) return;
-    for (QAbstractButton* b : {cmdStart, cmdStop, cmdAllForm}) WearPicture(b, picture);
-    // The boxes keep the brush they had: they paint no face from it.
-    for (QWidget* w : {static_cast<QWidget*>(chkOU), static_cast<QWidget*>(chkOtherFactors)}) {
-        QPalette p = w->palette();
-        p.setBrush(QPalette::Button, QBrush(picture));
-        w->setPalette(p);
-    }
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{cmdStart, cmdStop, chkOU, chkOtherFactors, cmdAllForm})
+        WearPicture(b, picture);
 }
 
 void TSTFORM::Form_Unload() {
