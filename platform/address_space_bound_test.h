@@ -23,6 +23,15 @@
 
 namespace kvx::testing {
 
+// The sanitizers keep freed memory in quarantine and pad every allocation, so
+// a peak-memory bound that holds a plain build is multiplied by this under
+// them: still far below what a lost guard would take.
+#if defined(KVX_TEST_SANITIZED)
+inline constexpr long kSanitizedMemoryFactor = 3;
+#else
+inline constexpr long kSanitizedMemoryFactor = 1;
+#endif
+
 // Kilobytes of address space the process has mapped now; -1 when unknown.
 inline long MappedKb() {
     std::ifstream in("/proc/self/status");

@@ -81,7 +81,7 @@ void ExpectPastesBounded(const std::function<void(Box&)>& paste,
             box.grab();
             box.document()->size();
         }
-        EXPECT_LT(growth.Kb(), 150 * 1024) << c.what;
+        EXPECT_LT(growth.Kb(), 150 * 1024 * kSanitizedMemoryFactor) << c.what;
         const QString html = box.toHtml();
         if (c.formatted) {
             EXPECT_NE(box.toPlainText(), c.text) << c.what;
@@ -149,7 +149,7 @@ inline void PasteAndDropTooLong(QTextEdit& box, const std::function<void()>& pas
         QApplication::sendEvent(box.viewport(), &drop);
         EXPECT_FALSE(drop.isAccepted());
     }
-    EXPECT_LT(growth.Kb(), 150 * 1024);
+    EXPECT_LT(growth.Kb(), 150 * 1024 * kSanitizedMemoryFactor);
 }
 
 inline std::string TooLongToPaste() {
