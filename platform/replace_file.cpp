@@ -186,6 +186,7 @@ bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileFai
     if (FileFailure tempFailure; !WriteFileSynced(temp, bytes, &tempFailure))
         return Fail(error, "write", file, tempFailure.number);
     GiveFinalMode(temp, file);
+    if (testing::BeforeReplaceRename) testing::BeforeReplaceRename(file);
     if (!RenameSynced(temp, file, error)) {
         fs::remove(temp, ec);
         return false;

@@ -4,6 +4,7 @@
 // the bytes go to a temporary file in the same folder, are forced to the disk,
 // and only then take the file's name by a rename, which the system does at once.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,13 @@ void GiveFinalMode(const std::filesystem::path& temp, const std::filesystem::pat
 // untouched, no temporary file is left behind, and `error` names `file`. The first write of a
 // process into a folder removes the temporary files killed writers left there.
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileFailure* error = nullptr);
+
+namespace testing {
+// Runs in ReplaceFileAtomically once the temporary file is written whole, just
+// before its rename: a test puts something in the target's way there, as
+// another program may at that moment. Empty in the program.
+inline std::function<void(const std::filesystem::path& file)> BeforeReplaceRename;
+}  // namespace testing
 
 // ---- Temporary files a kill left behind --------------------------------------
 // A write killed before its rename leaves its temporary file. The next
