@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <variant>
 
 #include "engine/windows/formula_editor_controls.h"
@@ -101,6 +102,14 @@ void SetTextColour(QWidget* w, int64_t colour) {
 std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Why the last search of the session that saved formulas did not write its
+// FormulaList.txt, by the list's path: the list there is an earlier search's,
+// and closing and opening the window again does not make it this one's.
+std::map<std::string, std::string>& UnwrittenLists() {
+    static std::map<std::string, std::string> lists;
+    return lists;
+}
+
 }  // namespace
 
 TSTFORM::TSTFORM(Main& frame, TesterServices services) : frame_(frame), services_(std::move(services)) {
@@ -122,7 +131,12 @@ TSTFORM::TSTFORM(Main& frame, TesterServices services) : frame_(frame), services
             kvx::ShowViewer();
         };
     if (!services_.writeRtf)
-        services_.writeRtf = [](const QTextDocument& doc, const std::string& path) { return SaveRtfFile(doc, path); };
+        services_.writeRtf = [](const QTextDocument& doc, const std::string& path, std::string* why) {
+            rich::FileError failure;
+            if (rich::ReplaceFile(path, DocumentToRtf(doc), failure)) return true;
+            if (why) *why = std::strerror(failure.number ? failure.number : EIO);
+            return false;
+        };
     Build();
     vbaRE->writeRtf = services_.writeRtf;
     Form_Load();
@@ -766,7 +780,16 @@ void TSTFORM::SortByW_Changed() {
     if (SettingsStore* s = Settings()) s->SaveSetting(kApp, kSection, "SortbyWin", SortByW->isChecked() ? "True" : "False");
 }
 
-void TSTFORM::cmdLog_Click() { ShowViewer(ProgramFile("FormulaList.txt")); }
+void TSTFORM::cmdLog_Click() {
+    const std::string list = ProgramFile("FormulaList.txt");
+    if (const auto it = UnwrittenLists().find(list); it != UnwrittenLists().end() && !it->second.empty()) {
+        Messages().Show("The last search could not write its list of formulas, " + list + ": " + it->second +
+                            ". The list there is an earlier search's, so it is not shown.",
+                        "View Log", MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
+    ShowViewer(list);
+}
 
 void TSTFORM::Text1_LostFocus(int index) {
     if (index != 4 && index != 6) return;
@@ -926,11 +949,15 @@ void TSTFORM::m_Timer_ThatTime() {
             job_.Start(
                 "The formula test",
                 [this, request] {
-                    DEZarirar1->TestFormulas(request.sortByWin, request.homeTeam, request.awayTeam, request.from,
-                                             request.to, request.saveFormulas, request.limits, request.weekly,
-                                             request.quick);
+                    searchRan_ = DEZarirar1->TestFormulas(request.sortByWin, request.homeTeam, request.awayTeam,
+                                                          request.from, request.to, request.saveFormulas,
+                                                          request.limits, request.weekly, request.quick);
                 },
-                [this](bool) {
+                [this, request](bool) {
+                    // A search that ran and saved formulas wrote its list or
+                    // says why not; one refused before it ran wrote nothing.
+                    if (request.saveFormulas && searchRan_)
+                        UnwrittenLists()[ProgramFile("FormulaList.txt")] = DEZarirar1->ListNotWritten();
                     if (auto d = mailbox_.Take()) ShowDelivery(*d);
                     DEZarirar1_Finished();
                 },
@@ -1029,10 +1056,11 @@ void TSTFORM::DEZarirar1_Progress(const FormulaRecord& bestVector, const Formula
 
 void TSTFORM::SaveBreakdown() {
     const std::string path = ProgramFile("Breakdown.rtf");
-    if (vbaRE->SaveFile(path, RichTextBox::Rtf)) {
+    if (std::string why; vbaRE->SaveFile(path, RichTextBox::Rtf, &why)) {
         ShowViewer(path);
     } else {
-        Messages().Show("Error saving or opening the file", "Error with " + path, MsgButtons::OK, MsgIcon::Critical);
+        Messages().Show("Error saving or opening the file: " + why, "Error with " + path, MsgButtons::OK,
+                        MsgIcon::Critical);
     }
 }
 
