@@ -1,7 +1,9 @@
 #include "output/frm_download.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <QApplication>
 #include <QClipboard>
@@ -529,6 +531,54 @@ TEST(DownloadWindowLoopback, ClosingMidTransferLeavesNothingBehind) {
     EXPECT_EQ(w.lblStatus->text(), "Disconnecting...");
     EXPECT_TRUE(fs::is_empty(folder / "home"));
     EXPECT_TRUE(imports.empty());
+    fs::remove_all(folder);
+}
+
+// A fetch onto a disk that takes it in part only: the status line says why,
+// and nothing of the file is left or imported.
+TEST(DownloadWindowLoopback, AFetchTheDiskRefusesSaysWhy) {
+    const fs::path folder = fs::temp_directory_path() / ("kvx_dl_full_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "home");
+    testing::WriteTestFile(folder / "root/pub/stats/big.C01", 400000);
+    testing::FtpTestServer server(folder / "root");
+    ASSERT_GT(server.Port(), 0);
+    MemorySettings settings;
+    settings.SaveSetting("Korvex", "Download", "Server1", server.Host());
+    ScriptedMessages messages;
+    std::vector<std::string> imports;
+    DownloadServices s;
+    s.import = [&](const std::string& p) {
+        imports.push_back(p);
+        return ImportResult{};
+    };
+    s.messages = &messages;
+    s.settings = &settings;
+    s.programFolder = (folder / "home").string();
+    frmDownload w(std::move(s));
+    w.show();
+    w.cmbServer->setCurrentText(QString::fromStdString(server.Host()));
+    QTest::mouseClick(w.cmdConnect, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblStatus->text() == "File list received!"; }, 20000))
+        << w.lblStatus->text().toStdString();
+    ASSERT_EQ(w.List1->count(), 1);
+    QTest::mouseClick(w.List1->viewport(), Qt::LeftButton, {}, w.List1->visualItemRect(w.List1->item(0)).center());
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 1000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    QTest::mouseClick(w.cmdGetFile, Qt::LeftButton);
+    const bool ended = QTest::qWaitFor([&] { return w.lblStatus->text().startsWith("23 - "); }, 20000);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, SIG_DFL);
+    ASSERT_TRUE(ended) << w.lblStatus->text().toStdString();
+    EXPECT_EQ(w.lblStatus->text().toStdString(),
+              "23 - Cannot write " + (folder / "home" / "big.C01").string() + ": File too large");
+    EXPECT_TRUE(fs::is_empty(folder / "home"));
+    EXPECT_TRUE(imports.empty());
+    w.close();
     fs::remove_all(folder);
 }
 

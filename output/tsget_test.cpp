@@ -12,7 +12,10 @@
 #include <tuple>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include "output/http_read.h"
 #include "output/loopback_server_test.h"
@@ -352,6 +355,36 @@ TEST_F(TSGetTest, AnswersBeyondTheirBoundFailAndKeepNothing) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"endless.exe.Ab12Cd.~tmp", "endless.exe.xY34zW.part"}))
         << "neither a file nor a partial one is left";
+}
+
+// A disk that takes a download in part only: the failure gives the system's
+// reason, nothing arrives and no part of the file is left. A small file is
+// still all in the file's buffer when the answer ends, and is refused then.
+TEST_F(TSGetTest, ADiskThatRefusesADownloadSaysWhyAndKeepsNothing) {
+    server.Route("/dl/big.exe", LoopbackServer::Ok(QByteArray(200000, 'Z'), "application/octet-stream"));
+    server.Route("/dl/small.exe", LoopbackServer::Ok(QByteArray(3000, 'Z'), "application/octet-stream"));
+    {
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        get->GetURL(server.Url("/dl/big.exe"), "big", 3);
+        const bool big = WaitForOutcomes(1);
+        get->GetURL(server.Url("/dl/small.exe"), "small", 3);
+        const bool little = WaitForOutcomes(2);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ASSERT_TRUE(big && little);
+    }
+    EXPECT_TRUE(docs.empty());
+    ASSERT_EQ(errors.size(), 2u);
+    for (const auto& [message, code] : errors) {
+        EXPECT_EQ(message.toStdString(), "The download could not be written to disk: File too large.");
+        EXPECT_EQ(code, kFetchWriteFailed);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 // A server that drips a byte every few hundred milliseconds never falls

@@ -3,11 +3,13 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdlib>
 #include <iostream>
@@ -310,6 +312,60 @@ TEST_F(FtpClientTest, FailedGetsLeaveNoFileAndTheConnectionUsable) {
     EXPECT_EQ(gets[1].error, 23) << gets[1].text;  // the local file cannot be written
     EXPECT_EQ(gets[2].error, 0) << gets[2].text;
     EXPECT_EQ(LocalFiles(), std::vector<std::string>{"week1.C01"});
+}
+
+// A disk that takes a fetched file in part only, or a folder under its name:
+// the failure gives the system's reason and leaves nothing. A small file is
+// still in the stream's buffer when the transfer ends, and is refused then.
+TEST_F(FtpClientTest, AGetTheDiskRefusesSaysWhyAndLeavesNothing) {
+    WriteTestFile(root_ / "pub/stats/big.C01", 400000);
+    fs::create_directories(local_ / "week2.C01");
+    FtpTestServer server(root_);
+    Recorder rec;
+    CurlFtpControl ftp(rec);
+    Login(ftp, server);
+    ConnectAndList(ftp, "/pub/stats");
+    ASSERT_TRUE(rec.WaitDone(kFtpList));
+    std::vector<Event> gets;
+    {
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        Get(ftp, "big.C01");
+        Get(ftp, "week1.C01");
+        for (int i = 0; i < 400 && gets.size() < 2; ++i) {
+            gets.clear();
+            for (const Event& e : rec.Events())
+                if (e.code == kFtpGet) gets.push_back(e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, SIG_DFL);
+    }
+    ASSERT_EQ(gets.size(), 2u);
+    EXPECT_EQ(gets[0].error, 23);
+    EXPECT_EQ(gets[0].text, "Cannot write " + (local_ / "big.C01").string() + ": File too large");
+    EXPECT_EQ(gets[1].error, 23);
+    EXPECT_EQ(gets[1].text, "Cannot write " + (local_ / "week1.C01").string() + ": File too large");
+
+    // The file whole, a folder under its name.
+    ftp.RemoteFile = "week1.C01";
+    ftp.LocalFile = (local_ / "week2.C01").string();
+    ftp.GetFile();
+    for (int i = 0; i < 200 && gets.size() < 3; ++i) {
+        gets.clear();
+        for (const Event& e : rec.Events())
+            if (e.code == kFtpGet) gets.push_back(e);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(gets.size(), 3u);
+    EXPECT_EQ(gets[2].error, 23);
+    EXPECT_EQ(gets[2].text, "Cannot write " + (local_ / "week2.C01").string() + ": Is a directory");
+    EXPECT_EQ(LocalFiles(), std::vector<std::string>{"week2.C01"});
+    EXPECT_TRUE(fs::is_empty(local_ / "week2.C01"));
 }
 
 TEST_F(FtpClientTest, ServerStoppedMidTransferFailsTheGetAndLeavesNoFile) {
