@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 using namespace kvx;
 
@@ -264,4 +267,71 @@ TEST(QtSettingsStore, AFileThatCannotBeSetAsideIsNotReadEither) {
     s.SaveSetting("Korvex", "Preference", "Toolbar Text", "0");
     EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "0");
     EXPECT_EQ(QFileInfo(file).size(), static_cast<qint64>(kMaxSettingsFileBytes) + 28);
+}
+
+// A save the file does not take is told once in the run, naming the file and
+// the system's reason; the values saved stay in force for the run, and the
+// first save the file takes again writes them all.
+TEST(QtSettingsStore, ASaveTheFileRefusesIsToldOnceAndItsValuesStayInForce) {
+    enum Refusal { FullDisk, FolderCannotBeMade };
+    const struct {
+        Refusal refusal;
+        const char* reason;
+    } cases[] = {{FullDisk, "File too large"}, {FolderCannotBeMade, "Not a directory"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        QTemporaryDir dir;
+        // The settings folder under a file's name cannot be made while the
+        // file is there.
+        const QString blocker = dir.path() + "/settings";
+        const QString folder = blocker + "/Korvex";
+        const QString file = folder + "/Korvex.ini";
+        {
+            QtSettingsStore first(folder);
+            first.SaveSetting("Korvex", "Preference", "Toolbar Text", "0");
+        }
+        QtSettingsStore s(folder);
+        std::vector<std::string> told;
+        s.SetNoticeListener([&](const std::string& text) { told.push_back(text); });
+        EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text"), "0");
+
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        if (c.refusal == FullDisk) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = before;
+            small.rlim_cur = 10;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        } else {
+            ASSERT_TRUE(QDir(blocker).removeRecursively());
+            QFile f(blocker);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        s.SaveSetting("Korvex", "Preference", "Toolbar Text", "5");
+        s.SaveSetting("Korvex", "Formula", "Weight", "7");
+        const std::string toolbar = s.GetSetting("Korvex", "preference", "TOOLBAR TEXT", "none");
+        const std::string weight = s.GetSetting("Korvex", "Formula", "Weight", "none");
+        const auto formula = s.GetAllSettings("Korvex", "Formula");
+        if (c.refusal == FullDisk) {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            ::signal(SIGXFSZ, SIG_DFL);
+        } else {
+            ASSERT_TRUE(QFile::remove(blocker));
+        }
+        EXPECT_EQ(toolbar, "5");
+        EXPECT_EQ(weight, "7");
+        EXPECT_EQ(formula, (SettingsStore::Pairs{{"Weight", "7"}}));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], "The settings file " + file.toStdString() + " could not be written: " + c.reason +
+                               ". The settings chosen stay in force until Korvex ends, and are written with the "
+                               "next setting saved once the file can be written.");
+
+        // The file takes the next save, and with it those it refused.
+        s.SaveSetting("Korvex", "Preference", "Colour", "12");
+        EXPECT_EQ(told.size(), 1u);
+        QtSettingsStore next(folder);
+        EXPECT_EQ(next.GetSetting("Korvex", "Preference", "Toolbar Text"), "5");
+        EXPECT_EQ(next.GetSetting("Korvex", "Formula", "Weight"), "7");
+        EXPECT_EQ(next.GetSetting("Korvex", "Preference", "Colour"), "12");
+    }
 }
