@@ -672,6 +672,9 @@ bool RunState::ApplyStart() {
 }
 
 void RunState::Run() {
+    // Until the list is written, what the folder holds is an earlier search's
+    // list, however the run ends.
+    if (saveFiles) e.listNotWritten_ = "the search ended before its list was written";
     BuildSlots();
     BuildLoops();
     e.CombinationCount = 0;
@@ -681,9 +684,6 @@ void RunState::Run() {
         for (const auto& f : ListFilesNoCase(e.ProgramFolder, "*"))
             folderFiles_.try_emplace(Lower(f.filename().string()), f);
         StartList();
-        // Until the list is written, what the folder holds is an earlier
-        // search's list.
-        e.listNotWritten_ = "the search ended before its list was written";
     }
     const bool fast = e.Evaluator == SearchEvaluator::Fast ||
                       (e.Evaluator == SearchEvaluator::Automatic && e.CombinationTotal > 1);

@@ -102,9 +102,11 @@ void SetTextColour(QWidget* w, int64_t colour) {
 std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// Why the last search of the session that saved formulas did not write its
-// FormulaList.txt, by the list's path: the list there is an earlier search's,
-// and closing and opening the window again does not make it this one's.
+// What View Log says in place of the list, by the list's path, when the last
+// search of the session did not write FormulaList.txt (it saved nothing, or
+// the disk refused the list): the list there is an earlier search's, and
+// closing and opening the window again does not make it this one's. Empty
+// when the last search wrote it.
 std::map<std::string, std::string>& UnwrittenLists() {
     static std::map<std::string, std::string> lists;
     return lists;
@@ -783,9 +785,7 @@ void TSTFORM::SortByW_Changed() {
 void TSTFORM::cmdLog_Click() {
     const std::string list = ProgramFile("FormulaList.txt");
     if (const auto it = UnwrittenLists().find(list); it != UnwrittenLists().end() && !it->second.empty()) {
-        Messages().Show("The last search could not write its list of formulas, " + list + ": " + it->second +
-                            ". The list there is an earlier search's, so it is not shown.",
-                        "View Log", MsgButtons::OK, MsgIcon::Exclamation);
+        Messages().Show(it->second, "View Log", MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
     ShowViewer(list);
@@ -946,18 +946,33 @@ void TSTFORM::m_Timer_ThatTime() {
             lastRequest_ = request;
             searched_ = true;
             sinceDelivery_.invalidate();
+            searchRan_ = false;
             job_.Start(
                 "The formula test",
                 [this, request] {
+                    // A search the engine breaks off has run too: true until
+                    // the engine says it refused it.
+                    searchRan_ = true;
                     searchRan_ = DEZarirar1->TestFormulas(request.sortByWin, request.homeTeam, request.awayTeam,
                                                           request.from, request.to, request.saveFormulas,
                                                           request.limits, request.weekly, request.quick);
                 },
                 [this, request](bool) {
-                    // A search that ran and saved formulas wrote its list or
-                    // says why not; one refused before it ran wrote nothing.
-                    if (request.saveFormulas && searchRan_)
-                        UnwrittenLists()[ProgramFile("FormulaList.txt")] = DEZarirar1->ListNotWritten();
+                    // One refused before it ran leaves the last search's list
+                    // as it was; one that ran wrote its list, or did not.
+                    if (searchRan_) {
+                        const std::string list = ProgramFile("FormulaList.txt");
+                        const std::string& why = DEZarirar1->ListNotWritten();
+                        std::string& told = UnwrittenLists()[list];
+                        if (!request.saveFormulas)
+                            told = "The last search saved no formulas, so it wrote no list of formulas. Any list in " +
+                                   list + " is an earlier search's, so it is not shown.";
+                        else if (!why.empty())
+                            told = "The last search could not write its list of formulas, " + list + ": " + why +
+                                   ". Any list there is an earlier search's, so it is not shown.";
+                        else
+                            told.clear();
+                    }
                     if (auto d = mailbox_.Take()) ShowDelivery(*d);
                     DEZarirar1_Finished();
                 },

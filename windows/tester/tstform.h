@@ -270,7 +270,7 @@ private:
     tester::ProgressMailbox mailbox_;
     tester::CollectedMessages engineMessages_;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> searchRan_{false};  // the last search was not refused before it ran
+    std::atomic<bool> searchRan_{false};  // the last search ran (was not refused before it began)
     std::optional<Main::BusyScope> busy_;
     // The shared formula when the run began: its end puts back what the
     // run wrote, so every window goes on predicting with the editor's formula.

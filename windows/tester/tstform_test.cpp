@@ -615,7 +615,8 @@ TEST_F(TesterWindowTest, SmallSearchShowsTheEnginesBestAndWorst) {
 
 // A search whose FormulaList.txt the disk refused says why, and View Log then
 // shows no earlier search's list as this one's, in this window or the next one
-// opened, until a search writes its list again.
+// opened, until a search writes its list again; nor after a search that saved
+// nothing.
 TEST_F(TesterWindowTest, ViewLogNeverShowsAListTheLastSearchDidNotWrite) {
     TSTFORM* w = Open();
     ASSERT_NE(w, nullptr);
@@ -663,7 +664,7 @@ TEST_F(TesterWindowTest, ViewLogNeverShowsAListTheLastSearchDidNotWrite) {
               "Could not write 1 file(s) in " + folder.string() + ": FormulaList.txt (File too large)");
     EXPECT_EQ(Read(list), earlier);
     const std::string told = "The last search could not write its list of formulas, " + list.string() +
-                             ": File too large. The list there is an earlier search's, so it is not shown.";
+                             ": File too large. Any list there is an earlier search's, so it is not shown.";
     Click(w->cmdLog);
     EXPECT_EQ(viewed.size(), 1u);
     ASSERT_EQ(messages.shown.size(), 2u);
@@ -692,6 +693,17 @@ TEST_F(TesterWindowTest, ViewLogNeverShowsAListTheLastSearchDidNotWrite) {
     EXPECT_NE(Read(list).find("Good0.fla"), std::string::npos);
     Click(w->cmdLog);
     EXPECT_EQ(viewed, (std::vector<std::string>{list.string(), list.string()}));
+
+    // A search that saves nothing writes no list: the one there is not its.
+    Click(w->ChkSaveFormulas);
+    ASSERT_FALSE(w->ChkSaveFormulas->isChecked());
+    ASSERT_TRUE(search(w));
+    ASSERT_EQ(messages.shown.size(), 3u);
+    Click(w->cmdLog);
+    EXPECT_EQ(viewed.size(), 2u);
+    ASSERT_EQ(messages.shown.size(), 4u);
+    EXPECT_EQ(messages.shown[3].text, "The last search saved no formulas, so it wrote no list of formulas. Any list in " +
+                                          list.string() + " is an earlier search's, so it is not shown.");
 }
 
 TEST_F(TesterWindowTest, StopEndsALongSearchAndTheFrameWaits) {
