@@ -585,7 +585,15 @@ TEST_F(RunTest, AListThatCannotBeWrittenSaysWhyAndIsKnownForAnEarlierOne) {
     fs::remove_all(dir / "FormulaList.txt");
     ASSERT_TRUE(e->TestFormulas(false, 0, 0, f, f, true, limits, false, false));
     EXPECT_TRUE(e->ListNotWritten().empty());
-    EXPECT_NE(Read("FormulaList.txt").find("Good0.fla"), std::string::npos);
+    const std::string written = Read("FormulaList.txt");
+    EXPECT_NE(written.find("Good0.fla"), std::string::npos);
+
+    // A search that breaks off as it starts its list wrote none either.
+    e->Clock = []() -> std::chrono::system_clock::time_point { throw std::runtime_error("no clock"); };
+    EXPECT_THROW(e->TestFormulas(false, 0, 0, f, f, true, limits, false, false), std::runtime_error);
+    e->Clock = nullptr;
+    EXPECT_EQ(e->ListNotWritten(), "the search ended before its list was written");
+    EXPECT_EQ(Read("FormulaList.txt"), written);
 }
 
 TEST_F(RunTest, FilesOfTheSameNameInAnotherCaseAreReplaced) {
