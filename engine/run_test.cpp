@@ -533,11 +533,11 @@ TEST_F(RunTest, AListThatCannotBeWrittenSaysWhyAndIsKnownForAnEarlierOne) {
     // are small, the list is not.
     struct FullDisk {
         rlimit before{};
-        FullDisk() {
+        explicit FullDisk(rlim_t room) {
             ::getrlimit(RLIMIT_FSIZE, &before);
             ::signal(SIGXFSZ, SIG_IGN);
             rlimit small = before;
-            small.rlim_cur = 300;
+            small.rlim_cur = room;
             ::setrlimit(RLIMIT_FSIZE, &small);
         }
         ~FullDisk() {
@@ -548,10 +548,14 @@ TEST_F(RunTest, AListThatCannotBeWrittenSaysWhyAndIsKnownForAnEarlierOne) {
     const std::string folder = dir.string();
     const struct {
         bool goodIsFolder;
+        rlim_t room;
         std::string told, why;
     } cases[] = {
-        {false, "Could not write 1 file(s) in " + folder + ": FormulaList.txt (File too large)", "File too large"},
-        {true,
+        {false, 300, "Could not write 1 file(s) in " + folder + ": FormulaList.txt (File too large)", "File too large"},
+        // Files refused for one reason: the reason is told once.
+        {false, 10, "Could not write 2 file(s) in " + folder + ": Good0.fla, FormulaList.txt (File too large)",
+         "File too large"},
+        {true, 300,
          "Could not write 2 file(s) in " + folder + ": Good0.fla (Is a directory), FormulaList.txt (File too large)",
          "File too large"},
     };
@@ -560,7 +564,7 @@ TEST_F(RunTest, AListThatCannotBeWrittenSaysWhyAndIsKnownForAnEarlierOne) {
         messages.shown.clear();
         if (c.goodIsFolder) fs::create_directories(dir / "Good0.fla");
         {
-            FullDisk full;
+            FullDisk full(c.room);
             ASSERT_TRUE(e->TestFormulas(false, 0, 0, f, f, true, limits, false, false));
         }
         ASSERT_EQ(messages.shown.size(), 1u);
