@@ -16,8 +16,10 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <chrono>
 #include <deque>
 #include <new>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
@@ -694,16 +696,40 @@ TEST_F(TesterWindowTest, ViewLogNeverShowsAListTheLastSearchDidNotWrite) {
     Click(w->cmdLog);
     EXPECT_EQ(viewed, (std::vector<std::string>{list.string(), list.string()}));
 
-    // A search that saves nothing writes no list: the one there is not its.
+    // A search the engine refuses before it runs is none, whatever it would
+    // have saved: the list there is still the last search's.
     Click(w->ChkSaveFormulas);
     ASSERT_FALSE(w->ChkSaveFormulas->isChecked());
+    for (int n = 1; n <= 3; ++n) SetRange(w, n, "0", "99999999");
+    Click(w->cmdStart);
+    ASSERT_TRUE(WaitIdle(w, 60000));
+    ASSERT_EQ(messages.shown.size(), 4u);
+    EXPECT_EQ(messages.shown[3].text, "The formula range holds a value that cannot be searched.");
+    messages.shown.pop_back();
+    Click(w->cmdLog);
+    EXPECT_EQ(viewed.size(), 3u);
+
+    // A search that saves nothing writes no list: the one there is not its.
     ASSERT_TRUE(search(w));
     ASSERT_EQ(messages.shown.size(), 3u);
     Click(w->cmdLog);
-    EXPECT_EQ(viewed.size(), 2u);
+    EXPECT_EQ(viewed.size(), 3u);
     ASSERT_EQ(messages.shown.size(), 4u);
     EXPECT_EQ(messages.shown[3].text, "The last search saved no formulas, so it wrote no list of formulas. Any list in " +
                                           list.string() + " is an earlier search's, so it is not shown.");
+
+    // A search that saves and breaks off as it starts its list wrote none.
+    Click(w->ChkSaveFormulas);
+    w->DEZarirar1->Clock = []() -> std::chrono::system_clock::time_point { throw std::runtime_error("no clock"); };
+    ASSERT_TRUE(search(w));
+    w->DEZarirar1->Clock = nullptr;
+    ASSERT_EQ(messages.shown.size(), 5u);
+    Click(w->cmdLog);
+    EXPECT_EQ(viewed.size(), 3u);
+    ASSERT_EQ(messages.shown.size(), 6u);
+    EXPECT_EQ(messages.shown[5].text, "The last search could not write its list of formulas, " + list.string() +
+                                          ": the search ended before its list was written. Any list there is an "
+                                          "earlier search's, so it is not shown.");
 }
 
 TEST_F(TesterWindowTest, StopEndsALongSearchAndTheFrameWaits) {
