@@ -15,7 +15,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "output/http_read.h"
 #include "output/loopback_server_test.h"
@@ -385,6 +387,15 @@ TEST_F(TSGetTest, ADiskThatRefusesADownloadSaysWhyAndKeepsNothing) {
         EXPECT_EQ(code, kFetchWriteFailed);
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
+
+    // A folder that cannot take the file at all says why too.
+    const QString none = QString::fromStdString((dir / "none").string());
+    get->GetURL(server.Url("/dl/small.exe"), "none", 3, none + "/small.exe");
+    ASSERT_TRUE(WaitForOutcomes(3));
+    EXPECT_TRUE(docs.empty());
+    EXPECT_EQ(errors.back().first,
+              "The download cannot be written to the folder " + none + ": " + QString(std::strerror(ENOENT)) + ".");
+    EXPECT_EQ(errors.back().second, kFetchWriteFailed);
 }
 
 // A server that drips a byte every few hundred milliseconds never falls
