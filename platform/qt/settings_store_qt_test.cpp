@@ -289,6 +289,7 @@ TEST(QtSettingsStore, ASaveTheFileRefusesIsToldOnceAndItsValuesStayInForce) {
         {
             QtSettingsStore first(folder);
             first.SaveSetting("Korvex", "Preference", "Toolbar Text", "0");
+            first.SaveSetting("Korvex", "Window", "Top", "1");
         }
         QtSettingsStore s(folder);
         std::vector<std::string> told;
@@ -307,11 +308,34 @@ TEST(QtSettingsStore, ASaveTheFileRefusesIsToldOnceAndItsValuesStayInForce) {
             QFile f(blocker);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
+        // A delete the file refuses is told as a save is, each in a store
+        // that has told nothing yet.
+        std::vector<size_t> deletesTold;
+        if (c.refusal == FullDisk) {
+            for (const bool wholeSection : {false, true}) {
+                QtSettingsStore other(folder);
+                size_t count = 0;
+                other.SetNoticeListener([&](const std::string&) { ++count; });
+                if (wholeSection)
+                    other.DeleteSection("Korvex", "Window");
+                else
+                    other.DeleteSetting("Korvex", "Preference", "Toolbar Text");
+                deletesTold.push_back(count);
+            }
+        }
         s.SaveSetting("Korvex", "Preference", "Toolbar Text", "5");
         s.SaveSetting("Korvex", "Formula", "Weight", "7");
         const std::string toolbar = s.GetSetting("Korvex", "preference", "TOOLBAR TEXT", "none");
         const std::string weight = s.GetSetting("Korvex", "Formula", "Weight", "none");
         const auto formula = s.GetAllSettings("Korvex", "Formula");
+        const auto preference = s.GetAllSettings("Korvex", "Preference");
+        // What is deleted meanwhile is gone, though no file took it.
+        s.SaveSetting("Korvex", "Gone", "Key", "1");
+        s.DeleteSetting("Korvex", "Gone", "Key");
+        s.SaveSetting("Korvex", "Gone too\\Nested", "Key", "1");
+        s.DeleteSection("Korvex", "Gone too");
+        const std::string gone = s.GetSetting("Korvex", "Gone", "Key", "none");
+        const std::string goneToo = s.GetSetting("Korvex", "Gone too\\Nested", "Key", "none");
         if (c.refusal == FullDisk) {
             ::setrlimit(RLIMIT_FSIZE, &before);
             ::signal(SIGXFSZ, SIG_DFL);
@@ -321,6 +345,10 @@ TEST(QtSettingsStore, ASaveTheFileRefusesIsToldOnceAndItsValuesStayInForce) {
         EXPECT_EQ(toolbar, "5");
         EXPECT_EQ(weight, "7");
         EXPECT_EQ(formula, (SettingsStore::Pairs{{"Weight", "7"}}));
+        EXPECT_EQ(preference, (SettingsStore::Pairs{{"Toolbar Text", "5"}}));
+        EXPECT_EQ(gone, "none");
+        EXPECT_EQ(deletesTold, (c.refusal == FullDisk ? std::vector<size_t>{1, 1} : std::vector<size_t>{}));
+        EXPECT_EQ(goneToo, "none");
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0], "The settings file " + file.toStdString() + " could not be written: " + c.reason +
                                ". The settings chosen stay in force until Korvex ends, and are written with the "
@@ -333,5 +361,9 @@ TEST(QtSettingsStore, ASaveTheFileRefusesIsToldOnceAndItsValuesStayInForce) {
         EXPECT_EQ(next.GetSetting("Korvex", "Preference", "Toolbar Text"), "5");
         EXPECT_EQ(next.GetSetting("Korvex", "Formula", "Weight"), "7");
         EXPECT_EQ(next.GetSetting("Korvex", "Preference", "Colour"), "12");
+        EXPECT_EQ(next.GetSetting("Korvex", "Gone too\\Nested", "Key", "none"), "none");
+        // Written, the values are the file's again, as another store leaves them.
+        next.SaveSetting("Korvex", "Preference", "Toolbar Text", "6");
+        EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text"), "6");
     }
 }
