@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,6 +15,7 @@
 #include "engine/number_text.h"
 #include "engine/run.h"
 #include "engine/sample_season_test.h"
+#include "platform/full_disk_test.h"
 #include "platform/services.h"
 
 namespace kvx {
@@ -533,20 +531,6 @@ TEST_F(RunTest, AListThatCannotBeWrittenSaysWhyAndIsKnownForAnEarlierOne) {
 
     // A disk that holds a formula file but not the list: the formula files
     // are small, the list is not.
-    struct FullDisk {
-        rlimit before{};
-        explicit FullDisk(rlim_t room) {
-            ::getrlimit(RLIMIT_FSIZE, &before);
-            ::signal(SIGXFSZ, SIG_IGN);
-            rlimit small = before;
-            small.rlim_cur = room;
-            ::setrlimit(RLIMIT_FSIZE, &small);
-        }
-        ~FullDisk() {
-            ::setrlimit(RLIMIT_FSIZE, &before);
-            ::signal(SIGXFSZ, SIG_DFL);
-        }
-    };
     const std::string folder = dir.string();
     const struct {
         bool goodIsFolder;
@@ -566,7 +550,7 @@ TEST_F(RunTest, AListThatCannotBeWrittenSaysWhyAndIsKnownForAnEarlierOne) {
         messages.shown.clear();
         if (c.goodIsFolder) fs::create_directories(dir / "Good0.fla");
         {
-            FullDisk full(c.room);
+            kvx::testing::FullDisk full(c.room);
             ASSERT_TRUE(e->TestFormulas(false, 0, 0, f, f, true, limits, false, false));
         }
         ASSERT_EQ(messages.shown.size(), 1u);

@@ -1,9 +1,7 @@
 #include "output/frm_download.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
-#include <csignal>
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +12,7 @@
 #include <functional>
 
 #include "output/core/ftp_test_server_test.h"
+#include "platform/full_disk_test.h"
 #include "platform/peak_memory_test.h"
 
 namespace kvx {
@@ -563,16 +562,12 @@ TEST(DownloadWindowLoopback, AFetchTheDiskRefusesSaysWhy) {
         << w.lblStatus->text().toStdString();
     ASSERT_EQ(w.List1->count(), 1);
     QTest::mouseClick(w.List1->viewport(), Qt::LeftButton, {}, w.List1->visualItemRect(w.List1->item(0)).center());
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = 1000;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    QTest::mouseClick(w.cmdGetFile, Qt::LeftButton);
-    const bool ended = QTest::qWaitFor([&] { return w.lblStatus->text().startsWith("23 - "); }, 20000);
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    ::signal(SIGXFSZ, SIG_DFL);
+    bool ended = false;
+    {
+        kvx::testing::FullDisk full(1000);
+        QTest::mouseClick(w.cmdGetFile, Qt::LeftButton);
+        ended = QTest::qWaitFor([&] { return w.lblStatus->text().startsWith("23 - "); }, 20000);
+    }
     ASSERT_TRUE(ended) << w.lblStatus->text().toStdString();
     EXPECT_EQ(w.lblStatus->text().toStdString(),
               "23 - Cannot write " + (folder / "home" / "big.C01").string() + ": File too large");

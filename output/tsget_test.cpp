@@ -12,15 +12,14 @@
 #include <tuple>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "output/http_read.h"
 #include "output/loopback_server_test.h"
+#include "platform/full_disk_test.h"
 #include "platform/peak_memory_test.h"
 #include "platform/settings.h"
 #include "season/temp_folder_test.h"
@@ -366,19 +365,11 @@ TEST_F(TSGetTest, ADiskThatRefusesADownloadSaysWhyAndKeepsNothing) {
     server.Route("/dl/big.exe", LoopbackServer::Ok(QByteArray(200000, 'Z'), "application/octet-stream"));
     server.Route("/dl/small.exe", LoopbackServer::Ok(QByteArray(3000, 'Z'), "application/octet-stream"));
     {
-        rlimit before{};
-        ::getrlimit(RLIMIT_FSIZE, &before);
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = before;
-        small.rlim_cur = 1000;
-        ::setrlimit(RLIMIT_FSIZE, &small);
+        kvx::testing::FullDisk full(1000);
         get->GetURL(server.Url("/dl/big.exe"), "big", 3);
-        const bool big = WaitForOutcomes(1);
+        ASSERT_TRUE(WaitForOutcomes(1));
         get->GetURL(server.Url("/dl/small.exe"), "small", 3);
-        const bool little = WaitForOutcomes(2);
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        ::signal(SIGXFSZ, SIG_DFL);
-        ASSERT_TRUE(big && little);
+        ASSERT_TRUE(WaitForOutcomes(2));
     }
     EXPECT_TRUE(docs.empty());
     ASSERT_EQ(errors.size(), 2u);

@@ -3,13 +3,11 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <condition_variable>
 #include <cstdlib>
 #include <iostream>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "output/core/ftp_test_server_test.h"
+#include "platform/full_disk_test.h"
 #include "platform/peak_memory_test.h"
 #include "platform/gone_process_test.h"
 #include "platform/replace_file.h"
@@ -328,12 +327,7 @@ TEST_F(FtpClientTest, AGetTheDiskRefusesSaysWhyAndLeavesNothing) {
     ASSERT_TRUE(rec.WaitDone(kFtpList));
     std::vector<Event> gets;
     {
-        rlimit before{};
-        ::getrlimit(RLIMIT_FSIZE, &before);
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = before;
-        small.rlim_cur = 1000;
-        ::setrlimit(RLIMIT_FSIZE, &small);
+        kvx::testing::FullDisk full(1000);
         Get(ftp, "big.C01");
         Get(ftp, "week1.C01");
         for (int i = 0; i < 400 && gets.size() < 2; ++i) {
@@ -342,8 +336,6 @@ TEST_F(FtpClientTest, AGetTheDiskRefusesSaysWhyAndLeavesNothing) {
                 if (e.code == kFtpGet) gets.push_back(e);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        ::signal(SIGXFSZ, SIG_DFL);
     }
     ASSERT_EQ(gets.size(), 2u);
     EXPECT_EQ(gets[0].error, 23);

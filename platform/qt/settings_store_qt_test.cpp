@@ -1,15 +1,15 @@
 #include "platform/qt/settings_store_qt.h"
+#include "platform/full_disk_test.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <optional>
 
 using namespace kvx;
 
@@ -296,13 +296,9 @@ TEST(QtSettingsStore, ASaveTheFileRefusesIsToldOnceAndItsValuesStayInForce) {
         s.SetNoticeListener([&](const std::string& text) { told.push_back(text); });
         EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text"), "0");
 
-        rlimit before{};
-        ::getrlimit(RLIMIT_FSIZE, &before);
+        std::optional<kvx::testing::FullDisk> full;
         if (c.refusal == FullDisk) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            rlimit small = before;
-            small.rlim_cur = 10;
-            ::setrlimit(RLIMIT_FSIZE, &small);
+            full.emplace(10);
         } else {
             ASSERT_TRUE(QDir(blocker).removeRecursively());
             QFile f(blocker);
@@ -336,9 +332,8 @@ TEST(QtSettingsStore, ASaveTheFileRefusesIsToldOnceAndItsValuesStayInForce) {
         s.DeleteSection("Korvex", "Gone too");
         const std::string gone = s.GetSetting("Korvex", "Gone", "Key", "none");
         const std::string goneToo = s.GetSetting("Korvex", "Gone too\\Nested", "Key", "none");
-        if (c.refusal == FullDisk) {
-            ::setrlimit(RLIMIT_FSIZE, &before);
-            ::signal(SIGXFSZ, SIG_DFL);
+        if (full) {
+            full.reset();
         } else {
             ASSERT_TRUE(QFile::remove(blocker));
         }

@@ -1,6 +1,7 @@
 #include "windows/tester/tstform.h"
 #include "windows/tester/tester_widgets.h"
 #include "platform/peak_memory_test.h"
+#include "platform/full_disk_test.h"
 #include <QImage>
 #include <QMimeData>
 #include <QClipboard>
@@ -650,16 +651,8 @@ TEST_F(TesterWindowTest, ViewLogNeverShowsAListTheLastSearchDidNotWrite) {
 
     // A disk with room for the formula files but not for the list.
     {
-        rlimit before{};
-        ::getrlimit(RLIMIT_FSIZE, &before);
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = before;
-        small.rlim_cur = 300;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        const bool ended = search(w);
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        ::signal(SIGXFSZ, SIG_DFL);
-        ASSERT_TRUE(ended);
+        kvx::testing::FullDisk full(300);
+        ASSERT_TRUE(search(w));
     }
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
