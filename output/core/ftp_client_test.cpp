@@ -64,6 +64,18 @@ public:
         });
         return found;
     }
+    // The Dones of gets, once `n` have come or the bound has passed.
+    std::vector<Event> WaitGets(size_t n) {
+        std::unique_lock lock(m_);
+        std::vector<Event> gets;
+        cv_.wait_for(lock, std::chrono::seconds(20), [&] {
+            gets.clear();
+            for (const Event& e : events_)
+                if (e.kind == "Done" && e.code == kFtpGet) gets.push_back(e);
+            return gets.size() >= n;
+        });
+        return gets;
+    }
     bool WaitProgress(int64_t atLeast) {
         std::unique_lock lock(m_);
         return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return progress_ >= atLeast; });
@@ -299,13 +311,7 @@ TEST_F(FtpClientTest, FailedGetsLeaveNoFileAndTheConnectionUsable) {
     ftp.GetFile();
     ftp.LocalFile = (local_ / "week1.C01").string();
     ftp.GetFile();
-    std::vector<Event> gets;
-    for (int i = 0; i < 200 && gets.size() < 3; ++i) {
-        gets.clear();
-        for (const Event& e : rec.Events())
-            if (e.code == kFtpGet) gets.push_back(e);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::vector<Event> gets = rec.WaitGets(3);
     ASSERT_EQ(gets.size(), 3u);
     EXPECT_EQ(gets[0].error, 550) << gets[0].text;
     EXPECT_EQ(gets[1].error, 23) << gets[1].text;  // the local file cannot be written
@@ -330,12 +336,7 @@ TEST_F(FtpClientTest, AGetTheDiskRefusesSaysWhyAndLeavesNothing) {
         kvx::testing::FullDisk full(1000);
         Get(ftp, "big.C01");
         Get(ftp, "week1.C01");
-        for (int i = 0; i < 400 && gets.size() < 2; ++i) {
-            gets.clear();
-            for (const Event& e : rec.Events())
-                if (e.code == kFtpGet) gets.push_back(e);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        gets = rec.WaitGets(2);
     }
     ASSERT_EQ(gets.size(), 2u);
     EXPECT_EQ(gets[0].error, 23);
@@ -347,12 +348,7 @@ TEST_F(FtpClientTest, AGetTheDiskRefusesSaysWhyAndLeavesNothing) {
     ftp.RemoteFile = "week1.C01";
     ftp.LocalFile = (local_ / "week2.C01").string();
     ftp.GetFile();
-    for (int i = 0; i < 200 && gets.size() < 3; ++i) {
-        gets.clear();
-        for (const Event& e : rec.Events())
-            if (e.code == kFtpGet) gets.push_back(e);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    gets = rec.WaitGets(3);
     ASSERT_EQ(gets.size(), 3u);
     EXPECT_EQ(gets[2].error, 23);
     EXPECT_EQ(gets[2].text, "Cannot write " + (local_ / "week2.C01").string() + ": Is a directory");
