@@ -45,12 +45,12 @@ void GiveFinalMode(const std::filesystem::path& temp, const std::filesystem::pat
 // process into a folder removes the temporary files killed writers left there.
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileFailure* error = nullptr);
 
-namespace testing {
-// Runs in ReplaceFileAtomically once the temporary file is written whole, just
-// before its rename: a test puts something in the target's way there, as
-// another program may at that moment. Empty in the program.
-inline std::function<void(const std::filesystem::path& file)> BeforeReplaceRename;
-}  // namespace testing
+// For tests: `hook` runs in ReplaceFileAtomically once the temporary file is
+// written whole, just before its rename, so a test can put something in the
+// target's way there, as another program may at that moment. None (empty) in
+// the program. A namespace of its own would hide gtest's `testing` from code
+// in kvx, so it is a setter, as the worker job's probe is.
+void SetBeforeReplaceRename(std::function<void(const std::filesystem::path& file)> hook);
 
 // ---- Temporary files a kill left behind --------------------------------------
 // A write killed before its rename leaves its temporary file. The next

@@ -122,12 +122,12 @@ TEST(ReplaceFileAtomically, FailuresLeaveTheOldFileAndNoTemporary) {
     // A folder put in the target's way after the temporary file was written:
     // the rename is refused, and the temporary file goes too.
     const fs::path q = f.path / "report.htm";
-    kvx::testing::BeforeReplaceRename = [](const fs::path& file) {
+    SetBeforeReplaceRename([](const fs::path& file) {
         fs::create_directory(file);
         std::ofstream(file / "page.htm") << "the user's";
-    };
+    });
     const bool replaced = ReplaceFileAtomically(q, "new", &e);
-    kvx::testing::BeforeReplaceRename = nullptr;
+    SetBeforeReplaceRename(nullptr);
     EXPECT_FALSE(replaced);
     EXPECT_EQ(e.number, EISDIR);
     EXPECT_EQ(e.description, "Cannot replace " + q.string() + ": " + std::strerror(EISDIR));
