@@ -158,6 +158,10 @@ public:
 
     // The last error reported, empty when the last call had none.
     const std::string& LastError() const { return lastError_; }
+    // Why the last search that saved formulas did not write FormulaList.txt
+    // ("No space left on device"), so the list in the folder is an earlier
+    // search's; empty when it wrote it. Searches that save nothing leave it.
+    const std::string& ListNotWritten() const { return listNotWritten_; }
 
 private:
     friend class engine::RunState;
@@ -203,6 +207,7 @@ private:
     std::map<std::array<int, 9>, std::pair<float, float>> sideAverages_;
     std::string lastError_;
     std::vector<std::string> reported_;
+    std::string listNotWritten_;
 };
 
 // Readies the memory the fast search keeps from one search to the next, its

@@ -3,7 +3,9 @@
 #include "engine/run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 #include "engine/float_model.h"
@@ -19,6 +21,8 @@ namespace kvx::engine {
 namespace {
 
 const std::string kCrLf(kLineEnd);
+
+std::string Reason(int number) { return std::strerror(number ? number : EIO); }
 
 // Values of a float loop: add the step to the running value and stop when it
 // passes the bound taken at the start. A step that no longer moves the value
@@ -544,8 +548,8 @@ void RunState::WriteFile(bool good, const Combo& c, const Tally& s, double p, do
     v[5] = static_cast<float>(100 - c.rush);
     v[7] = c.to;
     for (int k : {10, 11, 17, 16, 18, 19, 20, 21, 22, 23}) v[k] = from[k];
-    if (!WriteFormulaFile(Resolve(name), v, 20)) {
-        failedFiles_.push_back(name);
+    if (FileFailure failure; !WriteFormulaFile(Resolve(name), v, 20, &failure)) {
+        failedFiles_.emplace_back(name, failure.number);
         return;
     }
     const std::string record = std::to_string(s.w) + "-" + std::to_string(s.l) + "-" + std::to_string(s.t);
@@ -610,13 +614,26 @@ void RunState::Finish() {
         const std::string sep(52, '=');
         list_ += std::string(kCrLf) + sep + kCrLf + "Formula list was completed on " + Stamp() + kCrLf + sep + kCrLf;
         // Replaced whole: a run killed while writing keeps the previous list.
-        if (!ReplaceFileAtomically(Resolve("FormulaList.txt"), list_ + kCrLf))
-            failedFiles_.push_back("FormulaList.txt");
+        if (FileFailure failure; !ReplaceFileAtomically(Resolve("FormulaList.txt"), list_ + kCrLf, &failure)) {
+            failedFiles_.emplace_back("FormulaList.txt", failure.number);
+            e.listNotWritten_ = Reason(failure.number);
+        } else {
+            e.listNotWritten_.clear();
+        }
     }
     if (!failedFiles_.empty()) {
+        // A full disk refuses every file for one reason, told once; files
+        // refused for different reasons each say their own.
+        const size_t shown = std::min<size_t>(failedFiles_.size(), 5);
+        const bool oneReason = std::all_of(failedFiles_.begin(), failedFiles_.end(),
+                                           [&](const auto& f) { return f.second == failedFiles_[0].second; });
         std::string names;
-        for (size_t i = 0; i < failedFiles_.size() && i < 5; ++i) names += (i ? ", " : "") + failedFiles_[i];
-        if (failedFiles_.size() > 5) names += ", ...";
+        for (size_t i = 0; i < shown; ++i) {
+            names += (i ? ", " : "") + failedFiles_[i].first;
+            if (!oneReason) names += " (" + Reason(failedFiles_[i].second) + ")";
+        }
+        if (failedFiles_.size() > shown) names += ", ...";
+        if (oneReason) names += " (" + Reason(failedFiles_[0].second) + ")";
         e.Report("Could not write " + std::to_string(failedFiles_.size()) + " file(s) in " +
                  e.ProgramFolder.string() + ": " + names);
     }
@@ -655,6 +672,9 @@ bool RunState::ApplyStart() {
 }
 
 void RunState::Run() {
+    // Until the list is written, what the folder holds is an earlier search's
+    // list, however the run ends.
+    if (saveFiles) e.listNotWritten_ = "the search ended before its list was written";
     BuildSlots();
     BuildLoops();
     e.CombinationCount = 0;

@@ -271,7 +271,8 @@ private:
     double bestP_ = 0, bestU_ = 0, worstP_ = 0, worstU_ = 0;
     int goodCount_ = 0, badCount_ = 0;
     std::string list_;
-    std::vector<std::string> failedFiles_;
+    // The files the run could not write, each with the system's error number.
+    std::vector<std::pair<std::string, int>> failedFiles_;
     // Status text: rendered when a Progress shows it.
     bool statusPending_ = false;
     Combo statusCombo_{};

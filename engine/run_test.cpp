@@ -1,18 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <stdexcept>
 
 #include "engine/dezarirar.h"
 #include "engine/fixture_test.h"
 #include "engine/number_text.h"
 #include "engine/run.h"
 #include "engine/sample_season_test.h"
+#include "platform/full_disk_test.h"
 #include "platform/services.h"
 
 namespace kvx {
@@ -511,7 +514,76 @@ TEST_F(RunTest, UnwritableFormulaFileIsReportedAndNotListed) {
     EXPECT_EQ(list.find("Good0.fla"), std::string::npos);
     EXPECT_NE(list.find("Good1.fla"), std::string::npos);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_NE(messages.shown[0].text.find("Good0.fla"), std::string::npos);
+    EXPECT_EQ(messages.shown[0].text, "Could not write 1 file(s) in " + dir.string() + ": Good0.fla (Is a directory)");
+}
+
+// A list the run could not write is reported with the system's reason, the
+// earlier search's list stays whole, and the engine knows the list in the
+// folder is not this search's, until a search that saves writes one again.
+TEST_F(RunTest, AListThatCannotBeWrittenSaysWhyAndIsKnownForAnEarlierOne) {
+    Pair(0, 27, 17, -7);
+    t.FormulaSettings = f;
+    ASSERT_TRUE(e->TestFormulas(false, 0, 0, f, f, true, limits, false, false));
+    ASSERT_TRUE(e->ListNotWritten().empty());
+    const std::string earlier = Read("FormulaList.txt");
+    ASSERT_NE(earlier.find("Good0.fla"), std::string::npos);
+    fs::remove(dir / "Good0.fla");
+
+    // A disk that holds a formula file but not the list: the formula files
+    // are small, the list is not.
+    const std::string folder = dir.string();
+    const struct {
+        bool goodIsFolder;
+        rlim_t room;
+        std::string told, why;
+    } cases[] = {
+        {false, 300, "Could not write 1 file(s) in " + folder + ": FormulaList.txt (File too large)", "File too large"},
+        // Files refused for one reason: the reason is told once.
+        {false, 10, "Could not write 2 file(s) in " + folder + ": Good0.fla, FormulaList.txt (File too large)",
+         "File too large"},
+        {true, 300,
+         "Could not write 2 file(s) in " + folder + ": Good0.fla (Is a directory), FormulaList.txt (File too large)",
+         "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        messages.shown.clear();
+        if (c.goodIsFolder) fs::create_directories(dir / "Good0.fla");
+        {
+            kvx::testing::FullDisk full(c.room);
+            ASSERT_TRUE(e->TestFormulas(false, 0, 0, f, f, true, limits, false, false));
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.told);
+        EXPECT_EQ(e->ListNotWritten(), c.why);
+        EXPECT_EQ(Read("FormulaList.txt"), earlier);
+        fs::remove_all(dir / "Good0.fla");
+    }
+    // A folder in the list's place.
+    fs::remove(dir / "FormulaList.txt");
+    fs::create_directories(dir / "FormulaList.txt");
+    messages.shown.clear();
+    ASSERT_TRUE(e->TestFormulas(false, 0, 0, f, f, true, limits, false, false));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Could not write 1 file(s) in " + folder + ": FormulaList.txt (Is a directory)");
+    EXPECT_EQ(e->ListNotWritten(), "Is a directory");
+
+    // A search that saves nothing writes no list and changes nothing of it;
+    // the next that saves and writes its list clears it.
+    ASSERT_TRUE(e->TestFormulas(false, 0, 0, f, f, false, limits, false, false));
+    EXPECT_EQ(e->ListNotWritten(), "Is a directory");
+    fs::remove_all(dir / "FormulaList.txt");
+    ASSERT_TRUE(e->TestFormulas(false, 0, 0, f, f, true, limits, false, false));
+    EXPECT_TRUE(e->ListNotWritten().empty());
+    const std::string written = Read("FormulaList.txt");
+    EXPECT_NE(written.find("Good0.fla"), std::string::npos);
+
+    // A search that breaks off as it starts its list wrote none either.
+    e->Clock = []() -> std::chrono::system_clock::time_point { throw std::runtime_error("no clock"); };
+    EXPECT_THROW(e->TestFormulas(false, 0, 0, f, f, true, limits, false, false), std::runtime_error);
+    e->Clock = nullptr;
+    EXPECT_EQ(e->ListNotWritten(), "the search ended before its list was written");
+    EXPECT_EQ(Read("FormulaList.txt"), written);
 }
 
 TEST_F(RunTest, FilesOfTheSameNameInAnotherCaseAreReplaced) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -16,6 +18,7 @@
 
 #include "output/core/ftp_test_server_test.h"
 #include "platform/address_space_bound_test.h"
+#include "platform/full_disk_test.h"
 #include "platform/peak_memory_test.h"
 #include "platform/qt/shown_tip_test.h"
 
@@ -514,35 +517,61 @@ TEST_F(DownloadWindowTest, ClosingEndsTheControlAndDropsLateEvents) {
     EXPECT_EQ(window->List1->count(), 0);
 }
 
+// A download window and a loopback server holding big.C01, connected with
+// that file chosen; the folders go when it ends.
+struct ChosenBigFile {
+    ChosenBigFile(const std::string& name, int throttle)
+        : folder(Prepared(fs::temp_directory_path() / (name + std::to_string(::getpid())))),
+          server(folder / "root", throttle) {}
+    ~ChosenBigFile() {
+        window.reset();
+        fs::remove_all(folder);
+    }
+    static fs::path Prepared(const fs::path& folder) {
+        fs::remove_all(folder);
+        fs::create_directories(folder / "home");
+        testing::WriteTestFile(folder / "root/pub/stats/big.C01", 400000);
+        return folder;
+    }
+    // Opens the window, connects and chooses the file.
+    void Connect() {
+        ASSERT_GT(server.Port(), 0);
+        settings.SaveSetting("Korvex", "Download", "Server1", server.Host());
+        DownloadServices s;
+        s.import = [this](const std::string& p) {
+            imports.push_back(p);
+            return ImportResult{};
+        };
+        s.messages = &messages;
+        s.settings = &settings;
+        s.programFolder = (folder / "home").string();
+        window = std::make_unique<frmDownload>(std::move(s));
+        frmDownload& w = *window;
+        w.show();
+        w.cmbServer->setCurrentText(QString::fromStdString(server.Host()));
+        QTest::mouseClick(w.cmdConnect, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblStatus->text() == "File list received!"; }, 20000))
+            << w.lblStatus->text().toStdString();
+        ASSERT_EQ(w.List1->count(), 1);
+        QTest::mouseClick(w.List1->viewport(), Qt::LeftButton, {}, w.List1->visualItemRect(w.List1->item(0)).center());
+    }
+
+    fs::path folder;
+    testing::FtpTestServer server;
+    MemorySettings settings;
+    ScriptedMessages messages;
+    std::vector<std::string> imports;
+    std::unique_ptr<frmDownload> window;
+};
+
 // Closing mid-transfer against a slow loopback server: the transfer stops,
 // nothing of the file is left and nothing arrives afterwards.
 TEST(DownloadWindowLoopback, ClosingMidTransferLeavesNothingBehind) {
-    const fs::path folder = fs::temp_directory_path() / ("kvx_dl_close_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder / "home");
-    testing::WriteTestFile(folder / "root/pub/stats/big.C01", 400000);
-    testing::FtpTestServer server(folder / "root", 20000);
-    ASSERT_GT(server.Port(), 0);
-    MemorySettings settings;
-    settings.SaveSetting("Korvex", "Download", "Server1", server.Host());
-    ScriptedMessages messages;
-    std::vector<std::string> imports;
-    DownloadServices s;
-    s.import = [&](const std::string& p) {
-        imports.push_back(p);
-        return ImportResult{};
-    };
-    s.messages = &messages;
-    s.settings = &settings;
-    s.programFolder = (folder / "home").string();
-    frmDownload w(std::move(s));
-    w.show();
-    w.cmbServer->setCurrentText(QString::fromStdString(server.Host()));
-    QTest::mouseClick(w.cmdConnect, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblStatus->text() == "File list received!"; }, 20000))
-        << w.lblStatus->text().toStdString();
-    ASSERT_EQ(w.List1->count(), 1);
-    QTest::mouseClick(w.List1->viewport(), Qt::LeftButton, {}, w.List1->visualItemRect(w.List1->item(0)).center());
+    ChosenBigFile f("kvx_dl_close_", 20000);
+    ASSERT_NO_FATAL_FAILURE(f.Connect());
+    frmDownload& w = *f.window;
+    const fs::path& folder = f.folder;
+    const std::vector<std::string>& imports = f.imports;
     QTest::mouseClick(w.cmdGetFile, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -556,7 +585,28 @@ TEST(DownloadWindowLoopback, ClosingMidTransferLeavesNothingBehind) {
     EXPECT_EQ(w.lblStatus->text(), "Disconnecting...");
     EXPECT_TRUE(fs::is_empty(folder / "home"));
     EXPECT_TRUE(imports.empty());
-    fs::remove_all(folder);
+}
+
+// A fetch onto a disk that takes it in part only: the status line says why,
+// and nothing of the file is left or imported.
+TEST(DownloadWindowLoopback, AFetchTheDiskRefusesSaysWhy) {
+    ChosenBigFile f("kvx_dl_full_", 0);
+    ASSERT_NO_FATAL_FAILURE(f.Connect());
+    frmDownload& w = *f.window;
+    const fs::path& folder = f.folder;
+    const std::vector<std::string>& imports = f.imports;
+    bool ended = false;
+    {
+        kvx::testing::FullDisk full(1000);
+        QTest::mouseClick(w.cmdGetFile, Qt::LeftButton);
+        ended = QTest::qWaitFor([&] { return w.lblStatus->text().startsWith("23 - "); }, 20000);
+    }
+    ASSERT_TRUE(ended) << w.lblStatus->text().toStdString();
+    EXPECT_EQ(w.lblStatus->text().toStdString(),
+              "23 - Cannot write " + (folder / "home" / "big.C01").string() + ": File too large");
+    EXPECT_TRUE(fs::is_empty(folder / "home"));
+    EXPECT_TRUE(imports.empty());
+    w.close();
 }
 
 // A reply holding markup, shown and hovered while its message is up: the

@@ -9,6 +9,8 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "platform/qt/pictures.h"
@@ -20,6 +22,17 @@ namespace {
 
 // Enough for any sane chain of moved pages; more is a loop.
 constexpr int kMaxRedirects = 10;
+
+// ": <the system's reason>" to close a message with, when one is known.
+std::string Because(const QString& reason) { return reason.isEmpty() ? std::string() : ": " + reason.toStdString(); }
+
+// Why a write to the file failed. Qt gives no reason for a write the disk cut
+// short, which is how a full disk ends one: the system's error of the write
+// that failed (`number`, errno just after it) says it.
+QString WriteFailure(const QFileDevice& file, int number) {
+    if (number) return QString::fromLocal8Bit(std::strerror(number));
+    return file.error() != QFileDevice::NoError ? file.errorString() : QString();
+}
 
 bool IsHttp(const QUrl& url) {
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
@@ -128,7 +141,8 @@ void HttpRead::Start() {
             temp_ = std::make_unique<QTemporaryFile>(target.absoluteDir().filePath(QString::fromStdString(name)));
             if (!temp_->open()) {
                 FetchResult r;
-                r.localError = "The download cannot be written to the folder " + target.absolutePath().toStdString() + ".";
+                r.localError = "The download cannot be written to the folder " + target.absolutePath().toStdString() +
+                               Because(temp_->errorString()) + ".";
                 Finish(std::move(r));
                 return;
             }
@@ -174,8 +188,10 @@ void HttpRead::OnReadyRead() {
     // Bodies of redirects and error pages are not the document.
     if (status < 200 || status >= 300 || chunk.isEmpty()) return;
     if (temp_) {
+        errno = 0;
         if (temp_->write(chunk) != chunk.size()) {
             writeFailed_ = true;
+            writeError_ = WriteFailure(*temp_, errno);
             reply_->abort();
             return;
         }
@@ -216,8 +232,15 @@ void HttpRead::OnFinished() {
         return;
     }
 
+    // What the file's buffer still holds reaches the disk only now: a full
+    // disk may refuse it here, and a file cut short must not arrive as whole.
+    errno = 0;
+    if (temp_ && !writeFailed_ && !temp_->flush()) {
+        writeFailed_ = true;
+        writeError_ = WriteFailure(*temp_, errno);
+    }
     if (writeFailed_) {
-        r.localError = "The download could not be written to disk.";
+        r.localError = "The download could not be written to disk" + Because(writeError_) + ".";
         Finish(std::move(r));
         return;
     }

@@ -84,6 +84,7 @@ private:
     int redirects_ = 0;
     bool sawBytes_ = false;
     bool writeFailed_ = false;
+    QString writeError_;  // the system's reason the file could not be written
     bool done_ = false;
 };
 

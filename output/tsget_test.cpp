@@ -14,9 +14,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "output/http_read.h"
 #include "output/loopback_server_test.h"
 #include "platform/address_space_bound_test.h"
+#include "platform/full_disk_test.h"
 #include "platform/peak_memory_test.h"
 #include "platform/qt/hostile_pictures_test.h"
 #include "platform/settings.h"
@@ -380,6 +384,37 @@ TEST_F(TSGetTest, AnswersBeyondTheirBoundFailAndKeepNothing) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"endless.exe.Ab12Cd.~tmp", "endless.exe.xY34zW.part"}))
         << "neither a file nor a partial one is left";
+}
+
+// A disk that takes a download in part only: the failure gives the system's
+// reason, nothing arrives and no part of the file is left. A small file is
+// still all in the file's buffer when the answer ends, and is refused then.
+TEST_F(TSGetTest, ADiskThatRefusesADownloadSaysWhyAndKeepsNothing) {
+    server.Route("/dl/big.exe", LoopbackServer::Ok(QByteArray(200000, 'Z'), "application/octet-stream"));
+    server.Route("/dl/small.exe", LoopbackServer::Ok(QByteArray(3000, 'Z'), "application/octet-stream"));
+    {
+        kvx::testing::FullDisk full(1000);
+        get->GetURL(server.Url("/dl/big.exe"), "big", 3);
+        ASSERT_TRUE(WaitForOutcomes(1));
+        get->GetURL(server.Url("/dl/small.exe"), "small", 3);
+        ASSERT_TRUE(WaitForOutcomes(2));
+    }
+    EXPECT_TRUE(docs.empty());
+    ASSERT_EQ(errors.size(), 2u);
+    for (const auto& [message, code] : errors) {
+        EXPECT_EQ(message.toStdString(), "The download could not be written to disk: File too large.");
+        EXPECT_EQ(code, kFetchWriteFailed);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+
+    // A folder that cannot take the file at all says why too.
+    const QString none = QString::fromStdString((dir / "none").string());
+    get->GetURL(server.Url("/dl/small.exe"), "none", 3, none + "/small.exe");
+    ASSERT_TRUE(WaitForOutcomes(3));
+    EXPECT_TRUE(docs.empty());
+    EXPECT_EQ(errors.back().first,
+              "The download cannot be written to the folder " + none + ": " + QString(std::strerror(ENOENT)) + ".");
+    EXPECT_EQ(errors.back().second, kFetchWriteFailed);
 }
 
 // A server that drips a byte every few hundred milliseconds never falls

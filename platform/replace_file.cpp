@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 
@@ -173,6 +174,15 @@ void GiveFinalMode(const fs::path& temp, const fs::path& file) {
     ::chmod(temp.c_str(), 0666 & ~CurrentUmask());
 }
 
+namespace {
+std::function<void(const fs::path& file)>& BeforeRename() {
+    static std::function<void(const fs::path& file)> hook;
+    return hook;
+}
+}  // namespace
+
+void SetBeforeReplaceRename(std::function<void(const fs::path& file)> hook) { BeforeRename() = std::move(hook); }
+
 bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileFailure* error) {
     std::error_code ec;
     if (fs::is_directory(file, ec)) return Fail(error, "write", file, EISDIR);
@@ -185,6 +195,7 @@ bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileFai
     if (FileFailure tempFailure; !WriteFileSynced(temp, bytes, &tempFailure))
         return Fail(error, "write", file, tempFailure.number);
     GiveFinalMode(temp, file);
+    if (BeforeRename()) BeforeRename()(file);
     if (!RenameSynced(temp, file, error)) {
         fs::remove(temp, ec);
         return false;

@@ -4,6 +4,7 @@
 // the bytes go to a temporary file in the same folder, are forced to the disk,
 // and only then take the file's name by a rename, which the system does at once.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,13 @@ void GiveFinalMode(const std::filesystem::path& temp, const std::filesystem::pat
 // untouched, no temporary file is left behind, and `error` names `file`. The first write of a
 // process into a folder removes the temporary files killed writers left there.
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileFailure* error = nullptr);
+
+// For tests: `hook` runs in ReplaceFileAtomically once the temporary file is
+// written whole, just before its rename, so a test can put something in the
+// target's way there, as another program may at that moment. None (empty) in
+// the program. A namespace of its own would hide gtest's `testing` from code
+// in kvx, so it is a setter, as the worker job's probe is.
+void SetBeforeReplaceRename(std::function<void(const std::filesystem::path& file)> hook);
 
 // ---- Temporary files a kill left behind --------------------------------------
 // A write killed before its rename leaves its temporary file. The next

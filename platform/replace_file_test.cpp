@@ -118,6 +118,21 @@ TEST(ReplaceFileAtomically, FailuresLeaveTheOldFileAndNoTemporary) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(Read(p), "old");
     EXPECT_FALSE(fs::exists(TemporaryFileFor(p, child)));
+
+    // A folder put in the target's way after the temporary file was written:
+    // the rename is refused, and the temporary file goes too.
+    const fs::path q = f.path / "report.htm";
+    SetBeforeReplaceRename([](const fs::path& file) {
+        fs::create_directory(file);
+        std::ofstream(file / "page.htm") << "the user's";
+    });
+    const bool replaced = ReplaceFileAtomically(q, "new", &e);
+    SetBeforeReplaceRename(nullptr);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(e.number, EISDIR);
+    EXPECT_EQ(e.description, "Cannot replace " + q.string() + ": " + std::strerror(EISDIR));
+    EXPECT_FALSE(fs::exists(TemporaryFileFor(q)));
+    EXPECT_EQ(Read(q / "page.htm"), "the user's");
 }
 
 // A kill leaves the writer's temporary file; the next program's first write

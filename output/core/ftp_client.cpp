@@ -114,6 +114,7 @@ struct CurlFtpControl::Session {
     int64_t maxFileBytes = kDefaultFtpMaxFileBytes;
     int64_t written = 0;
     bool writeFailed = false;
+    int writeErrno = 0;  // the system's reason the file could not be written
     bool tooLarge = false;
     CURLcode result = CURLE_OK;  // the last transfer's
 
@@ -265,8 +266,10 @@ size_t OnFileData(char* data, size_t size, size_t n, void* user) {
         return 0;
     }
     s->written += static_cast<int64_t>(size * n);
+    errno = 0;
     if (std::fwrite(data, 1, size * n, s->out) != size * n) {
         s->writeFailed = true;
+        s->writeErrno = errno;
         return 0;
     }
     return size * n;
@@ -313,6 +316,7 @@ void BeginTransfer(Session& s, const Op& op) {
     s.written = 0;
     s.maxFileBytes = std::max<int64_t>(0, op.maxFileBytes);
     s.writeFailed = false;
+    s.writeErrno = 0;
     s.tooLarge = false;
     s.result = CURLE_OK;
     // A server that announces the size is refused before the transfer.
@@ -343,7 +347,7 @@ Failure DescribeFailure(const Session& s, const Op& op) {
     curl_easy_getinfo(s.curl, CURLINFO_RESPONSE_CODE, &reply);
     Failure f{s.result, s.error[0] ? s.error : curl_easy_strerror(s.result)};
     if (s.writeFailed) {
-        f.text = "Cannot write " + op.localFile;
+        f.text = "Cannot write " + op.localFile + ": " + std::strerror(s.writeErrno ? s.writeErrno : EIO);
     } else if (reply >= 400 && s.lastReply.rfind(std::to_string(reply), 0) == 0 &&
                s.result != CURLE_ABORTED_BY_CALLBACK) {
         f.number = reply;
@@ -503,7 +507,14 @@ bool CurlFtpControl::Transfer(const Op& op) {
     Session& s = *session_;
     s.result = curl_easy_perform(s.curl);
     if (!s.out) return true;
-    if (std::fclose(s.out) != 0 && s.result == CURLE_OK) s.result = CURLE_WRITE_ERROR;
+    // What the stream still held reaches the disk only here: a full disk may
+    // refuse it now.
+    errno = 0;
+    if (std::fclose(s.out) != 0 && s.result == CURLE_OK) {
+        s.result = CURLE_WRITE_ERROR;
+        s.writeFailed = true;
+        s.writeErrno = errno;
+    }
     s.out = nullptr;
     std::error_code ec;
     if (s.result != CURLE_OK) {
@@ -514,8 +525,9 @@ bool CurlFtpControl::Transfer(const Op& op) {
     GiveFinalMode(s.temp, op.localFile);
     std::filesystem::rename(s.temp, op.localFile, ec);
     if (ec) {
+        const std::string why = ec.message();
         std::filesystem::remove(s.temp, ec);
-        Report(op, kFtpGet, CURLE_WRITE_ERROR, "Cannot write " + op.localFile);
+        Report(op, kFtpGet, CURLE_WRITE_ERROR, "Cannot write " + op.localFile + ": " + why);
         return false;
     }
     return true;

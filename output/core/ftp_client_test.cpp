@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "output/core/ftp_test_server_test.h"
+#include "platform/full_disk_test.h"
 #include "platform/peak_memory_test.h"
 #include "platform/gone_process_test.h"
 #include "platform/replace_file.h"
@@ -62,6 +63,18 @@ public:
             return false;
         });
         return found;
+    }
+    // The Dones of gets, once `n` have come or the bound has passed.
+    std::vector<Event> WaitGets(size_t n) {
+        std::unique_lock lock(m_);
+        std::vector<Event> gets;
+        cv_.wait_for(lock, std::chrono::seconds(20), [&] {
+            gets.clear();
+            for (const Event& e : events_)
+                if (e.kind == "Done" && e.code == kFtpGet) gets.push_back(e);
+            return gets.size() >= n;
+        });
+        return gets;
     }
     bool WaitProgress(int64_t atLeast) {
         std::unique_lock lock(m_);
@@ -298,18 +311,49 @@ TEST_F(FtpClientTest, FailedGetsLeaveNoFileAndTheConnectionUsable) {
     ftp.GetFile();
     ftp.LocalFile = (local_ / "week1.C01").string();
     ftp.GetFile();
-    std::vector<Event> gets;
-    for (int i = 0; i < 200 && gets.size() < 3; ++i) {
-        gets.clear();
-        for (const Event& e : rec.Events())
-            if (e.code == kFtpGet) gets.push_back(e);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::vector<Event> gets = rec.WaitGets(3);
     ASSERT_EQ(gets.size(), 3u);
     EXPECT_EQ(gets[0].error, 550) << gets[0].text;
     EXPECT_EQ(gets[1].error, 23) << gets[1].text;  // the local file cannot be written
     EXPECT_EQ(gets[2].error, 0) << gets[2].text;
     EXPECT_EQ(LocalFiles(), std::vector<std::string>{"week1.C01"});
+}
+
+// A disk that takes a fetched file in part only, or a folder under its name:
+// the failure gives the system's reason and leaves nothing. A small file is
+// still in the stream's buffer when the transfer ends, and is refused then.
+TEST_F(FtpClientTest, AGetTheDiskRefusesSaysWhyAndLeavesNothing) {
+    WriteTestFile(root_ / "pub/stats/big.C01", 400000);
+    fs::create_directories(local_ / "week2.C01");
+    FtpTestServer server(root_);
+    Recorder rec;
+    CurlFtpControl ftp(rec);
+    Login(ftp, server);
+    ConnectAndList(ftp, "/pub/stats");
+    ASSERT_TRUE(rec.WaitDone(kFtpList));
+    std::vector<Event> gets;
+    {
+        kvx::testing::FullDisk full(1000);
+        Get(ftp, "big.C01");
+        Get(ftp, "week1.C01");
+        gets = rec.WaitGets(2);
+    }
+    ASSERT_EQ(gets.size(), 2u);
+    EXPECT_EQ(gets[0].error, 23);
+    EXPECT_EQ(gets[0].text, "Cannot write " + (local_ / "big.C01").string() + ": File too large");
+    EXPECT_EQ(gets[1].error, 23);
+    EXPECT_EQ(gets[1].text, "Cannot write " + (local_ / "week1.C01").string() + ": File too large");
+
+    // The file whole, a folder under its name.
+    ftp.RemoteFile = "week1.C01";
+    ftp.LocalFile = (local_ / "week2.C01").string();
+    ftp.GetFile();
+    gets = rec.WaitGets(3);
+    ASSERT_EQ(gets.size(), 3u);
+    EXPECT_EQ(gets[2].error, 23);
+    EXPECT_EQ(gets[2].text, "Cannot write " + (local_ / "week2.C01").string() + ": Is a directory");
+    EXPECT_EQ(LocalFiles(), std::vector<std::string>{"week2.C01"});
+    EXPECT_TRUE(fs::is_empty(local_ / "week2.C01"));
 }
 
 TEST_F(FtpClientTest, ServerStoppedMidTransferFailsTheGetAndLeavesNoFile) {

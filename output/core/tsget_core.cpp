@@ -332,12 +332,17 @@ void TSGetCore::OnComplete(const std::string& key, FetchResult result) {
             }
             if (ec && !result.file.empty()) {
                 // A target moved to another disk while the read ran: copy instead.
+                // Only then does the copy's failure say why; any other
+                // refusal of the rename (a folder in the way) says it itself.
+                const std::error_code renamed = ec;
                 ec.clear();
                 fs::copy_file(result.file, read.file, fs::copy_options::overwrite_existing, ec);
+                if (ec && renamed != std::errc::cross_device_link) ec = renamed;
             }
             if (ec) {
                 dropTemp();
-                events_.Error("The download could not be saved as " + read.file + ".", kFetchWriteFailed);
+                events_.Error("The download could not be saved as " + read.file + ": " + ec.message() + ".",
+                              kFetchWriteFailed);
                 return;
             }
             if (result.file != fs::path(read.file)) dropTemp();  // left behind only by a copy
@@ -347,7 +352,8 @@ void TSGetCore::OnComplete(const std::string& key, FetchResult result) {
         case 4: {
             std::string error;
             if (!WriteConvertedText(read.file, HTML2Text(DecodeFetchedText(result.bytes, result.charset)), &error)) {
-                events_.Error("The download could not be saved as " + read.file + ".", kFetchWriteFailed);
+                // The failure names the file and the system's reason.
+                events_.Error("The download could not be saved. " + error + ".", kFetchWriteFailed);
                 return;
             }
             document = read.file;

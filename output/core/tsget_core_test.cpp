@@ -278,6 +278,20 @@ TEST_F(TSGetCoreTest, DeliversEachFileType) {
     EXPECT_EQ(ReadAll(target), "MZ");
     EXPECT_FALSE(fs::exists(dir / "setup.exe.part"));
 
+    // A folder under the download's name (come while the read ran): nothing
+    // is delivered, the failure says why, and the temporary file goes.
+    fs::create_directories(dir / "tool.exe");
+    core.GetURL("http://h/dl/tool.exe", "t3bad", 3, (dir / "tool.exe").string());
+    FetchResult refused = Ok();
+    refused.file = dir / "tool.exe.part";
+    std::ofstream(refused.file, std::ios::binary) << "MZ";
+    Succeed("t3bad", refused);
+    EXPECT_EQ(events.docs.back().key, "t3");
+    EXPECT_EQ(events.errors.back().code, kFetchWriteFailed);
+    EXPECT_EQ(events.errors.back().message,
+              "The download could not be saved as " + (dir / "tool.exe").string() + ": Is a directory.");
+    EXPECT_FALSE(fs::exists(refused.file));
+
     // A file read whose type the host changed to text: the text arrives and
     // the temporary file goes.
     core.GetURL("http://h/dl/notes.txt", "t3to1", 3);
@@ -301,6 +315,8 @@ TEST_F(TSGetCoreTest, DeliversEachFileType) {
     Succeed("t4bad", Ok("<body>x</body>"));
     EXPECT_EQ(events.docs.size(), docs) << "an unwritable file is an error, not a document";
     EXPECT_EQ(events.errors.back().code, kFetchWriteFailed);
+    EXPECT_EQ(events.errors.back().message, "The download could not be saved. Cannot write " +
+                                                (dir / "none" / "page.txt").string() + ": No such file or directory.");
 
     // Type 5: the picture is the read's value.
     core.GetURL("http://h/p.png", "t5", 5);

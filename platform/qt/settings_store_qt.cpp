@@ -7,8 +7,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -62,6 +65,14 @@ bool EnterSection(QSettings& s, std::string_view section, bool create) {
     return !parts.isEmpty() || create;
 }
 
+// The value of the key in the section, when the store holds one.
+std::optional<std::string> Held(const MemorySettings& store, std::string_view app, std::string_view section,
+                                std::string_view key) {
+    for (const auto& [k, v] : store.GetAllSettings(app, SectionText(section)))
+        if (SameNameIgnoringCase(k, KeyText(key))) return v;
+    return std::nullopt;
+}
+
 }  // namespace
 
 QtSettingsStore::QtSettingsStore(QString folder) : folder_(std::move(folder)) {
@@ -87,6 +98,16 @@ void QtSettingsStore::Tell(std::string text) const {
         listener_(text);
     else
         notices_.push_back(std::move(text));
+}
+
+void QtSettingsStore::TellIfUnwritten(const QSettings& settings, const QString& file, int number) {
+    if (settings.status() == QSettings::NoError) return;
+    if (std::find(toldUnwritten_.begin(), toldUnwritten_.end(), file) != toldUnwritten_.end()) return;
+    toldUnwritten_.push_back(file);
+    Tell("The settings file " + file.toStdString() + " could not be written" +
+         (number ? std::string(": ") + std::strerror(number) : std::string()) +
+         ". The settings chosen stay in force until Korvex ends, and are written with the next setting saved "
+         "once the file can be written.");
 }
 
 void QtSettingsStore::WriteKnown(std::string_view app, const QString& file) const {
@@ -168,6 +189,7 @@ std::string QtSettingsStore::GetSetting(std::string_view app, std::string_view s
                                         std::string_view def) const {
     const QString file = Usable(app);
     if (file.isEmpty()) return memory_.GetSetting(app, SectionText(section), KeyText(key), def);
+    if (std::optional<std::string> saved = Held(unwritten_, app, section, key)) return *saved;
     QSettings s(file, QSettings::IniFormat);
     if (!EnterSection(s, section, false)) return std::string(def);
     const QString k = Match(s.childKeys(), KeyName(key));
@@ -183,31 +205,49 @@ void QtSettingsStore::SaveSetting(std::string_view app, std::string_view section
     const QString file = Usable(app);
     known_.SaveSetting(app, SectionText(section), KeyText(key), value);
     if (file.isEmpty()) return memory_.SaveSetting(app, SectionText(section), KeyText(key), value);
+    unwritten_.SaveSetting(app, SectionText(section), KeyText(key), value);
+    // With the values earlier saves could not write.
     QSettings s(file, QSettings::IniFormat);
-    EnterSection(s, section, true);
-    QString k = Match(s.childKeys(), KeyName(key));
-    if (k.isEmpty()) k = KeyName(key);
-    s.setValue(k, Q(value));
+    const std::vector<std::string> sections = unwritten_.SectionsOf(app);
+    for (const std::string& name : sections) {
+        EnterSection(s, name, true);
+        for (const auto& [key, text] : unwritten_.GetAllSettings(app, name)) {
+            QString k = Match(s.childKeys(), Q(key));
+            if (k.isEmpty()) k = Q(key);
+            s.setValue(k, Q(text));
+        }
+        while (!s.group().isEmpty()) s.endGroup();
+    }
+    errno = 0;
     s.sync();
+    const int failure = errno;
+    if (s.status() == QSettings::NoError) {
+        for (const std::string& name : sections) unwritten_.DeleteSection(app, name);
+        return;
+    }
+    TellIfUnwritten(s, file, failure);
 }
 
 void QtSettingsStore::DeleteSetting(std::string_view app, std::string_view section, std::string_view key) {
     const QString file = Usable(app);
     known_.DeleteSetting(app, SectionText(section), KeyText(key));
+    unwritten_.DeleteSetting(app, SectionText(section), KeyText(key));
     if (file.isEmpty()) return memory_.DeleteSetting(app, SectionText(section), KeyText(key));
     QSettings s(file, QSettings::IniFormat);
     if (!EnterSection(s, section, false)) return;
     const QString k = Match(s.childKeys(), KeyName(key));
     if (k.isEmpty()) return;
     s.remove(k);
+    errno = 0;
     s.sync();
+    TellIfUnwritten(s, file, errno);
 }
 
 void QtSettingsStore::DeleteSection(std::string_view app, std::string_view section) {
     const QString file = Usable(app);
     // The file's group goes with the groups nested in it.
     const std::string name = SectionText(section);
-    for (MemorySettings* store : {&known_, &memory_})
+    for (MemorySettings* store : {&known_, &memory_, &unwritten_})
         for (const std::string& other : store->SectionsOf(app))
             if (SameNameIgnoringCase(other, name) ||
                 (other.size() > name.size() && other[name.size()] == '\\' &&
@@ -217,7 +257,9 @@ void QtSettingsStore::DeleteSection(std::string_view app, std::string_view secti
     QSettings s(file, QSettings::IniFormat);
     if (!EnterSection(s, section, false)) return;
     s.remove(QString());  // everything of the current group
+    errno = 0;
     s.sync();
+    TellIfUnwritten(s, file, errno);
 }
 
 SettingsStore::Pairs QtSettingsStore::GetAllSettings(std::string_view app, std::string_view section) const {
@@ -225,8 +267,16 @@ SettingsStore::Pairs QtSettingsStore::GetAllSettings(std::string_view app, std::
     if (file.isEmpty()) return memory_.GetAllSettings(app, SectionText(section));
     Pairs out;
     QSettings s(file, QSettings::IniFormat);
-    if (!EnterSection(s, section, false)) return out;
-    for (const QString& k : s.childKeys()) out.emplace_back(k.toStdString(), s.value(k).toString().toStdString());
+    if (EnterSection(s, section, false))
+        for (const QString& k : s.childKeys()) out.emplace_back(k.toStdString(), s.value(k).toString().toStdString());
+    for (const auto& [key, value] : unwritten_.GetAllSettings(app, SectionText(section))) {
+        const auto same =
+            std::find_if(out.begin(), out.end(), [&](const auto& kv) { return SameNameIgnoringCase(kv.first, key); });
+        if (same != out.end())
+            same->second = value;
+        else
+            out.emplace_back(key, value);
+    }
     for (const auto& [key, value] : out) known_.SaveSetting(app, SectionText(section), key, value);
     return out;
 }

@@ -13,9 +13,15 @@
 // When that happens while the program runs, the settings read or saved so far
 // in the run stay as they were: they are written to the new file (or kept in
 // memory when the file could not be set aside), and the user is told.
+//
+// A save the file does not take (a full disk, a folder that cannot be
+// written) is told once per run, naming the file; the values saved stay in
+// force until the program ends, and every later save writes them again.
 #include "platform/settings.h"
 
 #include <QString>
+
+class QSettings;
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,6 +63,8 @@ private:
     // the new file in place of one set aside.
     void WriteKnown(std::string_view app, const QString& file) const;
     void Tell(std::string text) const;
+    // After a sync of `file`: tells the first failure of the run to write it.
+    void TellIfUnwritten(const QSettings& settings, const QString& file, int number);
 
     QString folder_;
     mutable std::vector<std::string> notices_;
@@ -67,6 +75,10 @@ private:
     // names the files use: a file set aside while the program runs must not
     // change a preference under the user.
     mutable MemorySettings known_;
+    // Values saved this run that their file did not take, by the names the
+    // files use: they are what the run reads, and go with every later save.
+    MemorySettings unwritten_;
+    std::vector<QString> toldUnwritten_;  // files whose failed write the user was told of
 };
 
 }  // namespace kvx

@@ -1,4 +1,5 @@
 #include "platform/qt/settings_store_qt.h"
+#include "platform/full_disk_test.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <optional>
 
 using namespace kvx;
 
@@ -264,4 +267,98 @@ TEST(QtSettingsStore, AFileThatCannotBeSetAsideIsNotReadEither) {
     s.SaveSetting("Korvex", "Preference", "Toolbar Text", "0");
     EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text", "1"), "0");
     EXPECT_EQ(QFileInfo(file).size(), static_cast<qint64>(kMaxSettingsFileBytes) + 28);
+}
+
+// A save the file does not take is told once in the run, naming the file and
+// the system's reason; the values saved stay in force for the run, and the
+// first save the file takes again writes them all.
+TEST(QtSettingsStore, ASaveTheFileRefusesIsToldOnceAndItsValuesStayInForce) {
+    enum Refusal { FullDisk, FolderCannotBeMade };
+    const struct {
+        Refusal refusal;
+        const char* reason;
+    } cases[] = {{FullDisk, "File too large"}, {FolderCannotBeMade, "Not a directory"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        QTemporaryDir dir;
+        // The settings folder under a file's name cannot be made while the
+        // file is there.
+        const QString blocker = dir.path() + "/settings";
+        const QString folder = blocker + "/Korvex";
+        const QString file = folder + "/Korvex.ini";
+        {
+            QtSettingsStore first(folder);
+            first.SaveSetting("Korvex", "Preference", "Toolbar Text", "0");
+            first.SaveSetting("Korvex", "Window", "Top", "1");
+        }
+        QtSettingsStore s(folder);
+        std::vector<std::string> told;
+        s.SetNoticeListener([&](const std::string& text) { told.push_back(text); });
+        EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text"), "0");
+
+        std::optional<kvx::testing::FullDisk> full;
+        if (c.refusal == FullDisk) {
+            full.emplace(10);
+        } else {
+            ASSERT_TRUE(QDir(blocker).removeRecursively());
+            QFile f(blocker);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        // A delete the file refuses is told as a save is, each in a store
+        // that has told nothing yet.
+        std::vector<size_t> deletesTold;
+        if (c.refusal == FullDisk) {
+            for (const bool wholeSection : {false, true}) {
+                QtSettingsStore other(folder);
+                size_t count = 0;
+                other.SetNoticeListener([&](const std::string&) { ++count; });
+                if (wholeSection)
+                    other.DeleteSection("Korvex", "Window");
+                else
+                    other.DeleteSetting("Korvex", "Preference", "Toolbar Text");
+                deletesTold.push_back(count);
+            }
+        }
+        s.SaveSetting("Korvex", "Preference", "Toolbar Text", "5");
+        s.SaveSetting("Korvex", "Formula", "Weight", "7");
+        const std::string toolbar = s.GetSetting("Korvex", "preference", "TOOLBAR TEXT", "none");
+        const std::string weight = s.GetSetting("Korvex", "Formula", "Weight", "none");
+        const auto formula = s.GetAllSettings("Korvex", "Formula");
+        const auto preference = s.GetAllSettings("Korvex", "Preference");
+        // What is deleted meanwhile is gone, though no file took it.
+        s.SaveSetting("Korvex", "Gone", "Key", "1");
+        s.DeleteSetting("Korvex", "Gone", "Key");
+        s.SaveSetting("Korvex", "Gone too\\Nested", "Key", "1");
+        s.DeleteSection("Korvex", "Gone too");
+        const std::string gone = s.GetSetting("Korvex", "Gone", "Key", "none");
+        const std::string goneToo = s.GetSetting("Korvex", "Gone too\\Nested", "Key", "none");
+        if (full) {
+            full.reset();
+        } else {
+            ASSERT_TRUE(QFile::remove(blocker));
+        }
+        EXPECT_EQ(toolbar, "5");
+        EXPECT_EQ(weight, "7");
+        EXPECT_EQ(formula, (SettingsStore::Pairs{{"Weight", "7"}}));
+        EXPECT_EQ(preference, (SettingsStore::Pairs{{"Toolbar Text", "5"}}));
+        EXPECT_EQ(gone, "none");
+        EXPECT_EQ(deletesTold, (c.refusal == FullDisk ? std::vector<size_t>{1, 1} : std::vector<size_t>{}));
+        EXPECT_EQ(goneToo, "none");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], "The settings file " + file.toStdString() + " could not be written: " + c.reason +
+                               ". The settings chosen stay in force until Korvex ends, and are written with the "
+                               "next setting saved once the file can be written.");
+
+        // The file takes the next save, and with it those it refused.
+        s.SaveSetting("Korvex", "Preference", "Colour", "12");
+        EXPECT_EQ(told.size(), 1u);
+        QtSettingsStore next(folder);
+        EXPECT_EQ(next.GetSetting("Korvex", "Preference", "Toolbar Text"), "5");
+        EXPECT_EQ(next.GetSetting("Korvex", "Formula", "Weight"), "7");
+        EXPECT_EQ(next.GetSetting("Korvex", "Preference", "Colour"), "12");
+        EXPECT_EQ(next.GetSetting("Korvex", "Gone too\\Nested", "Key", "none"), "none");
+        // Written, the values are the file's again, as another store leaves them.
+        next.SaveSetting("Korvex", "Preference", "Toolbar Text", "6");
+        EXPECT_EQ(s.GetSetting("Korvex", "Preference", "Toolbar Text"), "6");
+    }
 }

@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTextCursor>
+#include <cerrno>
+#include <cstring>
 
 #include "output/core/replace_file.h"
 #include "platform/qt/guarded_document.h"
@@ -78,11 +80,17 @@ void RichTextBox::Insert(const QString& text, bool bold, bool underline) {
     c.insertText(text, f);
 }
 
-bool RichTextBox::SaveFile(const std::string& path, Format format) {
-    if (format == Rtf) return writeRtf && writeRtf(*document(), path);
+bool RichTextBox::SaveFile(const std::string& path, Format format, std::string* why) {
+    if (format == Rtf) {
+        if (writeRtf) return writeRtf(*document(), path, why);
+        if (why) *why = "rich text cannot be saved here";
+        return false;
+    }
     // The shared synced write and rename, as every file the program rewrites.
     rich::FileError error;
-    return rich::ReplaceFile(path, toPlainText().replace("\n", "\r\n").toLocal8Bit().toStdString(), error);
+    if (rich::ReplaceFile(path, toPlainText().replace("\n", "\r\n").toLocal8Bit().toStdString(), error)) return true;
+    if (why) *why = std::strerror(error.number ? error.number : EIO);
+    return false;
 }
 
 QMimeData* RichTextBox::createMimeDataFromSelection() const {

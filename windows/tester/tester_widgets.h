@@ -52,12 +52,14 @@ public:
     void SetTextColour(const QColor& colour);
     // Appends text with the two heading attributes (bold, underline).
     void Insert(const QString& text, bool bold, bool underline);
-    // True when the whole contents were written to path.
-    bool SaveFile(const std::string& path, Format format);
+    // True when the whole contents were written to path; else the system's
+    // reason in *why (when given).
+    bool SaveFile(const std::string& path, Format format, std::string* why = nullptr);
     QString PlainText() const { return toPlainText(); }
 
-    // Writes the document as a rich-text file; empty: rich text cannot be saved.
-    std::function<bool(const QTextDocument& doc, const std::string& path)> writeRtf;
+    // Writes the document as a rich-text file, false with the system's reason
+    // in *why when it could not; empty: rich text cannot be saved.
+    std::function<bool(const QTextDocument& doc, const std::string& path, std::string* why)> writeRtf;
 
 signals:
     void SaveBreakdownRequested();

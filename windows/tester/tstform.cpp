@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <variant>
 
 #include "engine/windows/formula_editor_controls.h"
@@ -102,6 +103,16 @@ void SetTextColour(QWidget* w, int64_t colour) {
 std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// What View Log says in place of the list, by the list's path, when the last
+// search of the session did not write FormulaList.txt (it saved nothing, or
+// the disk refused the list): the list there is an earlier search's, and
+// closing and opening the window again does not make it this one's. Empty
+// when the last search wrote it.
+std::map<std::string, std::string>& UnwrittenLists() {
+    static std::map<std::string, std::string> lists;
+    return lists;
+}
+
 }  // namespace
 
 TSTFORM::TSTFORM(Main& frame, TesterServices services) : frame_(frame), services_(std::move(services)) {
@@ -123,7 +134,12 @@ TSTFORM::TSTFORM(Main& frame, TesterServices services) : frame_(frame), services
             kvx::ShowViewer();
         };
     if (!services_.writeRtf)
-        services_.writeRtf = [](const QTextDocument& doc, const std::string& path) { return SaveRtfFile(doc, path); };
+        services_.writeRtf = [](const QTextDocument& doc, const std::string& path, std::string* why) {
+            rich::FileError failure;
+            if (rich::ReplaceFile(path, DocumentToRtf(doc), failure)) return true;
+            if (why) *why = std::strerror(failure.number ? failure.number : EIO);
+            return false;
+        };
     Build();
     vbaRE->writeRtf = services_.writeRtf;
     Form_Load();
@@ -764,7 +780,14 @@ void TSTFORM::SortByW_Changed() {
     if (SettingsStore* s = Settings()) s->SaveSetting(kApp, kSection, "SortbyWin", SortByW->isChecked() ? "True" : "False");
 }
 
-void TSTFORM::cmdLog_Click() { ShowViewer(ProgramFile("FormulaList.txt")); }
+void TSTFORM::cmdLog_Click() {
+    const std::string list = ProgramFile("FormulaList.txt");
+    if (const auto it = UnwrittenLists().find(list); it != UnwrittenLists().end() && !it->second.empty()) {
+        Messages().Show(it->second, "View Log", MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
+    ShowViewer(list);
+}
 
 void TSTFORM::Text1_LostFocus(int index) {
     if (index != 4 && index != 6) return;
@@ -921,14 +944,33 @@ void TSTFORM::m_Timer_ThatTime() {
             lastRequest_ = request;
             searched_ = true;
             sinceDelivery_.invalidate();
+            searchRan_ = false;
             job_.Start(
                 "The formula test",
                 [this, request] {
-                    DEZarirar1->TestFormulas(request.sortByWin, request.homeTeam, request.awayTeam, request.from,
-                                             request.to, request.saveFormulas, request.limits, request.weekly,
-                                             request.quick);
+                    // A search the engine breaks off has run too: true until
+                    // the engine says it refused it.
+                    searchRan_ = true;
+                    searchRan_ = DEZarirar1->TestFormulas(request.sortByWin, request.homeTeam, request.awayTeam,
+                                                          request.from, request.to, request.saveFormulas,
+                                                          request.limits, request.weekly, request.quick);
                 },
-                [this](bool) {
+                [this, request](bool) {
+                    // One refused before it ran leaves the last search's list
+                    // as it was; one that ran wrote its list, or did not.
+                    if (searchRan_) {
+                        const std::string list = ProgramFile("FormulaList.txt");
+                        const std::string& why = DEZarirar1->ListNotWritten();
+                        std::string& told = UnwrittenLists()[list];
+                        if (!request.saveFormulas)
+                            told = "The last search saved no formulas, so it wrote no list of formulas. Any list in " +
+                                   list + " is an earlier search's, so it is not shown.";
+                        else if (!why.empty())
+                            told = "The last search could not write its list of formulas, " + list + ": " + why +
+                                   ". Any list there is an earlier search's, so it is not shown.";
+                        else
+                            told.clear();
+                    }
                     if (auto d = mailbox_.Take()) ShowDelivery(*d);
                     DEZarirar1_Finished();
                 },
@@ -1027,10 +1069,11 @@ void TSTFORM::DEZarirar1_Progress(const FormulaRecord& bestVector, const Formula
 
 void TSTFORM::SaveBreakdown() {
     const std::string path = ProgramFile("Breakdown.rtf");
-    if (vbaRE->SaveFile(path, RichTextBox::Rtf)) {
+    if (std::string why; vbaRE->SaveFile(path, RichTextBox::Rtf, &why)) {
         ShowViewer(path);
     } else {
-        Messages().Show("Error saving or opening the file", "Error with " + path, MsgButtons::OK, MsgIcon::Critical);
+        Messages().Show("Error saving or opening the file: " + why, "Error with " + path, MsgButtons::OK,
+                        MsgIcon::Critical);
     }
 }
 

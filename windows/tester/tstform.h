@@ -47,8 +47,9 @@ namespace kvx {
 struct TesterServices {
     // Shows a file in the document viewer, modally.
     std::function<void(const std::string& path)> showViewer;
-    // Writes a text document as a rich-text file through a temporary file.
-    std::function<bool(const QTextDocument& doc, const std::string& path)> writeRtf;
+    // Writes a text document as a rich-text file through a temporary file;
+    // false with the system's reason in *why when it could not.
+    std::function<bool(const QTextDocument& doc, const std::string& path, std::string* why)> writeRtf;
     // Asks for a line of text; nothing when the user cancels. Empty: a Qt
     // input dialog.
     std::function<std::optional<std::string>(const std::string& prompt, const std::string& title,
@@ -270,6 +271,7 @@ private:
     tester::ProgressMailbox mailbox_;
     tester::CollectedMessages engineMessages_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> searchRan_{false};  // the last search ran (was not refused before it began)
     std::optional<Main::BusyScope> busy_;
     // The shared formula when the run began: its end puts back what the
     // run wrote, so every window goes on predicting with the editor's formula.

@@ -3,6 +3,7 @@
 #include "platform/address_space_bound_test.h"
 #include "platform/peak_memory_test.h"
 #include "platform/qt/pasted_markup_cases_test.h"
+#include "platform/full_disk_test.h"
 #include <QImage>
 #include <QMimeData>
 #include <QClipboard>
@@ -18,8 +19,10 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <chrono>
 #include <deque>
 #include <new>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
@@ -604,7 +607,7 @@ TEST_F(TesterWindowTest, SmallSearchShowsTheEnginesBestAndWorst) {
     fs::create_directories(folder / "Breakdown.rtf");
     w->SaveBreakdown();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Error saving or opening the file");
+    EXPECT_EQ(messages.shown[0].text, "Error saving or opening the file: Is a directory");
     EXPECT_EQ(messages.shown[0].title, "Error with " + (folder / "Breakdown.rtf").string());
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
 
@@ -613,6 +616,115 @@ TEST_F(TesterWindowTest, SmallSearchShowsTheEnginesBestAndWorst) {
     const QString out = qEnvironmentVariable("KVX_TEST_OUTPUT", KVX_TEST_OUTPUT_DIR);
     fs::create_directories(out.toStdString());
     EXPECT_TRUE(frame->grab().save(out + "/tester_window.png"));
+}
+
+// A search whose FormulaList.txt the disk refused says why, and View Log then
+// shows no earlier search's list as this one's, in this window or the next one
+// opened, until a search writes its list again; nor after a search that saved
+// nothing.
+TEST_F(TesterWindowTest, ViewLogNeverShowsAListTheLastSearchDidNotWrite) {
+    TSTFORM* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto Read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"0", "2"}, {"30", "30"}, {"0", "3"}, {"50", "50"}, {"50", "50"}, {"60", "60"}, {"40", "40"}, {"1", "1"}, {"1", "1"}};
+    auto search = [&](TSTFORM* window) {
+        for (int n = 1; n <= 9; ++n)
+            SetRange(window, n, rows[static_cast<size_t>(n - 1)].first, rows[static_cast<size_t>(n - 1)].second);
+        window->txtrola[0]->setText("3");
+        window->txtrola[1]->setText("3");
+        Click(window->cmdStart);
+        return WaitIdle(window, 60000);
+    };
+    Click(w->ChkSaveFormulas);
+    ASSERT_TRUE(w->ChkSaveFormulas->isChecked());
+    // Every formula the search tries is saved, losing ones too.
+    w->txtUnitLower->setText("-1000");
+    ASSERT_TRUE(search(w));
+    ASSERT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+    const fs::path list = folder / "FormulaList.txt";
+    const std::string earlier = Read(list);
+    ASSERT_NE(earlier.find("Good0.fla"), std::string::npos) << earlier;
+    Click(w->cmdLog);
+    EXPECT_EQ(viewed, std::vector<std::string>{list.string()});
+
+    // A disk with room for the formula files but not for the list.
+    {
+        kvx::testing::FullDisk full(300);
+        ASSERT_TRUE(search(w));
+    }
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Could not write 1 file(s) in " + folder.string() + ": FormulaList.txt (File too large)");
+    EXPECT_EQ(Read(list), earlier);
+    const std::string told = "The last search could not write its list of formulas, " + list.string() +
+                             ": File too large. Any list there is an earlier search's, so it is not shown.";
+    Click(w->cmdLog);
+    EXPECT_EQ(viewed.size(), 1u);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, told);
+    EXPECT_EQ(messages.shown[1].icon, MsgIcon::Exclamation);
+
+    // The window closed and opened again: still not this search's list.
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Child(ChildId::TSTFORM) == nullptr; }, 5000));
+    frame->cToolbar1_ButtonClick(8);
+    w = dynamic_cast<TSTFORM*>(frame->Child(ChildId::TSTFORM));
+    ASSERT_NE(w, nullptr);
+    Click(w->cmdLog);
+    EXPECT_EQ(viewed.size(), 1u);
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(messages.shown[2].text, told);
+
+    // A search that writes its list: View Log shows it again.
+    if (!w->ChkSaveFormulas->isChecked()) Click(w->ChkSaveFormulas);
+    w->txtUnitLower->setText("-1000");
+    fs::remove(list);
+    ASSERT_TRUE(search(w));
+    EXPECT_EQ(messages.shown.size(), 3u);
+    EXPECT_NE(Read(list).find("Good0.fla"), std::string::npos);
+    Click(w->cmdLog);
+    EXPECT_EQ(viewed, (std::vector<std::string>{list.string(), list.string()}));
+
+    // A search the engine refuses before it runs is none, whatever it would
+    // have saved: the list there is still the last search's.
+    Click(w->ChkSaveFormulas);
+    ASSERT_FALSE(w->ChkSaveFormulas->isChecked());
+    for (int n = 1; n <= 3; ++n) SetRange(w, n, "0", "99999999");
+    Click(w->cmdStart);
+    ASSERT_TRUE(WaitIdle(w, 60000));
+    ASSERT_EQ(messages.shown.size(), 4u);
+    EXPECT_EQ(messages.shown[3].text, "The formula range holds a value that cannot be searched.");
+    messages.shown.pop_back();
+    Click(w->cmdLog);
+    EXPECT_EQ(viewed.size(), 3u);
+
+    // A search that saves nothing writes no list: the one there is not its.
+    ASSERT_TRUE(search(w));
+    ASSERT_EQ(messages.shown.size(), 3u);
+    Click(w->cmdLog);
+    EXPECT_EQ(viewed.size(), 3u);
+    ASSERT_EQ(messages.shown.size(), 4u);
+    EXPECT_EQ(messages.shown[3].text, "The last search saved no formulas, so it wrote no list of formulas. Any list in " +
+                                          list.string() + " is an earlier search's, so it is not shown.");
+
+    // A search that saves and breaks off as it starts its list wrote none.
+    Click(w->ChkSaveFormulas);
+    w->DEZarirar1->Clock = []() -> std::chrono::system_clock::time_point { throw std::runtime_error("no clock"); };
+    ASSERT_TRUE(search(w));
+    w->DEZarirar1->Clock = nullptr;
+    ASSERT_EQ(messages.shown.size(), 5u);
+    Click(w->cmdLog);
+    EXPECT_EQ(viewed.size(), 3u);
+    ASSERT_EQ(messages.shown.size(), 6u);
+    EXPECT_EQ(messages.shown[5].text, "The last search could not write its list of formulas, " + list.string() +
+                                          ": the search ended before its list was written. Any list there is an "
+                                          "earlier search's, so it is not shown.");
 }
 
 TEST_F(TesterWindowTest, StopEndsALongSearchAndTheFrameWaits) {
