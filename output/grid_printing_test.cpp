@@ -19,6 +19,7 @@
 
 #include "output/core/print_grid.h"
 #include "output/qt_print_surface.h"
+#include "platform/full_disk_test.h"
 #include "platform/replace_file.h"
 #include "platform/services.h"
 #include "season/temp_folder_test.h"
@@ -72,27 +73,6 @@ bool WholePdf(const fs::path& file) {
     const std::string b = Bytes(file);
     return b.starts_with("%PDF-") && b.find("%%EOF", b.size() > 16 ? b.size() - 16 : 0) != std::string::npos;
 }
-
-// A disk that takes no more than `bytes` into any file while it lasts.
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FullDisk() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, SIG_DFL);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit old_{};
-};
 
 // The current printer writes a PDF for the length of a test.
 class PdfPrinter : public ::testing::Test {
@@ -186,7 +166,7 @@ TEST_F(PdfPrinter, AFullDiskLeavesTheOldFileAndSaysWhyAndTheNextPrintWorks) {
     GridModel grid;
     Fill(grid, 40);
     bool fill = false;
-    std::optional<FullDisk> full;
+    std::optional<testing::FullDisk> full;
     // The dialog is the last step before the pages: the HTML page is
     // written by then.
     auto dialog = [&] {
