@@ -123,7 +123,7 @@ TEST_F(CaptionsOnTheBackgroundPicture, ReadOnADarkAndALightPictureAtScreenSize) 
             {"Predictions",
              [&] {
                  auto* w = child(ChildId::PREDICT, (PREDICT*)nullptr);
-                 return std::vector<QWidget*>{w->cmdSmartPred, w->CmdWeb, w->CmdConsensus};
+                 return std::vector<QWidget*>{w->cmdSmartPred, w->chkPool, w->chkOU, w->otherfac, w->CmdWeb, w->CmdConsensus};
              }},
             {"Input Stats",
              [&] {
