@@ -65,8 +65,13 @@ QStyle* SharedStyle() {
     return style;
 }
 
-// Black or white, whichever stands further from `ground` in brightness.
-QColor CaptionOn(const QColor& ground) { return qGray(ground.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white); }
+// Black or white, whichever reads better on `ground`. By contrast, not by
+// grey value: on a middling green or teal, dark by its grey, white falls
+// short of what small text needs where black reaches it.
+QColor CaptionOn(const QColor& ground) {
+    const QColor black(Qt::black), white(Qt::white);
+    return ContrastRatio(black, ground) >= ContrastRatio(white, ground) ? black : white;
+}
 
 // The contrast a caption in `font` needs to be read: large or bold text at
 // 3:1; thin strokes, which the smoothing dims below their colour, at 4.5:1.
