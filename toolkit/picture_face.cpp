@@ -142,12 +142,11 @@ void WearPicture(QWidget* control, const QPixmap& picture) {
         p.setColor(QPalette::Inactive, role, caption);
         p.setColor(QPalette::Disabled, role, Greyed(caption, average));
     }
-    // A box's caption stands on its own background, not on whatever the
-    // window behind it paints: that background is the picture.
-    const bool box = qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control);
-    if (box) p.setBrush(QPalette::Window, QBrush(average, picture));
     control->setPalette(p);
-    if (box) control->setAutoFillBackground(true);
+    // A box's caption stands on its own background, not on whatever the
+    // window behind it paints: a button's background is its Button brush, the
+    // picture.
+    if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control)) control->setAutoFillBackground(true);
     control->setStyle(SharedStyle());
 }
 
