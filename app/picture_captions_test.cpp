@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/windows.h"
@@ -74,13 +75,16 @@ Reading Read(const QImage& shot, const QRect& area) {
     return r;
 }
 
-// On each screen size, with a navy and a cream picture: each control that
-// stands on the picture has the picture behind its caption and the caption
-// standing out from it.
+// On each screen size, with a navy, a cream and a green picture: each control
+// that stands on the picture has the picture behind its caption and the
+// caption standing out from it. Navy is also the default theme's colour,
+// which the windows paint behind their controls; on green a control that
+// lets the window show through instead of the picture fails.
 TEST_F(CaptionsOnTheBackgroundPicture, ReadOnADarkAndALightPictureAtScreenSize) {
     KVX_SKIP_UNLESS_SCREEN_SIZE();
-    for (const QColor colour : {QColor(0, 0, 128), QColor(255, 255, 192)}) {
-        const std::string tone = colour == QColor(0, 0, 128) ? "navy" : "cream";
+    const std::pair<QColor, std::string> tones[] = {
+        {QColor(0, 0, 128), "navy"}, {QColor(255, 255, 192), "cream"}, {QColor(0, 160, 0), "green"}};
+    for (const auto& [colour, tone] : tones) {
         SCOPED_TRACE(tone);
         std::filesystem::create_directories(folder / "images");
         QImage bmp(64, 64, QImage::Format_RGB32);
@@ -123,7 +127,7 @@ TEST_F(CaptionsOnTheBackgroundPicture, ReadOnADarkAndALightPictureAtScreenSize) 
             {"Predictions",
              [&] {
                  auto* w = child(ChildId::PREDICT, (PREDICT*)nullptr);
-                 return std::vector<QWidget*>{w->cmdSmartPred, w->CmdWeb, w->CmdConsensus};
+                 return std::vector<QWidget*>{w->cmdSmartPred, w->chkPool, w->chkOU, w->otherfac, w->CmdWeb, w->CmdConsensus};
              }},
             {"Input Stats",
              [&] {
@@ -147,7 +151,12 @@ TEST_F(CaptionsOnTheBackgroundPicture, ReadOnADarkAndALightPictureAtScreenSize) 
             for (QWidget* w : controls) {
                 ASSERT_NE(w, nullptr);
                 ASSERT_TRUE(w->isVisible()) << test::Describe(w);
-                const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                // Taken from the window, as the screen shows it: the control's
+                // own grab paints its background even where it paints none.
+                const QImage shot = w->window()
+                                        ->grab(QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()))
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_RGB32);
                 shot.save(dir + QString("/picture_caption_%1_%2_%3_%4.png")
                                     .arg(QString::fromStdString(tone), QString(c.window).remove(' '),
                                          Name(w),

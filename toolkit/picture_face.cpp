@@ -65,8 +65,13 @@ QStyle* SharedStyle() {
     return style;
 }
 
-// Black or white, whichever stands further from `ground` in brightness.
-QColor CaptionOn(const QColor& ground) { return qGray(ground.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white); }
+// Black or white, whichever reads better on `ground`. By contrast, not by
+// grey value: on a middling green or teal, dark by its grey, white falls
+// short of what small text needs where black reaches it.
+QColor CaptionOn(const QColor& ground) {
+    const QColor black(Qt::black), white(Qt::white);
+    return ContrastRatio(black, ground) >= ContrastRatio(white, ground) ? black : white;
+}
 
 // The contrast a caption in `font` needs to be read: large or bold text at
 // 3:1; thin strokes, which the smoothing dims below their colour, at 4.5:1.
@@ -137,12 +142,11 @@ void WearPicture(QWidget* control, const QPixmap& picture) {
         p.setColor(QPalette::Inactive, role, caption);
         p.setColor(QPalette::Disabled, role, Greyed(caption, average));
     }
-    // A box's caption stands on its own background, not on whatever the
-    // window behind it paints: that background is the picture.
-    const bool box = qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control);
-    if (box) p.setBrush(QPalette::Window, QBrush(average, picture));
     control->setPalette(p);
-    if (box) control->setAutoFillBackground(true);
+    // A box's caption stands on its own background, not on whatever the
+    // window behind it paints: a button's background is its Button brush, the
+    // picture.
+    if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control)) control->setAutoFillBackground(true);
     control->setStyle(SharedStyle());
 }
 

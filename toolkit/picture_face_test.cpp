@@ -47,7 +47,8 @@ TEST(PictureFace, ButtonsOnAPictureShowItAndAReadableCaption) {
     struct Case { const char* name; QColor from, to; };
     for (const Case& c : {Case{"navy", QColor(0, 0, 90), QColor(20, 40, 140)},
                           Case{"cream", QColor(255, 250, 200), QColor(230, 220, 170)},
-                          Case{"teal", QColor(0, 128, 128), QColor(60, 160, 150)}}) {
+                          Case{"teal", QColor(0, 128, 128), QColor(60, 160, 150)},
+                          Case{"green", QColor(0, 150, 0), QColor(20, 170, 20)}}) {
         const QPixmap picture = Background(c.from, c.to);
         QWidget window;
         auto* button = new QPushButton("Smart Predict", &window);
@@ -60,6 +61,10 @@ TEST(PictureFace, ButtonsOnAPictureShowItAndAReadableCaption) {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         const QColor face = AverageColour(picture);
+        // Of black and white, the one that reads best: a middling green is
+        // dark by its grey value, yet black reads on it and white does not.
+        const QColor caption = button->palette().color(QPalette::ButtonText);
+        EXPECT_GE(test::ContrastRatio(caption, face), 4.5) << c.name << " " << caption.name().toStdString();
         for (bool down : {false, true}) {
             button->setDown(down);
             blank->setDown(down);
@@ -115,6 +120,11 @@ TEST(PictureFace, FocusDisabledLookAndKeysStay) {
     EXPECT_EQ(framed.pixelColor(bottom), second->palette().color(QPalette::ButtonText))
         << "the default button is not marked";
     EXPECT_NE(plain.pixelColor(bottom), second->palette().color(QPalette::ButtonText));
+    // Disabled, Enter no longer presses it, and it wears no mark.
+    second->setEnabled(false);
+    EXPECT_NE(second->grab().toImage().pixelColor(bottom),
+              second->palette().color(QPalette::Disabled, QPalette::ButtonText));
+    second->setEnabled(true);
     const QImage enabled = first->grab().toImage();
     first->setEnabled(false);
     const QImage disabled = first->grab().toImage();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStyle>
 #include <cmath>
+#include <vector>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -290,9 +291,9 @@ void PREDICT::Form_Load() {
         const std::string v = services_.settings->GetSetting("Korvex", "Preference", "PredSaveFormulas", "False");
         sFomulas->setChecked(EqualsNoCase(v, "True"));
     }
-    // Only the buttons: check-box captions on the picture were unreadable
-    // under the darker themes.
-    for (QAbstractButton* b : {CmdWeb, CmdConsensus, cmdSmartPred}) WearPicture(b, services_.picture);
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{chkPool, otherfac, chkOU, CmdWeb, CmdConsensus, cmdSmartPred})
+        WearPicture(b, services_.picture);
     if (!backgroundPicture_.empty()) grid->LoadBackgroundPicture(QString::fromStdString(backgroundPicture_));
 
     if (t_.FormulaSettings[2] == 0) {
@@ -671,8 +672,11 @@ void PREDICT::ApplyThemeColours(const ThemeState& theme, bool) {
     // The window takes the theme colour; what is written on it goes white on
     // its own ground of that colour, so it stays readable on any theme and
     // over whatever the window paints behind it.
-    for (QWidget* w : std::initializer_list<QWidget*>{lblHeader, chkPool, chkOU, otherfac, fraFile, lblAllFormulas,
-                                                      lblConsensus, lblInstructions}) {
+    std::vector<QWidget*> onTheme{lblHeader, fraFile, lblAllFormulas, lblConsensus, lblInstructions};
+    // The boxes that wear the frame's picture keep it, with the caption it
+    // gave them.
+    if (services_.picture.isNull()) onTheme.insert(onTheme.end(), {chkPool, chkOU, otherfac});
+    for (QWidget* w : onTheme) {
         QPalette p = w->palette();
         // Check boxes paint with the button roles.
         p.setColor(QPalette::Window, back);

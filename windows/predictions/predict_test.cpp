@@ -844,6 +844,27 @@ TEST_F(PredictFixture, Screenshot) {
         << heading.pixelColor(1, 1).name().toStdString();
 }
 
+// With the frame's picture, the three check boxes wear it as the buttons do,
+// and a theme chosen afterwards leaves them on it with a caption that reads.
+TEST_F(PredictFixture, CheckBoxesKeepThePictureUnderATheme) {
+    const QColor navy(0, 0, 128);
+    QPixmap navyPicture(64, 64);
+    navyPicture.fill(navy);
+    picture = navyPicture;
+    PREDICT& p = Open();
+    ThemeState theme;
+    theme.ThemeForeColour = 0x80FFFF;  // a light yellow, on which white would not read
+    p.ApplyThemeColours(theme, true);
+    for (QCheckBox* b : {p.chkPool, p.chkOU, p.otherfac}) {
+        const QImage shot = b->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(shot.width() - 3, shot.height() / 2), navy) << b->text().toStdString();
+        EXPECT_GE(test::ContrastRatio(b->palette().color(QPalette::WindowText), navy), 4.5)
+            << b->text().toStdString();
+    }
+    // The window's labels still take the theme.
+    EXPECT_EQ(p.lblHeader->palette().color(QPalette::Window), ColorFromWin(theme.ThemeForeColour));
+}
+
 // On each screen size, at the size the frame gives its child window there:
 // every caption whole and no control over another, in both views.
 TEST_F(PredictFixture, WholeAndInPlaceAtScreenSize) {
